@@ -1,0 +1,149 @@
+#include "WidgetMessages.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QUrl>
+
+namespace {
+const QString kCaption = QStringLiteral("系统提示");
+}
+
+QWidget* WidgetMessages::parentWindow()
+{
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w)
+        w = QApplication::activeWindow();
+    return w;
+}
+
+int WidgetMessages::showMess(const QString& text, int kind)
+{
+    QMessageBox box(parentWindow());
+    box.setWindowTitle(kCaption);
+    box.setText(text);
+    switch (kind) {
+    case MessQuestion: {
+        box.setIcon(QMessageBox::Question);
+        QPushButton* yes = box.addButton(QStringLiteral("是(&Y)"), QMessageBox::YesRole);
+        QPushButton* no = box.addButton(QStringLiteral("否(&N)"), QMessageBox::NoRole);
+        box.setDefaultButton(yes);
+        box.setEscapeButton(no);
+        box.exec();
+        return box.clickedButton() == yes ? AnswerYes : AnswerNo;
+    }
+    case MessWarning: box.setIcon(QMessageBox::Warning); break;
+    case MessError: box.setIcon(QMessageBox::Critical); break;
+    default: box.setIcon(QMessageBox::Information); break;
+    }
+    box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+    box.exec();
+    return 0;
+}
+
+bool WidgetMessages::confirm(const QString& text, const QString& caption)
+{
+    QMessageBox box(parentWindow());
+    box.setWindowTitle(caption);
+    box.setText(text);
+    box.setIcon(QMessageBox::Question);
+    QPushButton* ok = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == ok;
+}
+
+void WidgetMessages::errorBox(const QString& text, const QString& caption)
+{
+    QMessageBox box(parentWindow());
+    box.setWindowTitle(caption);
+    box.setText(text);
+    box.setIcon(QMessageBox::Critical);
+    box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+    box.exec();
+}
+
+QString WidgetMessages::openFileName(const QString& title, const QString& dir, const QString& filter)
+{
+    return QFileDialog::getOpenFileName(parentWindow(), title, dir, filter);
+}
+
+QString WidgetMessages::saveFileName(const QString& title, const QString& dir, const QString& filter)
+{
+    return QFileDialog::getSaveFileName(parentWindow(), title, dir, filter);
+}
+
+QString WidgetMessages::existingDirectory(const QString& title, const QString& dir)
+{
+    return QFileDialog::getExistingDirectory(parentWindow(), title, dir);
+}
+
+bool WidgetMessages::inputText(const QString& title, const QString& label, QString* text)
+{
+    QInputDialog dlg(parentWindow());
+    dlg.setWindowTitle(title);
+    dlg.setLabelText(label);
+    dlg.setTextValue(*text);
+    dlg.setOkButtonText(QStringLiteral("确定"));
+    dlg.setCancelButtonText(QStringLiteral("取消"));
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    *text = dlg.textValue();
+    return true;
+}
+
+bool WidgetMessages::openDocument(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void WidgetMessages::busy(bool on)
+{
+    if (on) {
+        if (m_busyDepth++ == 0)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else if (m_busyDepth > 0) {
+        if (--m_busyDepth == 0)
+            QApplication::restoreOverrideCursor();
+    }
+}
+
+void DispFormPos(QWidget* window, int mode)
+{
+    if (!window)
+        return;
+    QScreen* screen = nullptr;
+    if (QWidget* active = QApplication::activeWindow(); active && active != window)
+        screen = active->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect avail = screen->availableGeometry();
+    if (mode == 2) {
+        const int w = qMax(800, avail.width() * 9 / 10);
+        const int h = qMax(600, avail.height() * 9 / 10);
+        window->resize(qMin(w, avail.width()), qMin(h, avail.height()));
+        window->move(avail.center() - QPoint(window->width() / 2, window->height() / 2));
+        return;
+    }
+    QSize size = window->size().boundedTo(avail.size());
+    window->resize(size);
+    QRect over = avail;
+    if (QWidget* active = QApplication::activeWindow(); active && active != window && active->isVisible())
+        over = active->frameGeometry();
+    QPoint topLeft = over.center() - QPoint(size.width() / 2, size.height() / 2);
+    topLeft.setX(qBound(avail.left(), topLeft.x(), avail.right() - size.width()));
+    topLeft.setY(qBound(avail.top(), topLeft.y(), avail.bottom() - size.height()));
+    window->move(topLeft);
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Messages.h"
+
+class QWidget;
+
+// The message service of the desktop program: modal boxes and the standard file, folder and input
+// dialogs, all with Chinese buttons.
+class WidgetMessages : public MessageService
+{
+public:
+    int showMess(const QString& text, int kind) override;
+    bool confirm(const QString& text, const QString& caption) override;
+    void errorBox(const QString& text, const QString& caption) override;
+    QString openFileName(const QString& title, const QString& dir, const QString& filter) override;
+    QString saveFileName(const QString& title, const QString& dir, const QString& filter) override;
+    QString existingDirectory(const QString& title, const QString& dir) override;
+    bool inputText(const QString& title, const QString& label, QString* text) override;
+    bool openDocument(const QString& path) override;
+    void busy(bool on) override;
+
+private:
+    static QWidget* parentWindow();
+    int m_busyDepth = 0;
+};
+
+// Places a window: mode 1 a dialog, centred over the active window (or the screen) and kept inside
+// the screen; mode 2 the main window, filling most of the screen.
+void DispFormPos(QWidget* window, int mode);

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+class IniFile;
+
+enum class Engine { Sqlite, Postgres };
+
+// Where the one connection goes, as read from [DBconn] of Config.ini. Values are kept as read
+// (not trimmed). The password is never logged or shown.
+struct ConnectionSettings
+{
+    Engine engine = Engine::Sqlite;
+    QString server = QStringLiteral("(Local)");
+    QString database = QStringLiteral("xsDepot");
+    QString password;
+    QString user = QStringLiteral("sa");
+    int port = 0; // 0: the engine's default
+
+    static ConnectionSettings fromIni(const IniFile& ini);
+    // Writes [DBconn] (driver, server, Database, user, port, password) back; false when the file cannot be written.
+    bool writeToIni(IniFile& ini) const;
+
+    // SQLite: the database file. Relative names are relative to baseDir (the executable's folder);
+    // ".db" is appended to a name without suffix.
+    QString sqliteFile(const QString& baseDir) const;
+    // PostgreSQL: the host to connect to ("(Local)" and "." mean the local machine).
+    QString pgHost() const;
+    int pgPort() const { return port > 0 ? port : 5432; }
+    // For messages and logs: engine and database, never the password.
+    QString describe() const;
+};
+
+QString engineName(Engine e);
+bool parseEngine(const QString& text, Engine* out);

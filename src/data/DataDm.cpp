@@ -1,0 +1,354 @@
+#include "DataDm.h"
+
+#include "AppState.h"
+#include "Dialect.h"
+#include "ExcelExport.h"
+#include "IniFile.h"
+#include "Messages.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QAtomicInt>
+
+TdmData* dmData = nullptr;
+
+namespace {
+QString nextConnectionName()
+{
+    static QAtomicInt n;
+    const int k = n.fetchAndAddRelaxed(1);
+    return k == 0 ? QStringLiteral("tarvo") : QStringLiteral("tarvo-%1").arg(k);
+}
+} // namespace
+
+TdmData::TdmData(QObject* parent) : QObject(parent), m_connectionName(nextConnectionName())
+{
+    if (!dmData)
+        dmData = this;
+}
+
+TdmData::~TdmData()
+{
+    m_db.reset();
+    if (dmData == this)
+        dmData = nullptr;
+}
+
+TdmData::CreateResult TdmData::DataModuleCreate(const QString& appDir,
+                                                const std::function<void(const QString&)>& progress)
+{
+    auto say = [&](const QString& t) { if (progress) progress(t); };
+    AppState& s = appState();
+    s.ConfigIni = std::make_unique<IniFile>(QDir(appDir).filePath(QStringLiteral("Config.ini")));
+    if (!s.ConfigIni->load()) {
+        ShowMess(DataDmText::ConfigBroken, MessWarning);
+        return ConfigError;
+    }
+    const ConnectionSettings settings = ConnectionSettings::fromIni(*s.ConfigIni);
+    s.DbName = settings.database;
+    s.AutoBackupMode = s.ConfigIni->readInteger(QStringLiteral("config"), QStringLiteral("ibak"), 0);
+    say(QStringLiteral("正在连接数据库 ....."));
+    if (!connectTo(settings, appDir))
+        return ConnectFailed;
+    say(QStringLiteral("连接成功，正在登录 ..."));
+    return Connected;
+}
+
+bool TdmData::connectTo(const ConnectionSettings& settings, const QString& baseDir)
+{
+    ConnectOk = false;
+    m_db.reset();
+    if (settings.database.trimmed().isEmpty()) {
+        m_error = QStringLiteral("database name is empty");
+        return false;
+    }
+    m_db = std::make_unique<Database>(settings, baseDir, m_connectionName);
+    ConnectOk = m_db->open();
+    if (!ConnectOk) {
+        m_error = m_db->lastError();
+        m_db.reset();
+    }
+    return ConnectOk;
+}
+
+void TdmData::reportError(const QString& text)
+{
+    ShowMess(text, MessError);
+}
+
+bool TdmData::DeleteRecord(const QString& table, qint64 id)
+{
+    if (!m_db || !Sql::isIdentifier(table)) {
+        reportError(DataDmText::DeleteFailed);
+        return false;
+    }
+    if (!m_db->exec(Sql(QStringLiteral("delete from ") + table + QStringLiteral(" where F_ID = ?"), {id}))) {
+        reportError(DataDmText::DeleteFailed);
+        return false;
+    }
+    return true;
+}
+
+bool TdmData::ExecSql(const Sql& sql)
+{
+    if (!m_db || !m_db->exec(sql)) {
+        reportError(DataDmText::OperFailed);
+        return false;
+    }
+    return true;
+}
+
+QString TdmData::QueryString(const Sql& sql)
+{
+    bool ok = false;
+    const QVariant v = m_db ? m_db->scalar(sql, &ok) : QVariant();
+    if (!ok) {
+        reportError(DataDmText::OperFailed);
+        return QString();
+    }
+    return v.isNull() ? QString() : v.toString();
+}
+
+double TdmData::QueryFloat(const Sql& sql)
+{
+    bool ok = false;
+    const QVariant v = m_db ? m_db->scalar(sql, &ok) : QVariant();
+    if (!ok) {
+        reportError(DataDmText::OperFailed);
+        return 0;
+    }
+    return v.isNull() ? 0.0 : v.toDouble();
+}
+
+int TdmData::QueryInt(const Sql& sql)
+{
+    bool ok = false;
+    const QVariant v = m_db ? m_db->scalar(sql, &ok) : QVariant();
+    if (!ok) {
+        reportError(DataDmText::OperFailed);
+        return 0;
+    }
+    if (v.isNull())
+        return 0;
+    // PostgreSQL numeric arrives as text in high-precision mode.
+    bool iok = false;
+    const int i = v.toInt(&iok);
+    return iok ? i : int(v.toDouble());
+}
+
+Money TdmData::QueryMoney(const Sql& sql)
+{
+    bool ok = false;
+    const QVariant v = m_db ? m_db->scalar(sql, &ok) : QVariant();
+    if (!ok) {
+        reportError(DataDmText::OperFailed);
+        return Money();
+    }
+    return Money::fromVariant(v);
+}
+
+bool TdmData::OpenQuery(const Sql& sql, QSqlQuery& query)
+{
+    if (!m_db || !m_db->query(sql, query, false)) {
+        reportError(DataDmText::OpenFailed);
+        return false;
+    }
+    return true;
+}
+
+QStringList TdmData::FillCombo(const Sql& sql)
+{
+    QStringList items;
+    QSqlQuery q;
+    if (!m_db || !m_db->query(sql, q)) {
+        reportError(DataDmText::OperFailed);
+        return items;
+    }
+    while (q.next()) {
+        const QString v = q.value(0).toString();
+        if (!v.trimmed().isEmpty())
+            items << v;
+    }
+    if (q.lastError().isValid())
+        reportError(DataDmText::OperFailed);
+    return items;
+}
+
+void TdmData::WriteLog(const QString& operation)
+{
+    if (!m_db)
+        return;
+    const QDateTime now = Now();
+    // A failed log write is ignored: it must never stop a login from ending.
+    m_db->exec(Sql(QStringLiteral("insert into LogRec(F_EmpName,F_OperType,F_OperDate,F_OperTime) values(?,?,?,?)"),
+                   {appState().CurOperName, operation, now.date().toString(QStringLiteral("yyyy-MM-dd")),
+                    now.time().toString(QStringLiteral("hh:mm:ss"))}));
+}
+
+Sql TdmData::MaxCodeQuery(const QString& headerTable, const QString& prefix, int flag, const QDate& day)
+{
+    Q_ASSERT(Sql::isIdentifier(headerTable));
+    return Sql(QStringLiteral("Select Max(F_Code) As F_Code From ") + headerTable +
+                   QStringLiteral(" Where (F_Code Like ?) And F_Flag = ?"),
+               {prefix + day.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('%'), flag});
+}
+
+QString TdmData::NextCode(const Sql& maxCodeQuery, const QString& prefix, int width, QString* error)
+{
+    bool ok = false;
+    const QVariant v = m_db ? m_db->scalar(maxCodeQuery, &ok) : QVariant();
+    if (!ok) {
+        if (error) *error = DataDmText::OperFailed;
+        return QString();
+    }
+    const QString top = v.isNull() ? QString() : v.toString();
+    QString head, counter;
+    if (!top.isEmpty()) {
+        head = top.left(top.size() - width);
+        counter = top.right(width);
+    } else {
+        head = prefix + Today().toString(QStringLiteral("yyyyMMdd"));
+        counter = QString(width, QLatin1Char('0'));
+    }
+    QString next;
+    if (!IncrementCounter(counter, &next)) {
+        // The counter would wrap to zeros and give a code that already exists.
+        if (error) *error = DataDmText::CodesUsedUp;
+        return QString();
+    }
+    return head + next;
+}
+
+bool TdmData::HasLimit(const QString& code)
+{
+    return QueryInt(Sql(QStringLiteral("Select F_ID from PartLimit Where (F_PartCode = ?) And (F_LmtCode = ?)"),
+                        {appState().CurPartCode, code})) > 0;
+}
+
+bool TdmData::BackupDatabase()
+{
+    const QString path = QueryString(Sql(QStringLiteral("select f_BakPath from sysInfo")));
+    const QString dirPath = path.trimmed();
+    if (dirPath.isEmpty() || !QFileInfo(dirPath).isDir()) {
+        if (ShowMess(QStringLiteral("当前目录") + path + QStringLiteral(" 不存在，是否创建！"), MessQuestion) == AnswerNo)
+            return false;
+        if (dirPath.isEmpty() || !QDir().mkpath(dirPath)) {
+            ShowMess(QStringLiteral("目录") + path + QStringLiteral(" 创建失败,请检测路径是否合法!"), MessError);
+            return false;
+        }
+    }
+    const QString file = QDir(dirPath).filePath(QStringLiteral("dp") + Today().toString(QStringLiteral("yyyyMMdd")) +
+                                                QStringLiteral(".back"));
+    if (QFileInfo::exists(file))
+        return true; // today's backup is done
+    QString err;
+    bool ok;
+    {
+        BusyScope busy;
+        ok = m_db && m_db->dialect().backup(*m_db, file, &err);
+    }
+    if (!ok) {
+        ShowMess(DataDmText::BackupFailed, MessError);
+        return false;
+    }
+    return true;
+}
+
+bool TdmData::ExportToExcel(const QStringList& titles, const QList<QStringList>& rows, const QString& listTitle,
+                            bool visible)
+{
+    const QString file = ExportFilePath(listTitle);
+    QString err;
+    bool written;
+    {
+        BusyScope busy;
+        written = WriteXlsx(file, titles, rows, &err, listTitle);
+    }
+    if (!written || (visible && !messages().openDocument(file))) {
+        messages().errorBox(DataDmText::NoExcel, QStringLiteral("错误"));
+        return false;
+    }
+    return true;
+}
+
+CategoryNodes TdmData::LoadTree(const QString& rootCaption, const QString& kind)
+{
+    QList<CategoryRow> rows;
+    QSqlQuery q;
+    if (m_db && m_db->query(Sql(QStringLiteral("select F_code,F_name,F_likecode from t_treecode where F_flag = ? "
+                                               "order by F_code"),
+                                {kind}),
+                            q)) {
+        while (q.next())
+            rows.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
+    } else {
+        reportError(DataDmText::OperFailed);
+    }
+    return BuildCategoryTree(rootCaption, rows);
+}
+
+QString TdmData::NextTreeCode(const QString& code, const QString& kind, int mode)
+{
+    const QString base = mode == 1 ? code.left(qMax<qsizetype>(0, code.size() - 3)) : code;
+    QString cand = QueryString(Sql(QStringLiteral("select Max(F_code) from t_treecode where F_code like ? and "
+                                                  "f_flag = ? and LENGTH(F_code) <= ?"),
+                                   {base + QLatin1Char('%'), kind, int(base.size() + 3)}));
+    if (mode == 1) {
+        if (cand.size() != code.size())
+            cand = cand.left(code.size());
+    } else if (cand.size() == code.size()) {
+        cand += QStringLiteral("000");
+    }
+    QString head, tail;
+    if (cand.size() >= 3) {
+        head = cand.left(cand.size() - 3);
+        tail = cand.right(3);
+    }
+    if (tail.isEmpty())
+        return head + QStringLiteral("001");
+    QString next;
+    if (!IncrementCounter(tail, &next))
+        return QString(); // all 999 codes of this level are taken
+    return head + next;
+}
+
+Money TdmData::lastPrice(const QString& head, const QString& lines, const QString& goodsCode,
+                         const QString& client, int flag)
+{
+    const AppState& s = appState();
+    QVariant price;
+    bool found = false;
+    if (s.UseLastPrice || s.UseClientLastPrice) {
+        Sql q(QStringLiteral("select d.F_price from ") + head + QStringLiteral(" as m left join ") + lines +
+              QStringLiteral(" as d on m.F_code = d.F_code where m.F_flag = ?"), {flag});
+        if (!s.UseLastPrice)
+            q.add(QStringLiteral(" and m.F_client = ?"), client);
+        q.add(QStringLiteral(" and d.F_goodcode = ? order by d.F_ID desc LIMIT 1"), goodsCode);
+        QSqlQuery r;
+        if (m_db && m_db->query(q, r) && r.next()) {
+            price = r.value(0);
+            found = true;
+        }
+    }
+    if (!found) {
+        QSqlQuery r;
+        if (m_db && m_db->query(Sql(QStringLiteral("select F_EnterPrice as F_price from t_goods where F_code = ?"),
+                                    {goodsCode}),
+                                r) &&
+            r.next())
+            price = r.value(0);
+    }
+    return Money::fromVariant(price);
+}
+
+Money TdmData::LastSalePrice(const QString& goodsCode, const QString& client, int flag)
+{
+    return lastPrice(QStringLiteral("depotM"), QStringLiteral("depotD"), goodsCode, client, flag);
+}
+
+Money TdmData::LastOrderPrice(const QString& goodsCode, const QString& client, int flag)
+{
+    return lastPrice(QStringLiteral("ddDepotM"), QStringLiteral("ddDepotD"), goodsCode, client, flag);
+}

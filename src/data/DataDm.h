@@ -1,0 +1,92 @@
+#pragma once
+
+#include "CategoryTree.h"
+#include "ConnectionSettings.h"
+#include "Database.h"
+#include "Money.h"
+#include "Sql.h"
+
+#include <QObject>
+#include <QSqlQuery>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+// The data module: owns the one database connection and offers every window the shared services.
+// Services report database failures themselves through the message service (ShowMess) and hand the
+// caller a plain result: a success flag, a value, or an empty value.
+class TdmData : public QObject
+{
+    Q_OBJECT
+public:
+    enum CreateResult { Connected, ConfigError, ConnectFailed };
+
+    explicit TdmData(QObject* parent = nullptr);
+    ~TdmData() override;
+
+    // Start-up: opens Config.ini beside the executable as ConfigIni, reads [DBconn], connects.
+    // progress receives the splash texts. On ConfigError the message has been shown; on
+    // ConnectFailed nothing has been shown (the start-up asks its question after closing the splash).
+    CreateResult DataModuleCreate(const QString& appDir, const std::function<void(const QString&)>& progress = {});
+    // Connects with explicit settings (tests, tarvo-cli, the set-up program).
+    bool connectTo(const ConnectionSettings& settings, const QString& baseDir);
+    bool ConnectOk = false;
+
+    Database& db() { return *m_db; }
+    bool hasDatabase() const { return m_db != nullptr; }
+    QString lastError() const { return m_db ? m_db->lastError() : m_error; }
+
+    // --- services -------------------------------------------------------------------------------
+    // table is a fixed table name of the program; anything else is refused.
+    bool DeleteRecord(const QString& table, qint64 id);
+    bool ExecSql(const Sql& sql);
+    QString QueryString(const Sql& sql);
+    double QueryFloat(const Sql& sql);
+    int QueryInt(const Sql& sql);
+    Money QueryMoney(const Sql& sql);
+    bool OpenQuery(const Sql& sql, QSqlQuery& query);
+    // The non-blank values of the first column, untrimmed, in order (the combo box's items).
+    QStringList FillCombo(const Sql& sql);
+    void WriteLog(const QString& operation);
+    // The next document code after the highest one maxCodeQuery finds (prefix + yyyymmdd + counter of
+    // `width` digits). Empty, with *error set, when the day's counter is used up or the query failed.
+    QString NextCode(const Sql& maxCodeQuery, const QString& prefix, int width, QString* error = nullptr);
+    bool HasLimit(const QString& code);
+    // The automatic backup: once a day into the configured folder. True when today's file exists
+    // afterwards (made now or earlier).
+    bool BackupDatabase();
+    // Writes titles and rows to a workbook and opens it with the desktop's program.
+    bool ExportToExcel(const QStringList& titles, const QList<QStringList>& rows, const QString& listTitle,
+                       bool visible = true);
+    CategoryNodes LoadTree(const QString& rootCaption, const QString& kind);
+    QString NextTreeCode(const QString& code, const QString& kind, int mode);
+    Money LastSalePrice(const QString& goodsCode, const QString& client, int flag);
+    Money LastOrderPrice(const QString& goodsCode, const QString& client, int flag);
+
+    // The Max(F_Code) query of one document kind for a day, as NextCode expects it.
+    static Sql MaxCodeQuery(const QString& headerTable, const QString& prefix, int flag, const QDate& day);
+
+private:
+    void reportError(const QString& text);
+    Money lastPrice(const QString& head, const QString& lines, const QString& goodsCode, const QString& client,
+                    int flag);
+
+    std::unique_ptr<Database> m_db;
+    QString m_error;
+    QString m_connectionName;
+};
+
+// The data module of the process.
+extern TdmData* dmData;
+
+// The texts the services show, word for word.
+namespace DataDmText {
+inline const QString OperFailed = QStringLiteral("操作失败，请检查数据连接... ");
+inline const QString DeleteFailed = QStringLiteral("删除操作失败，请检查数据连接... ");
+inline const QString OpenFailed = QStringLiteral("打开操作失败，请检查数据连接... ");
+inline const QString ConfigBroken = QStringLiteral("配置文件不存在或出错，请先配置系统！");
+inline const QString ConnectQuestion = QStringLiteral("数据连接失败，是否要安装配置数据库？");
+inline const QString BackupFailed = QStringLiteral("备份失败，请与管理员联系！");
+inline const QString NoExcel = QStringLiteral("系统中的MS Excel软件没有安装或安装不正确！");
+inline const QString CodesUsedUp = QStringLiteral("今天此类单据的编号已用完（999张），不能再新增！");
+} // namespace DataDmText

@@ -1,0 +1,192 @@
+#include "Database.h"
+
+#include "Dialect.h"
+#include "Schema.h"
+
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlRecord>
+
+Database::Database(const ConnectionSettings& settings, const QString& baseDir, const QString& connectionName)
+    : m_settings(settings), m_baseDir(baseDir), m_connectionName(connectionName),
+      m_dialect(&Dialect::forEngine(settings.engine))
+{
+}
+
+Database::~Database()
+{
+    close();
+    m_db = QSqlDatabase();
+    if (QSqlDatabase::contains(m_connectionName))
+        QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+QString Database::sqliteFile() const
+{
+    return m_settings.sqliteFile(m_baseDir);
+}
+
+bool Database::open(bool forSetup)
+{
+    close();
+    m_lastError.clear();
+    if (m_settings.database.trimmed().isEmpty()) {
+        setError(QStringLiteral("database name is empty"));
+        return false;
+    }
+    if (!QSqlDatabase::isDriverAvailable(m_dialect->driverName())) {
+        setError(QStringLiteral("Qt SQL driver %1 is not installed").arg(m_dialect->driverName()));
+        return false;
+    }
+    m_db = QSqlDatabase::addDatabase(m_dialect->driverName(), m_connectionName);
+    if (m_settings.engine == Engine::Sqlite) {
+        const QString file = sqliteFile();
+        if (!forSetup && !QFileInfo::exists(file)) {
+            setError(QStringLiteral("database file not found: ") + file);
+            return false;
+        }
+        m_db.setDatabaseName(file);
+        m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    } else {
+        m_db.setHostName(m_settings.pgHost());
+        m_db.setPort(m_settings.pgPort());
+        m_db.setDatabaseName(m_settings.database);
+        m_db.setUserName(m_settings.user);
+        m_db.setPassword(m_settings.password);
+        m_db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        // numeric money arrives as exact text, not as a double.
+        m_db.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    }
+    if (!m_db.open()) {
+        // The driver's text names host and database at most, never the password.
+        setError(m_db.lastError().text());
+        return false;
+    }
+    for (const QString& s : m_dialect->sessionStatements()) {
+        QSqlQuery q(m_db);
+        if (!q.exec(s)) {
+            setError(q.lastError().text());
+            m_db.close();
+            return false;
+        }
+    }
+    return forSetup || createWorkTables();
+}
+
+bool Database::createWorkTables()
+{
+    for (const TableDef& t : schemaTables()) {
+        if (!t.work)
+            continue;
+        QSqlQuery q(m_db);
+        if (!q.exec(createTableSql(t, *m_dialect))) {
+            setError(q.lastError().text());
+            return false;
+        }
+    }
+    return true;
+}
+
+void Database::close()
+{
+    if (m_db.isValid() && m_db.isOpen())
+        m_db.close();
+}
+
+bool Database::isOpen() const
+{
+    return m_db.isValid() && m_db.isOpen();
+}
+
+bool Database::prepareAndBind(QSqlQuery& q, const Sql& sql)
+{
+    if (!q.prepare(sql.text())) {
+        setError(q.lastError().text());
+        return false;
+    }
+    for (const QVariant& v : sql.values())
+        q.addBindValue(v);
+    return true;
+}
+
+bool Database::exec(const Sql& sql, int* rowsAffected)
+{
+    QSqlQuery q(m_db);
+    bool ok;
+    if (sql.values().isEmpty()) {
+        ok = q.exec(sql.text());
+    } else {
+        ok = prepareAndBind(q, sql) && q.exec();
+    }
+    if (!ok) {
+        if (q.lastError().isValid())
+            setError(q.lastError().text());
+        return false;
+    }
+    if (rowsAffected)
+        *rowsAffected = q.numRowsAffected();
+    return true;
+}
+
+bool Database::query(const Sql& sql, QSqlQuery& q, bool forwardOnly)
+{
+    q = QSqlQuery(m_db);
+    q.setForwardOnly(forwardOnly);
+    bool ok;
+    if (sql.values().isEmpty()) {
+        ok = q.exec(sql.text());
+    } else {
+        ok = prepareAndBind(q, sql) && q.exec();
+    }
+    if (!ok && q.lastError().isValid())
+        setError(q.lastError().text());
+    return ok;
+}
+
+QVariant Database::scalar(const Sql& sql, bool* ok)
+{
+    QSqlQuery q;
+    const bool good = query(sql, q);
+    if (ok)
+        *ok = good;
+    if (good && q.next())
+        return q.value(0);
+    return QVariant();
+}
+
+qint64 Database::insertReturningId(const Sql& insert)
+{
+    Sql s = insert;
+    s.add(QStringLiteral(" RETURNING F_ID"));
+    bool ok = false;
+    const QVariant v = scalar(s, &ok);
+    return ok && v.isValid() ? v.toLongLong() : -1;
+}
+
+Transaction::Transaction(Database& db) : m_db(db)
+{
+    m_started = m_db.db().transaction();
+}
+
+Transaction::~Transaction()
+{
+    if (m_started && !m_done)
+        m_db.db().rollback();
+}
+
+bool Transaction::commit()
+{
+    if (!m_started || m_done)
+        return false;
+    m_done = true;
+    return m_db.db().commit();
+}
+
+void Transaction::rollback()
+{
+    if (m_started && !m_done) {
+        m_done = true;
+        m_db.db().rollback();
+    }
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "ConnectionSettings.h"
+#include "Sql.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+
+class Dialect;
+
+// One open database connection with its dialect. Statements go in as Sql (text plus bound values);
+// failures come back as false plus lastError(), never as a message box: the caller decides what the
+// operator reads.
+class Database
+{
+public:
+    Database(const ConnectionSettings& settings, const QString& baseDir, const QString& connectionName);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Opens the connection, sets the session options and creates the connection-private work tables.
+    // A SQLite file that does not exist is a failure: the program never creates an empty database.
+    // forSetup (the set-up program only) creates a missing SQLite file and leaves the work tables to
+    // the schema creation.
+    bool open(bool forSetup = false);
+    void close();
+    bool isOpen() const;
+
+    QSqlDatabase& db() { return m_db; }
+    const Dialect& dialect() const { return *m_dialect; }
+    Engine engine() const { return m_settings.engine; }
+    const ConnectionSettings& settings() const { return m_settings; }
+    const QString& baseDir() const { return m_baseDir; }
+    QString sqliteFile() const;
+
+    // Runs a statement; rowsAffected receives the count of changed rows when given.
+    bool exec(const Sql& sql, int* rowsAffected = nullptr);
+    // Runs a query and leaves q positioned before its first row.
+    bool query(const Sql& sql, QSqlQuery& q, bool forwardOnly = true);
+    // First column of the first row; an invalid QVariant when there is no row or on error.
+    QVariant scalar(const Sql& sql, bool* ok = nullptr);
+    // INSERT … RETURNING F_ID (both engines accept it); -1 on error.
+    qint64 insertReturningId(const Sql& insert);
+    // Creates the work tables if missing (after connecting, and after a restore replaced the data).
+    bool createWorkTables();
+
+    QString lastError() const { return m_lastError; }
+
+private:
+    bool prepareAndBind(QSqlQuery& q, const Sql& sql);
+    void setError(const QString& e) { m_lastError = e; }
+
+    ConnectionSettings m_settings;
+    QString m_baseDir;
+    QString m_connectionName;
+    const Dialect* m_dialect;
+    QSqlDatabase m_db;
+    QString m_lastError;
+};
+
+// Rolls back unless committed. Every multi-statement write runs inside one.
+class Transaction
+{
+public:
+    explicit Transaction(Database& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    bool started() const { return m_started; }
+    bool commit();
+    void rollback();
+
+private:
+    Database& m_db;
+    bool m_started = false;
+    bool m_done = false;
+};

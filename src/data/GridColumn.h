@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <Qt>
+
+// One column of a data grid as windows describe it and as cfg_Grid stores it.
+enum class FooterType { None = 0, Text = 1, Sum = 2 };
+
+struct GridColumn
+{
+    QString fieldName;
+    QString caption;
+    Qt::Alignment titleAlignment = Qt::AlignCenter;
+    int width = 80;
+    bool visible = true;
+    bool readOnly = true;
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    QString displayFormat; // also the footer's format
+    QString footerValue;   // shown when footerType is Text
+    FooterType footerType = FooterType::None;
+};
+
+using GridColumns = QList<GridColumn>;
+
+// The display format rules by field name (kind 1 to 3); each matching rule sets the column's format
+// (and so its footer's), a later rule overriding an earlier one. Reads the current number formats.
+void ApplyFieldFormats(GridColumns& columns, int kind);
+// The format ApplyFieldFormats gives one field, or `current` when no rule matches.
+QString FieldFormatFor(int kind, const QString& fieldName, const QString& current);

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Money.h"
+
+#include <QString>
+
+// Display formats of quantities, prices and amounts, in the picture language the grids and reports
+// use: '0' a digit always shown, '#' a digit shown when not zero, ',' anywhere before the decimal
+// point turns on thousands grouping, other characters ("￥") are copied. "0." shows no decimals.
+// A negative value gets its '-' in front of everything ("-￥1,234.50"); a value that rounds to zero
+// shows no sign.
+QString FormatFloat(const QString& format, double value);
+QString FormatFloat(const QString& format, Money value);
+
+struct NumberFormats
+{
+    QString qty;
+    QString price;
+    QString total;
+};
+
+// The three formats from decimal counts: quantity "0." + one '#' per decimal; price and total
+// "￥,0." + '0' for the first two decimals and '#' for each further one.
+NumberFormats BuildNumberFormats(int qtyDecimals, int priceDecimals, int totalDecimals);
+// Sets QtyFormat, PriceFormat and TotalFormat of the application state from its decimal counts.
+void BuildNumberFormats();

@@ -1,0 +1,189 @@
+#include "Schema.h"
+
+#include "Dialect.h"
+
+#include <QStringList>
+
+namespace {
+
+using C = ColumnDef;
+constexpr ColType Id = ColType::Id, Txt = ColType::Text, Int = ColType::Int, Bit = ColType::Bit,
+                  Mon = ColType::Money, Flt = ColType::Float, Dat = ColType::Date, Img = ColType::Image;
+
+std::vector<TableDef> buildTables()
+{
+    std::vector<TableDef> t;
+    // System and security
+    t.push_back({"sysInfo", {{"F_ID", Id}, {"F_Code", Txt, 50}, {"F_Name", Txt, 10}, {"F_Manager", Txt, 50},
+                             {"F_Phone", Txt, 50}, {"F_HandPhone", Txt, 50}, {"F_Homepage", Txt, 255},
+                             {"F_Email", Txt, 255}, {"F_Enroler", Txt, 50}, {"F_Mem", Txt, 255},
+                             {"F_BakPath", Txt, 255}, {"F_iAmount", Int}, {"F_iPrice", Int}, {"F_iTotal", Int},
+                             {"F_b3", Bit}, {"F_b4", Bit}}});
+    // F_PassWord holds an Argon2id string (about 100 characters).
+    t.push_back({"OperList", {{"F_ID", Id}, {"F_Code", Txt, 50}, {"F_Name", Txt, 50}, {"F_PassWord", Txt, 255},
+                              {"F_PartCode", Txt, 50}, {"F_Mem", Txt, 255}, {"F_Flag", Bit}, {"F_new", Bit},
+                              {"F_edit", Bit}, {"F_del", Bit}, {"F_check", Bit}, {"F_set", Bit}}});
+    t.push_back({"PartList", {{"F_ID", Id}, {"F_Code", Txt, 50}, {"F_Name", Txt, 50}, {"F_Mem", Txt, 255}, {"F_Flag", Bit}}});
+    t.push_back({"Limits", {{"F_ID", Id}, {"F_Code", Txt, 50}, {"F_Name", Txt, 50}, {"F_Flag", Int}}});
+    t.push_back({"PartLimit", {{"F_ID", Id}, {"F_PartCode", Txt, 50}, {"F_LmtCode", Txt, 50}}});
+    t.push_back({"LogRec", {{"F_ID", Id}, {"F_EmpName", Txt, 50}, {"F_OperType", Txt, 255},
+                            {"F_OperDate", Txt, 10}, {"F_OperTime", Txt, 8}}});
+    // Layouts and import mappings
+    t.push_back({"cfg_Grid", {{"F_ID", Id}, {"F_Name", Txt, 50}, {"F_Caption", Txt, 50}, {"F_FieldName", Txt, 50},
+                              {"F_Width", Int}, {"F_ReadOnly", Bit}, {"F_Visible", Bit}, {"F_Order", Int},
+                              {"F_Alignment", Int}, {"F_DisplayFormat", Txt, 50}, {"F_FooterValue", Txt, 50},
+                              {"F_FooterType", Int}}});
+    t.push_back({"cfg_import", {{"F_tablename", Txt, 50}, {"S_Field", Txt, 50}, {"F_FieldName", Txt, 50},
+                                {"F_Field", Txt, 255}, {"F_iFlag", Int}}});
+    // Master data
+    t.push_back({"t_code", {{"F_ID", Id}, {"F_name", Txt, 50}, {"F_type", Txt, 50}}});
+    t.push_back({"t_treecode", {{"F_code", Txt, 50}, {"F_name", Txt, 50}, {"F_likecode", Txt, 255}, {"F_flag", Txt, 50}}});
+    t.push_back({"t_goods", {{"F_ID", Id}, {"F_Code", Txt, 50}, {"F_Name", Txt, 255}, {"F_Type", Txt, 255},
+                             {"F_Spec", Txt, 255}, {"F_Unit", Txt, 50}, {"F_BarCode", Txt, 50},
+                             {"F_EnterPrice", Mon}, {"F_SalePrice", Mon}, {"F_Depot", Txt, 50},
+                             {"F_begAmount", Flt}, {"F_Mem", Txt, 255}, {"F_Flag", Bit}}});
+    t.push_back({"t_begDept", {{"F_ID", Id}, {"F_Depot", Txt, 50}, {"F_GoodCode", Txt, 50}, {"F_Amount", Flt},
+                               {"F_Price", Mon}, {"F_totalPrice", Mon}, {"F_EditDate", Dat}}});
+    t.push_back({"t_client", {{"F_ID", Id}, {"F_Code", Txt, 50}, {"F_Name", Txt, 255}, {"F_Type", Txt, 50},
+                              {"F_LinkMan", Txt, 50}, {"F_Phone", Txt, 50}, {"F_Address", Txt, 255},
+                              {"F_Postcode", Txt, 50}, {"F_fax", Txt, 50}, {"F_handPhone", Txt, 50},
+                              {"F_BegPrice", Mon}, {"F_Mem", Txt, 255}, {"F_useFlag", Bit}, {"F_bank", Txt, 255},
+                              {"F_account", Txt, 50}, {"F_ratecode", Txt, 50}, {"F_homepage", Txt, 255},
+                              {"F_Email", Txt, 255}, {"F_Enrol", Txt, 50}}});
+    t.push_back({"t_employee", {{"F_ID", Id}, {"F_Code", Txt, 50}, {"F_Name", Txt, 50}, {"F_Sex", Txt, 50},
+                                {"F_duty", Txt, 50}, {"F_dept", Txt, 50}, {"F_type", Txt, 50}, {"F_phone", Txt, 50},
+                                {"F_Mem", Txt, 255}, {"F_Flag", Bit}, {"F_imagePath", Txt, 255}, {"F_EmpImage", Img}}});
+    // Documents
+    const std::vector<ColumnDef> docHead = {
+        {"F_ID", Id}, {"F_Code", Txt, 50}, {"F_Flag", Int}, {"F_OperFlag", Int}, {"F_MakeDate", Dat},
+        {"F_date", Dat}, {"F_Maker", Txt, 50}, {"F_Auditer", Txt, 50}, {"F_AudDate", Dat}, {"F_CheckFlag", Bit},
+        {"F_Client", Txt, 255}, {"F_Depot", Txt, 255}, {"F_EmpName", Txt, 50}, {"F_OldCode", Txt, 50},
+        {"F_Mem", Txt, 255}, {"F_TotalPrice", Mon}};
+    std::vector<ColumnDef> ddHead = docHead;
+    ddHead.insert(ddHead.begin() + 6, {"F_JHdate", Dat});
+    t.push_back({"ddDepotM", ddHead});
+    std::vector<ColumnDef> head = docHead;
+    head.push_back({"F_KPflag", Bit});
+    head.push_back({"F_KPdate", Dat});
+    head.push_back({"F_KPtype", Txt, 50});
+    head.push_back({"F_KPcode", Txt, 50});
+    t.push_back({"depotM", head});
+    const std::vector<ColumnDef> lines = {
+        {"F_ID", Id}, {"F_Code", Txt, 50}, {"F_GoodCode", Txt, 50}, {"F_GoodName", Txt, 255}, {"F_Type", Txt, 255},
+        {"F_Spec", Txt, 255}, {"F_Unit", Txt, 50}, {"F_Amount", Flt}, {"F_Price", Mon}, {"F_Rate", Flt},
+        {"F_TotalPrice", Mon}, {"F_Mem", Txt, 255}};
+    t.push_back({"ddDepotD", lines});
+    std::vector<ColumnDef> dlines = lines;
+    dlines.push_back({"F_JHcode", Txt, 50});
+    dlines.push_back({"F_OldCode", Txt, 50});
+    t.push_back({"depotD", dlines});
+    t.push_back({"cashPayM", {{"F_ID", Id}, {"F_Code", Txt, 255}, {"F_Flag", Int}, {"F_OperFlag", Int},
+                              {"F_MakeDate", Dat}, {"F_date", Dat}, {"F_Maker", Txt, 50}, {"F_Auditer", Txt, 50},
+                              {"F_CheckFlag", Bit}, {"F_Client", Txt, 255}, {"F_Account", Txt, 50},
+                              {"F_OutAccount", Txt, 50}, {"F_PayMode", Txt, 255}, {"F_PayType", Txt, 255},
+                              {"F_EmpName", Txt, 50}, {"F_OldCode", Txt, 255}, {"F_Mem", Txt, 255},
+                              {"F_TotalPrice", Mon}}});
+    t.push_back({"cashPayD", {{"F_ID", Id}, {"F_Code", Txt, 50}, {"F_CGDCode", Txt, 50}, {"F_TotalPrice", Mon},
+                              {"F_Mem", Txt, 255}}});
+    // Work tables: private to each connection.
+    t.push_back({"tempDdGood", {{"F_oldcode", Txt, 50}, {"F_JHcode", Txt, 50}, {"F_code", Txt, 50}, {"F_name", Txt, 255},
+                                {"F_type", Txt, 255}, {"F_spec", Txt, 255}, {"F_unit", Txt, 50}, {"F_amount", Flt},
+                                {"F_price", Mon}, {"F_rate", Flt}, {"F_totalprice", Mon}, {"F_yinWg", Flt},
+                                {"F_yiWg", Flt}, {"F_yiTH", Flt}, {"F_weiWg", Flt}, {"F_flag", Int}}, true});
+    t.push_back({"tempCode", {{"F_code", Txt, 255}}, true});
+    t.push_back({"tempZhangkuan", {{"F_code", Txt, 50}, {"F_TotalPrice", Mon}, {"F_Yishou", Mon}, {"F_Yinshou", Mon}}, true});
+    t.push_back({"tempBill", {{"F_goodCode", Txt, 50}, {"F_Code", Txt, 50}, {"F_makeDate", Dat}, {"F_type", Int},
+                              {"F_amount", Flt}, {"F_price", Mon}, {"F_totalPrice", Mon}, {"F_flag", Int},
+                              {"F_client", Txt, 255}}, true});
+    t.push_back({"tempDepot", {{"F_depot", Txt, 255}, {"F_goodcode", Txt, 50}, {"F_goodname", Txt, 255},
+                               {"F_spec", Txt, 100}, {"F_makeDate", Dat}, {"F_beginPrice", Mon}, {"F_enter", Flt},
+                               {"F_enterPrice", Mon}, {"F_out", Flt}, {"F_outPrice", Mon}, {"F_end", Flt},
+                               {"F_endPrice", Mon}, {"F_flag", Int}}, true});
+    t.push_back({"tempUnit", {{"F_Unit", Txt, 255}, {"F_Begin", Mon}, {"F_Enter", Mon}, {"F_Out", Mon},
+                              {"F_End", Mon}, {"F_Flag", Int}}, true});
+    // F_MakeDate holds a date first, then a period label: text.
+    t.push_back({"TempSaleFx", {{"F_MakeDate", Txt, 50}, {"F_TempDate", Dat}, {"F_Sale", Mon}, {"F_amount", Flt}}, true});
+    // Schema version of this database.
+    t.push_back({"tarvo_schema", {{"F_Version", Int}}});
+    return t;
+}
+
+std::vector<IndexDef> buildIndexes()
+{
+    return {
+        {"ux_depotM_code", "depotM", "F_Code", true},
+        {"ux_ddDepotM_code", "ddDepotM", "F_Code", true},
+        {"ux_cashPayM_code", "cashPayM", "F_Code", true},
+        {"ix_depotM_client", "depotM", "F_Client"},
+        {"ix_depotM_makedate", "depotM", "F_MakeDate"},
+        {"ix_depotM_date", "depotM", "F_date"},
+        {"ix_ddDepotM_client", "ddDepotM", "F_Client"},
+        {"ix_ddDepotM_makedate", "ddDepotM", "F_MakeDate"},
+        {"ix_ddDepotM_date", "ddDepotM", "F_date"},
+        {"ix_cashPayM_client", "cashPayM", "F_Client"},
+        {"ix_cashPayM_makedate", "cashPayM", "F_MakeDate"},
+        {"ix_cashPayM_date", "cashPayM", "F_date"},
+        {"ix_depotD_code", "depotD", "F_Code"},
+        {"ix_depotD_goodcode", "depotD", "F_GoodCode"},
+        {"ix_depotD_jhcode", "depotD", "F_JHcode"},
+        {"ix_ddDepotD_code", "ddDepotD", "F_Code"},
+        {"ix_ddDepotD_goodcode", "ddDepotD", "F_GoodCode"},
+        {"ix_cashPayD_code", "cashPayD", "F_Code"},
+        {"ix_cashPayD_cgdcode", "cashPayD", "F_CGDCode"},
+        {"ix_goods_code", "t_goods", "F_Code"},
+        {"ix_goods_name", "t_goods", "F_Name"},
+        {"ix_goods_type", "t_goods", "F_Type"},
+        {"ix_client_code", "t_client", "F_Code"},
+        {"ix_client_name", "t_client", "F_Name"},
+        {"ix_employee_code", "t_employee", "F_Code"},
+        {"ix_employee_name", "t_employee", "F_Name"},
+        {"ix_begdept_goodcode", "t_begDept", "F_GoodCode"},
+        {"ix_treecode_code", "t_treecode", "F_flag, F_code"},
+        {"ix_code_type", "t_code", "F_type"},
+        {"ix_cfggrid_name", "cfg_Grid", "F_Name"},
+        {"ix_partlimit_part", "PartLimit", "F_PartCode, F_LmtCode"},
+        {"ix_operlist_code", "OperList", "F_Code"},
+    };
+}
+
+} // namespace
+
+const std::vector<TableDef>& schemaTables()
+{
+    static const std::vector<TableDef> tables = buildTables();
+    return tables;
+}
+
+const std::vector<IndexDef>& schemaIndexes()
+{
+    static const std::vector<IndexDef> indexes = buildIndexes();
+    return indexes;
+}
+
+const TableDef* findTable(const QString& name)
+{
+    for (const TableDef& t : schemaTables())
+        if (name.compare(QLatin1String(t.name), Qt::CaseInsensitive) == 0)
+            return &t;
+    return nullptr;
+}
+
+QString createTableSql(const TableDef& t, const Dialect& d)
+{
+    QStringList cols;
+    for (const ColumnDef& c : t.columns) {
+        if (c.type == ColType::Id)
+            cols << d.identityColumn(QLatin1String(c.name));
+        else
+            cols << QLatin1String(c.name) + QLatin1Char(' ') + d.columnType(c.type, c.length);
+    }
+    const QString head = t.work ? d.createWorkTablePrefix() : QStringLiteral("CREATE TABLE ");
+    return head + QLatin1String(t.name) + QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+QString createIndexSql(const IndexDef& i)
+{
+    return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+        .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), QLatin1String(i.name), QLatin1String(i.table),
+             QLatin1String(i.columns));
+}

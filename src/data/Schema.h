@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+class Dialect;
+
+// The tables of the database, described once and rendered into DDL by each engine's dialect.
+enum class ColType { Id, Text, Int, Bit, Money, Float, Date, Image };
+
+struct ColumnDef
+{
+    const char* name;
+    ColType type;
+    int length = 0; // text columns: the length the windows rely on (informational on both engines)
+};
+
+struct TableDef
+{
+    const char* name;
+    std::vector<ColumnDef> columns;
+    bool work = false; // connection-private work table, created at connect
+};
+
+struct IndexDef
+{
+    const char* name;
+    const char* table;
+    const char* columns;
+    bool unique = false;
+};
+
+// Version recorded in tarvo_schema; numbered migrations move an older database up to it.
+constexpr int kSchemaVersion = 1;
+
+const std::vector<TableDef>& schemaTables();
+const std::vector<IndexDef>& schemaIndexes();
+const TableDef* findTable(const QString& name);
+
+// "CREATE TABLE name (...)" (or the connection-private form for work tables).
+QString createTableSql(const TableDef& t, const Dialect& d);
+QString createIndexSql(const IndexDef& i);

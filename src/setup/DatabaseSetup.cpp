@@ -1,0 +1,309 @@
+#include "DatabaseSetup.h"
+
+#include "Database.h"
+#include "Dialect.h"
+#include "Passwords.h"
+#include "Schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QUuid>
+
+namespace DatabaseSetup {
+
+namespace {
+
+// Identifier quoting for the one statement that cannot take a bound value: CREATE/DROP DATABASE.
+QString quoteIdent(const QString& name)
+{
+    QString n = name;
+    n.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
+// A connection to the server's maintenance database, for creating and dropping databases.
+class AdminConnection
+{
+public:
+    explicit AdminConnection(const ConnectionSettings& s)
+        : m_name(QStringLiteral("tarvo-admin-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
+        db.setHostName(s.pgHost());
+        db.setPort(s.pgPort());
+        db.setUserName(s.user);
+        db.setPassword(s.password);
+        db.setDatabaseName(QStringLiteral("postgres"));
+        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        m_ok = db.open();
+        if (!m_ok)
+            m_error = db.lastError().text();
+    }
+    ~AdminConnection()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            if (db.isOpen())
+                db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    bool ok() const { return m_ok; }
+    QString error() const { return m_error; }
+    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
+
+private:
+    QString m_name;
+    bool m_ok = false;
+    QString m_error;
+};
+
+bool execAll(Database& db, const QStringList& statements, QString* error)
+{
+    for (const QString& s : statements) {
+        if (s.isEmpty())
+            continue;
+        if (!db.exec(Sql(s))) {
+            if (error) *error = db.lastError() + QStringLiteral("\n") + s;
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+QString defaultBackupPath()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QStringLiteral("Tarvo/backup"));
+}
+
+QList<QPair<QString, QString>> permissionCodes()
+{
+    return {
+        {"101", "公司信息资料"}, {"102", "更改用户密码"}, {"103", "角色权限管理"}, {"104", "数据备份恢复"},
+        {"105", "系统数据清理"}, {"106", "导入货品资料"}, {"107", "导入客户资料"}, {"108", "压缩修复数据库"},
+        {"109", "连接网络数据库"}, {"201", "员工档案管理"}, {"202", "客户档案管理"}, {"203", "货品资料管理"},
+        {"204", "选项..."}, {"205", "货品类别设置"}, {"301", "销售订单管理"}, {"302", "销售出货管理"},
+        {"303", "销售退货管理"}, {"304", "客户预付管理"}, {"305", "销售收款管理"}, {"306", "销售订单查询"},
+        {"307", "销售单据查询"}, {"308", "销售收款查询"}, {"401", "销售订单执行汇总"}, {"402", "销售订单执行明细"},
+        {"403", "销售出货汇总统计"}, {"404", "销售出货明细统计"}, {"405", "应收帐款发生汇总"},
+        {"406", "应收帐款发生明细"}, {"407", "客户购货汇总统计"}, {"408", "客户购货明细统计"},
+        {"409", "销售人员销货汇总"}, {"410", "销售人员销货明细"}, {"501", "月旬日销售分析"},
+        {"502", "时间段销售分析"},
+    };
+}
+
+bool databaseExists(const ConnectionSettings& s, const QString& baseDir, bool* exists, QString* error)
+{
+    if (s.engine == Engine::Sqlite) {
+        *exists = QFileInfo::exists(s.sqliteFile(baseDir));
+        return true;
+    }
+    AdminConnection admin(s);
+    if (!admin.ok()) {
+        if (error) *error = admin.error();
+        return false;
+    }
+    QSqlQuery q(admin.db());
+    q.prepare(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"));
+    q.addBindValue(s.database);
+    if (!q.exec()) {
+        if (error) *error = q.lastError().text();
+        return false;
+    }
+    *exists = q.next();
+    return true;
+}
+
+bool createEmptyDatabase(const ConnectionSettings& s, const QString& baseDir, bool replace, QString* error)
+{
+    if (s.database.trimmed().isEmpty()) {
+        if (error) *error = QStringLiteral("数据库名称不能为空！");
+        return false;
+    }
+    bool exists = false;
+    if (!databaseExists(s, baseDir, &exists, error))
+        return false;
+    if (exists && !replace) {
+        if (error) *error = QStringLiteral("数据库“%1”已经存在，未做任何更改。要重新建立请选择替换。").arg(s.database);
+        return false;
+    }
+    if (s.engine == Engine::Sqlite) {
+        const QString file = s.sqliteFile(baseDir);
+        if (exists) {
+            for (const QString& f : {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm")})
+                if (QFileInfo::exists(f) && !QFile::remove(f)) {
+                    if (error) *error = QStringLiteral("无法删除原数据库文件：") + f;
+                    return false;
+                }
+        }
+        if (!QDir().mkpath(QFileInfo(file).absolutePath())) {
+            if (error) *error = QStringLiteral("无法建立目录：") + QFileInfo(file).absolutePath();
+            return false;
+        }
+        return true;
+    }
+    AdminConnection admin(s);
+    if (!admin.ok()) {
+        if (error) *error = admin.error();
+        return false;
+    }
+    QSqlQuery q(admin.db());
+    if (exists && !q.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoteIdent(s.database)))) {
+        if (error) *error = q.lastError().text();
+        return false;
+    }
+    if (!q.exec(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(quoteIdent(s.database)))) {
+        if (error) *error = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool createSchema(Database& db, QString* error)
+{
+    const Dialect& d = db.dialect();
+    if (!execAll(db, d.createDatabaseStatements(), error))
+        return false;
+    Transaction t(db);
+    QStringList ddl;
+    for (const TableDef& table : schemaTables())
+        if (!table.work)
+            ddl << createTableSql(table, d);
+    for (const IndexDef& i : schemaIndexes())
+        ddl << createIndexSql(i);
+    if (!execAll(db, ddl, error))
+        return false;
+    if (!db.exec(Sql(QStringLiteral("INSERT INTO tarvo_schema (F_Version) VALUES (?)"), {kSchemaVersion}))) {
+        if (error) *error = db.lastError();
+        return false;
+    }
+    if (!t.commit()) {
+        if (error) *error = db.db().lastError().text();
+        return false;
+    }
+    // The work tables need the engine's text type, which exists only now on PostgreSQL.
+    if (!db.createWorkTables()) {
+        if (error) *error = db.lastError();
+        return false;
+    }
+    return true;
+}
+
+bool insertInitialRows(Database& db, QString* error)
+{
+    Transaction t(db);
+    auto run = [&](const Sql& s) {
+        if (db.exec(s))
+            return true;
+        if (error) *error = db.lastError();
+        return false;
+    };
+    if (!run(Sql(QStringLiteral("INSERT INTO sysInfo (F_Code, F_Name, F_Manager, F_Phone, F_HandPhone, F_Homepage, "
+                                "F_Email, F_Enroler, F_Mem, F_BakPath, F_iAmount, F_iPrice, F_iTotal, F_b3, F_b4) "
+                                "VALUES ('', '', '', '', '', '', '', '', '', ?, 2, 2, 2, 0, 0)"),
+                 {defaultBackupPath()})))
+        return false;
+    const QString emptyPass = SavePass(QString());
+    if (emptyPass.isEmpty()) {
+        if (error) *error = QStringLiteral("password hashing failed");
+        return false;
+    }
+    if (!run(Sql(QStringLiteral("INSERT INTO OperList (F_Code, F_Name, F_PassWord, F_PartCode, F_Mem, F_Flag, F_new, "
+                                "F_edit, F_del, F_check, F_set) VALUES ('000', ?, ?, '', ?, 0, 1, 1, 1, 1, 1)"),
+                 {QStringLiteral("系统管理员"), emptyPass, QStringLiteral("系统超级用户")})))
+        return false;
+    for (const auto& [code, name] : permissionCodes())
+        if (!run(Sql(QStringLiteral("INSERT INTO Limits (F_Code, F_Name, F_Flag) VALUES (?, ?, 1)"), {code, name})))
+            return false;
+
+    // Import mappings: the worksheet headers are those of sample1.xls (goods) and sample2.xls (clients).
+    struct Map { const char* table; const char* field; const char* name; const char* header; };
+    static const Map maps[] = {
+        {"t_goods", "F_Code", "货品编码", "货品编码"},     {"t_goods", "F_Name", "货品名称", "货品名称"},
+        {"t_goods", "F_Type", "货品类型", "货品类型"},     {"t_goods", "F_Spec", "商品规格", "商品规格"},
+        {"t_goods", "F_Unit", "计量单位", "计量单位"},     {"t_goods", "F_BarCode", "货品条码", "货品条码"},
+        {"t_goods", "F_EnterPrice", "参考售价", "参考售价"}, {"t_goods", "F_SalePrice", "销售单价", "销售单价"},
+        {"t_goods", "F_Depot", "默认仓库", "默认仓库"},    {"t_goods", "F_Mem", "备注", "备注"},
+        {"t_client", "F_Code", "单位编码", "单位编码"},    {"t_client", "F_Name", "单位名称", "单位名称"},
+        {"t_client", "F_Type", "单位类型", "单位类型"},    {"t_client", "F_LinkMan", "联系人", "联系人"},
+        {"t_client", "F_Phone", "单位电话", "单位电话"},   {"t_client", "F_handPhone", "手机", "手机"},
+        {"t_client", "F_fax", "传真", "传真"},             {"t_client", "F_Postcode", "邮编", "邮编"},
+        {"t_client", "F_Address", "单位地址", "单位地址"}, {"t_client", "F_BegPrice", "期初金额", "期初金额"},
+        {"t_client", "F_bank", "开户银行", "开户银行"},    {"t_client", "F_account", "银行帐号", "银行帐号"},
+        {"t_client", "F_ratecode", "税号", "税号"},        {"t_client", "F_homepage", "公司主页", "公司主页"},
+        {"t_client", "F_Email", "电子邮箱", "电子邮箱"},   {"t_client", "F_Enrol", "法人", "法人"},
+        {"t_client", "F_Mem", "备注信息", "备注信息"},
+    };
+    for (const Map& m : maps)
+        if (!run(Sql(QStringLiteral("INSERT INTO cfg_import (F_tablename, S_Field, F_FieldName, F_Field, F_iFlag) "
+                                    "VALUES (?, ?, ?, ?, 1)"),
+                     {m.table, m.field, m.name, m.header})))
+            return false;
+
+    // Starter code lists. The accounts kind is stored as "Account"; readers ask for 'account'.
+    struct Code { const char* type; const char* name; };
+    static const Code codes[] = {
+        {"goodunit", "个"}, {"goodunit", "件"}, {"goodunit", "箱"}, {"goodunit", "台"}, {"goodunit", "套"},
+        {"goodunit", "包"}, {"goodunit", "千克"}, {"goodunit", "米"},
+        {"depot", "销售一部"}, {"depot", "销售二部"}, {"depot", "门市部"},
+        {"clttype", "批发商"}, {"clttype", "零售商"}, {"clttype", "代理商"}, {"clttype", "终端客户"},
+        {"empduty", "总经理"}, {"empduty", "销售经理"}, {"empduty", "业务员"}, {"empduty", "会计"},
+        {"empduty", "出纳"}, {"empduty", "仓管员"},
+        {"paymode", "现金"}, {"paymode", "转帐支票"}, {"paymode", "银行汇款"}, {"paymode", "承兑汇票"},
+        {"Account", "工商银行基本户"}, {"Account", "建设银行一般户"}, {"Account", "现金"},
+        {"kptype", "增值税专用发票"}, {"kptype", "普通发票"}, {"kptype", "收据"},
+    };
+    for (const Code& c : codes)
+        if (!run(Sql(QStringLiteral("INSERT INTO t_code (F_name, F_type) VALUES (?, ?)"), {c.name, c.type})))
+            return false;
+
+    if (!t.commit()) {
+        if (error) *error = db.db().lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool install(const ConnectionSettings& s, const QString& baseDir, bool replace, QString* error)
+{
+    if (!createEmptyDatabase(s, baseDir, replace, error))
+        return false;
+    Database db(s, baseDir, QStringLiteral("tarvo-setup-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    if (!db.open(true)) {
+        if (error) *error = db.lastError();
+        return false;
+    }
+    return createSchema(db, error) && insertInitialRows(db, error);
+}
+
+int schemaVersion(Database& db)
+{
+    bool ok = false;
+    const QVariant v = db.scalar(Sql(QStringLiteral("SELECT MAX(F_Version) FROM tarvo_schema")), &ok);
+    return ok && !v.isNull() ? v.toInt() : 0;
+}
+
+bool upgrade(Database& db, QString* error)
+{
+    const int from = schemaVersion(db);
+    if (from == 0) {
+        if (error) *error = QStringLiteral("这不是Tarvo数据库（没有版本记录），无法升级。");
+        return false;
+    }
+    if (from > kSchemaVersion) {
+        if (error) *error = QStringLiteral("数据库版本 %1 比本程序 (%2) 新，请升级程序。").arg(from).arg(kSchemaVersion);
+        return false;
+    }
+    // Migrations are numbered: migration n moves version n-1 to n. There is none after version 1 yet.
+    return true;
+}
+
+} // namespace DatabaseSetup

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "ConnectionSettings.h"
+#include "DemoData.h"
+
+#include <QString>
+#include <functional>
+
+// One set-up run, as the command line or the dialog asks for it.
+struct SetupRequest
+{
+    ConnectionSettings settings;
+    QString baseDir;        // where a relative SQLite file lives (the program's folder)
+    bool replace = false;   // drop an existing database first
+    int demoDocuments = 0;  // 0: no demo data
+    quint32 seed = 20240601;
+    QDate demoEndDate;      // invalid: today
+};
+
+// Creates the database with schema and initial rows, then the demo data when asked.
+// progress receives a percentage and a status text; message the outcome in Chinese.
+bool RunSetup(const SetupRequest& request, const std::function<void(int, const QString&)>& progress,
+              QString* message, DemoSummary* summary = nullptr);

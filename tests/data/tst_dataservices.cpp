@@ -1,0 +1,477 @@
+// The data module's services against a real database (SQLite, and PostgreSQL when configured).
+
+#include "AppState.h"
+#include "DataDm.h"
+#include "Database.h"
+#include "DatabaseSetup.h"
+#include "Messages.h"
+#include "Schema.h"
+#include "TestDb.h"
+
+#include <QDir>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <minizip/unzip.h>
+
+class TestDataServices : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void schemaAndInitialRows();
+    void mixedCaseColumnNamesRun();
+    void nextCode_data();
+    void nextCode();
+    void nextCodeRefusesThe1000thOfADay();
+    void uniqueDocumentCodes();
+    void nextTreeCode_data();
+    void nextTreeCode();
+    void loadTree();
+    void fillComboSkipsBlankRows();
+    void lastSalePricePrecedence_data();
+    void lastSalePricePrecedence();
+    void lastOrderPriceReadsOrders();
+    void failuresAreReportedWithTheirTexts();
+    void deleteRecordRemovesOneRow();
+    void hasLimitAndWriteLog();
+    void singleQuoteGoesThroughEveryService();
+    void moneyRoundTripsExactly();
+    void backupOncePerDay();
+    void backupAsksForAMissingFolder();
+    void exportWritesTitlesAndTextCells();
+    void exportWithoutAProgramSaysSo();
+    void connectionFailures();
+    void setupRefusesAnExistingDatabase();
+
+private:
+    void addSale(const QString& code, int flag, const QString& client, const QString& goods, const char* price);
+    ScriptedMessages* m_msg = nullptr;
+    MessageService* m_prev = nullptr;
+};
+
+void TestDataServices::initTestCase()
+{
+    TestDb::fresh();
+}
+
+void TestDataServices::init()
+{
+    TestDb::resetData();
+    m_msg = new ScriptedMessages;
+    m_prev = setMessageService(m_msg);
+    setFixedNow(QDateTime(QDate(2024, 1, 5), QTime(9, 30, 15)));
+}
+
+void TestDataServices::cleanup()
+{
+    setMessageService(m_prev);
+    delete m_msg;
+    m_msg = nullptr;
+    setFixedNow(QDateTime());
+}
+
+void TestDataServices::schemaAndInitialRows()
+{
+    // Every table exists on this engine.
+    for (const TableDef& t : schemaTables())
+        QVERIFY2(TestDb::scalar(Sql(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(t.name))).isValid(), t.name);
+    QCOMPARE(TestDb::scalar(Sql("select count(*) from sysInfo")).toInt(), 1);
+    QCOMPARE(TestDb::scalar(Sql("select F_iAmount + F_iPrice + F_iTotal from sysInfo")).toInt(), 6);
+    QVERIFY(!TestDb::scalar(Sql("select F_BakPath from sysInfo")).toString().isEmpty());
+    QCOMPARE(TestDb::scalar(Sql("select count(*) from Limits where F_Flag = 1")).toInt(), 34);
+    QCOMPARE(TestDb::scalar(Sql("select F_Name from Limits where F_Code = '305'")).toString(), QStringLiteral("销售收款管理"));
+    QCOMPARE(TestDb::scalar(Sql("select count(*) from OperList where F_Code = '000'")).toInt(), 1);
+    QVERIFY(TestDb::scalar(Sql("select F_PassWord from OperList where F_Code = '000'")).toString().startsWith("$argon2id$"));
+    QVERIFY(TestDb::scalar(Sql("select count(*) from cfg_import where F_tablename = 't_goods' and F_iFlag = 1")).toInt() >= 5);
+    QVERIFY(TestDb::scalar(Sql("select count(*) from cfg_import where F_tablename = 't_client' and F_iFlag = 1")).toInt() >= 5);
+    // The accounts list is stored as 'Account' and found as 'account'.
+    QVERIFY(TestDb::scalar(Sql("select count(*) from t_code where F_type = 'account'")).toInt() > 0);
+    for (const char* kind : {"goodunit", "depot", "clttype", "empduty", "paymode", "kptype"})
+        QVERIFY2(TestDb::scalar(Sql(QStringLiteral("select count(*) from t_code where F_type = ?"), {kind})).toInt() > 0, kind);
+    QCOMPARE(DatabaseSetup::schemaVersion(TestDb::db()), kSchemaVersion);
+    // An Argon2id string fits the password column on both engines.
+    const QString longHash(128, QLatin1Char('x'));
+    TestDb::exec(Sql("update OperList set F_PassWord = ? where F_Code = '000'", {longHash}));
+    QCOMPARE(TestDb::scalar(Sql("select F_PassWord from OperList where F_Code = '000'")).toString(), longHash);
+}
+
+void TestDataServices::mixedCaseColumnNamesRun()
+{
+    TestDb::exec(Sql("insert into t_goods (F_Code, f_name) values ('A1', 'x')"));
+    QSqlQuery q;
+    QVERIFY(TestDb::db().query(Sql("select f_code, F_NAME from T_GOODS where F_code = 'a1'"), q));
+    QVERIFY(q.next()); // text comparisons ignore case too
+    QCOMPARE(q.record().value(QStringLiteral("F_Name")).toString(), QStringLiteral("x"));
+}
+
+void TestDataServices::nextCode_data()
+{
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("first-of-the-day") << QStringList{} << "XSD20240105001";
+    QTest::newRow("after-009") << QStringList{"XSD20240105009", "XSD20240105003"} << "XSD20240105010";
+    QTest::newRow("other-days-and-kinds-ignored")
+        << QStringList{"XSD20240104077", "XTD20240105005"} << "XSD20240105001";
+}
+
+void TestDataServices::nextCode()
+{
+    QFETCH(QStringList, existing);
+    QFETCH(QString, expected);
+    for (const QString& c : existing)
+        TestDb::exec(Sql("insert into depotM (F_Code, F_Flag, F_OperFlag) values (?, ?, ?)",
+                         {c, c.startsWith("XTD") ? 2 : -2, c.startsWith("XTD") ? -1 : 1}));
+    QString error;
+    const Sql q = TdmData::MaxCodeQuery(QStringLiteral("depotM"), QStringLiteral("XSD"), -2, Today());
+    QCOMPARE(dmData->NextCode(q, QStringLiteral("XSD"), 3, &error), expected);
+    QVERIFY(error.isEmpty());
+}
+
+void TestDataServices::nextCodeRefusesThe1000thOfADay()
+{
+    TestDb::exec(Sql("insert into cashPayM (F_Code, F_Flag, F_OperFlag) values ('SKD20240105999', 1, 1)"));
+    QString error;
+    const QString code = dmData->NextCode(TdmData::MaxCodeQuery(QStringLiteral("cashPayM"), QStringLiteral("SKD"), 1, Today()),
+                                          QStringLiteral("SKD"), 3, &error);
+    QVERIFY(code.isEmpty()); // never "SKD20240105000", which could exist already
+    QCOMPARE(error, DataDmText::CodesUsedUp);
+}
+
+void TestDataServices::uniqueDocumentCodes()
+{
+    TestDb::exec(Sql("insert into depotM (F_Code, F_Flag) values ('XSD20240105001', -2)"));
+    QVERIFY(!TestDb::db().exec(Sql("insert into depotM (F_Code, F_Flag) values ('xsd20240105001', -2)")));
+    TestDb::exec(Sql("insert into ddDepotM (F_Code, F_Flag) values ('XDD20240105001', -1)"));
+    QVERIFY(!TestDb::db().exec(Sql("insert into ddDepotM (F_Code, F_Flag) values ('XDD20240105001', -1)")));
+}
+
+void TestDataServices::nextTreeCode_data()
+{
+    QTest::addColumn<QStringList>("codes");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("first-category") << QStringList{} << "" << 2 << "001";
+    QTest::newRow("sibling-after-005") << QStringList{"001", "005"} << "001" << 1 << "006";
+    QTest::newRow("top-level-from-root") << QStringList{"001", "002", "002001"} << "" << 2 << "003";
+    QTest::newRow("first-child") << QStringList{"001", "002"} << "001" << 2 << "001001";
+    QTest::newRow("next-child") << QStringList{"001", "001001", "001002", "001002001"} << "001" << 2 << "001003";
+    QTest::newRow("sibling-of-a-child") << QStringList{"001", "001001", "001004"} << "001001" << 1 << "001005";
+    QTest::newRow("other-kind-ignored") << QStringList{} << "" << 2 << "001";
+}
+
+void TestDataServices::nextTreeCode()
+{
+    QFETCH(QStringList, codes);
+    QFETCH(QString, selected);
+    QFETCH(int, mode);
+    QFETCH(QString, expected);
+    for (const QString& c : codes)
+        TestDb::exec(Sql("insert into t_treecode (F_code, F_name, F_likecode, F_flag) values (?, ?, '', 'goodtype')",
+                         {c, c}));
+    TestDb::exec(Sql("insert into t_treecode (F_code, F_name, F_likecode, F_flag) values ('009', 'x', '', 'other')"));
+    QCOMPARE(dmData->NextTreeCode(selected, QStringLiteral("goodtype"), mode), expected);
+}
+
+void TestDataServices::loadTree()
+{
+    const char* rows[][3] = {{"002", "日用", "\\\\日用"}, {"001", "食品", "\\\\食品"}, {"001001", "饮料", "\\\\食品\\饮料"}};
+    for (auto& r : rows)
+        TestDb::exec(Sql("insert into t_treecode (F_code, F_name, F_likecode, F_flag) values (?, ?, ?, 'goodtype')",
+                         {r[0], r[1], r[2]}));
+    const CategoryNodes t = dmData->LoadTree(QStringLiteral("商品类别"), QStringLiteral("goodtype"));
+    QCOMPARE(t.size(), 4);
+    QCOMPARE(t[0].data.name, QStringLiteral("商品类别"));
+    QCOMPARE(t[1].data.code, QStringLiteral("001")); // code order
+    QCOMPARE(t[2].parent, 1);
+    QCOMPARE(NodePath(t, 2, 1), QStringLiteral("\\\\食品\\饮料"));
+    QVERIFY(dmData->LoadTree(QStringLiteral("r"), QStringLiteral("none")).size() == 1);
+}
+
+void TestDataServices::fillComboSkipsBlankRows()
+{
+    TestDb::exec(Sql("delete from t_code"));
+    for (const char* n : {"  箱 ", "", "   ", "个"})
+        TestDb::exec(Sql("insert into t_code (F_name, F_type) values (?, 'goodunit')", {n}));
+    TestDb::exec(Sql("insert into t_code (F_name, F_type) values (NULL, 'goodunit')"));
+    const QStringList items = dmData->FillCombo(Sql("select F_name from t_code where F_type = ? order by F_ID", {"goodunit"}));
+    QCOMPARE(items, (QStringList{QStringLiteral("  箱 "), QStringLiteral("个")}));
+    QVERIFY(m_msg->shown.isEmpty());
+}
+
+void TestDataServices::addSale(const QString& code, int flag, const QString& client, const QString& goods,
+                               const char* price)
+{
+    TestDb::exec(Sql("insert into depotM (F_Code, F_Flag, F_OperFlag, F_Client) values (?, ?, ?, ?)",
+                     {code, flag, flag == -2 ? 1 : -1, client}));
+    TestDb::exec(Sql("insert into depotD (F_Code, F_GoodCode, F_Amount, F_Price, F_Rate, F_TotalPrice) "
+                     "values (?, ?, 1, ?, 1, ?)",
+                     {code, goods, Money::fromString(price), Money::fromString(price)}));
+}
+
+void TestDataServices::lastSalePricePrecedence_data()
+{
+    QTest::addColumn<bool>("useLast");
+    QTest::addColumn<bool>("useClientLast");
+    QTest::addColumn<QString>("goods");
+    QTest::addColumn<QString>("client");
+    QTest::addColumn<int>("flag");
+    QTest::addColumn<QString>("price");
+    QTest::newRow("no-option-reference-price") << false << false << "G1" << "甲" << -2 << "9.5000";
+    QTest::newRow("last-price-any-client") << true << false << "G1" << "甲" << -2 << "12.0000";
+    QTest::newRow("last-price-wins-over-client") << true << true << "G1" << "甲" << -2 << "12.0000";
+    QTest::newRow("client-last-price") << false << true << "G1" << "甲" << -2 << "11.0000";
+    QTest::newRow("client-without-sales-falls-back") << false << true << "G1" << "丙" << -2 << "9.5000";
+    QTest::newRow("returns-looked-up-by-their-flag") << true << false << "G1" << "甲" << 2 << "8.0000";
+    QTest::newRow("unknown-goods-zero") << true << true << "NOPE" << "甲" << -2 << "0.0000";
+}
+
+void TestDataServices::lastSalePricePrecedence()
+{
+    QFETCH(bool, useLast);
+    QFETCH(bool, useClientLast);
+    QFETCH(QString, goods);
+    QFETCH(QString, client);
+    QFETCH(int, flag);
+    QFETCH(QString, price);
+    TestDb::exec(Sql("insert into t_goods (F_Code, F_Name, F_EnterPrice) values ('G1', '货', 9.5)"));
+    addSale("XSD20240101001", -2, "甲", "G1", "11");
+    addSale("XTD20240101001", 2, "甲", "G1", "8");
+    addSale("XSD20240102001", -2, "乙", "G1", "12");
+    appState().UseLastPrice = useLast;
+    appState().UseClientLastPrice = useClientLast;
+    QCOMPARE(dmData->LastSalePrice(goods, client, flag), Money::fromString(price));
+}
+
+void TestDataServices::lastOrderPriceReadsOrders()
+{
+    TestDb::exec(Sql("insert into t_goods (F_Code, F_Name, F_EnterPrice) values ('G1', '货', 9.5)"));
+    addSale("XSD20240101001", -2, "甲", "G1", "11");
+    TestDb::exec(Sql("insert into ddDepotM (F_Code, F_Flag, F_Client) values ('XDD20240101001', -1, '甲')"));
+    TestDb::exec(Sql("insert into ddDepotD (F_Code, F_GoodCode, F_Price) values ('XDD20240101001', 'G1', 7.25)"));
+    appState().UseLastPrice = true;
+    QCOMPARE(dmData->LastOrderPrice(QStringLiteral("G1"), QStringLiteral("甲"), -1), Money::fromString("7.25"));
+}
+
+void TestDataServices::failuresAreReportedWithTheirTexts()
+{
+    const Sql bad("select F_Nope from t_goods");
+    QVERIFY(!dmData->ExecSql(Sql("update t_nope set F_x = 1")));
+    QCOMPARE(dmData->QueryString(bad), QString());
+    QCOMPARE(dmData->QueryFloat(bad), 0.0);
+    QCOMPARE(dmData->QueryInt(bad), 0);
+    QSqlQuery q;
+    QVERIFY(!dmData->OpenQuery(bad, q));
+    QVERIFY(dmData->FillCombo(bad).isEmpty());
+    QVERIFY(!dmData->DeleteRecord(QStringLiteral("t_nope"), 1));
+    QVERIFY(!dmData->DeleteRecord(QStringLiteral("t_goods where 1=1 --"), 1));
+    const QStringList expected = {DataDmText::OperFailed, DataDmText::OperFailed, DataDmText::OperFailed,
+                                  DataDmText::OperFailed, DataDmText::OpenFailed, DataDmText::OperFailed,
+                                  DataDmText::DeleteFailed, DataDmText::DeleteFailed};
+    QCOMPARE(m_msg->texts(), expected);
+    for (const auto& s : m_msg->shown)
+        QCOMPARE(s.kind, int(MessError));
+    // A failed log write stays silent.
+    m_msg->clear();
+    TestDb::exec(Sql("drop table LogRec"));
+    dmData->WriteLog(QStringLiteral("登录失败！"));
+    QVERIFY(m_msg->shown.isEmpty());
+    TestDb::fresh(); // the schema was damaged on purpose
+}
+
+void TestDataServices::deleteRecordRemovesOneRow()
+{
+    const qint64 a = TestDb::db().insertReturningId(Sql("insert into t_client (F_Code, F_Name) values ('C1', 'a')"));
+    const qint64 b = TestDb::db().insertReturningId(Sql("insert into t_client (F_Code, F_Name) values ('C2', 'b')"));
+    QVERIFY(a > 0 && b > a);
+    QVERIFY(dmData->DeleteRecord(QStringLiteral("t_client"), a));
+    QCOMPARE(TestDb::scalar(Sql("select count(*) from t_client")).toInt(), 1);
+    QCOMPARE(TestDb::scalar(Sql("select F_ID from t_client")).toLongLong(), b);
+}
+
+void TestDataServices::hasLimitAndWriteLog()
+{
+    appState().CurPartCode = QStringLiteral("01");
+    appState().CurOperName = QStringLiteral("张三");
+    TestDb::exec(Sql("insert into PartLimit (F_PartCode, F_LmtCode) values ('01', '302')"));
+    QVERIFY(dmData->HasLimit(QStringLiteral("302")));
+    QVERIFY(!dmData->HasLimit(QStringLiteral("303")));
+    appState().CurPartCode = QStringLiteral("02");
+    QVERIFY(!dmData->HasLimit(QStringLiteral("302")));
+
+    dmData->WriteLog(QStringLiteral("登录失败！"));
+    QSqlQuery q;
+    QVERIFY(TestDb::db().query(Sql("select F_EmpName, F_OperType, F_OperDate, F_OperTime from LogRec"), q));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("张三"));
+    QCOMPARE(q.value(1).toString(), QStringLiteral("登录失败！"));
+    QCOMPARE(q.value(2).toString(), QStringLiteral("2024-01-05"));
+    QCOMPARE(q.value(3).toString(), QStringLiteral("09:30:15"));
+}
+
+void TestDataServices::singleQuoteGoesThroughEveryService()
+{
+    const QString name = QStringLiteral("O'Brien \\ 商行'; --");
+    TestDb::exec(Sql("insert into t_client (F_Code, F_Name) values (?, ?)", {name, name}));
+    TestDb::exec(Sql("insert into t_goods (F_Code, F_Name, F_EnterPrice) values (?, ?, 3)", {name, name}));
+    TestDb::exec(Sql("insert into t_code (F_name, F_type) values (?, 'depot')", {name}));
+    QVERIFY(dmData->ExecSql(Sql("update t_client set F_Mem = ? where F_Name = ?", {name, name})));
+    QCOMPARE(dmData->QueryString(Sql("select F_Mem from t_client where F_Code = ?", {name})), name);
+    QCOMPARE(dmData->QueryInt(Sql("select count(*) from t_client where F_Name like ?", {name.left(3) + "%"})), 1);
+    QVERIFY(dmData->FillCombo(Sql("select F_name from t_code where F_type = 'depot'")).contains(name));
+    addSale(QStringLiteral("XSD20240105001"), -2, name, name, "4");
+    appState().UseClientLastPrice = true;
+    QCOMPARE(dmData->LastSalePrice(name, name, -2), Money::fromString("4"));
+    appState().CurPartCode = name;
+    TestDb::exec(Sql("insert into PartLimit (F_PartCode, F_LmtCode) values (?, '101')", {name}));
+    QVERIFY(dmData->HasLimit(QStringLiteral("101")));
+    appState().CurOperName = name;
+    dmData->WriteLog(name);
+    QCOMPARE(dmData->QueryString(Sql("select F_OperType from LogRec where F_EmpName = ?", {name})), name);
+    TestDb::exec(Sql("insert into t_treecode (F_code, F_name, F_likecode, F_flag) values ('001', ?, ?, 'goodtype')",
+                     {name, "\\\\" + name}));
+    const CategoryNodes t = dmData->LoadTree(QStringLiteral("商品类别"), QStringLiteral("goodtype"));
+    QCOMPARE(NodePath(t, 1, 1), "\\\\" + name);
+    QCOMPARE(dmData->NextTreeCode(QStringLiteral("001"), QStringLiteral("goodtype"), 1), QStringLiteral("002"));
+    QVERIFY(m_msg->shown.isEmpty());
+    QCOMPARE(TestDb::scalar(Sql("select count(*) from t_client")).toInt(), 1);
+}
+
+void TestDataServices::moneyRoundTripsExactly()
+{
+    const Money m = Money::fromString(QStringLiteral("1234567.8901"));
+    TestDb::exec(Sql("insert into depotD (F_Code, F_TotalPrice) values ('M', ?)", {m}));
+    TestDb::exec(Sql("insert into depotD (F_Code, F_TotalPrice) values ('M', ?)", {Money::fromString("0.1")}));
+    TestDb::exec(Sql("insert into depotD (F_Code, F_TotalPrice) values ('M', ?)", {Money::fromString("0.2")}));
+    QCOMPARE(dmData->QueryMoney(Sql("select F_TotalPrice from depotD where F_Code = 'M' order by F_ID")), m);
+    QCOMPARE(dmData->QueryMoney(Sql("select sum(F_TotalPrice) from depotD where F_Code = 'M'")),
+             Money::fromString(QStringLiteral("1234568.1901")));
+    // Balance tests compare the rounded value.
+    QCOMPARE(TestDb::scalar(Sql("select count(*) from depotD where ROUND(CAST(F_TotalPrice - 0.1 AS NUMERIC), 4) = 0")).toInt(), 1);
+}
+
+void TestDataServices::backupOncePerDay()
+{
+    QTemporaryDir dir;
+    TestDb::exec(Sql("update sysInfo set F_BakPath = ?", {dir.path()}));
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("dp20240105.back"));
+    QVERIFY(dmData->BackupDatabase());
+    QVERIFY(QFileInfo(file).size() > 0);
+    QVERIFY(m_msg->shown.isEmpty()); // no success message
+    const QDateTime first = QFileInfo(file).lastModified();
+    QTest::qWait(1100);
+    QVERIFY(dmData->BackupDatabase()); // same day: nothing happens
+    QCOMPARE(QFileInfo(file).lastModified(), first);
+    QVERIFY(m_msg->shown.isEmpty());
+    setFixedNow(QDateTime(QDate(2024, 1, 6), QTime(8, 0)));
+    QVERIFY(dmData->BackupDatabase());
+    QVERIFY(QFileInfo::exists(QDir(dir.path()).filePath(QStringLiteral("dp20240106.back"))));
+}
+
+void TestDataServices::backupAsksForAMissingFolder()
+{
+    QTemporaryDir dir;
+    const QString target = QDir(dir.path()).filePath(QStringLiteral("bak/deeper"));
+    TestDb::exec(Sql("update sysInfo set F_BakPath = ?", {target}));
+    m_msg->answers.enqueue(AnswerNo);
+    QVERIFY(!dmData->BackupDatabase());
+    QCOMPARE(m_msg->lastText(), QStringLiteral("当前目录") + target + QStringLiteral(" 不存在，是否创建！"));
+    QVERIFY(!QFileInfo::exists(target));
+    m_msg->answers.enqueue(AnswerYes);
+    QVERIFY(dmData->BackupDatabase());
+    QVERIFY(QFileInfo::exists(QDir(target).filePath(QStringLiteral("dp20240105.back"))));
+    // A folder that cannot be made.
+    QFile blocker(QDir(dir.path()).filePath(QStringLiteral("file")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString impossible = blocker.fileName() + QStringLiteral("/sub");
+    TestDb::exec(Sql("update sysInfo set F_BakPath = ?", {impossible}));
+    m_msg->answers.enqueue(AnswerYes);
+    QVERIFY(!dmData->BackupDatabase());
+    QCOMPARE(m_msg->lastText(), QStringLiteral("目录") + impossible + QStringLiteral(" 创建失败,请检测路径是否合法!"));
+}
+
+namespace {
+QByteArray readZipEntry(const QString& zip, const char* entry)
+{
+    unzFile z = unzOpen(zip.toLocal8Bit().constData());
+    if (!z)
+        return {};
+    QByteArray data;
+    if (unzLocateFile(z, entry, 0) == UNZ_OK && unzOpenCurrentFile(z) == UNZ_OK) {
+        char buf[8192];
+        int n;
+        while ((n = unzReadCurrentFile(z, buf, sizeof buf)) > 0)
+            data.append(buf, n);
+        unzCloseCurrentFile(z);
+    }
+    unzClose(z);
+    return data;
+}
+} // namespace
+
+void TestDataServices::exportWritesTitlesAndTextCells()
+{
+    const QStringList titles = {QStringLiteral("货品编码"), QStringLiteral("货品名称"), QStringLiteral("隐藏列")};
+    const QList<QStringList> rows = {{"G'1", "O'Brien 商行", "x"}, {"G2", "", "12.50"}};
+    QVERIFY(dmData->ExportToExcel(titles, rows, QStringLiteral("货品资料列表")));
+    QCOMPARE(m_msg->openedDocuments.size(), 1);
+    const QString file = m_msg->openedDocuments.first();
+    QVERIFY(file.endsWith(QStringLiteral(".xlsx")));
+    const QString sheet = QString::fromUtf8(readZipEntry(file, "xl/worksheets/sheet1.xml"));
+    QVERIFY2(sheet.contains(QStringLiteral("货品名称")), qPrintable(sheet.left(400)));
+    QVERIFY(sheet.contains(QStringLiteral("O&apos;Brien 商行")) || sheet.contains(QStringLiteral("O'Brien 商行")));
+    QVERIFY(sheet.contains(QStringLiteral("12.50"))); // written as text, not as a number
+    QVERIFY(!sheet.contains(QStringLiteral("<v>12.5</v>")));
+    QFile::remove(file);
+}
+
+void TestDataServices::exportWithoutAProgramSaysSo()
+{
+    m_msg->canOpenDocuments = false;
+    QVERIFY(!dmData->ExportToExcel({QStringLiteral("a")}, {{"1"}}, QStringLiteral("t")));
+    QCOMPARE(m_msg->lastText(), DataDmText::NoExcel);
+    QCOMPARE(m_msg->shown.last().caption, QStringLiteral("错误"));
+    QFile::remove(m_msg->openedDocuments.value(0));
+}
+
+void TestDataServices::connectionFailures()
+{
+    // Blank database name: fails before any connection attempt.
+    ConnectionSettings s = TestDb::settings();
+    s.database = QStringLiteral("   ");
+    TdmData other;
+    QVERIFY(!other.connectTo(s, TestDb::baseDir()));
+    QVERIFY(!other.ConnectOk);
+    // A database that does not exist: no empty database is created in its place.
+    s.database = QStringLiteral("tarvo_missing_db");
+    QVERIFY(!other.connectTo(s, TestDb::baseDir()));
+    if (s.engine == Engine::Sqlite)
+        QVERIFY(!QFileInfo::exists(QDir(TestDb::baseDir()).filePath(QStringLiteral("tarvo_missing_db.db"))));
+    // A wrong password never shows up in the error text.
+    if (s.engine == Engine::Postgres) {
+        s = TestDb::settings();
+        s.password = QStringLiteral("wrong-secret-123");
+        if (!other.connectTo(s, TestDb::baseDir()))
+            QVERIFY(!other.lastError().contains(QStringLiteral("wrong-secret-123")));
+    }
+    QCOMPARE(dmData, TestDb::dm()); // the process's data module is untouched
+}
+
+void TestDataServices::setupRefusesAnExistingDatabase()
+{
+    TestDb::exec(Sql("insert into t_client (F_Code, F_Name) values ('KEEP', 'keep')"));
+    QString error;
+    QVERIFY(!DatabaseSetup::install(TestDb::settings(), TestDb::baseDir(), false, &error));
+    QVERIFY2(error.contains(QStringLiteral("已经存在")), qPrintable(error));
+    QCOMPARE(TestDb::scalar(Sql("select count(*) from t_client where F_Code = 'KEEP'")).toInt(), 1);
+}
+
+TARVO_DB_TEST_MAIN(TestDataServices)
+#include "tst_dataservices.moc"

@@ -1,0 +1,359 @@
+// Value types and pure rules: money, number formats, amounts in words, configuration file,
+// statement builder, category codes, passwords.
+
+#include "AppState.h"
+#include "CategoryTree.h"
+#include "ConnectionSettings.h"
+#include "GridColumn.h"
+#include "IniFile.h"
+#include "Money.h"
+#include "MoneyInWords.h"
+#include "NumberFormat.h"
+#include "Passwords.h"
+#include "Sql.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestValues : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void moneyParseAndRound_data();
+    void moneyParseAndRound();
+    void moneyFromDatabaseValues();
+    void numberFormats_data();
+    void numberFormats();
+    void builtFormats_data();
+    void builtFormats();
+    void fieldFormats();
+    void moneyInWords_data();
+    void moneyInWords();
+    void pictureKind();
+    void iniDefaultsAndOverrides();
+    void iniWriteKeepsOtherLines();
+    void connectionSettings();
+    void sqlBuilderKeepsValuesWithClauses();
+    void counterIncrement_data();
+    void counterIncrement();
+    void categoryTreeAndPaths();
+    void passwords();
+};
+
+void TestValues::moneyParseAndRound_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("units");
+    QTest::newRow("plain") << "12.34" << qint64(123400);
+    QTest::newRow("postgres-numeric") << "12.3400" << qint64(123400);
+    QTest::newRow("negative") << "-0.5" << qint64(-5000);
+    QTest::newRow("grouped-currency") << "￥1,234.5" << qint64(12345000);
+    QTest::newRow("fifth-decimal-rounds-up") << "0.00005" << qint64(1);
+    QTest::newRow("fifth-decimal-rounds-down") << "0.00004" << qint64(0);
+    QTest::newRow("integer") << "7" << qint64(70000);
+}
+
+void TestValues::moneyParseAndRound()
+{
+    QFETCH(QString, text);
+    QFETCH(qint64, units);
+    bool ok = false;
+    QCOMPARE(Money::fromString(text, &ok).units(), units);
+    QVERIFY(ok);
+}
+
+void TestValues::moneyFromDatabaseValues()
+{
+    // SQLite sums carry binary noise; reading rounds it away.
+    QCOMPARE(Money::fromVariant(QVariant(0.1 + 0.2)).units(), qint64(3000));
+    QCOMPARE(Money::fromVariant(QVariant(1.005)).units(), qint64(10050));
+    QCOMPARE(Money::fromVariant(QVariant()).units(), qint64(0));
+    QCOMPARE(Money::fromVariant(QVariant(QStringLiteral("19.9900"))).units(), qint64(199900));
+    // Quantity × price rounds once, to four decimals.
+    QCOMPARE(Money::fromString(QStringLiteral("3.3333")).times(3).units(), qint64(99999));
+    QCOMPARE(Money::fromString(QStringLiteral("0.1")).times(0.5).units(), qint64(500));
+    QCOMPARE(Money::fromUnits(123456).toString(2), QStringLiteral("12.35"));
+    QCOMPARE(Money::fromUnits(-123450).toString(0), QStringLiteral("-12"));
+    // The bound value prints back as the exact decimal.
+    QCOMPARE(Money::fromString(QStringLiteral("12.34")).toVariant().toString(), QStringLiteral("12.34"));
+}
+
+void TestValues::numberFormats_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("qty-optional-digits") << "0.##" << 12.5 << "12.5";
+    QTest::newRow("qty-integer-no-point") << "0.##" << 12.0 << "12";
+    QTest::newRow("qty-rounds") << "0.##" << 1.005 << "1.01";
+    QTest::newRow("qty-zero-decimals") << "0." << 12.6 << "13";
+    QTest::newRow("price-mandatory-and-optional") << "￥,0.00##" << 1234.5 << "￥1,234.50";
+    QTest::newRow("price-four-decimals-shown") << "￥,0.00##" << 0.1234 << "￥0.1234";
+    QTest::newRow("price-third-decimal") << "￥,0.00##" << 2.125 << "￥2.125";
+    QTest::newRow("total-grouping-millions") << "￥,0.00" << 1234567.891 << "￥1,234,567.89";
+    QTest::newRow("total-no-decimals") << "￥,0." << 1234.5 << "￥1,235";
+    QTest::newRow("negative-sign-first") << "￥,0.00" << -1234.5 << "-￥1,234.50";
+    QTest::newRow("negative-rounding-to-zero") << "0.##" << -0.001 << "0";
+    QTest::newRow("small-value-keeps-zero") << "￥,0.00" << 0.0 << "￥0.00";
+    QTest::newRow("no-grouping-without-comma") << "0.00" << 1234567.0 << "1234567.00";
+}
+
+void TestValues::numberFormats()
+{
+    QFETCH(QString, format);
+    QFETCH(double, value);
+    QFETCH(QString, expected);
+    QCOMPARE(FormatFloat(format, value), expected);
+    // Money goes the exact route and must agree.
+    QCOMPARE(FormatFloat(format, Money::fromDouble(value)), expected);
+}
+
+void TestValues::builtFormats_data()
+{
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("qty");
+    QTest::addColumn<QString>("money");
+    QTest::newRow("0") << 0 << "0." << "￥,0.";
+    QTest::newRow("1") << 1 << "0.#" << "￥,0.0";
+    QTest::newRow("2") << 2 << "0.##" << "￥,0.00";
+    QTest::newRow("4") << 4 << "0.####" << "￥,0.00##";
+}
+
+void TestValues::builtFormats()
+{
+    QFETCH(int, decimals);
+    QFETCH(QString, qty);
+    QFETCH(QString, money);
+    const NumberFormats f = BuildNumberFormats(decimals, decimals, decimals);
+    QCOMPARE(f.qty, qty);
+    QCOMPARE(f.price, money);
+    QCOMPARE(f.total, money);
+
+    AppState& s = appState();
+    s.QtyDecimals = 2;
+    s.PriceDecimals = 4;
+    s.TotalDecimals = 0;
+    BuildNumberFormats();
+    QCOMPARE(s.QtyFormat, QStringLiteral("0.##"));
+    QCOMPARE(s.PriceFormat, QStringLiteral("￥,0.00##"));
+    QCOMPARE(s.TotalFormat, QStringLiteral("￥,0."));
+}
+
+void TestValues::fieldFormats()
+{
+    AppState& s = appState();
+    s.QtyFormat = QStringLiteral("Q");
+    s.PriceFormat = QStringLiteral("P");
+    s.TotalFormat = QStringLiteral("T");
+    GridColumns cols(6);
+    const char* names[] = {"F_Rate", "F_Price", "F_TotalPrice", "F_Amount", "F_Name", "F_cbPrice"};
+    for (int i = 0; i < 6; ++i)
+        cols[i].fieldName = QLatin1String(names[i]);
+    ApplyFieldFormats(cols, 1);
+    QCOMPARE(cols[0].displayFormat, QStringLiteral("Q"));
+    QCOMPARE(cols[1].displayFormat, QStringLiteral("P"));
+    QCOMPARE(cols[2].displayFormat, QStringLiteral("T")); // "totalprice" overrides "_price"
+    QCOMPARE(cols[3].displayFormat, QStringLiteral("Q"));
+    QCOMPARE(cols[4].displayFormat, QString());
+    QCOMPARE(cols[5].displayFormat, QStringLiteral("T"));
+    // Kind 3: "enterprice" matches "enter" first, then "enterpric" overrides.
+    QCOMPARE(FieldFormatFor(3, QStringLiteral("F_EnterPrice"), QString()), QStringLiteral("T"));
+    QCOMPARE(FieldFormatFor(3, QStringLiteral("F_Enter"), QString()), QStringLiteral("Q"));
+    QCOMPARE(FieldFormatFor(2, QStringLiteral("F_Amount"), QStringLiteral("keep")), QStringLiteral("keep"));
+}
+
+void TestValues::moneyInWords_data()
+{
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("zero") << "0" << "零元整";
+    QTest::newRow("hundred-keeps-zero-digits") << "100.00" << "壹佰零拾零元整";
+    QTest::newRow("jiao-and-fen") << "12.30" << "壹拾贰元叁角零分";
+    QTest::newRow("fen-only") << "0.05" << "零元零角伍分";
+    QTest::newRow("rounds-to-two-decimals") << "1.005" << "壹元零角壹分";
+    QTest::newRow("large") << "123456789.12" << "壹亿贰千叁佰肆拾伍万陆千柒佰捌拾玖元壹角贰分";
+    QTest::newRow("hundred-billions-unit-as-given") << "12345678901.00" << "壹佰贰十叁亿肆千伍佰陆拾柒万捌千玖佰零拾壹元整";
+    QTest::newRow("beyond-the-table") << "1000000000000.00" << "壹万零千零佰零十零亿零千零佰零拾零万零千零佰零拾零元整";
+    QTest::newRow("negative") << "-5.50" << "负伍元伍角零分";
+}
+
+void TestValues::moneyInWords()
+{
+    QFETCH(QString, amount);
+    QFETCH(QString, words);
+    QCOMPARE(MoneyInWords(Money::fromString(amount)), words);
+}
+
+void TestValues::pictureKind()
+{
+    QCOMPARE(PictureKind(QStringLiteral("a.BMP")), 1);
+    QCOMPARE(PictureKind(QStringLiteral("/x/photo.JPEG")), 2);
+    QCOMPARE(PictureKind(QStringLiteral("p.jpg")), 2);
+    QCOMPARE(PictureKind(QStringLiteral("p.gif")), 3);
+    QCOMPARE(PictureKind(QStringLiteral("p.png")), 0);
+    QCOMPARE(PictureKind(QStringLiteral("noext")), 0);
+}
+
+void TestValues::iniDefaultsAndOverrides()
+{
+    QTemporaryDir dir;
+    // No file at all: every default.
+    IniFile none(dir.filePath(QStringLiteral("Config.ini")));
+    QVERIFY(none.load());
+    ConnectionSettings d = ConnectionSettings::fromIni(none);
+    QCOMPARE(d.server, QStringLiteral("(Local)"));
+    QCOMPARE(d.database, QStringLiteral("xsDepot"));
+    QCOMPARE(d.password, QString());
+    QCOMPARE(d.user, QStringLiteral("sa"));
+    QCOMPARE(d.engine, Engine::Sqlite);
+    QCOMPARE(none.readInteger(QStringLiteral("config"), QStringLiteral("ibak"), 0), 0);
+
+    // Sections and keys in any letter case; values kept as written, blanks included.
+    QFile f(dir.filePath(QStringLiteral("Config.ini")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("[DBCONN]\r\nSERVER=db1 \r\ndatabase=  shop\r\nPassWord=p;w=1\r\nDriver=Postgres\r\nPORT=5544\r\n"
+            "[Config]\r\nibak=2\r\nCurOperCode=007\r\n");
+    f.close();
+    IniFile ini(f.fileName());
+    QVERIFY(ini.load());
+    ConnectionSettings s = ConnectionSettings::fromIni(ini);
+    QCOMPARE(s.server, QStringLiteral("db1 "));
+    QCOMPARE(s.database, QStringLiteral("  shop"));
+    QCOMPARE(s.password, QStringLiteral("p;w=1"));
+    QCOMPARE(s.engine, Engine::Postgres);
+    QCOMPARE(s.port, 5544);
+    QCOMPARE(ini.readInteger(QStringLiteral("config"), QStringLiteral("IBAK")), 2);
+    QCOMPARE(ini.readString(QStringLiteral("config"), QStringLiteral("curopercode")), QStringLiteral("007"));
+
+    // A file that cannot be read is an error, not a silent default.
+    QDir(dir.path()).mkdir(QStringLiteral("sub.ini"));
+    IniFile broken(dir.filePath(QStringLiteral("sub.ini")));
+    QVERIFY(!broken.load());
+}
+
+void TestValues::iniWriteKeepsOtherLines()
+{
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("Config.ini")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("; workstation 3\n[DBconn]\nDatabase=xsDepot\n\n[config]\nibak=1\n");
+    f.close();
+    IniFile ini(f.fileName());
+    QVERIFY(ini.load());
+    QVERIFY(ini.writeString(QStringLiteral("Config"), QStringLiteral("CurOperCode"), QStringLiteral("001")));
+    QVERIFY(ini.writeInteger(QStringLiteral("CONFIG"), QStringLiteral("IBAK"), 3));
+    QVERIFY(ini.writeString(QStringLiteral("new"), QStringLiteral("k"), QStringLiteral("v")));
+    IniFile again(f.fileName());
+    QVERIFY(again.load());
+    QCOMPARE(again.readString(QStringLiteral("config"), QStringLiteral("curopercode")), QStringLiteral("001"));
+    QCOMPARE(again.readInteger(QStringLiteral("config"), QStringLiteral("ibak")), 3);
+    QCOMPARE(again.readString(QStringLiteral("DBconn"), QStringLiteral("Database")), QStringLiteral("xsDepot"));
+    QCOMPARE(again.readString(QStringLiteral("NEW"), QStringLiteral("K")), QStringLiteral("v"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    QVERIFY(text.startsWith("; workstation 3\n[DBconn]"));
+    QCOMPARE(text.count("ibak"), 1); // the existing key was rewritten, not added again
+}
+
+void TestValues::connectionSettings()
+{
+    ConnectionSettings s;
+    s.database = QStringLiteral("shop");
+    QCOMPARE(s.sqliteFile(QStringLiteral("/opt/tarvo")), QStringLiteral("/opt/tarvo/shop.db"));
+    s.database = QStringLiteral("/data/shop.sqlite");
+    QCOMPARE(s.sqliteFile(QStringLiteral("/opt/tarvo")), QStringLiteral("/data/shop.sqlite"));
+    s.engine = Engine::Postgres;
+    s.password = QStringLiteral("secret");
+    QCOMPARE(s.pgHost(), QStringLiteral("localhost"));
+    QVERIFY(!s.describe().contains(QStringLiteral("secret")));
+}
+
+void TestValues::sqlBuilderKeepsValuesWithClauses()
+{
+    Sql q(QStringLiteral("select * from t_goods where (1=1)"));
+    q.add(QStringLiteral(" and F_Code like ?"), QStringLiteral("O'Brien\\%"));
+    q.add(QStringLiteral(" and F_Flag = 0"));
+    q.add(QStringLiteral(" and F_Name in (?, ?)"), {QStringLiteral("a"), QString()});
+    QCOMPARE(q.values().size(), 3);
+    QCOMPARE(Sql::countPlaceholders(q.text()), 3);
+    QCOMPARE(q.values().at(0).toString(), QStringLiteral("O'Brien\\%"));
+    // A null text binds as '' (not NULL); SqlNull binds NULL; bool binds 0/1; dates as yyyy-MM-dd.
+    QVERIFY(!q.values().at(2).isNull());
+    QCOMPARE(q.values().at(2).toString(), QString(QLatin1String("")));
+    QVERIFY(SqlValue(SqlNull{}).variant().isNull());
+    QCOMPARE(SqlValue(true).variant().toInt(), 1);
+    QCOMPARE(SqlValue(QDate(2024, 1, 5)).variant().toString(), QStringLiteral("2024-01-05"));
+    // Question marks inside literals are not placeholders.
+    QCOMPARE(Sql::countPlaceholders(QStringLiteral("select '?' where a = ?")), 1);
+    QVERIFY(Sql::isIdentifier(QStringLiteral("t_goods")));
+    QVERIFY(!Sql::isIdentifier(QStringLiteral("t_goods; drop table x")));
+}
+
+void TestValues::counterIncrement_data()
+{
+    QTest::addColumn<QString>("counter");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("next");
+    QTest::newRow("zeros") << "000" << true << "001";
+    QTest::newRow("carry") << "009" << true << "010";
+    QTest::newRow("mid") << "004" << true << "005";
+    QTest::newRow("highest-refused") << "999" << false << "";
+    QTest::newRow("not-a-number") << "0a1" << false << "";
+}
+
+void TestValues::counterIncrement()
+{
+    QFETCH(QString, counter);
+    QFETCH(bool, ok);
+    QFETCH(QString, next);
+    QString got;
+    QCOMPARE(IncrementCounter(counter, &got), ok);
+    if (ok)
+        QCOMPARE(got, next);
+}
+
+void TestValues::categoryTreeAndPaths()
+{
+    const QList<CategoryRow> rows = {
+        {"001", "食品", "\\\\食品"},
+        {"001001", "饮料", "\\\\食品\\饮料"},
+        {"001001001", "果汁", "\\\\食品\\饮料\\果汁"},
+        {"001002", "零食", "\\\\食品\\零食"},
+        {"002", "日用", "\\\\日用"},
+    };
+    const CategoryNodes t = BuildCategoryTree(QStringLiteral("商品类别"), rows);
+    QCOMPARE(t.size(), 6);
+    QCOMPARE(t[0].data.path, QStringLiteral("\\\\"));
+    QCOMPARE(t[0].children, (QList<int>{1, 5}));
+    QCOMPARE(t[1].children, (QList<int>{2, 4}));
+    QCOMPARE(t[3].parent, 2);
+    QCOMPARE(t[4].parent, 1); // shorter code: back up to the sibling of the same length
+    QCOMPARE(t[5].parent, 0);
+    QCOMPARE(t[3].level, 3);
+    QCOMPARE(NodePath(t, 3, 1), QStringLiteral("\\\\食品\\饮料\\果汁"));
+    QCOMPARE(NodePath(t, 3, 2), QStringLiteral("\\\\食品\\饮料"));
+    QCOMPARE(NodePath(t, 1, 1), QStringLiteral("\\\\食品"));
+    QCOMPARE(NodePath(t, 1, 2), QStringLiteral("\\\\"));
+    QCOMPARE(NodePath(t, 0, 1), QStringLiteral("\\\\"));
+}
+
+void TestValues::passwords()
+{
+    const QString h = SavePass(QStringLiteral(" pa ss "));
+    QVERIFY(h.startsWith(QStringLiteral("$argon2id$")));
+    QVERIFY(!h.contains(QStringLiteral("pa ss")));
+    QVERIFY(VerifyPass(QStringLiteral(" pa ss "), h));
+    QVERIFY(!VerifyPass(QStringLiteral("pa ss"), h)); // blanks are part of the password
+    QVERIFY(!VerifyPass(QStringLiteral(" PA SS "), h));
+    QVERIFY(SavePass(QStringLiteral("x")) != SavePass(QStringLiteral("x"))); // salted
+    const QString empty = SavePass(QString());
+    QVERIFY(VerifyPass(QString(), empty));
+    QVERIFY(!VerifyPass(QStringLiteral("a"), empty));
+    QVERIFY(VerifyPass(QString(), QString()));
+    QVERIFY(!VerifyPass(QStringLiteral("a"), QStringLiteral("a"))); // a clear-text column never matches
+    const QString cn = SavePass(QStringLiteral("密码123"));
+    QVERIFY(VerifyPass(QStringLiteral("密码123"), cn));
+}
+
+QTEST_GUILESS_MAIN(TestValues)
+#include "tst_values.moc"

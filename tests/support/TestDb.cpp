@@ -1,0 +1,170 @@
+#include "TestDb.h"
+
+#include "AppState.h"
+#include "Database.h"
+#include "DatabaseSetup.h"
+#include "Dialect.h"
+#include "Messages.h"
+#include "NumberFormat.h"
+#include "Schema.h"
+
+#include <QCoreApplication>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace {
+
+Engine g_engine = Engine::Sqlite;
+std::unique_ptr<QTemporaryDir> g_dir;
+std::unique_ptr<TdmData> g_dm;
+ConnectionSettings g_settings;
+int g_counter = 0;
+QStringList g_pgDatabases;
+
+ConnectionSettings pgBase()
+{
+    ConnectionSettings s;
+    s.engine = Engine::Postgres;
+    s.server = QStringLiteral("127.0.0.1");
+    s.user = QStringLiteral("postgres");
+    const QString spec = qEnvironmentVariable("TARVO_TEST_PG");
+    for (const QString& part : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const qsizetype eq = part.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            continue;
+        const QString k = part.left(eq).toLower(), v = part.mid(eq + 1);
+        if (k == QLatin1String("host")) s.server = v;
+        else if (k == QLatin1String("port")) s.port = v.toInt();
+        else if (k == QLatin1String("user")) s.user = v;
+        else if (k == QLatin1String("password")) s.password = v;
+    }
+    return s;
+}
+
+void dropPgDatabases()
+{
+    if (g_pgDatabases.isEmpty())
+        return;
+    const ConnectionSettings base = pgBase();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("tarvo-test-drop"));
+        db.setHostName(base.pgHost());
+        db.setPort(base.pgPort());
+        db.setUserName(base.user);
+        db.setPassword(base.password);
+        db.setDatabaseName(QStringLiteral("postgres"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            for (const QString& name : g_pgDatabases)
+                q.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("tarvo-test-drop"));
+    g_pgDatabases.clear();
+}
+
+} // namespace
+
+namespace TestDb {
+
+Engine engine() { return g_engine; }
+QString engineTag() { return engineName(g_engine); }
+TdmData* dm() { return g_dm.get(); }
+Database& db() { return g_dm->db(); }
+ConnectionSettings settings() { return g_settings; }
+QString baseDir() { return g_dir ? g_dir->path() : QString(); }
+
+TdmData* fresh()
+{
+    g_dm.reset();
+    appState().resetSession();
+    if (!g_dir) {
+        g_dir = std::make_unique<QTemporaryDir>();
+        if (!g_dir->isValid())
+            qFatal("no temporary folder");
+    }
+    ConnectionSettings s;
+    if (g_engine == Engine::Sqlite) {
+        s.engine = Engine::Sqlite;
+        s.database = QStringLiteral("test%1.db").arg(++g_counter);
+    } else {
+        s = pgBase();
+        s.database = QStringLiteral("tarvo_t%1_%2").arg(QCoreApplication::applicationPid()).arg(++g_counter);
+        g_pgDatabases << s.database;
+    }
+    QString error;
+    if (!DatabaseSetup::install(s, g_dir->path(), true, &error))
+        qFatal("test database on %s could not be created: %s", qPrintable(engineTag()), qPrintable(error));
+    g_settings = s;
+    g_dm = std::make_unique<TdmData>();
+    dmData = g_dm.get();
+    if (!g_dm->connectTo(s, g_dir->path()))
+        qFatal("test database could not be opened: %s", qPrintable(g_dm->lastError()));
+    return g_dm.get();
+}
+
+void resetData()
+{
+    Database& d = db();
+    for (const TableDef& t : schemaTables()) {
+        if (QLatin1String(t.name) == QLatin1String("tarvo_schema"))
+            continue;
+        if (!d.exec(Sql(QStringLiteral("DELETE FROM ") + QLatin1String(t.name))))
+            qFatal("reset failed: %s", qPrintable(d.lastError()));
+    }
+    QString error;
+    if (!DatabaseSetup::insertInitialRows(d, &error))
+        qFatal("reset failed: %s", qPrintable(error));
+    appState().resetSession();
+}
+
+void exec(const Sql& sql)
+{
+    if (!db().exec(sql))
+        QTest::qFail(qPrintable(QStringLiteral("statement failed: %1\n%2").arg(sql.text(), db().lastError())),
+                     __FILE__, __LINE__);
+}
+
+QVariant scalar(const Sql& sql)
+{
+    bool ok = false;
+    const QVariant v = db().scalar(sql, &ok);
+    if (!ok)
+        QTest::qFail(qPrintable(QStringLiteral("query failed: %1\n%2").arg(sql.text(), db().lastError())),
+                     __FILE__, __LINE__);
+    return v;
+}
+
+} // namespace TestDb
+
+int runDbTests(QObject* tests, int argc, char** argv, bool gui)
+{
+    Q_UNUSED(gui);
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const qsizetype at = args.indexOf(QStringLiteral("--engine"));
+    if (at > 0 && at + 1 < args.size()) {
+        if (!parseEngine(args.at(at + 1), &g_engine)) {
+            std::fprintf(stderr, "unknown engine %s\n", qPrintable(args.at(at + 1)));
+            return 2;
+        }
+        args.remove(at, 2);
+    }
+    if (g_engine == Engine::Postgres && !qEnvironmentVariableIsSet("TARVO_TEST_PG")) {
+        std::fprintf(stderr, "TARVO_TEST_PG is not set: PostgreSQL run skipped\n");
+        return 77;
+    }
+    ScriptedMessages quiet; // a test that forgets to script its messages sees them recorded, not shown
+    MessageService* previous = setMessageService(&quiet);
+    std::fprintf(stdout, "*** engine: %s\n", qPrintable(engineName(g_engine)));
+    const int rc = QTest::qExec(tests, args);
+    g_dm.reset();
+    dropPgDatabases();
+    setMessageService(previous);
+    return rc;
+}

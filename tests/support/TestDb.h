@@ -1,0 +1,55 @@
+#pragma once
+
+#include "ConnectionSettings.h"
+#include "DataDm.h"
+
+#include <QString>
+#include <QtTest>
+
+// The database fixture of the tests. Every database test executable runs once per engine: CTest
+// passes "--engine sqlite" or "--engine postgres". PostgreSQL is reached through TARVO_TEST_PG
+// ("host=… port=… user=… password=…"); when it is not set the PostgreSQL run is skipped, when it is
+// set and the server cannot be reached the run fails.
+namespace TestDb {
+
+Engine engine();
+QString engineTag(); // "sqlite" / "postgres", for messages
+
+// A new database with schema and initial rows, connected through a new data module that becomes
+// dmData. The previous test database of this process is dropped. Fails the test on error.
+TdmData* fresh();
+// The current test data module.
+TdmData* dm();
+Database& db();
+// Removes every row of every table and writes the initial rows again (cheaper than fresh()).
+void resetData();
+// Settings of the current test database (for tests that open a second connection).
+ConnectionSettings settings();
+QString baseDir();
+
+// Runs a statement and fails the test when it fails.
+void exec(const Sql& sql);
+QVariant scalar(const Sql& sql);
+
+} // namespace TestDb
+
+// Runs the test class once for the engine given by --engine; returns 77 (skipped) for PostgreSQL
+// without TARVO_TEST_PG. Widget tests use TARVO_GUI_TEST_MAIN (offscreen platform).
+int runDbTests(QObject* tests, int argc, char** argv, bool gui);
+
+#define TARVO_DB_TEST_MAIN(TestClass)                                                                              \
+    int main(int argc, char** argv)                                                                                \
+    {                                                                                                              \
+        QCoreApplication app(argc, argv);                                                                          \
+        TestClass tc;                                                                                              \
+        return runDbTests(&tc, argc, argv, false);                                                                 \
+    }
+
+#define TARVO_GUI_TEST_MAIN(TestClass)                                                                             \
+    int main(int argc, char** argv)                                                                                \
+    {                                                                                                              \
+        qputenv("QT_QPA_PLATFORM", "offscreen");                                                                   \
+        QApplication app(argc, argv);                                                                              \
+        TestClass tc;                                                                                              \
+        return runDbTests(&tc, argc, argv, true);                                                                  \
+    }
