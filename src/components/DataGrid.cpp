@@ -1,0 +1,652 @@
+#include "DataGrid.h"
+
+#include "DataDm.h"
+#include "GridLayout.h"
+#include "Messages.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+
+// --- header: a sort marker per column, not one for the whole header ---------------------------------
+
+class GridHeader : public QHeaderView
+{
+public:
+    GridHeader(DataGrid* grid) : QHeaderView(Qt::Horizontal, grid), m_grid(grid)
+    {
+        setSectionsClickable(true);
+        setSectionsMovable(true);
+        setHighlightSections(false);
+    }
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logical) const override
+    {
+        if (!rect.isValid())
+            return;
+        QStyleOptionHeader opt;
+        initStyleOptionForIndex(&opt, logical);
+        opt.rect = rect;
+        const std::optional<Qt::SortOrder> m = m_grid->sortMarker(logical);
+        opt.sortIndicator = !m ? QStyleOptionHeader::None
+                                : (*m == Qt::DescendingOrder ? QStyleOptionHeader::SortUp : QStyleOptionHeader::SortDown);
+        painter->save();
+        style()->drawControl(QStyle::CE_Header, &opt, painter, this);
+        painter->restore();
+    }
+
+private:
+    DataGrid* m_grid;
+};
+
+// --- footer: one cell under every shown column, moving with the columns --------------------------------
+
+class GridFooter : public QWidget
+{
+public:
+    GridFooter(DataGrid* grid) : QWidget(grid), m_grid(grid) { setAutoFillBackground(false); }
+
+    int preferredHeight() const { return fontMetrics().height() + 8; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QPalette pal = palette();
+        p.fillRect(rect(), pal.color(QPalette::Button));
+        const QHeaderView* h = m_grid->horizontalHeader();
+        const GridModel* m = m_grid->gridModel();
+        const QColor line = pal.color(QPalette::Mid);
+        for (int logical = 0; logical < m->columnCount(); ++logical) {
+            if (h->isSectionHidden(logical))
+                continue;
+            const int x = h->sectionViewportPosition(logical);
+            const int w = h->sectionSize(logical);
+            if (x + w < 0 || x > width())
+                continue;
+            const QRect cell(x, 0, w, height());
+            p.setPen(line);
+            p.drawLine(cell.topRight(), cell.bottomRight());
+            const QString text = m->footerText(logical);
+            if (text.isEmpty())
+                continue;
+            const Qt::Alignment align = m->columns().at(logical).alignment;
+            const QRect textRect = cell.adjusted(4, 0, -4, 0);
+            p.setPen(pal.color(QPalette::ButtonText));
+            p.drawText(textRect, int((align & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter),
+                       fontMetrics().elidedText(text, Qt::ElideRight, textRect.width()));
+        }
+        p.setPen(line);
+        p.drawLine(rect().topLeft(), rect().topRight());
+    }
+
+private:
+    DataGrid* m_grid;
+};
+
+// --- cells: row colours, plain line editors, the picker button -----------------------------------------
+
+class GridDelegate : public QStyledItemDelegate
+{
+public:
+    GridDelegate(DataGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
+    {
+        auto* e = new QLineEdit(parent);
+        e->setFrame(false);
+        const QVariant a = index.data(Qt::TextAlignmentRole);
+        if (a.isValid())
+            e->setAlignment(a.value<Qt::Alignment>());
+        return e;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        static_cast<QLineEdit*>(editor)->setText(index.data(Qt::EditRole).toString());
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        model->setData(index, static_cast<QLineEdit*>(editor)->text(), Qt::EditRole);
+    }
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QRect r = option.rect;
+        if (m_grid->hasCellButton(index.column()))
+            r.setRight(m_grid->cellButtonRect(option.rect).left() - 1);
+        editor->setGeometry(r);
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (m_grid->hasCellButton(index.column())) {
+            QStyleOptionButton b;
+            b.rect = m_grid->cellButtonRect(option.rect);
+            b.text = QStringLiteral("…");
+            b.state = QStyle::State_Enabled | QStyle::State_Raised;
+            m_grid->style()->drawControl(QStyle::CE_PushButton, &b, painter, m_grid);
+        }
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const DataGrid::RowColors c = m_grid->rowColors(index.row());
+        if (c.text.isValid()) {
+            option->palette.setColor(QPalette::Text, c.text);
+            option->palette.setColor(QPalette::WindowText, c.text);
+        }
+        if (c.background.isValid())
+            option->backgroundBrush = c.background;
+    }
+
+private:
+    DataGrid* m_grid;
+};
+
+// --- the grid ------------------------------------------------------------------------------------------
+
+DataGrid::DataGrid(QWidget* parent)
+    : QTableView(parent), m_model(new GridModel(this)), m_header(new GridHeader(this)), m_footer(new GridFooter(this))
+{
+    setHorizontalHeader(m_header);
+    setModel(m_model);
+    setItemDelegate(new GridDelegate(this));
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+    setSelectionBehavior(SelectRows);
+    setSelectionMode(SingleSelection);
+    setEditTriggers(NoEditTriggers);
+    setSortingEnabled(false);
+    setWordWrap(false);
+    setHorizontalScrollMode(ScrollPerPixel);
+    setTabKeyNavigation(false);
+
+    connect(m_header, &QHeaderView::sectionClicked, this, &DataGrid::clickTitle);
+    connect(m_header, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        if (size > 0 && logical < m_widths.size())
+            m_widths[logical] = size;
+        m_footer->update();
+    });
+    connect(m_header, &QHeaderView::sectionMoved, m_footer, qOverload<>(&QWidget::update));
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, qOverload<>(&QWidget::update));
+    connect(m_model, &GridModel::footerChanged, m_footer, qOverload<>(&QWidget::update));
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        if (m_widths.size() != m_model->columnCount())
+            applyHeaderLayout();
+    });
+    connect(m_model, &GridModel::fetchFailed, this, [](const QString&) { ShowMess(DataDmText::OpenFailed, MessError); });
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& cur, const QModelIndex& prev) {
+                if (cur.row() != prev.row())
+                    emit currentRowChanged(cur.isValid() ? cur.row() : -1);
+            });
+}
+
+DataGrid::~DataGrid() = default;
+
+// --- columns ---------------------------------------------------------------------------------------------
+
+void DataGrid::setColumns(const GridColumns& columns)
+{
+    m_model->setColumns(columns);
+    applyHeaderLayout();
+}
+
+void DataGrid::applyHeaderLayout()
+{
+    const GridColumns& cols = m_model->columns();
+    m_widths.clear();
+    m_markers = QList<std::optional<Qt::SortOrder>>(cols.size());
+    m_buttonColumns.clear();
+    for (int i = 0; i < cols.size(); ++i) {
+        m_widths.append(cols.at(i).width);
+        // A fresh column set starts in its own order.
+        const int visual = m_header->visualIndex(i);
+        if (visual != i)
+            m_header->moveSection(visual, i);
+        m_header->resizeSection(i, qMax(1, cols.at(i).width));
+        m_header->setSectionHidden(i, !cols.at(i).visible);
+    }
+    m_footer->update();
+    updateGeometries();
+}
+
+GridColumns DataGrid::columns() const
+{
+    const GridColumns& cols = m_model->columns();
+    GridColumns out;
+    for (int visual = 0; visual < cols.size(); ++visual) {
+        const int logical = m_header->logicalIndex(visual);
+        if (logical < 0 || logical >= cols.size())
+            continue;
+        GridColumn c = cols.at(logical);
+        c.visible = !m_header->isSectionHidden(logical);
+        c.width = c.visible ? m_header->sectionSize(logical) : m_widths.value(logical, c.width);
+        out.append(c);
+    }
+    return out;
+}
+
+void DataGrid::setFieldFormat(const QString& part, const QString& format)
+{
+    const QString p = part.toLower();
+    const GridColumns& cols = m_model->columns();
+    for (int i = 0; i < cols.size(); ++i) {
+        if (!cols.at(i).fieldName.toLower().contains(p))
+            continue;
+        GridColumn c = cols.at(i);
+        c.displayFormat = format;
+        m_model->setColumn(i, c);
+    }
+}
+
+void DataGrid::setColumnVisible(int column, bool visible)
+{
+    if (column < 0 || column >= m_model->columnCount())
+        return;
+    if (visible && m_header->isSectionHidden(column) && m_header->sectionSize(column) <= 0)
+        m_header->resizeSection(column, qMax(1, m_widths.value(column, 80)));
+    m_header->setSectionHidden(column, !visible);
+    GridColumn c = m_model->columns().at(column);
+    c.visible = visible;
+    m_model->setColumn(column, c);
+    m_footer->update();
+}
+
+bool DataGrid::isColumnVisible(int column) const
+{
+    return column >= 0 && column < m_model->columnCount() && !m_header->isSectionHidden(column);
+}
+
+void DataGrid::setColumnReadOnly(int column, bool readOnly)
+{
+    if (column < 0 || column >= m_model->columnCount())
+        return;
+    GridColumn c = m_model->columns().at(column);
+    c.readOnly = readOnly;
+    m_model->setColumn(column, c);
+}
+
+int DataGrid::columnOfField(const QString& field) const
+{
+    return m_model->columnOfField(field);
+}
+
+int DataGrid::positionOfColumn(int column) const
+{
+    return column >= 0 && column < m_model->columnCount() ? m_header->visualIndex(column) : -1;
+}
+
+int DataGrid::columnAtPosition(int position) const
+{
+    return m_header->logicalIndex(position);
+}
+
+// --- source ----------------------------------------------------------------------------------------------
+
+bool DataGrid::openQuery(const Sql& sql)
+{
+    clearMarkers();
+    if (!dmData || !dmData->hasDatabase() || !m_model->setQuery(sql, dmData->db())) {
+        m_model->clear();
+        ShowMess(DataDmText::OpenFailed, MessError);
+        return false;
+    }
+    if (m_model->rowCount() > 0)
+        setCurrentRow(0);
+    return true;
+}
+
+void DataGrid::setRows(const QStringList& fields, const QList<QVariantList>& rows)
+{
+    clearMarkers();
+    m_model->setRows(fields, rows);
+    if (m_model->rowCount() > 0)
+        setCurrentRow(0);
+}
+
+void DataGrid::closeQuery()
+{
+    clearMarkers();
+    m_model->clear();
+}
+
+void DataGrid::clearMarkers()
+{
+    m_markers = QList<std::optional<Qt::SortOrder>>(m_model->columnCount());
+    m_header->viewport()->update();
+}
+
+// --- current row and selection -----------------------------------------------------------------------------
+
+int DataGrid::currentRow() const
+{
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? i.row() : -1;
+}
+
+void DataGrid::setCurrentRow(int row)
+{
+    if (row < 0) {
+        setCurrentIndex(QModelIndex());
+        return;
+    }
+    while (row >= m_model->rowCount() && m_model->canFetchMore())
+        m_model->fetchMore();
+    if (row >= m_model->rowCount())
+        return;
+    int column = currentIndex().isValid() ? currentIndex().column() : -1;
+    if (column < 0 || m_header->isSectionHidden(column))
+        for (int v = 0; v < m_header->count(); ++v)
+            if (const int l = m_header->logicalIndex(v); !m_header->isSectionHidden(l)) {
+                column = l;
+                break;
+            }
+    if (column < 0)
+        return;
+    const QModelIndex i = m_model->index(row, column);
+    setCurrentIndex(i);
+    scrollTo(i);
+}
+
+int DataGrid::currentPosition() const
+{
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? m_header->visualIndex(i.column()) : -1;
+}
+
+void DataGrid::setCurrentCell(int row, int position)
+{
+    const int column = m_header->logicalIndex(position);
+    if (row < 0 || row >= m_model->rowCount() || column < 0)
+        return;
+    const QModelIndex i = m_model->index(row, column);
+    setCurrentIndex(i);
+    scrollTo(i);
+}
+
+QVariant DataGrid::currentValue(const QString& field) const
+{
+    return m_model->value(currentRow(), field);
+}
+
+QList<int> DataGrid::selectedRows() const
+{
+    QList<int> rows;
+    for (const QModelIndex& i : selectionModel()->selectedIndexes())
+        if (!rows.contains(i.row()))
+            rows.append(i.row());
+    std::sort(rows.begin(), rows.end());
+    if (rows.isEmpty() && currentRow() >= 0)
+        rows.append(currentRow());
+    return rows;
+}
+
+void DataGrid::setRowSelect(bool on)
+{
+    setSelectionBehavior(on ? SelectRows : SelectItems);
+}
+
+void DataGrid::setMultiSelect(bool on)
+{
+    setSelectionMode(on ? ExtendedSelection : SingleSelection);
+}
+
+void DataGrid::moveToLast()
+{
+    m_model->fetchAll();
+    if (m_model->rowCount() > 0)
+        setCurrentRow(m_model->rowCount() - 1);
+}
+
+// --- appearance --------------------------------------------------------------------------------------------
+
+void DataGrid::setFooterVisible(bool on)
+{
+    m_footerVisible = on;
+    m_footer->setVisible(on);
+    updateGeometries();
+}
+
+void DataGrid::setRowColors(RowColorFn fn)
+{
+    m_rowColors = std::move(fn);
+    viewport()->update();
+}
+
+DataGrid::RowColors DataGrid::rowColors(int row) const
+{
+    return m_rowColors && row >= 0 && row < m_model->rowCount() ? m_rowColors(row) : RowColors{};
+}
+
+void DataGrid::updateGeometries()
+{
+    QTableView::updateGeometries();
+    // The table lays out its header and viewport and resets the margins; the footer takes a strip
+    // under the viewport, above the horizontal scroll bar.
+    if (!m_footer)
+        return;
+    if (!m_footerVisible) {
+        m_footer->hide();
+        return;
+    }
+    const int h = m_footer->preferredHeight();
+    QMargins m = viewportMargins();
+    if (m.bottom() != h) {
+        m.setBottom(h);
+        setViewportMargins(m);
+    }
+    const QRect vg = viewport()->geometry();
+    m_footer->setGeometry(vg.left(), vg.bottom() + 1, vg.width(), h);
+    m_footer->show();
+    m_footer->update();
+}
+
+// --- sorting ----------------------------------------------------------------------------------------------
+
+std::optional<Qt::SortOrder> DataGrid::sortMarker(int column) const
+{
+    return column >= 0 && column < m_markers.size() ? m_markers.at(column) : std::nullopt;
+}
+
+void DataGrid::clickTitle(int column)
+{
+    if (m_sortRule == SortRule::None || !m_model->isOpen() || column < 0 || column >= m_model->columnCount())
+        return;
+    if (m_markers.size() != m_model->columnCount())
+        m_markers = QList<std::optional<Qt::SortOrder>>(m_model->columnCount());
+    const std::optional<Qt::SortOrder> cur = m_markers.at(column);
+    Qt::SortOrder next;
+    if (m_sortRule == SortRule::List)
+        next = cur == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    else
+        next = cur == Qt::DescendingOrder ? Qt::AscendingOrder : Qt::DescendingOrder;
+    m_markers[column] = next;
+    m_header->viewport()->update();
+    if (!m_sortSkip.isEmpty() && m_model->columns().at(column).fieldName.toLower().contains(m_sortSkip))
+        return;
+    const int row = currentRow();
+    m_model->sort(column, next);
+    if (row >= 0 && m_model->rowCount() > 0)
+        setCurrentRow(0);
+}
+
+// --- keys and editing -----------------------------------------------------------------------------------
+
+void DataGrid::setEditable(bool on)
+{
+    m_model->setEditable(on);
+    setEditTriggers(on ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                             | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked
+                       : QAbstractItemView::NoEditTriggers);
+}
+
+void DataGrid::setCellButton(int column, bool shown)
+{
+    m_buttonColumns.removeAll(column);
+    if (shown)
+        m_buttonColumns.append(column);
+    viewport()->update();
+}
+
+QRect DataGrid::cellButtonRect(const QRect& cell) const
+{
+    const int w = qMin(cell.width() / 2, cell.height());
+    return QRect(cell.right() - w + 1, cell.top(), w, cell.height());
+}
+
+void DataGrid::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        // An open editor hands its text to the line first, so handlers see the value just typed.
+        if (state() == EditingState) {
+            QWidget* editor = QApplication::focusWidget();
+            if (editor && viewport()->isAncestorOf(editor)) {
+                commitData(editor);
+                closeEditor(editor, QAbstractItemDelegate::NoHint);
+            }
+        }
+        const QModelIndex cur = currentIndex();
+        if (cur.isValid())
+            emit enterPressed(cur.row(), cur.column());
+        if (!m_enterNext) {
+            event->ignore();
+            return;
+        }
+        const QModelIndex now = currentIndex(); // a handler may have moved the cursor
+        if (now.isValid() && now == cur) {
+            const int n = m_header->count();
+            int v = m_header->visualIndex(now.column());
+            for (int step = 0; step < n; ++step) {
+                v = (v + 1) % n;
+                const int logical = m_header->logicalIndex(v);
+                if (!m_header->isSectionHidden(logical)) {
+                    setCurrentIndex(m_model->index(now.row(), logical));
+                    scrollTo(currentIndex());
+                    break;
+                }
+            }
+        }
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void DataGrid::mousePressEvent(QMouseEvent* event)
+{
+    const QModelIndex i = indexAt(event->position().toPoint());
+    if (i.isValid() && event->button() == Qt::LeftButton && hasCellButton(i.column())
+        && cellButtonRect(visualRect(i)).contains(event->position().toPoint())) {
+        setCurrentIndex(i);
+        emit cellButtonClicked(i.row(), i.column());
+        event->accept();
+        return;
+    }
+    QTableView::mousePressEvent(event);
+}
+
+void DataGrid::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const QModelIndex i = indexAt(event->position().toPoint());
+    QTableView::mouseDoubleClickEvent(event);
+    if (i.isValid() && event->button() == Qt::LeftButton && !(i.flags() & Qt::ItemIsEditable && isEditable()))
+        emit rowDoubleClicked(i.row());
+}
+
+// --- pop-up menu -----------------------------------------------------------------------------------------
+
+QMenu* DataGrid::popupMenu()
+{
+    if (!m_menu) {
+        m_menu = new QMenu(this);
+        m_menu->setObjectName(QStringLiteral("PopupMenu1"));
+    }
+    return m_menu;
+}
+
+void DataGrid::enableLayoutMenu(const QString& key)
+{
+    m_layoutKey = key;
+    QMenu* menu = popupMenu();
+    if (!menu->findChild<QAction*>(QStringLiteral("N1"))) {
+        QAction* n1 = menu->addAction(QStringLiteral("显示字段列表"));
+        n1->setObjectName(QStringLiteral("N1"));
+        connect(n1, &QAction::triggered, this, [this] { ChooseColumns(this); });
+        QAction* n2 = menu->addAction(QStringLiteral("保存当前设置"));
+        n2->setObjectName(QStringLiteral("N2"));
+        connect(n2, &QAction::triggered, this, [this] { saveLayoutAsked(); });
+    }
+}
+
+bool DataGrid::saveLayoutAsked()
+{
+    if (m_layoutKey.isEmpty())
+        return false;
+    if (ShowMess(QStringLiteral("真的要保存当前网格设置吗？"), MessQuestion) != AnswerYes)
+        return false;
+    return SaveGridLayout(this, m_layoutKey);
+}
+
+void DataGrid::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!m_popupEnabled || !m_menu || m_menu->actions().isEmpty()) {
+        event->ignore();
+        return;
+    }
+    emit aboutToShowPopup();
+    m_menu->exec(event->globalPos());
+    event->accept();
+}
+
+// --- grid services ---------------------------------------------------------------------------------------
+
+bool LoadGridLayout(DataGrid* grid, const QString& key)
+{
+    if (!grid)
+        return false;
+    const std::optional<GridColumns> layout = LoadGridLayout(key);
+    if (!layout)
+        return false;
+    grid->setColumns(*layout);
+    return true;
+}
+
+bool SaveGridLayout(DataGrid* grid, const QString& key)
+{
+    return grid && SaveGridLayout(key, grid->columns());
+}
+
+bool ExportToExcel(DataGrid* grid, const QString& title)
+{
+    if (!grid)
+        return false;
+    QStringList titles;
+    QList<int> columns;
+    for (int v = 0; v < grid->gridModel()->columnCount(); ++v) {
+        const int logical = grid->columnAtPosition(v);
+        columns << logical;
+        titles << grid->gridModel()->columns().at(logical).caption;
+    }
+    QList<QStringList> rows;
+    bool read;
+    {
+        BusyScope busy;
+        read = grid->gridModel()->allDisplayRows(columns, &rows);
+    }
+    if (!read) {
+        ShowMess(DataDmText::OperFailed, MessError);
+        return false;
+    }
+    return dmData->ExportToExcel(titles, rows, title);
+}

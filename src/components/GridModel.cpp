@@ -1,0 +1,846 @@
+#include "GridModel.h"
+
+#include "Database.h"
+#include "NumberFormat.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+// Rows read from the server at most per statement once the view scrolls on. Reading grows with what
+// was read already (each statement skips the rows before it), so a long scroll costs a handful of
+// statements, while no single step reads so much that the window stalls.
+constexpr int kMaxChunk = 16384;
+
+bool isMoney(const QVariant& v)
+{
+    return v.typeId() == qMetaTypeId<Money>();
+}
+
+bool isNumber(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return isMoney(v);
+    }
+}
+
+// A field the server may sum: everything but texts, dates, flags and binaries (SQLite sums a text to
+// 0; PostgreSQL refuses, so texts must stay out of the statement).
+bool summableType(const QMetaType& t)
+{
+    switch (t.id()) {
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+    case QMetaType::QDate:
+    case QMetaType::QDateTime:
+    case QMetaType::QTime:
+    case QMetaType::Bool:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// A decimal text of the server (PostgreSQL numeric in high-precision mode) as an exact Money when it
+// has at most four decimals that matter, otherwise as a double.
+QVariant numberFromText(const QString& text)
+{
+    const QString t = text.trimmed();
+    const qsizetype dot = t.indexOf(QLatin1Char('.'));
+    bool extraDigits = false;
+    if (dot >= 0)
+        for (qsizetype i = dot + 5; i < t.size(); ++i)
+            if (t.at(i) != QLatin1Char('0')) { extraDigits = true; break; }
+    bool ok = false;
+    if (!extraDigits) {
+        const Money m = Money::fromString(t, &ok);
+        if (ok)
+            return QVariant::fromValue(m);
+    }
+    const double d = t.toDouble(&ok);
+    return ok ? QVariant(d) : QVariant(text);
+}
+
+QString plainNumber(const QVariant& v)
+{
+    if (isMoney(v)) {
+        QString s = v.value<Money>().toString(4);
+        if (s.contains(QLatin1Char('.'))) {
+            while (s.endsWith(QLatin1Char('0'))) s.chop(1);
+            if (s.endsWith(QLatin1Char('.'))) s.chop(1);
+        }
+        return s;
+    }
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+        return QString::number(v.toDouble(), 'g', 15);
+    return v.toString();
+}
+
+// Nulls first; numbers by value; dates by date; texts without regard to case, then exactly.
+int compareValues(const QVariant& a, const QVariant& b)
+{
+    const bool an = a.isNull() || !a.isValid(), bn = b.isNull() || !b.isValid();
+    if (an || bn)
+        return an == bn ? 0 : (an ? -1 : 1);
+    if (isNumber(a) && isNumber(b)) {
+        if (isMoney(a) || isMoney(b)) {
+            const Money x = Money::fromVariant(a), y = Money::fromVariant(b);
+            return x < y ? -1 : (y < x ? 1 : 0);
+        }
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    if (a.typeId() == QMetaType::QDate && b.typeId() == QMetaType::QDate)
+        return a.toDate() < b.toDate() ? -1 : (b.toDate() < a.toDate() ? 1 : 0);
+    const QString x = a.toString(), y = b.toString();
+    const int c = x.compare(y, Qt::CaseInsensitive);
+    return c != 0 ? c : x.compare(y);
+}
+
+QString editText(const QVariant& v)
+{
+    if (v.isNull() || !v.isValid())
+        return QString();
+    if (isNumber(v))
+        return plainNumber(v);
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    return v.toString();
+}
+
+} // namespace
+
+GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent)
+{
+}
+
+GridModel::~GridModel() = default;
+
+// --- columns ------------------------------------------------------------------------------------------
+
+void GridModel::setColumns(const GridColumns& columns)
+{
+    beginResetModel();
+    m_columns = columns;
+    m_columnField.clear();
+    for (const GridColumn& c : m_columns)
+        m_columnField.append(fieldIndex(c.fieldName));
+    if (m_mode == Mode::Memory || (m_mode == Mode::Sql && m_atEnd && m_rowCount == m_serverRows))
+        recomputeMemorySums();
+    else if (m_mode == Mode::Sql && m_db) {
+        QString err;
+        computeSqlAggregates(*m_db, &err);
+    } else
+        m_sums = QList<QVariant>(m_columns.size());
+    endResetModel();
+    emit footerChanged();
+}
+
+void GridModel::setColumn(int column, const GridColumn& descriptor)
+{
+    if (column < 0 || column >= m_columns.size())
+        return;
+    const GridColumn old = m_columns.at(column);
+    m_columns[column] = descriptor;
+    if (old.fieldName.compare(descriptor.fieldName, Qt::CaseInsensitive) != 0 || old.footerType != descriptor.footerType) {
+        setColumns(m_columns); // the field or the footer kind changed: rebuild as a whole
+        return;
+    }
+    if (m_rowCount > 0)
+        emit dataChanged(index(0, column), index(m_rowCount - 1, column));
+    emit headerDataChanged(Qt::Horizontal, column, column);
+    emit footerChanged();
+}
+
+int GridModel::columnOfField(const QString& field) const
+{
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columns.at(i).fieldName.compare(field, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int GridModel::fieldIndex(const QString& field) const
+{
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_fields.at(i).compare(field, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int GridModel::fieldOfColumn(int column) const
+{
+    return column >= 0 && column < m_columnField.size() ? m_columnField.at(column) : -1;
+}
+
+// --- sources --------------------------------------------------------------------------------------------
+
+void GridModel::resetState()
+{
+    m_mode = Mode::Closed;
+    m_fields.clear();
+    m_values.clear();
+    m_rowCount = 0;
+    m_sql = Sql();
+    m_db = nullptr;
+    m_types.clear();
+    m_atEnd = true;
+    m_serverRows = 0;
+    m_sortField = -1;
+    m_sortOrder = Qt::AscendingOrder;
+    m_sums = QList<QVariant>(m_columns.size());
+    m_columnField = QList<int>(m_columns.size(), -1);
+}
+
+void GridModel::clear()
+{
+    beginResetModel();
+    resetState();
+    endResetModel();
+    emit footerChanged();
+    emit sourceReset();
+}
+
+void GridModel::setRows(const QStringList& fields, const QList<QVariantList>& rows)
+{
+    beginResetModel();
+    resetState();
+    m_mode = Mode::Memory;
+    m_fields = fields;
+    m_values.reserve(qsizetype(rows.size()) * fields.size());
+    for (const QVariantList& r : rows)
+        for (int f = 0; f < fields.size(); ++f)
+            m_values.append(f < r.size() ? r.at(f) : QVariant());
+    m_rowCount = int(rows.size());
+    m_serverRows = m_rowCount;
+    for (int c = 0; c < m_columns.size(); ++c)
+        m_columnField[c] = fieldIndex(m_columns.at(c).fieldName);
+    recomputeMemorySums();
+    endResetModel();
+    emit footerChanged();
+    emit sourceReset();
+}
+
+Sql GridModel::orderedStatement() const
+{
+    QString text = m_sql.text().trimmed();
+    while (text.endsWith(QLatin1Char(';')))
+        text = text.chopped(1).trimmed();
+    Sql s(QStringLiteral("SELECT * FROM (") + text + QStringLiteral(") AS t"));
+    for (const QVariant& v : m_sql.values())
+        s.bind(SqlValue::raw(v));
+    const int f = m_sortField;
+    if (f >= 0 && f < m_fields.size()) {
+        // By position, so no field name from a stored layout ever becomes SQL text. The other fields
+        // follow as tie-breakers: rows are read in several statements and must come in the same order
+        // every time.
+        s.add(QStringLiteral(" ORDER BY %1 %2").arg(f + 1).arg(m_sortOrder == Qt::AscendingOrder
+                                                                   ? QStringLiteral("ASC NULLS FIRST")
+                                                                   : QStringLiteral("DESC NULLS LAST")));
+        for (int i = 0; i < m_fields.size(); ++i)
+            if (i != f)
+                s.add(QStringLiteral(", %1").arg(i + 1));
+    }
+    return s;
+}
+
+// Reads up to `limit` rows from `offset` of the ordered statement. The statement is read to its end
+// before returning, so nothing stays pending on the shared connection (PostgreSQL would drop a pending
+// result as soon as any other statement runs, and SQLite refuses a backup while one is open).
+static bool readRows(Database& db, const Sql& ordered, qint64 offset, int limit, QStringList* fields,
+                     QList<QMetaType>* types, QList<QVariant>* out, int* got, QString* error)
+{
+    Sql s = ordered;
+    s.add(QStringLiteral(" LIMIT ? OFFSET ?"), {qint64(limit), offset});
+    QSqlQuery q;
+    if (!db.query(s, q, true)) {
+        *error = db.lastError();
+        return false;
+    }
+    const QSqlRecord rec = q.record();
+    QStringList names;
+    QList<QMetaType> metas;
+    for (int i = 0; i < rec.count(); ++i) {
+        names << rec.fieldName(i);
+        metas << rec.field(i).metaType();
+    }
+    const int n = int(names.size());
+    *got = 0;
+    while (q.next()) {
+        for (int i = 0; i < n; ++i) {
+            QVariant v = q.value(i);
+            if (v.typeId() == QMetaType::QString && metas.at(i).id() == QMetaType::Double && !v.isNull())
+                v = numberFromText(v.toString());
+            out->append(std::move(v));
+        }
+        ++*got;
+    }
+    if (q.lastError().isValid()) {
+        *error = q.lastError().text();
+        return false;
+    }
+    if (fields) *fields = names;
+    if (types) *types = metas;
+    return true;
+}
+
+bool GridModel::setQuery(const Sql& sql, Database& db)
+{
+    beginResetModel();
+    resetState();
+    m_lastError.clear();
+    m_sql = sql;
+    m_db = &db;
+    QStringList fields;
+    QList<QMetaType> types;
+    QList<QVariant> values;
+    int got = 0;
+    bool ok = readRows(db, orderedStatement(), 0, m_blockSize, &fields, &types, &values, &got, &m_lastError);
+    if (ok) {
+        m_mode = Mode::Sql;
+        m_fields = fields;
+        m_types = types;
+        m_values = std::move(values);
+        m_rowCount = got;
+        for (int c = 0; c < m_columns.size(); ++c)
+            m_columnField[c] = fieldIndex(m_columns.at(c).fieldName);
+        if (got < m_blockSize) {
+            // The whole result is here: count and sums need no second statement.
+            m_serverRows = got;
+            m_atEnd = true;
+            recomputeMemorySums();
+        } else {
+            m_atEnd = false;
+            computeSqlAggregates(db, &m_lastError);
+            ok = m_lastError.isEmpty();
+            m_atEnd = m_rowCount >= m_serverRows;
+        }
+    }
+    if (!ok) {
+        const QString err = m_lastError;
+        resetState();
+        m_lastError = err;
+    }
+    endResetModel();
+    emit footerChanged();
+    emit sourceReset();
+    return ok;
+}
+
+void GridModel::computeSqlAggregates(Database& db, QString* error)
+{
+    m_sums = QList<QVariant>(m_columns.size());
+    QString text = m_sql.text().trimmed();
+    while (text.endsWith(QLatin1Char(';')))
+        text = text.chopped(1).trimmed();
+    QString select = QStringLiteral("SELECT COUNT(*)");
+    QList<int> summed; // model columns, in the order of the SUMs
+    for (int c = 0; c < m_columns.size(); ++c) {
+        const int f = fieldOfColumn(c);
+        if (m_columns.at(c).footerType != FooterType::Sum || f < 0)
+            continue;
+        const QString& name = m_fields.at(f);
+        // Only plain, unambiguous names become SQL text; they come from the result itself.
+        if (!Sql::isIdentifier(name) || m_fields.count(name) > 1
+            || std::count_if(m_fields.cbegin(), m_fields.cend(),
+                             [&](const QString& o) { return o.compare(name, Qt::CaseInsensitive) == 0; }) > 1)
+            continue;
+        if (f < m_types.size() && !summableType(m_types.at(f)))
+            continue;
+        select += QStringLiteral(", SUM(") + name + QLatin1Char(')');
+        summed << c;
+    }
+    Sql s(select + QStringLiteral(" FROM (") + text + QStringLiteral(") AS t"));
+    for (const QVariant& v : m_sql.values())
+        s.bind(SqlValue::raw(v));
+    QSqlQuery q;
+    if (!db.query(s, q, true)) {
+        *error = db.lastError();
+        return;
+    }
+    if (!q.next()) {
+        *error = q.lastError().isValid() ? q.lastError().text() : QStringLiteral("no aggregate row");
+        return;
+    }
+    m_serverRows = q.value(0).toLongLong();
+    for (int i = 0; i < summed.size(); ++i) {
+        QVariant v = q.value(i + 1);
+        if (v.typeId() == QMetaType::QString && !v.isNull())
+            v = numberFromText(v.toString());
+        m_sums[summed.at(i)] = v;
+    }
+    q.finish();
+}
+
+void GridModel::recomputeMemorySums()
+{
+    m_sums = QList<QVariant>(m_columns.size());
+    for (int c = 0; c < m_columns.size(); ++c) {
+        const int f = fieldOfColumn(c);
+        if (m_columns.at(c).footerType != FooterType::Sum || f < 0)
+            continue;
+        Money money;
+        double real = 0;
+        bool exact = false, any = false;
+        for (int r = 0; r < m_rowCount; ++r) {
+            const QVariant& v = cell(r, f);
+            if (v.isNull() || !v.isValid())
+                continue;
+            if (isMoney(v) || v.typeId() == QMetaType::QString) {
+                bool ok = true;
+                const Money m = isMoney(v) ? v.value<Money>() : Money::fromString(v.toString(), &ok);
+                if (!ok)
+                    continue;
+                money += m;
+                exact = true;
+            } else if (isNumber(v)) {
+                money += Money::fromDouble(v.toDouble());
+                real += v.toDouble();
+            } else {
+                continue;
+            }
+            any = true;
+        }
+        if (any)
+            m_sums[c] = exact ? QVariant::fromValue(money) : QVariant(real);
+    }
+}
+
+// --- rows ---------------------------------------------------------------------------------------------
+
+int GridModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_rowCount;
+}
+
+int GridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+int GridModel::totalRows() const
+{
+    return m_mode == Mode::Sql ? int(qMax<qint64>(m_serverRows, m_rowCount)) : m_rowCount;
+}
+
+bool GridModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && m_mode == Mode::Sql && !m_atEnd;
+}
+
+void GridModel::fetchMore(const QModelIndex& parent)
+{
+    if (!canFetchMore(parent) || !m_db)
+        return;
+    const int limit = qBound(m_blockSize, m_rowCount, qMax(m_blockSize, kMaxChunk));
+    QList<QVariant> values;
+    int got = 0;
+    QString err;
+    if (!readRows(*m_db, orderedStatement(), m_rowCount, limit, nullptr, nullptr, &values, &got, &err)) {
+        m_atEnd = true; // no retry loop from the view; a new query starts again
+        m_lastError = err;
+        emit fetchFailed(err);
+        return;
+    }
+    if (got > 0) {
+        beginInsertRows(QModelIndex(), m_rowCount, m_rowCount + got - 1);
+        m_values.append(std::move(values));
+        m_rowCount += got;
+        endInsertRows();
+    }
+    m_atEnd = got < limit || m_rowCount >= m_serverRows;
+}
+
+void GridModel::fetchAll()
+{
+    while (canFetchMore())
+        fetchMore();
+}
+
+QVariant GridModel::value(int row, const QString& field) const
+{
+    const int f = fieldIndex(field);
+    if (f < 0 || row < 0 || row >= m_rowCount)
+        return QVariant();
+    return cell(row, f);
+}
+
+QVariant GridModel::value(int row, int column) const
+{
+    const int f = fieldOfColumn(column);
+    if (f < 0 || row < 0 || row >= m_rowCount)
+        return QVariant();
+    return cell(row, f);
+}
+
+QVariantList GridModel::rowValues(int row) const
+{
+    QVariantList r;
+    if (row < 0 || row >= m_rowCount)
+        return r;
+    for (int f = 0; f < m_fields.size(); ++f)
+        r.append(cell(row, f));
+    return r;
+}
+
+QString GridModel::formatValue(const QVariant& value, const QString& format)
+{
+    if (!value.isValid() || value.isNull())
+        return QString();
+    if (isMoney(value))
+        return format.isEmpty() ? plainNumber(value) : FormatFloat(format, value.value<Money>());
+    if (isNumber(value)) {
+        if (format.isEmpty())
+            return plainNumber(value);
+        if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::ULongLong
+            || value.typeId() == QMetaType::Int || value.typeId() == QMetaType::UInt)
+            return FormatFloat(format, Money::fromUnits(value.toLongLong() * 10000));
+        return FormatFloat(format, value.toDouble());
+    }
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::QByteArray:
+        return QString();
+    default:
+        return value.toString();
+    }
+}
+
+QString GridModel::displayText(int row, int column) const
+{
+    if (column < 0 || column >= m_columns.size())
+        return QString();
+    const QVariant v = value(row, column);
+    QString text = formatValue(v, m_columns.at(column).displayFormat);
+    if (m_textHook)
+        m_textHook(row, column, v, text);
+    return text;
+}
+
+QVariant GridModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rowCount || index.column() >= m_columns.size())
+        return QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+        return displayText(index.row(), index.column());
+    case Qt::EditRole:
+        return editText(value(index.row(), index.column()));
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(m_columns.at(index.column()).alignment);
+    default:
+        return QVariant();
+    }
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_columns.size())
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (role) {
+    case Qt::DisplayRole:
+        return m_columns.at(section).caption;
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(m_columns.at(section).titleAlignment);
+    default:
+        return QVariant();
+    }
+}
+
+Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    if (m_mode == Mode::Memory && m_editable && index.column() < m_columns.size()
+        && !m_columns.at(index.column()).readOnly && fieldOfColumn(index.column()) >= 0)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+// --- editing ------------------------------------------------------------------------------------------
+
+void GridModel::setEditable(bool editable)
+{
+    if (m_editable == editable)
+        return;
+    m_editable = editable;
+    if (m_rowCount > 0 && !m_columns.isEmpty())
+        emit dataChanged(index(0, 0), index(m_rowCount - 1, int(m_columns.size()) - 1));
+}
+
+bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    const int f = fieldOfColumn(index.column());
+    const QVariant old = cell(index.row(), f);
+    QVariant v = value;
+    const bool numeric = isNumber(old) || !m_columns.at(index.column()).displayFormat.isEmpty();
+    if (numeric && value.typeId() == QMetaType::QString) {
+        const QString t = value.toString().trimmed();
+        if (t.isEmpty()) {
+            v = QVariant();
+        } else {
+            bool ok = false;
+            const Money m = Money::fromString(t, &ok);
+            if (!ok)
+                return false; // not a number: the cell keeps its value
+            if (isMoney(old)) {
+                v = QVariant::fromValue(m);
+            } else {
+                QString plain = t;
+                plain.remove(QLatin1Char(',')).remove(QChar(0xFFE5));
+                const double d = plain.toDouble(&ok);
+                v = ok ? QVariant(d) : QVariant(m.toDouble());
+            }
+        }
+    }
+    return setValue(index.row(), m_fields.at(f), v);
+}
+
+bool GridModel::setValue(int row, const QString& field, const QVariant& value)
+{
+    const int f = fieldIndex(field);
+    if (m_mode != Mode::Memory || f < 0 || row < 0 || row >= m_rowCount)
+        return false;
+    QVariant& c = cellRef(row, f);
+    if (c == value && c.typeId() == value.typeId())
+        return true;
+    c = value;
+    bool sums = false;
+    for (int col = 0; col < m_columns.size(); ++col)
+        if (m_columnField.at(col) == f) {
+            emit dataChanged(index(row, col), index(row, col));
+            sums = sums || m_columns.at(col).footerType == FooterType::Sum;
+        }
+    emit valueChanged(row, m_fields.at(f));
+    if (sums) {
+        recomputeMemorySums();
+        emit footerChanged();
+    }
+    return true;
+}
+
+int GridModel::appendRow(const QVariantMap& values)
+{
+    if (m_mode == Mode::Closed) {
+        // An empty line grid: the fields are the columns' own.
+        QStringList fields;
+        for (const GridColumn& c : m_columns)
+            fields << c.fieldName;
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            if (!fields.contains(it.key(), Qt::CaseInsensitive))
+                fields << it.key();
+        setRows(fields);
+    }
+    if (m_mode != Mode::Memory)
+        return -1;
+    const int row = m_rowCount;
+    beginInsertRows(QModelIndex(), row, row);
+    for (int f = 0; f < m_fields.size(); ++f)
+        m_values.append(QVariant());
+    ++m_rowCount;
+    ++m_serverRows;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const int f = fieldIndex(it.key());
+        if (f >= 0)
+            cellRef(row, f) = it.value();
+    }
+    endInsertRows();
+    recomputeMemorySums();
+    emit footerChanged();
+    return row;
+}
+
+bool GridModel::removeRows(int row, int count, const QModelIndex& parent)
+{
+    if (parent.isValid() || m_mode != Mode::Memory || row < 0 || count <= 0 || row + count > m_rowCount)
+        return false;
+    beginRemoveRows(QModelIndex(), row, row + count - 1);
+    const qsizetype n = m_fields.size();
+    m_values.remove(qsizetype(row) * n, qsizetype(count) * n);
+    m_rowCount -= count;
+    m_serverRows = m_rowCount;
+    endRemoveRows();
+    recomputeMemorySums();
+    emit footerChanged();
+    return true;
+}
+
+QList<QVariantMap> GridModel::allRows() const
+{
+    QList<QVariantMap> rows;
+    rows.reserve(m_rowCount);
+    for (int r = 0; r < m_rowCount; ++r) {
+        QVariantMap m;
+        for (int f = 0; f < m_fields.size(); ++f)
+            m.insert(m_fields.at(f), cell(r, f));
+        rows.append(m);
+    }
+    return rows;
+}
+
+// --- sorting ------------------------------------------------------------------------------------------
+
+void GridModel::sort(int column, Qt::SortOrder order)
+{
+    if (m_mode == Mode::Closed || column < 0 || column >= m_columns.size() || fieldOfColumn(column) < 0)
+        return;
+    if (m_mode == Mode::Sql) {
+        const int oldField = m_sortField;
+        const Qt::SortOrder oldOrder = m_sortOrder;
+        m_sortField = fieldOfColumn(column);
+        m_sortOrder = order;
+        QList<QVariant> values;
+        int got = 0;
+        QString err;
+        const int limit = qMax(m_blockSize, qMin(m_rowCount, kMaxChunk));
+        if (!readRows(*m_db, orderedStatement(), 0, limit, nullptr, nullptr, &values, &got, &err)) {
+            m_sortField = oldField;
+            m_sortOrder = oldOrder;
+            m_lastError = err;
+            emit fetchFailed(err);
+            return;
+        }
+        beginResetModel();
+        m_values = std::move(values);
+        m_rowCount = got;
+        m_atEnd = got < limit || m_rowCount >= m_serverRows;
+        endResetModel();
+        emit sourceReset();
+        return;
+    }
+    const int f = fieldOfColumn(column);
+    QList<int> perm(m_rowCount);
+    std::iota(perm.begin(), perm.end(), 0);
+    std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) {
+        const int c = compareValues(cell(a, f), cell(b, f));
+        return order == Qt::AscendingOrder ? c < 0 : c > 0;
+    });
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    QList<int> newPos(m_rowCount);
+    for (int i = 0; i < m_rowCount; ++i)
+        newPos[perm.at(i)] = i;
+    QList<QVariant> sorted;
+    sorted.reserve(m_values.size());
+    const qsizetype n = m_fields.size();
+    for (int i = 0; i < m_rowCount; ++i)
+        for (qsizetype k = 0; k < n; ++k)
+            sorted.append(m_values.at(qsizetype(perm.at(i)) * n + k));
+    m_values = std::move(sorted);
+    QModelIndexList after;
+    for (const QModelIndex& i : before)
+        after.append(index(newPos.at(i.row()), i.column()));
+    changePersistentIndexList(before, after);
+    m_sortField = f;
+    m_sortOrder = order;
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+int GridModel::sortColumn() const
+{
+    if (m_sortField < 0 || m_sortField >= m_fields.size())
+        return -1;
+    return columnOfField(m_fields.at(m_sortField));
+}
+
+// --- footer -------------------------------------------------------------------------------------------
+
+QVariant GridModel::footerValue(int column) const
+{
+    return column >= 0 && column < m_sums.size() ? m_sums.at(column) : QVariant();
+}
+
+QString GridModel::footerText(int column) const
+{
+    if (column < 0 || column >= m_columns.size())
+        return QString();
+    const GridColumn& c = m_columns.at(column);
+    switch (c.footerType) {
+    case FooterType::Text:
+        return c.footerValue;
+    case FooterType::Sum:
+        if (!isOpen())
+            return QString();
+        return formatValue(footerValue(column).isValid() ? footerValue(column) : QVariant(0.0), c.displayFormat);
+    default:
+        return QString();
+    }
+}
+
+// --- export -------------------------------------------------------------------------------------------
+
+bool GridModel::allDisplayRows(const QList<int>& columns, QList<QStringList>* rows)
+{
+    rows->clear();
+    auto rowTexts = [&](int row, const std::function<QVariant(int)>& valueOf) {
+        QStringList texts;
+        texts.reserve(columns.size());
+        for (int c : columns) {
+            if (c < 0 || c >= m_columns.size()) {
+                texts << QString();
+                continue;
+            }
+            const QVariant v = valueOf(c);
+            QString t = formatValue(v, m_columns.at(c).displayFormat);
+            if (m_textHook)
+                m_textHook(row, c, v, t);
+            texts << t;
+        }
+        return texts;
+    };
+    if (m_mode != Mode::Sql || (m_atEnd && m_rowCount >= m_serverRows)) {
+        rows->reserve(m_rowCount);
+        for (int r = 0; r < m_rowCount; ++r)
+            rows->append(rowTexts(r, [&](int c) { return value(r, c); }));
+        return true;
+    }
+    QSqlQuery q;
+    if (!m_db->query(orderedStatement(), q, true)) {
+        m_lastError = m_db->lastError();
+        return false;
+    }
+    rows->reserve(int(m_serverRows));
+    int r = 0;
+    while (q.next()) {
+        rows->append(rowTexts(r++, [&](int c) {
+            const int f = fieldOfColumn(c);
+            if (f < 0)
+                return QVariant();
+            QVariant v = q.value(f);
+            if (v.typeId() == QMetaType::QString && f < m_types.size() && m_types.at(f).id() == QMetaType::Double
+                && !v.isNull())
+                v = numberFromText(v.toString());
+            return v;
+        }));
+    }
+    if (q.lastError().isValid()) {
+        m_lastError = q.lastError().text();
+        rows->clear();
+        return false;
+    }
+    return true;
+}

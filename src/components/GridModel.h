@@ -1,0 +1,170 @@
+#pragma once
+
+#include "GridColumn.h"
+#include "Money.h"
+#include "Sql.h"
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <optional>
+
+class Database;
+
+// The one table model behind every data grid. Its columns are the grid's column descriptors (model
+// column i = descriptor i; the view decides visual order and visibility); its rows come from one of
+// two sources:
+//
+//  - a statement (setQuery): read lazily in blocks as the view scrolls (canFetchMore/fetchMore).
+//    Record count and footer sums are computed by the server in one aggregate statement per query,
+//    never by walking rows; sorting runs the statement again under an ORDER BY;
+//  - rows held in memory (setRows): document lines being edited, small results built in C++.
+//    These can be edited, appended and removed; sums are computed in C++ (money exactly).
+//
+// Values are looked up by field name without regard to case; a column whose field the source does
+// not have shows nothing. Display texts go through the column's display format (FormatFloat; exact
+// for Money values and decimal texts). The model is part of the core (no widgets): tarvo-cli and the
+// grid printer can use it too.
+class GridModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    // Called for every display text; may change it (e.g. blank a marker date). column is the model column.
+    using TextHook = std::function<void(int row, int column, const QVariant& value, QString& text)>;
+
+    explicit GridModel(QObject* parent = nullptr);
+    ~GridModel() override;
+
+    // --- columns --------------------------------------------------------------------------------
+    void setColumns(const GridColumns& columns);
+    const GridColumns& columns() const { return m_columns; }
+    // Changes one descriptor without resetting the rows (widths, visibility, formats, footer).
+    void setColumn(int column, const GridColumn& descriptor);
+    // The model column showing field, or -1.
+    int columnOfField(const QString& field) const;
+
+    // --- sources --------------------------------------------------------------------------------
+    // Opens a statement on db. The first block of rows is read at once, the rest as the view asks.
+    // False on failure (lastError()); the model is then empty and closed.
+    bool setQuery(const Sql& sql, Database& db);
+    // In-memory rows: values[row][i] belongs to fields[i].
+    void setRows(const QStringList& fields, const QList<QVariantList>& rows = {});
+    // No source: an empty, closed model (the state before the first query).
+    void clear();
+    bool isOpen() const { return m_mode != Mode::Closed; }
+    bool isSqlSource() const { return m_mode == Mode::Sql; }
+    QString lastError() const { return m_lastError; }
+
+    // Fields of the source, as the source names them.
+    QStringList fieldNames() const { return m_fields; }
+    int fieldIndex(const QString& field) const;
+
+    // --- rows -----------------------------------------------------------------------------------
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    // All rows of the result: for a statement the server's count, known before the rows are read.
+    int totalRows() const;
+    // Rows read so far from a statement (all rows for memory rows).
+    int fetchedRows() const { return m_rowCount; }
+    bool canFetchMore(const QModelIndex& parent = QModelIndex()) const override;
+    void fetchMore(const QModelIndex& parent = QModelIndex()) override;
+    // Reads every remaining row (moving to the last row needs them).
+    void fetchAll();
+    void setFetchBlockSize(int rows) { m_blockSize = qMax(1, rows); }
+    int fetchBlockSize() const { return m_blockSize; }
+
+    QVariant value(int row, const QString& field) const;
+    QVariant value(int row, int column) const; // model column
+    QVariantList rowValues(int row) const;     // by source field
+    QString displayText(int row, int column) const;
+
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // --- editing (memory rows only) --------------------------------------------------------------
+    // Editable cells: memory rows, the model editable and the column not read-only.
+    void setEditable(bool editable);
+    bool isEditable() const { return m_editable; }
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    // Sets a value by field (any source field, shown or not). False for an unknown field or a statement.
+    bool setValue(int row, const QString& field, const QVariant& value);
+    // Appends a row (fields not given stay null) and returns its index; -1 for a statement.
+    int appendRow(const QVariantMap& values = {});
+    bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
+    // Every row as field → value (what a save writes).
+    QList<QVariantMap> allRows() const;
+
+    // --- sorting ----------------------------------------------------------------------------------
+    // Sorts by one model column: a statement is run again with ORDER BY (nothing is read in advance),
+    // memory rows are sorted in place (stable; numbers by value, texts without regard to case, nulls
+    // first when ascending).
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // The model column the rows are sorted by (-1: the source's own order).
+    int sortColumn() const;
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+
+    // --- footer ---------------------------------------------------------------------------------
+    // The footer text of a model column: static text, or the column's sum in its display format.
+    QString footerText(int column) const;
+    // The footer sum of a model column (null when the column has none). Money when exact.
+    QVariant footerValue(int column) const;
+
+    // --- export -----------------------------------------------------------------------------------
+    // Display texts of every row of the result for the given model columns, in the current order.
+    // For a statement the rows are read again from the server (the model's own rows stay as they are).
+    bool allDisplayRows(const QList<int>& columns, QList<QStringList>* rows);
+
+    void setTextHook(TextHook hook) { m_textHook = std::move(hook); }
+
+    // A value as a display text through a display format: numbers (double, Money, decimal text) are
+    // formatted; an empty format gives the plain number; dates come as yyyy-MM-dd.
+    static QString formatValue(const QVariant& value, const QString& format);
+
+Q_SIGNALS:
+    // Footer texts changed (new query, edits of memory rows, new columns).
+    void footerChanged();
+    // A value was changed by setData/setValue (row, source field name).
+    void valueChanged(int row, const QString& field);
+    // The source was replaced (new query, new rows, cleared, sorted).
+    void sourceReset();
+    // Reading further rows of a statement failed; the model keeps the rows it has.
+    void fetchFailed(const QString& error);
+
+private:
+    enum class Mode { Closed, Sql, Memory };
+
+    void resetState();
+    Sql orderedStatement() const;
+    void recomputeMemorySums();
+    void computeSqlAggregates(Database& db, QString* error);
+    int fieldOfColumn(int column) const;
+    const QVariant& cell(int row, int field) const { return m_values.at(qsizetype(row) * m_fields.size() + field); }
+    QVariant& cellRef(int row, int field) { return m_values[qsizetype(row) * m_fields.size() + field]; }
+
+    GridColumns m_columns;
+    QList<int> m_columnField; // model column → source field index, -1 when missing
+
+    Mode m_mode = Mode::Closed;
+    QStringList m_fields;
+    QList<QVariant> m_values; // row-major, m_fields.size() per row
+    int m_rowCount = 0;
+
+    // Statement source
+    Sql m_sql;
+    Database* m_db = nullptr;
+    QList<QMetaType> m_types; // per source field, as the server describes it
+    bool m_atEnd = true;
+    qint64 m_serverRows = 0;
+    int m_blockSize = 256;
+
+    int m_sortField = -1; // source field the rows are sorted by
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    bool m_editable = false;
+
+    QList<QVariant> m_sums; // per model column, for Sum footers
+    QString m_lastError;
+    TextHook m_textHook;
+};
