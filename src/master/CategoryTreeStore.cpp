@@ -16,7 +16,7 @@ CategoryResult refused(const QString& message)
 {
     CategoryResult r;
     r.message = message;
-    r.messageKind = 2;
+    r.messageKind = 0; // a notice
     return r;
 }
 

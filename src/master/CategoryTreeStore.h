@@ -26,7 +26,7 @@ QString DuplicateName(const QString& name);
 QString DeleteQuestion(const QString& code, const QString& name);
 } // namespace CategoryText
 
-// The outcome of a tree command: ok, or the message the operator reads (kind 2 for a refusal,
+// The outcome of a tree command: ok, or the message the operator reads (kind 0 for a refusal,
 // kind 3 for a database failure).
 struct CategoryResult
 {
