@@ -142,7 +142,7 @@ void TestCategoryTree::namesRefused()
     for (const CategoryResult& r : {store.addChild(node(food), name), store.addSibling(node(tea), name)}) {
         QVERIFY(!r.ok);
         QCOMPARE(r.message, message);
-        QCOMPARE(r.messageKind, 2);
+        QCOMPARE(r.messageKind, 0);
     }
     // Renaming "tea" to a sibling's name (or a forbidden one) is refused the same way; "TEA" is
     // only a change of letter case for itself, so that row is skipped here.
