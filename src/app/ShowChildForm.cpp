@@ -76,7 +76,9 @@ void open(QWidget* child, QMdiArea* area, std::function<void()> onDestroyed)
     }
     const bool sized = child->testAttribute(Qt::WA_Resized);
     const QSize size = child->size();
-    QMdiSubWindow* sub = area->addSubWindow(child);
+    // A child that chose its own frame (buttons of the title bar) keeps it.
+    const Qt::WindowFlags own = child->windowFlags();
+    QMdiSubWindow* sub = area->addSubWindow(child, (own & Qt::CustomizeWindowHint) ? own : Qt::WindowFlags());
     sub->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<QMdiSubWindow> frame(sub);
     QObject::connect(child, &QObject::destroyed, sub, [frame] {
