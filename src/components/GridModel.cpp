@@ -124,6 +124,16 @@ QString editText(const QVariant& v)
     return v.toString();
 }
 
+// Marks the model as changing its structure: a fetchMore arriving from a slot of one of the model's
+// own notifications (a view or checker reacting to modelReset or rowsInserted) is ignored, so no
+// listener ever sees rows inserted before it has seen the change that is still being announced.
+struct ChangeScope
+{
+    explicit ChangeScope(int& depth) : m_depth(depth) { ++m_depth; }
+    ~ChangeScope() { --m_depth; }
+    int& m_depth;
+};
+
 } // namespace
 
 GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent)
@@ -136,6 +146,7 @@ GridModel::~GridModel() = default;
 
 void GridModel::setColumns(const GridColumns& columns)
 {
+    ChangeScope changing(m_changing);
     beginResetModel();
     m_columns = columns;
     m_columnField.clear();
@@ -210,6 +221,7 @@ void GridModel::resetState()
 
 void GridModel::clear()
 {
+    ChangeScope changing(m_changing);
     beginResetModel();
     resetState();
     endResetModel();
@@ -219,6 +231,7 @@ void GridModel::clear()
 
 void GridModel::setRows(const QStringList& fields, const QList<QVariantList>& rows)
 {
+    ChangeScope changing(m_changing);
     beginResetModel();
     resetState();
     m_mode = Mode::Memory;
@@ -302,6 +315,7 @@ static bool readRows(Database& db, const Sql& ordered, qint64 offset, int limit,
 
 bool GridModel::setQuery(const Sql& sql, Database& db)
 {
+    ChangeScope changing(m_changing);
     beginResetModel();
     resetState();
     m_lastError.clear();
@@ -441,13 +455,14 @@ int GridModel::totalRows() const
 
 bool GridModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && m_mode == Mode::Sql && !m_atEnd;
+    return !parent.isValid() && m_mode == Mode::Sql && !m_atEnd && m_changing == 0;
 }
 
 void GridModel::fetchMore(const QModelIndex& parent)
 {
     if (!canFetchMore(parent) || !m_db)
         return;
+    ChangeScope changing(m_changing);
     const int limit = qBound(m_blockSize, m_rowCount, qMax(m_blockSize, kMaxChunk));
     QList<QVariant> values;
     int got = 0;
@@ -645,6 +660,7 @@ bool GridModel::setValue(int row, const QString& field, const QVariant& value)
 
 int GridModel::appendRow(const QVariantMap& values)
 {
+    ChangeScope changing(m_changing);
     if (m_mode == Mode::Closed) {
         // An empty line grid: the fields are the columns' own.
         QStringList fields;
@@ -676,6 +692,7 @@ int GridModel::appendRow(const QVariantMap& values)
 
 bool GridModel::removeRows(int row, int count, const QModelIndex& parent)
 {
+    ChangeScope changing(m_changing);
     if (parent.isValid() || m_mode != Mode::Memory || row < 0 || count <= 0 || row + count > m_rowCount)
         return false;
     beginRemoveRows(QModelIndex(), row, row + count - 1);
@@ -706,6 +723,7 @@ QList<QVariantMap> GridModel::allRows() const
 
 void GridModel::sort(int column, Qt::SortOrder order)
 {
+    ChangeScope changing(m_changing);
     if (m_mode == Mode::Closed || column < 0 || column >= m_columns.size() || fieldOfColumn(column) < 0)
         return;
     if (m_mode == Mode::Sql) {

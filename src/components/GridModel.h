@@ -163,6 +163,7 @@ private:
     int m_sortField = -1; // source field the rows are sorted by
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     bool m_editable = false;
+    int m_changing = 0; // structure changes under way (see fetchMore)
 
     QList<QVariant> m_sums; // per model column, for Sum footers
     QString m_lastError;

@@ -9,6 +9,13 @@ enum class FooterType { None = 0, Text = 1, Sum = 2 };
 
 struct GridColumn
 {
+    GridColumn() = default;
+    // The usual way a window designs a column: field, title and width; the rest as below.
+    GridColumn(const QString& field, const QString& title, int columnWidth = 80)
+        : fieldName(field), caption(title), width(columnWidth)
+    {
+    }
+
     QString fieldName;
     QString caption;
     Qt::Alignment titleAlignment = Qt::AlignCenter;

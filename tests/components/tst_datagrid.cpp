@@ -1,0 +1,456 @@
+// The data grid widget: title clicks under both sort rules, Enter, the column dialog, the stock
+// pop-up menu, stored layouts applied to a grid, row colours and the export.
+
+#include "DataDm.h"
+#include "DataGrid.h"
+#include "GridLayout.h"
+#include "Messages.h"
+#include "TestDb.h"
+#include "uFrmDispFieldXZ.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <minizip/unzip.h>
+
+namespace {
+
+GridColumns goodsColumns()
+{
+    GridColumn code{QStringLiteral("F_Code"), QStringLiteral("货品编码")};
+    code.footerType = FooterType::Text;
+    code.footerValue = QStringLiteral("合计");
+    GridColumn name{QStringLiteral("F_Name"), QStringLiteral("货品名称")};
+    GridColumn amount{QStringLiteral("F_begAmount"), QStringLiteral("期初总数量")};
+    amount.footerType = FooterType::Sum;
+    amount.alignment = Qt::AlignRight | Qt::AlignVCenter;
+    GridColumn mem{QStringLiteral("F_Mem"), QStringLiteral("备注")};
+    return {code, name, amount, mem};
+}
+
+void addGoods(const QString& code, const QString& name, double amount, bool disabled = false,
+              const QString& mem = QString())
+{
+    TestDb::exec(Sql("insert into t_goods(F_Code, F_Name, F_begAmount, F_Flag, F_Mem) values (?, ?, ?, ?, ?)",
+                     {code, name, amount, disabled, mem}));
+}
+
+QStringList codes(const DataGrid& g)
+{
+    QStringList c;
+    for (int r = 0; r < g.gridModel()->rowCount(); ++r)
+        c << g.gridModel()->value(r, "F_Code").toString();
+    return c;
+}
+
+QStringList visibleCaptions(const DataGrid& g)
+{
+    QStringList c;
+    for (const GridColumn& col : g.columns())
+        if (col.visible)
+            c << col.caption;
+    return c;
+}
+
+// Runs `act` on the modal dialog as soon as it is shown.
+void onModal(std::function<void(QWidget*)> act)
+{
+    QTimer::singleShot(0, [act] {
+        QWidget* w = QApplication::activeModalWidget();
+        QVERIFY(w);
+        act(w);
+    });
+}
+
+QByteArray readZipEntry(const QString& zip, const char* entry)
+{
+    unzFile z = unzOpen(zip.toLocal8Bit().constData());
+    if (!z)
+        return {};
+    QByteArray data;
+    if (unzLocateFile(z, entry, 0) == UNZ_OK && unzOpenCurrentFile(z) == UNZ_OK) {
+        char buf[8192];
+        int n;
+        while ((n = unzReadCurrentFile(z, buf, sizeof buf)) > 0)
+            data.append(buf, n);
+        unzCloseCurrentFile(z);
+    }
+    unzClose(z);
+    return data;
+}
+
+} // namespace
+
+class TestDataGrid : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void titleClicks_data();
+    void titleClicks();
+    void titleClickWithoutResultDoesNothing();
+    void memoColumnsKeepTheirOrder();
+    void enterMovesToNextColumnAndWraps();
+    void enterCommitsTheEditorFirst();
+    void chooserOkAndCancel_data();
+    void chooserOkAndCancel();
+    void storedLayoutAppliedToTheGrid();
+    void saveLayoutAsksFirst_data();
+    void saveLayoutAsksFirst();
+    void rowColoursComeFromTheCallback();
+    void footerShowsSumInColumnFormat();
+    void openFailureIsReported();
+    void exportWritesEveryColumnAndRow();
+
+private:
+    ScriptedMessages* m_msg = nullptr;
+    MessageService* m_prev = nullptr;
+};
+
+void TestDataGrid::initTestCase()
+{
+    TestDb::fresh();
+}
+
+void TestDataGrid::init()
+{
+    TestDb::resetData();
+    TestDb::exec(Sql("delete from cfg_Grid"));
+    m_msg = new ScriptedMessages;
+    m_prev = setMessageService(m_msg);
+}
+
+void TestDataGrid::cleanup()
+{
+    setMessageService(m_prev);
+    delete m_msg;
+    m_msg = nullptr;
+}
+
+void TestDataGrid::titleClicks_data()
+{
+    QTest::addColumn<int>("rule");
+    QTest::addColumn<QString>("orders"); // after each click: A ascending, D descending
+    QTest::newRow("list-first-ascending") << int(DataGrid::SortRule::List) << "ADAD";
+    QTest::newRow("report-first-descending") << int(DataGrid::SortRule::Report) << "DADA";
+}
+
+void TestDataGrid::titleClicks()
+{
+    QFETCH(int, rule);
+    QFETCH(QString, orders);
+    addGoods("B", "b", 2);
+    addGoods("C", "c", 1);
+    addGoods("A", "a", 3);
+    DataGrid g;
+    g.setColumns(goodsColumns());
+    g.setSortRule(DataGrid::SortRule(rule));
+    QVERIFY(g.openQuery(Sql("select * from t_goods order by F_Name desc")));
+    for (int i = 0; i < orders.size(); ++i) {
+        g.clickTitle(0);
+        const bool asc = orders.at(i) == QLatin1Char('A');
+        QCOMPARE(g.sortMarker(0), std::optional<Qt::SortOrder>(asc ? Qt::AscendingOrder : Qt::DescendingOrder));
+        QCOMPARE(codes(g), asc ? QStringList({"A", "B", "C"}) : QStringList({"C", "B", "A"}));
+    }
+    // Another column sorts on its own; the first keeps its marker.
+    const std::optional<Qt::SortOrder> kept = g.sortMarker(0);
+    g.clickTitle(2);
+    QCOMPARE(g.sortMarker(0), kept);
+    const bool asc = rule == int(DataGrid::SortRule::List);
+    QCOMPARE(codes(g), asc ? QStringList({"C", "B", "A"}) : QStringList({"A", "B", "C"}));
+    // The header click reaches the same place.
+    QHeaderView* h = g.horizontalHeader();
+    g.resize(500, 200);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(2) + 5, h->height() / 2));
+    QCOMPARE(codes(g), asc ? QStringList({"A", "B", "C"}) : QStringList({"C", "B", "A"}));
+}
+
+void TestDataGrid::titleClickWithoutResultDoesNothing()
+{
+    DataGrid g;
+    g.setColumns(goodsColumns());
+    g.setSortRule(DataGrid::SortRule::Report);
+    g.clickTitle(0);
+    QCOMPARE(g.sortMarker(0), std::nullopt);
+    // A window without sorting ignores clicks on an open result too.
+    addGoods("A", "a", 1);
+    g.setSortRule(DataGrid::SortRule::None);
+    QVERIFY(g.openQuery(Sql("select * from t_goods")));
+    g.clickTitle(0);
+    QCOMPARE(g.sortMarker(0), std::nullopt);
+}
+
+void TestDataGrid::memoColumnsKeepTheirOrder()
+{
+    addGoods("A", "a", 1, false, "z");
+    addGoods("B", "b", 1, false, "y");
+    DataGrid g;
+    g.setColumns(goodsColumns());
+    g.setSortRule(DataGrid::SortRule::List);
+    g.setSortSkipPart("mem");
+    QVERIFY(g.openQuery(Sql("select * from t_goods order by F_Code")));
+    g.clickTitle(3);
+    QCOMPARE(g.sortMarker(3), std::optional<Qt::SortOrder>(Qt::AscendingOrder));
+    QCOMPARE(codes(g), (QStringList{"A", "B"}));
+}
+
+void TestDataGrid::enterMovesToNextColumnAndWraps()
+{
+    addGoods("A", "a", 1);
+    DataGrid g;
+    g.setColumns(goodsColumns());
+    g.setColumnVisible(2, false);                // skipped
+    g.horizontalHeader()->moveSection(3, 0);     // shown first: F_Mem, F_Code, F_Name
+    g.setRowSelect(false);
+    g.setEnterMovesToNextColumn(true);
+    QVERIFY(g.openQuery(Sql("select * from t_goods")));
+    g.setCurrentCell(0, 0);
+    QSignalSpy enter(&g, &DataGrid::enterPressed);
+    QStringList visited;
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(&g, Qt::Key_Return);
+        visited << g.gridModel()->columns().at(g.currentIndex().column()).fieldName;
+    }
+    QCOMPARE(visited, (QStringList{"F_Code", "F_Name", "F_Mem", "F_Code"}));
+    QCOMPARE(enter.count(), 4);
+    QCOMPARE(enter.at(0).at(1).toInt(), 3);
+
+    // Off: the grid stays where it is and leaves the key to the window.
+    g.setEnterMovesToNextColumn(false);
+    const QModelIndex before = g.currentIndex();
+    QTest::keyClick(&g, Qt::Key_Enter);
+    QCOMPARE(g.currentIndex(), before);
+    QCOMPARE(enter.count(), 5);
+}
+
+void TestDataGrid::enterCommitsTheEditorFirst()
+{
+    DataGrid g;
+    GridColumns cols = goodsColumns();
+    cols[0].readOnly = false;
+    g.setColumns(cols);
+    g.setRows({"F_Code", "F_Name", "F_begAmount", "F_Mem"}, {{"", "", 0.0, ""}});
+    g.setRowSelect(false);
+    g.setEditable(true);
+    g.resize(500, 200);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    g.setCurrentCell(0, 0);
+    QString seen;
+    connect(&g, &DataGrid::enterPressed, &g, [&](int row, int) { seen = g.gridModel()->value(row, "F_Code").toString(); });
+    g.edit(g.currentIndex());
+    QWidget* editor = QApplication::focusWidget();
+    QVERIFY(editor && g.viewport()->isAncestorOf(editor));
+    QTest::keyClicks(editor, "G01");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCOMPARE(seen, QStringLiteral("G01"));
+    QCOMPARE(g.gridModel()->value(0, "F_Code").toString(), QStringLiteral("G01"));
+}
+
+void TestDataGrid::chooserOkAndCancel_data()
+{
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("ok-applies-ticks") << true;
+    QTest::newRow("cancel-changes-nothing") << false;
+}
+
+void TestDataGrid::chooserOkAndCancel()
+{
+    QFETCH(bool, ok);
+    DataGrid g;
+    g.setColumns(goodsColumns());
+    g.setColumnVisible(1, false);
+    g.horizontalHeader()->moveSection(3, 0); // lines follow the order seen
+    QStringList lines;
+    onModal([&](QWidget* w) {
+        QCOMPARE(w->windowTitle(), QStringLiteral("字段列表"));
+        QVERIFY(!(w->windowFlags() & Qt::WindowCloseButtonHint));
+        auto* list = w->findChild<QListWidget*>("CheckListBox1");
+        QVERIFY(list);
+        for (int i = 0; i < list->count(); ++i)
+            lines << list->item(i)->text() + (list->item(i)->checkState() == Qt::Checked ? "+" : "-");
+        list->item(0)->setCheckState(Qt::Unchecked); // 备注 off
+        list->item(2)->setCheckState(Qt::Checked);   // 货品名称 on
+        if (ok)
+            w->findChild<QPushButton*>("btnOk")->click();
+        else
+            QTest::keyClick(w, Qt::Key_Escape);
+    });
+    QCOMPARE(ChooseColumns(&g), ok);
+    QCOMPARE(lines, (QStringList{"备注+", "货品编码+", "货品名称-", "期初总数量+"}));
+    QCOMPARE(visibleCaptions(g), ok ? QStringList({"货品编码", "货品名称", "期初总数量"})
+                                     : QStringList({"备注", "货品编码", "期初总数量"}));
+}
+
+void TestDataGrid::storedLayoutAppliedToTheGrid()
+{
+    DataGrid g;
+    g.setColumns(goodsColumns());
+    // Nothing stored: the designed columns stay.
+    QVERIFY(!LoadGridLayout(&g, QStringLiteral("goodgl")));
+    QCOMPARE(visibleCaptions(g), (QStringList{"货品编码", "货品名称", "期初总数量", "备注"}));
+
+    // The operator hides a column, moves another and widens one, then stores the layout.
+    g.setColumnVisible(1, false);
+    g.horizontalHeader()->moveSection(2, 0);
+    g.horizontalHeader()->resizeSection(0, 137);
+    QVERIFY(SaveGridLayout(&g, QStringLiteral("goodgl")));
+
+    DataGrid other;
+    other.setColumns(goodsColumns());
+    QVERIFY(LoadGridLayout(&other, QStringLiteral("goodgl")));
+    const GridColumns cols = other.columns();
+    QStringList fields;
+    for (const GridColumn& c : cols)
+        fields << c.fieldName;
+    QCOMPARE(fields, (QStringList{"F_begAmount", "F_Code", "F_Name", "F_Mem"}));
+    QCOMPARE(cols.at(1).width, 137);
+    QCOMPARE(cols.at(2).visible, false);
+    QCOMPARE(cols.at(0).footerType, FooterType::Sum);
+    QVERIFY(!other.isColumnVisible(other.columnOfField("F_Name")));
+    // The hidden column is still there for the chooser to show again.
+    onModal([](QWidget* w) {
+        auto* list = w->findChild<QListWidget*>("CheckListBox1");
+        QCOMPARE(list->item(2)->text(), QStringLiteral("货品名称"));
+        list->item(2)->setCheckState(Qt::Checked);
+        w->findChild<QPushButton*>("btnOk")->click();
+    });
+    QVERIFY(ChooseColumns(&other));
+    QVERIFY(other.isColumnVisible(other.columnOfField("F_Name")));
+    QVERIFY(m_msg->shown.isEmpty());
+}
+
+void TestDataGrid::saveLayoutAsksFirst_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("yes") << int(AnswerYes) << true;
+    QTest::newRow("no") << int(AnswerNo) << false;
+}
+
+void TestDataGrid::saveLayoutAsksFirst()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, stored);
+    DataGrid g;
+    g.setColumns(goodsColumns());
+    g.enableLayoutMenu(QStringLiteral("goodgl"));
+    QMenu* menu = g.popupMenu();
+    QCOMPARE(menu->objectName(), QStringLiteral("PopupMenu1"));
+    QAction* n1 = menu->findChild<QAction*>("N1");
+    QAction* n2 = menu->findChild<QAction*>("N2");
+    QVERIFY(n1 && n2);
+    QCOMPARE(n1->text(), QStringLiteral("显示字段列表"));
+    QCOMPARE(n2->text(), QStringLiteral("保存当前设置"));
+    m_msg->answers.enqueue(answer);
+    n2->trigger();
+    QCOMPARE(m_msg->texts(), QStringList{QStringLiteral("真的要保存当前网格设置吗？")});
+    QCOMPARE(m_msg->shown.at(0).kind, int(MessQuestion));
+    QCOMPARE(TestDb::scalar(Sql("select count(*) from cfg_Grid where F_Name = 'goodgl'")).toInt(), stored ? 4 : 0);
+
+    // Without a key the entry is there but does nothing.
+    m_msg->clear();
+    g.enableLayoutMenu(QString());
+    n2->trigger();
+    QVERIFY(m_msg->shown.isEmpty());
+}
+
+void TestDataGrid::rowColoursComeFromTheCallback()
+{
+    addGoods("A", "正常", 1);
+    addGoods("B", "停用", 1, true);
+    DataGrid g;
+    g.setColumns(goodsColumns());
+    g.setFooterVisible(false);
+    const QColor face(200, 210, 220);
+    QList<int> asked;
+    g.setRowColors([&](int row) -> DataGrid::RowColors {
+        asked << row;
+        if (g.gridModel()->value(row, "F_Flag").toInt() != 0)
+            return {Qt::red, face};
+        return {};
+    });
+    QVERIFY(g.openQuery(Sql("select * from t_goods order by F_Code")));
+    g.setCurrentRow(-1);
+    g.clearSelection();
+    g.resize(400, 150);
+    const QImage img = g.grab().toImage();
+    QVERIFY(asked.contains(0) && asked.contains(1));
+    // Sample the empty right part of a cell in each row: the disabled row shows the given background.
+    auto pixelOf = [&](int row) {
+        const QRect r = g.visualRect(g.gridModel()->index(row, 1));
+        return img.pixelColor(g.viewport()->mapTo(&g, QPoint(r.right() - 3, r.center().y())));
+    };
+    QCOMPARE(pixelOf(1), face);
+    QVERIFY(pixelOf(0) != face);
+    // Red text is drawn somewhere in the disabled row.
+    const QRect r = g.visualRect(g.gridModel()->index(1, 0));
+    bool red = false;
+    for (int x = r.left(); x < r.right() && !red; ++x)
+        for (int y = r.top(); y < r.bottom() && !red; ++y) {
+            const QColor c = img.pixelColor(g.viewport()->mapTo(&g, QPoint(x, y)));
+            red = c.red() > 180 && c.green() < 100 && c.blue() < 100;
+        }
+    QVERIFY(red);
+}
+
+void TestDataGrid::footerShowsSumInColumnFormat()
+{
+    addGoods("A", "a", 1.5);
+    addGoods("B", "b", 1000.25);
+    DataGrid g;
+    g.setColumns(goodsColumns());
+    g.setFieldFormat("amount", QStringLiteral("￥,0.00"));
+    QCOMPARE(g.footerText(2), QString()); // nothing open yet
+    QVERIFY(g.openQuery(Sql("select * from t_goods")));
+    QCOMPARE(g.footerText(0), QStringLiteral("合计"));
+    QCOMPARE(g.footerText(1), QString());
+    QCOMPARE(g.footerText(2), QStringLiteral("￥1,001.75"));
+    QCOMPARE(g.recordCount(), 2);
+}
+
+void TestDataGrid::openFailureIsReported()
+{
+    DataGrid g;
+    g.setColumns(goodsColumns());
+    QVERIFY(!g.openQuery(Sql("select * from no_such_table")));
+    QCOMPARE(m_msg->texts(), QStringList{DataDmText::OpenFailed});
+    QCOMPARE(m_msg->shown.at(0).kind, int(MessError));
+    QVERIFY(!g.isOpen());
+}
+
+void TestDataGrid::exportWritesEveryColumnAndRow()
+{
+    for (int i = 0; i < 30; ++i)
+        addGoods(QStringLiteral("G%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("O'Brien %1").arg(i), i);
+    DataGrid g;
+    g.gridModel()->setFetchBlockSize(8); // the grid has read 8 rows; the export must hold all 30
+    g.setColumns(goodsColumns());
+    g.setColumnVisible(1, false);
+    g.setFieldFormat("amount", QStringLiteral("0.00"));
+    QVERIFY(g.openQuery(Sql("select * from t_goods order by F_Code")));
+    QCOMPARE(g.gridModel()->fetchedRows(), 8);
+    QVERIFY(ExportToExcel(&g, QStringLiteral("货品资料列表")));
+    QCOMPARE(m_msg->openedDocuments.size(), 1);
+    const QString file = m_msg->openedDocuments.first();
+    const QString sheet = QString::fromUtf8(readZipEntry(file, "xl/worksheets/sheet1.xml"));
+    QFile::remove(file);
+    QVERIFY(sheet.contains(QStringLiteral("货品名称"))); // hidden, still exported
+    QVERIFY(sheet.contains(QStringLiteral("O&apos;Brien 29")) || sheet.contains(QStringLiteral("O'Brien 29")));
+    QVERIFY(sheet.contains(QStringLiteral("29.00")));  // display text of the column's format
+    QVERIFY(sheet.contains(QStringLiteral("r=\"31\""))); // titles + 30 rows
+    QVERIFY(!sheet.contains(QStringLiteral("r=\"32\"")));
+}
+
+TARVO_GUI_TEST_MAIN(TestDataGrid)
+#include "tst_datagrid.moc"

@@ -1,0 +1,381 @@
+// The grid's table model over statements (SQLite and PostgreSQL) and over rows held in memory.
+
+#include "DataDm.h"
+#include "GridModel.h"
+#include "Messages.h"
+#include "TestDb.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+// Rows 1..n with a text and a money-like value, without any table: the same statement on both engines.
+Sql numbers(int n)
+{
+    return Sql(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
+                              "SELECT x AS F_No, 'row ' || x AS F_Name, x * 0.25 AS F_Price FROM n ORDER BY x"),
+               {n});
+}
+
+GridColumns numberColumns()
+{
+    GridColumn no{QStringLiteral("F_No"), QStringLiteral("序号")};
+    no.footerType = FooterType::Sum;
+    no.displayFormat = QStringLiteral("￥,0.00");
+    GridColumn name{QStringLiteral("F_Name"), QStringLiteral("名称")};
+    name.footerType = FooterType::Text;
+    name.footerValue = QStringLiteral("合计");
+    GridColumn price{QStringLiteral("F_Price"), QStringLiteral("单价")};
+    price.footerType = FooterType::Sum;
+    return {no, name, price};
+}
+
+QList<int> column0(const GridModel& m)
+{
+    QList<int> v;
+    for (int r = 0; r < m.rowCount(); ++r)
+        v << m.value(r, 0).toInt();
+    return v;
+}
+
+} // namespace
+
+class TestGridModel : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void modelTester_data();
+    void modelTester();
+    void millionRowsOpenWithoutReadingThem();
+    void readingContinuesAfterOtherStatements();
+    void footerSums_data();
+    void footerSums();
+    void sortOrder_data();
+    void sortOrder();
+    void failedStatementLeavesModelClosed();
+    void editingMemoryRows();
+    void exportReadsEveryRowInOrder();
+    void formatValue_data();
+    void formatValue();
+
+private:
+    ScriptedMessages* m_msg = nullptr;
+    MessageService* m_prev = nullptr;
+};
+
+void TestGridModel::initTestCase()
+{
+    TestDb::fresh();
+}
+
+void TestGridModel::init()
+{
+    TestDb::resetData();
+    m_msg = new ScriptedMessages;
+    m_prev = setMessageService(m_msg);
+}
+
+void TestGridModel::cleanup()
+{
+    setMessageService(m_prev);
+    delete m_msg;
+    m_msg = nullptr;
+}
+
+void TestGridModel::modelTester_data()
+{
+    QTest::addColumn<bool>("sql");
+    QTest::newRow("statement") << true;
+    QTest::newRow("memory") << false;
+}
+
+void TestGridModel::modelTester()
+{
+    QFETCH(bool, sql);
+    GridModel m;
+    m.setFetchBlockSize(7);
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    m.setColumns(numberColumns());
+    if (sql) {
+        QVERIFY2(m.setQuery(numbers(40), TestDb::db()), qPrintable(m.lastError()));
+        QCOMPARE(m.rowCount(), 7);
+        while (m.canFetchMore())
+            m.fetchMore();
+        QCOMPARE(m.rowCount(), 40);
+        m.sort(0, Qt::DescendingOrder);
+        QCOMPARE(m.value(0, 0).toInt(), 40);
+    } else {
+        QList<QVariantList> rows;
+        for (int i = 1; i <= 12; ++i)
+            rows << QVariantList{i, QStringLiteral("r%1").arg(i), QVariant::fromValue(Money::fromUnits(i * 2500))};
+        m.setRows({"F_No", "F_Name", "F_Price"}, rows);
+        m.setEditable(true);
+        GridColumns cols = numberColumns();
+        cols[1].readOnly = false;
+        m.setColumns(cols);
+        QVERIFY(m.setData(m.index(3, 1), QStringLiteral("changed")));
+        m.sort(1, Qt::DescendingOrder);
+        QCOMPARE(m.appendRow({{"F_No", 99}}), 12);
+        QVERIFY(m.removeRows(2, 3));
+        QCOMPARE(m.rowCount(), 10);
+    }
+    m.setColumns(numberColumns().mid(0, 2));
+    m.clear();
+    QCOMPARE(m.rowCount(), 0);
+}
+
+void TestGridModel::millionRowsOpenWithoutReadingThem()
+{
+    GridModel m;
+    m.setColumns(numberColumns());
+    QVERIFY2(m.setQuery(numbers(1000000), TestDb::db()), qPrintable(m.lastError()));
+    QCOMPARE(m.fetchedRows(), m.fetchBlockSize());
+    QCOMPARE(m.rowCount(), m.fetchBlockSize());
+    QCOMPARE(m.totalRows(), 1000000);
+    QVERIFY(m.canFetchMore());
+    // Sums come from the server, over every row.
+    QCOMPARE(m.footerText(0), QStringLiteral("￥500,000,500,000.00"));
+    QCOMPARE(m.footerText(2), QStringLiteral("125000125000"));
+    QCOMPARE(m.footerText(1), QStringLiteral("合计"));
+
+    m.fetchMore();
+    const int afterOne = m.fetchedRows();
+    QVERIFY(afterOne > m.fetchBlockSize());
+    QVERIFY(afterOne < 100000);
+    QCOMPARE(m.value(afterOne - 1, 0).toInt(), afterOne);
+
+    // Sorting asks the server again; still nothing beyond the first rows is read.
+    m.sort(0, Qt::DescendingOrder);
+    QCOMPARE(m.value(0, 0).toInt(), 1000000);
+    QVERIFY(m.fetchedRows() < 100000);
+    QCOMPARE(m.totalRows(), 1000000);
+}
+
+void TestGridModel::readingContinuesAfterOtherStatements()
+{
+    GridModel m;
+    m.setFetchBlockSize(10);
+    m.setColumns(numberColumns());
+    QVERIFY(m.setQuery(numbers(95), TestDb::db()));
+    QCOMPARE(m.totalRows(), 95);
+    int guard = 0;
+    while (m.canFetchMore() && ++guard < 100) {
+        // Other work on the same connection between two reads must not disturb the grid.
+        QCOMPARE(TestDb::scalar(Sql("select count(*) from sysInfo")).toInt(), 1);
+        TestDb::exec(Sql("update sysInfo set F_Code = 'x'"));
+        m.fetchMore();
+    }
+    QList<int> expected(95);
+    std::iota(expected.begin(), expected.end(), 1);
+    QCOMPARE(column0(m), expected);
+    QCOMPARE(m.rowCount(), 95);
+}
+
+void TestGridModel::footerSums_data()
+{
+    // source: "memory", "statement" (small result: summed from the rows read) or "server" (a result
+    // bigger than one block: summed by the server)
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("expected");
+    for (const char* source : {"memory", "statement", "server"}) {
+        QTest::addRow("%s-money-format", source) << source << QStringLiteral("￥,0.00") << QStringLiteral("-￥1,233.49");
+        QTest::addRow("%s-four-decimals", source) << source << QStringLiteral("0.00##") << QStringLiteral("-1233.4875");
+        QTest::addRow("%s-no-decimals", source) << source << QStringLiteral("0.") << QStringLiteral("-1233");
+        QTest::addRow("%s-no-format", source) << source << QString() << QStringLiteral("-1233.4875");
+    }
+}
+
+void TestGridModel::footerSums()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, format);
+    QFETCH(QString, expected);
+    // 0.1 + 0.2 style amounts that double arithmetic would not add exactly, a negative line, a null.
+    const QList<Money> prices = {Money::fromString("0.1"), Money::fromString("0.2"), Money::fromString("1.0125"),
+                                 Money::fromString("-1234.8")};
+    GridColumn price{QStringLiteral("F_Price"), QStringLiteral("单价")};
+    price.footerType = FooterType::Sum;
+    price.displayFormat = format;
+    GridModel m;
+    m.setColumns({price});
+    if (source == QLatin1String("memory")) {
+        QList<QVariantList> rows;
+        for (Money p : prices)
+            rows << QVariantList{QVariant::fromValue(p)};
+        rows << QVariantList{QVariant()};
+        m.setRows({"F_Price"}, rows);
+    } else {
+        for (Money p : prices)
+            TestDb::exec(Sql("insert into t_begDept(F_GoodCode, F_Depot, F_Price) values ('g', 'd', ?)", {p}));
+        TestDb::exec(Sql("insert into t_begDept(F_GoodCode, F_Depot, F_Price) values ('g', 'd', NULL)"));
+        if (source == QLatin1String("server"))
+            m.setFetchBlockSize(2);
+        QVERIFY(m.setQuery(Sql("select F_Price from t_begDept where F_GoodCode = ?", {"g"}), TestDb::db()));
+        QCOMPARE(m.canFetchMore(), source == QLatin1String("server"));
+    }
+    QCOMPARE(m.footerText(0), expected);
+}
+
+void TestGridModel::sortOrder_data()
+{
+    QTest::addColumn<bool>("sql");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("order");
+    QTest::addColumn<QStringList>("expected"); // F_Code of the rows, in order
+    for (bool sql : {false, true}) {
+        const char* s = sql ? "statement" : "memory";
+        QTest::addRow("%s-text-ascending", s) << sql << "F_Name" << int(Qt::AscendingOrder)
+                                              << QStringList{"c5", "c4", "c2", "c3", "c1"};
+        QTest::addRow("%s-text-descending", s) << sql << "F_Name" << int(Qt::DescendingOrder)
+                                               << QStringList{"c1", "c3", "c2", "c4", "c5"};
+        QTest::addRow("%s-number-ascending", s) << sql << "F_Amount" << int(Qt::AscendingOrder)
+                                                << QStringList{"c3", "c2", "c4", "c1", "c5"};
+        QTest::addRow("%s-number-descending", s) << sql << "F_Amount" << int(Qt::DescendingOrder)
+                                                 << QStringList{"c5", "c1", "c4", "c2", "c3"};
+    }
+}
+
+void TestGridModel::sortOrder()
+{
+    QFETCH(bool, sql);
+    QFETCH(QString, field);
+    QFETCH(int, order);
+    QFETCH(QStringList, expected);
+    // Names compare without regard to case, numbers by value (9 before 10), nulls before everything.
+    const QList<QVariantList> rows = {{"c1", "cherry", 10.0},
+                                      {"c2", "Apple", -1.0},
+                                      {"c3", "banana", QVariant()},
+                                      {"c4", "", 9.0},
+                                      {"c5", QVariant(), 100.0}};
+    GridModel m;
+    m.setColumns({{"F_Code", "编码"}, {"F_Name", "名称"}, {"F_Amount", "数量"}});
+    if (sql) {
+        for (const QVariantList& r : rows)
+            TestDb::exec(Sql("insert into t_goods(F_Code, F_Name, F_begAmount) values (?, ?, ?)",
+                             {r[0].toString(), r[1].isNull() ? SqlValue(SqlNull{}) : SqlValue(r[1].toString()),
+                              r[2].isNull() ? SqlValue(SqlNull{}) : SqlValue(r[2].toDouble())}));
+        m.setFetchBlockSize(2); // the order must hold across several reads
+        QVERIFY(m.setQuery(Sql("select F_Code, F_Name, F_begAmount as F_Amount from t_goods"), TestDb::db()));
+    } else {
+        m.setRows({"F_Code", "F_Name", "F_Amount"}, rows);
+    }
+    m.sort(m.columnOfField(field), Qt::SortOrder(order));
+    m.fetchAll();
+    QStringList codes;
+    for (int r = 0; r < m.rowCount(); ++r)
+        codes << m.value(r, "F_Code").toString();
+    QCOMPARE(codes, expected);
+    QCOMPARE(m.sortColumn(), m.columnOfField(field));
+}
+
+void TestGridModel::failedStatementLeavesModelClosed()
+{
+    GridModel m;
+    m.setColumns(numberColumns());
+    QVERIFY(m.setQuery(numbers(3), TestDb::db()));
+    QVERIFY(!m.setQuery(Sql("select nothing from no_such_table"), TestDb::db()));
+    QVERIFY(!m.lastError().isEmpty());
+    QVERIFY(!m.isOpen());
+    QCOMPARE(m.rowCount(), 0);
+    QCOMPARE(m.footerText(0), QString());
+}
+
+void TestGridModel::editingMemoryRows()
+{
+    GridColumn code{QStringLiteral("F_GoodCode"), QStringLiteral("货品编号")};
+    code.readOnly = false;
+    GridColumn name{QStringLiteral("F_GoodName"), QStringLiteral("货品名称")};
+    GridColumn amount{QStringLiteral("F_Amount"), QStringLiteral("数量")};
+    amount.readOnly = false;
+    amount.footerType = FooterType::Sum;
+    amount.displayFormat = QStringLiteral("0.##");
+    GridColumn total{QStringLiteral("F_TotalPrice"), QStringLiteral("金额")};
+    total.readOnly = false;
+    total.footerType = FooterType::Sum;
+    total.displayFormat = QStringLiteral("￥,0.00");
+    GridModel m;
+    m.setColumns({code, name, amount, total});
+    m.setRows({"F_GoodCode", "F_GoodName", "F_Amount", "F_TotalPrice", "F_Code"},
+              {{"G1", "钢笔", 2.0, QVariant::fromValue(Money::fromString("10.10"))}});
+    QVERIFY(!(m.flags(m.index(0, 0)) & Qt::ItemIsEditable)); // not editable until asked
+    m.setEditable(true);
+    QVERIFY(m.flags(m.index(0, 0)) & Qt::ItemIsEditable);
+    QVERIFY(!(m.flags(m.index(0, 1)) & Qt::ItemIsEditable));
+
+    QSignalSpy changed(&m, &GridModel::valueChanged);
+    QSignalSpy footer(&m, &GridModel::footerChanged);
+    QVERIFY(m.setData(m.index(0, 3), QStringLiteral("1,234.5")));
+    QCOMPARE(m.value(0, "F_TotalPrice").value<Money>(), Money::fromString("1234.5")); // stays exact money
+    QVERIFY(m.setData(m.index(0, 2), QStringLiteral("-3.5")));
+    QCOMPARE(m.value(0, "F_Amount").toDouble(), -3.5);
+    QVERIFY(!m.setData(m.index(0, 2), QStringLiteral("abc")));
+    QCOMPARE(m.value(0, "F_Amount").toDouble(), -3.5);
+    QVERIFY(!m.setData(m.index(0, 1), QStringLiteral("x"))); // read-only column
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(changed.at(0).at(1).toString(), QStringLiteral("F_TotalPrice"));
+    QVERIFY(footer.count() >= 2);
+
+    // A hidden field (the document code) is set by name.
+    QVERIFY(m.setValue(0, "f_code", "XSD20240105001"));
+    const int row = m.appendRow({{"F_GoodCode", "G2"}, {"F_Amount", 1.25},
+                                 {"F_TotalPrice", QVariant::fromValue(Money::fromString("0.01"))}});
+    QCOMPARE(row, 1);
+    QCOMPARE(m.footerText(2), QStringLiteral("-2.25"));
+    QCOMPARE(m.footerText(3), QStringLiteral("￥1,234.51"));
+    QVERIFY(m.removeRows(0, 1));
+    QCOMPARE(m.footerText(3), QStringLiteral("￥0.01"));
+    const QList<QVariantMap> all = m.allRows();
+    QCOMPARE(all.size(), 1);
+    QCOMPARE(all.at(0).value("F_GoodCode").toString(), QStringLiteral("G2"));
+    QVERIFY(all.at(0).contains("F_Code"));
+}
+
+void TestGridModel::exportReadsEveryRowInOrder()
+{
+    GridModel m;
+    m.setFetchBlockSize(16);
+    GridColumns cols = numberColumns();
+    cols[2].displayFormat = QStringLiteral("0.00");
+    m.setColumns(cols);
+    QVERIFY(m.setQuery(numbers(1000), TestDb::db()));
+    m.sort(0, Qt::DescendingOrder);
+    QList<QStringList> rows;
+    QVERIFY(m.allDisplayRows({2, 0}, &rows));
+    QCOMPARE(rows.size(), 1000);
+    QCOMPARE(rows.first(), (QStringList{"250.00", "￥1,000.00"}));
+    QCOMPARE(rows.last(), (QStringList{"0.25", "￥1.00"}));
+    QCOMPARE(m.fetchedRows(), 16); // the grid itself read nothing more
+}
+
+void TestGridModel::formatValue_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("null") << QVariant() << "￥,0.00" << "";
+    QTest::newRow("money-exact-half") << QVariant::fromValue(Money::fromString("2.675")) << "0.00" << "2.68";
+    QTest::newRow("double-half") << QVariant(1.005) << "0.00" << "1.01";
+    QTest::newRow("integer") << QVariant(qint64(1234567)) << "￥,0." << "￥1,234,567";
+    QTest::newRow("money-plain") << QVariant::fromValue(Money::fromString("12.5000")) << "" << "12.5";
+    QTest::newRow("double-plain") << QVariant(0.1 + 0.2) << "" << "0.3";
+    QTest::newRow("date") << QVariant(QDate(2024, 1, 5)) << "" << "2024-01-05";
+    QTest::newRow("text-ignores-format") << QVariant(QStringLiteral("12.5")) << "0.00" << "12.5";
+}
+
+void TestGridModel::formatValue()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, format);
+    QFETCH(QString, expected);
+    QCOMPARE(GridModel::formatValue(value, format), expected);
+}
+
+TARVO_DB_TEST_MAIN(TestGridModel)
+#include "tst_gridmodel.moc"
