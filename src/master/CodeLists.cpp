@@ -70,6 +70,18 @@ void CodeListBuffer::remove(int row)
     m_rows.removeAt(row);
 }
 
+void CodeListBuffer::setRows(const QList<CodeEntry>& rows)
+{
+    QList<qint64> kept;
+    for (const CodeEntry& r : rows)
+        if (r.id >= 0)
+            kept << r.id;
+    for (const CodeEntry& r : std::as_const(m_rows))
+        if (r.id >= 0 && !kept.contains(r.id) && !m_deleted.contains(r.id))
+            m_deleted << r.id;
+    m_rows = rows;
+}
+
 bool CodeListBuffer::save()
 {
     m_error.clear();

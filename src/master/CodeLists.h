@@ -40,6 +40,9 @@ public:
     int append(const QString& name = QString());
     void setName(int row, const QString& name);
     void remove(int row);
+    // Replaces the rows by what a grid shows now: rows with an id keep it (their names may have
+    // changed), rows without one are new, loaded rows that are missing are deleted.
+    void setRows(const QList<CodeEntry>& rows);
     // Forgets the held changes and reads the list again.
     bool cancel() { return load(m_type); }
 
