@@ -183,9 +183,8 @@ bool TMasterEditor::handleKey(QKeyEvent* e, QWidget* target)
 void TMasterEditor::watchCodeBox(const CodeBox& codeBox)
 {
     m_codeBoxes.append(codeBox);
+    // An editable combo keeps the focus itself (its line edit's focus proxy is the combo).
     codeBox.box->installEventFilter(this);
-    if (codeBox.box->lineEdit())
-        codeBox.box->lineEdit()->installEventFilter(this);
 }
 
 bool TMasterEditor::checkCodeBox(QComboBox* box)
@@ -223,8 +222,7 @@ bool TMasterEditor::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
         for (const CodeBox& c : std::as_const(m_codeBoxes)) {
-            QObject* part = c.box->lineEdit() ? static_cast<QObject*>(c.box->lineEdit()) : c.box;
-            if (watched != part)
+            if (watched != c.box)
                 continue;
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
             if (event->type() == QEvent::FocusIn) {

@@ -56,6 +56,8 @@ public:
     // Moves to the row whose F_Code is code; false when it is not in the list.
     bool locateCode(const QString& code);
 
+    // The statement the list shows (empty before the first query).
+    Sql lastStatement() const { return m_lastSql; }
     int recordCount() const;
     bool isEmpty() const { return recordCount() == 0; }
     // The F_ID of the current row, -1 when there is none.

@@ -1,27 +1,47 @@
 #include "MasterPrinting.h"
 
+#include "DataDm.h"
 #include "DataGrid.h"
 #include "Messages.h"
+#include "Report.h"
+#include "ReportUi.h"
 
-// GAP: the report engine is not on this branch yet; these three calls are wired to it once it is.
 namespace {
-void notYet()
+bool prepareClientReport(Report& r, const Sql& listStatement)
 {
-    ShowMess(QStringLiteral("打印功能尚未安装！"), MessInfo);
+    r.LoadFromFile(ClientListTemplate);
+    QString error;
+    std::shared_ptr<MemoryDataSet> rows;
+    {
+        BusyScope busy;
+        rows = DataSetFromSql(dmData->db(), listStatement, &error);
+    }
+    if (!rows) {
+        ShowMess(DataDmText::OpenFailed, MessError);
+        return false;
+    }
+    r.bind(1, rows, QStringLiteral("QryTable"));
+    return true;
 }
 } // namespace
 
-void PrintMasterGrid(DataGrid*, const QString&)
+void PrintMasterGrid(DataGrid* grid, const QString& title)
 {
-    notYet();
+    PrintGrid(grid->columns(), grid->gridModel(), title, QString(), QString(), grid->window());
 }
 
-void PrintClientList(DataGrid*)
+void PrintClientList(const Sql& listStatement)
 {
-    notYet();
+    Report r;
+    if (prepareClientReport(r, listStatement))
+        ShowReport(r);
 }
 
-void DesignClientList(DataGrid*)
+void DesignClientList(const Sql& listStatement)
 {
-    notYet();
+    Report r;
+    if (!prepareClientReport(r, listStatement))
+        return;
+    // GAP: the report designer is not on this branch yet; "设置" opens it once it is.
+    ShowMess(QStringLiteral("报表设计器尚未安装！"), MessInfo);
 }

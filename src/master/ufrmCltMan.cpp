@@ -52,7 +52,7 @@ TfrmCltMan::TfrmCltMan(QWidget* parent) : TMasterListWindow(clientConfig(), pare
 {
     tbset = addToolButton("tbset", QStringLiteral("设置"), style()->standardIcon(QStyle::SP_FileDialogListView),
                           tbExport);
-    connect(tbset, &QToolButton::clicked, this, [this] { DesignClientList(DBGridEh1); });
+    connect(tbset, &QToolButton::clicked, this, [this] { DesignClientList(lastStatement()); });
 }
 
 TfrmCltMan::~TfrmCltMan()
@@ -75,5 +75,5 @@ QString TfrmCltMan::deleteQuestion() const
 void TfrmCltMan::printList()
 {
     if (!isEmpty())
-        PrintClientList(DBGridEh1);
+        PrintClientList(lastStatement());
 }
