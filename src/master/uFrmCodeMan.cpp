@@ -26,7 +26,7 @@ TFrmCodeMan::TFrmCodeMan(QWidget* parent) : QDialog(parent), m_buffer(dmData->db
 {
     setObjectName(QStringLiteral("FrmCodeMan"));
     setWindowTitle(QStringLiteral("选项设置"));
-    resize(560, 460);
+    resize(720, 460);
 
     auto* bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("ToolBar1"));
@@ -70,6 +70,7 @@ TFrmCodeMan::TFrmCodeMan(QWidget* parent) : QDialog(parent), m_buffer(dmData->db
     StatusBar1->setSizeGripEnabled(false);
     for (int i = 0; i < 4; ++i) {
         m_panels[i] = new QLabel(StatusBar1);
+        m_panels[i]->setMinimumWidth(i == 3 ? 160 : 100);
         StatusBar1->addWidget(m_panels[i], i == 1 ? 1 : 0);
     }
 
