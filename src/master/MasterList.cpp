@@ -1,5 +1,7 @@
 #include "MasterList.h"
 
+#include "Dialect.h"
+
 Sql SearchCondition(const QString& column, SearchMatch match, const QString& value)
 {
     if (value.isEmpty())
@@ -22,7 +24,15 @@ QString ActiveCondition(const QString& column)
     return QStringLiteral("(") + column + QStringLiteral(" = 0 or ") + column + QStringLiteral(" is null)");
 }
 
-Sql BuildMasterListQuery(const MasterListSpec& spec, const MasterListFilter& filter)
+QString OrderByCodes(const QStringList& columns, const Dialect* dialect)
+{
+    QStringList keys;
+    for (const QString& c : columns)
+        keys << (dialect ? dialect->textKey(c) : c);
+    return QStringLiteral(" order by ") + keys.join(QStringLiteral(", "));
+}
+
+Sql BuildMasterListQuery(const MasterListSpec& spec, const MasterListFilter& filter, const Dialect* dialect)
 {
     Sql q(QStringLiteral("select * from ") + spec.table + QStringLiteral(" where (1=1)"));
     if (filter.field >= 0 && filter.field < spec.searchFields.size()) {
@@ -32,6 +42,6 @@ Sql BuildMasterListQuery(const MasterListSpec& spec, const MasterListFilter& fil
     q.add(filter.extra);
     if (!filter.includeInactive && !spec.inactiveColumn.isEmpty())
         q.add(QStringLiteral(" and ") + ActiveCondition(spec.inactiveColumn));
-    q.add(QStringLiteral(" order by F_Code"));
+    q.add(OrderByCodes({QStringLiteral("F_Code")}, dialect));
     return q;
 }

@@ -2,6 +2,8 @@
 
 #include "Sql.h"
 
+class Dialect;
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -39,8 +41,12 @@ struct MasterListFilter
 };
 
 // "select * from <table> where (1=1) <search> <extra> <active> order by F_Code". The typed value is
-// matched as itself (a '%' or '\' typed is no wildcard); an empty value adds no condition.
-Sql BuildMasterListQuery(const MasterListSpec& spec, const MasterListFilter& filter);
+// matched as itself (a '%' or '\' typed is no wildcard); an empty value adds no condition. With a
+// dialect the code is sorted as its plain-text key (much faster on PostgreSQL's citext).
+Sql BuildMasterListQuery(const MasterListSpec& spec, const MasterListFilter& filter, const Dialect* dialect = nullptr);
+
+// " order by <key>" for the given columns, keyed by the dialect when there is one.
+QString OrderByCodes(const QStringList& columns, const Dialect* dialect);
 
 // The search condition of one field for a value (empty Sql for an empty value).
 Sql SearchCondition(const QString& column, SearchMatch match, const QString& value);

@@ -235,7 +235,7 @@ void TMasterListWindow::RunQuery()
 {
     if (!canQuery())
         return;
-    m_lastSql = BuildMasterListQuery(*m_config.spec, currentFilter());
+    m_lastSql = BuildMasterListQuery(*m_config.spec, currentFilter(), &dmData->db().dialect());
     m_hasQuery = true;
     DBGridEh1->openQuery(m_lastSql);
     showCount();

@@ -11,7 +11,7 @@ bool IsLineDocMode(int docMode)
     return docMode == DocSalesOut || docMode == DocSalesReturn || docMode == DocSalesOrder;
 }
 
-Sql GoodsPickerQuery(const GoodsPickerFilter& f)
+Sql GoodsPickerQuery(const GoodsPickerFilter& f, const Dialect* dialect)
 {
     Sql q(QStringLiteral("select * from t_goods where not exists (select 1 from tempCode e where e.F_code = t_goods.F_Code)"));
     q.add(SearchCondition(QStringLiteral("F_Code"), SearchMatch::Prefix, f.code));
@@ -19,14 +19,14 @@ Sql GoodsPickerQuery(const GoodsPickerFilter& f)
         q.add(SearchCondition(QStringLiteral("F_Name"), SearchMatch::Contains, f.name));
     q.add(SearchCondition(QStringLiteral("F_Spec"), SearchMatch::Prefix, f.spec.trimmed()));
     q.add(CategoryCondition(QStringLiteral("F_Type"), f.categoryPath));
-    q.add(QStringLiteral(" order by F_Code"));
+    q.add(OrderByCodes({QStringLiteral("F_Code")}, dialect));
     return q;
 }
 
-Sql GoodsPickerFirstQuery()
+Sql GoodsPickerFirstQuery(const Dialect* dialect)
 {
     return Sql(QStringLiteral("select * from t_goods where ") + ActiveCondition(QStringLiteral("F_Flag")) +
-               QStringLiteral(" order by F_Code"));
+               OrderByCodes({QStringLiteral("F_Code")}, dialect));
 }
 
 bool GoodsLineAdder::clearExclusions()
@@ -67,12 +67,12 @@ bool GoodsLineAdder::addLine(const QString& goodsCode, int docMode, GoodsLineRec
     return true;
 }
 
-Sql ClientPickerQuery(const ClientPickerFilter& f)
+Sql ClientPickerQuery(const ClientPickerFilter& f, const Dialect* dialect)
 {
     Sql q(QStringLiteral("select * from t_client where ") + ActiveCondition(QStringLiteral("F_useFlag")));
     q.add(SearchCondition(QStringLiteral("F_Code"), SearchMatch::Prefix, f.code.trimmed()));
     q.add(SearchCondition(QStringLiteral("F_Name"), SearchMatch::Contains, f.name.trimmed()));
     q.add(SearchCondition(QStringLiteral("F_Type"), SearchMatch::Contains, f.type.trimmed()));
-    q.add(QStringLiteral(" order by F_Code, F_Type"));
+    q.add(OrderByCodes({QStringLiteral("F_Code"), QStringLiteral("F_Type")}, dialect));
     return q;
 }

@@ -6,6 +6,7 @@
 #include <QString>
 
 class Database;
+class Dialect;
 class TdmData;
 
 // Document kinds the goods picker adds lines to, and how each prices a new line.
@@ -25,9 +26,9 @@ struct GoodsPickerFilter
 
 // The goods query of the picker: goods not yet added (the exclusion list), filtered, by code.
 // Disabled goods are not left out here.
-Sql GoodsPickerQuery(const GoodsPickerFilter& filter);
+Sql GoodsPickerQuery(const GoodsPickerFilter& filter, const Dialect* dialect = nullptr);
 // The picker's first list for a single choice: every enabled goods, no exclusion.
-Sql GoodsPickerFirstQuery();
+Sql GoodsPickerFirstQuery(const Dialect* dialect = nullptr);
 
 // A document line made from a goods record.
 struct GoodsLine
@@ -81,4 +82,4 @@ struct ClientPickerFilter
     QString name;
     QString type; // TypeFilter
 };
-Sql ClientPickerQuery(const ClientPickerFilter& filter);
+Sql ClientPickerQuery(const ClientPickerFilter& filter, const Dialect* dialect = nullptr);

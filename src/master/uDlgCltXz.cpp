@@ -1,5 +1,6 @@
 #include "uDlgCltXz.h"
 
+#include "DataDm.h"
 #include "DataGrid.h"
 #include "MasterListWindow.h"
 #include "UiServices.h"
@@ -96,7 +97,7 @@ TDlgCltXz::~TDlgCltXz()
 
 void TDlgCltXz::RunQuery()
 {
-    DBGrid1->openQuery(ClientPickerQuery({edtCode->text(), edtName->text(), TypeFilter}));
+    DBGrid1->openQuery(ClientPickerQuery({edtCode->text(), edtName->text(), TypeFilter}, &dmData->db().dialect()));
 }
 
 QString TDlgCltXz::PickClient(const QString& text)

@@ -138,7 +138,7 @@ void TDlgGoodXz::RunQuery()
     f.name = edtName->text();
     f.spec = edtSpec->text();
     f.categoryPath = node->parent() ? NodeDataOf(node).path : QString();
-    open(GoodsPickerQuery(f));
+    open(GoodsPickerQuery(f, &dmData->db().dialect()));
 }
 
 void TDlgGoodXz::reopen()
@@ -154,7 +154,7 @@ QString TDlgGoodXz::PickGoods(const QString& text)
     m_receiver = nullptr;
     // Later queries of a single choice leave nothing out.
     GoodsLineAdder(*dmData).clearExclusions();
-    open(GoodsPickerFirstQuery());
+    open(GoodsPickerFirstQuery(&dmData->db().dialect()));
     DispFormPos(this, 1);
     tvTree->setFocus();
     if (exec() != QDialog::Accepted || DBGridEh1->recordCount() == 0)
