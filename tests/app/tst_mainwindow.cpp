@@ -264,6 +264,7 @@ void TestMainWindow::showChildFormBringsTheOpenWindowForward()
     QCOMPARE(probe1, first);
     QCOMPARE(area->subWindowList().size(), 1);
     QCOMPARE(area->subWindowList().first()->windowTitle(), QStringLiteral("窗口1"));
+    QCOMPARE(first->size(), QSize(200, 120)); // the size the window chose for itself
     ShowChildForm(probe2);
     QCOMPARE(area->activeSubWindow()->widget(), probe2);
 
