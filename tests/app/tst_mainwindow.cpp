@@ -290,6 +290,13 @@ void TestMainWindow::showChildFormBringsTheOpenWindowForward()
     QVERIFY(area->subWindowList().isEmpty());
     QVERIFY(ShowChildForm(probe1) != nullptr); // a new one
     QCOMPARE(area->subWindowList().size(), 1);
+
+    // The command-table form of the same call.
+    CommandHandler open3 = &OpenChild<Probe<3>, probe3>;
+    open3();
+    open3();
+    QVERIFY(probe3 != nullptr);
+    QCOMPARE(area->subWindowList().size(), 2);
 }
 
 void TestMainWindow::closeAllGoesFromLastToFirst()
