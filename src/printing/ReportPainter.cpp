@@ -45,7 +45,9 @@ QFont ReportFont(const ReportObject& o)
     font.setBold(o.bold);
     font.setItalic(o.italic);
     font.setUnderline(o.underline);
-    font.setStyleStrategy(QFont::PreferOutline);
+    // Without shaping, digits and letters keep the glyphs of the font's character map. Shaped runs
+    // take substituted glyphs that the PDF's text layer cannot map back ("XSD2024" would read "XSD").
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferOutline | QFont::PreferNoShaping));
     return font;
 }
 
