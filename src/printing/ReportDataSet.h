@@ -63,7 +63,8 @@ private:
 };
 
 // Every row of an executed query, from its first row on (a report prints them all). Column names
-// come from the query's record; values are kept as the driver gives them.
+// come from the query's record; values are kept as the driver gives them, except exact numerics
+// given as text, which become Money.
 std::shared_ptr<MemoryDataSet> DataSetFromQuery(QSqlQuery& query);
 // Runs the statement and reads its rows; nullptr with *error on failure (nothing is shown: the
 // caller reports it).
