@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QStyleOptionGraphicsItem>
 #include <QTimer>
 #include <algorithm>
@@ -19,6 +20,15 @@ constexpr double BandGapPx = 3;
 const QColor CaptionColor(0xDD, 0xE4, 0xEE);
 const QColor CurrentCaptionColor(0xA9, 0xC4, 0xE8);
 const QColor SelectionColor(0x1E, 0x5A, 0xC8);
+
+// What an object shows in the designer: field references without their data set name, so a cell
+// shows "[F_GoodName]" rather than the start of "[QryDetail."F_GoodName"]".
+QString designerText(const QString& text)
+{
+    static const QRegularExpression field(QStringLiteral("\\[[A-Za-z_][A-Za-z0-9_]*\\.\"([^\"\\]]+)\"\\]"));
+    QString t = text;
+    return t.replace(field, QStringLiteral("[\\1]"));
+}
 
 QString bandCaption(const ReportTemplate& t, const ReportBand& b)
 {
@@ -436,10 +446,10 @@ void DesignObjectItem::paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidg
     const ReportObject& o = object();
     const QRectF r(QPointF(0, 0), m_size);
     p->setRenderHint(QPainter::Antialiasing, true);
-    PaintReportObject(*p, o, r, o.text, m_scene->pixelsPerMm());
+    PaintReportObject(*p, o, r, designerText(o.text), m_scene->pixelsPerMm());
     if (o.kind == ObjectKind::Text) {
-        if (o.text.isEmpty()) {
-            // A text the window fills in at printing time: show its name.
+        if (o.text.isEmpty() && o.frame != FrameAll) {
+            // A text the window fills in at printing time (not an empty table cell): show its name.
             QFont f = ReportFont(o);
             f.setItalic(true);
             p->setFont(f);

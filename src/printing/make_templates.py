@@ -245,9 +245,9 @@ def statistics():
         if b.type == 'MasterHeader':
             b.objects[1].name = 'Memo8'
     r['frXiaoshouOutDetail'] = list_report('销售出库明细', 'Memo28', [
-        f('F_client', '客户', 30), f('F_makeDate', '制单日期', 19, 'date'), f('F_oldcode', '原始单号', 20),
-        f('F_Code', '单据编号', 28), f('F_GoodCode', '货品编号', 22), f('F_GoodName', '货品名称', 40),
-        f('F_Type', '类型', 18), f('F_Spec', '规格', 18), f('F_Unit', '单位', 10), f('F_Amount', '数量', 16, 'qty'),
+        f('F_client', '客户', 34), f('F_makeDate', '制单日期', 19, 'date'), f('F_oldcode', '原始单号', 18),
+        f('F_Code', '单据编号', 26), f('F_GoodCode', '货品编号', 22), f('F_GoodName', '货品名称', 38),
+        f('F_Type', '类型', 18), f('F_Spec', '规格', 20), f('F_Unit', '单位', 10), f('F_Amount', '数量', 16, 'qty'),
         f('F_Price', '单价', 18, 'price'), f('F_TotalPrice', '金额', 20, 'money'), f('F_Mem', '备注', 18)],
         landscape=True)
     r['frSuppletotalTj'] = list_report('客户购货汇总统计', 'Memo28', per_party, groups='[QryTable."F_client"]',

@@ -79,10 +79,13 @@ TfrmReportDesigner::TfrmReportDesigner(Report& report, QWidget* parent)
     setObjectName(QStringLiteral("frmReportDesigner"));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
     resize(1200, 800);
-    // What the window filled in before designing shows in the designer, as it will print.
+    // What the window filled in before designing shows in the designer, as it will print. It is not
+    // saved into the template unless the operator changes it there (see save()).
     for (const auto& t : report.texts())
-        if (ReportObject* o = m_work.object(t.first))
+        if (ReportObject* o = m_work.object(t.first)) {
+            m_filledIn.append({o->name, o->text, t.second});
             o->text = t.second;
+        }
 
     auto* toolbar = new QToolBar(this);
     toolbar->setObjectName(QStringLiteral("ToolBar1"));
@@ -685,7 +688,11 @@ void TfrmReportDesigner::selectBand(int index)
 
 bool TfrmReportDesigner::save()
 {
-    m_report.layout() = m_work;
+    ReportTemplate saved = m_work;
+    for (const FilledIn& f : std::as_const(m_filledIn))
+        if (ReportObject* o = saved.object(f.name); o && o->text == f.windowText)
+            o->text = f.designText;
+    m_report.layout() = saved;
     QString error;
     if (!m_report.saveTemplate(&error)) {
         ShowMess(error, MessError);

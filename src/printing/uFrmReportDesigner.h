@@ -25,7 +25,8 @@ class Report;
 // insert), font, alignment, frame, number format, place and size; the band's height, data set,
 // group condition and repetition; the page. 保存 writes the template back to its file (a report
 // whose file was missing gets it now). The designer works on a copy: closing without saving leaves
-// the report as it was.
+// the report as it was. Texts the window set before designing show as they will print; the file
+// keeps its own texts for those objects unless the operator edits them here.
 class TfrmReportDesigner : public QDialog
 {
     Q_OBJECT
@@ -65,8 +66,17 @@ private:
     void showPreview();
     void zoom(double factor);
 
+    // Texts the window set before designing: shown, but saved only when changed here.
+    struct FilledIn
+    {
+        QString name;
+        QString designText;
+        QString windowText;
+    };
+
     Report& m_report;
     ReportTemplate m_work;
+    QList<FilledIn> m_filledIn;
     DesignScene* m_scene = nullptr;
     QGraphicsView* m_view = nullptr;
     bool m_modified = false;

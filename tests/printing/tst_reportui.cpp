@@ -133,6 +133,7 @@ private Q_SLOTS:
     void designerMouseMovesResizesAndRebands();
     void designerAsksBeforeLosingChanges();
     void designerSavesAMissingTemplateAsNewFile();
+    void designerKeepsWindowTextsOutOfTheFile();
 
 private:
     QString writeTemplate(const QString& name, const ReportTemplate& t);
@@ -454,6 +455,34 @@ void TestReportUi::designerSavesAMissingTemplateAsNewFile()
     QVERIFY(again.LoadFromFile(QStringLiteral("frbrandnew.frf"), folder));
     again.bind(1, numberedRows(4), QStringLiteral("QryTable"));
     QVERIFY(again.prepare().texts(0).contains(QStringLiteral("XSD004")));
+}
+
+void TestReportUi::designerKeepsWindowTextsOutOfTheFile()
+{
+    ScopedScriptedMessages msgs;
+    ReportTemplate t;
+    ReportBand title;
+    title.type = BandType::ReportTitle;
+    title.objects << textObject(QStringLiteral("Memo34"), 0, 0, 100, 6, QString())
+                  << textObject(QStringLiteral("Memo28"), 0, 6, 100, 6, QStringLiteral("期间"));
+    t.bands << title;
+    const QString path = writeTemplate(QStringLiteral("frFilled.frf"), t);
+    Report r;
+    QVERIFY(r.LoadFromFile(QStringLiteral("frFilled.frf"), m_dir.path()));
+    r.setText(QStringLiteral("Memo34"), QStringLiteral("兴达文化"));
+    r.setText(QStringLiteral("Memo28"), QStringLiteral("统计日期：自 2024-03-01 至 2024-03-31"));
+    TfrmReportDesigner designer(r);
+    designer.show();
+    // Shown as they will print ...
+    QCOMPARE(designer.work().object(QStringLiteral("Memo34"))->text, QStringLiteral("兴达文化"));
+    // ... but only what the operator changes here goes into the file.
+    QVERIFY(designer.selectObject(QStringLiteral("Memo28")));
+    designer.findChild<QPlainTextEdit*>(QStringLiteral("edtText"))->setPlainText(QStringLiteral("统计期间"));
+    QVERIFY(designer.save());
+    ReportTemplate back;
+    QVERIFY(back.load(path, nullptr));
+    QCOMPARE(back.object(QStringLiteral("Memo34"))->text, QString());
+    QCOMPARE(back.object(QStringLiteral("Memo28"))->text, QStringLiteral("统计期间"));
 }
 
 TARVO_GUI_TEST_MAIN(TestReportUi)
