@@ -407,6 +407,21 @@ void TestReportUi::designerMouseMovesResizesAndRebands()
                 bandOfMemo3 = b;
     QCOMPARE(designer.work().bands.at(bandOfMemo3).type, BandType::GroupHeader);
     QCOMPARE(designer.scene()->current().band, bandOfMemo3);
+
+    // Arrow keys move the selection by half a millimetre, with Shift by five.
+    QVERIFY(designer.selectObject(QStringLiteral("Memo1")));
+    const double x = designer.work().object(QStringLiteral("Memo1"))->x;
+    QTest::keyClick(vp, Qt::Key_Right);
+    QTest::keyClick(vp, Qt::Key_Right, Qt::ShiftModifier);
+    QCOMPARE(designer.work().object(QStringLiteral("Memo1"))->x, x + 5.5);
+
+    // A band's lower edge drags its height (the title: 22.5 mm, 5 mm more).
+    DesignBandItem* title = designer.scene()->bandItem(0);
+    const QPoint edge = view->mapFromScene(title->mapToScene(QPointF(title->boundingRect().width() * 0.6, title->heightPx())));
+    drag(edge, edge + QPoint(0, int(std::lround(5 * k))));
+    QCoreApplication::processEvents();
+    QVERIFY2(std::abs(designer.work().bands.at(0).height - 27.5) <= 0.5,
+             qPrintable(QString::number(designer.work().bands.at(0).height)));
     QVERIFY(designer.isModified());
 }
 
