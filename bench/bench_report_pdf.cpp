@@ -43,16 +43,16 @@ std::shared_ptr<MemoryDataSet> salesLines(int rows)
 
 Report listReport(const std::shared_ptr<MemoryDataSet>& data)
 {
-    TableReportSpec spec;
-    spec.title = QStringLiteral("销售出库明细");
-    spec.namedTexts = {{QStringLiteral("Memo34"), QStringLiteral("上海兴达文化用品有限公司")}};
+    TableReportDef def;
+    def.title = QStringLiteral("销售出库明细");
+    def.namedTexts = {{QStringLiteral("Memo34"), QStringLiteral("上海兴达文化用品有限公司")}};
     const struct { const char* f; const char* c; double w; const char* fmt; bool sum; } cols[] = {
         {"F_Code", "单据编号", 26, "", false}, {"F_client", "客户", 34, "", false}, {"F_GoodCode", "货品编号", 16, "", false},
         {"F_GoodName", "货品名称", 34, "", false}, {"F_Spec", "规格", 22, "", false}, {"F_Unit", "单位", 8, "", false},
         {"F_Amount", "数量", 14, "0.##", true}, {"F_Price", "单价", 16, "￥,0.00", false},
         {"F_TotalPrice", "金额", 20, "￥,0.00", true}};
     for (const auto& c : cols) {
-        TableColumnSpec col;
+        TableColumnDef col;
         col.field = QLatin1String(c.f);
         col.caption = QString::fromUtf8(c.c);
         col.width = c.w;
@@ -60,10 +60,10 @@ Report listReport(const std::shared_ptr<MemoryDataSet>& data)
         col.sum = c.sum;
         if (c.sum || !col.format.isEmpty())
             col.alignment = Qt::AlignRight | Qt::AlignVCenter;
-        spec.columns << col;
+        def.columns << col;
     }
     Report r;
-    r.setTemplate(BuildTableReport(spec));
+    r.setTemplate(BuildTableReport(def));
     r.bind(1, data, QStringLiteral("QryTable"));
     return r;
 }
