@@ -52,6 +52,7 @@ public:
     QStringList columnNames() const override { return m_columns; }
     int rowCount() const override { return int(m_rows.size()); }
     QVariant value(int row, int column) const override;
+    using ReportDataSet::value;
 
     void setColumns(const QStringList& columns);
     void addRow(const QVariantList& values) { m_rows << values; }
@@ -90,6 +91,7 @@ public:
     QStringList columnNames() const override { return m_names; }
     int rowCount() const override;
     QVariant value(int row, int column) const override;
+    using ReportDataSet::value;
 
 private:
     const QAbstractItemModel* m_model;

@@ -7,6 +7,7 @@
 #include "uFrmReportPreview.h"
 
 #include <QApplication>
+#include <memory>
 
 namespace {
 
@@ -21,8 +22,12 @@ void ShowReport(Report& report, QWidget* parent)
 {
     if (!report.lastError().isEmpty())
         ShowMess(report.lastError() + QStringLiteral("\n将按默认格式打印。"), MessWarning);
-    TfrmReportPreview preview(report, defaultParent(parent));
-    preview.exec();
+    std::unique_ptr<TfrmReportPreview> preview;
+    {
+        BusyScope busy; // laying out and drawing the pages of a long list takes a moment
+        preview = std::make_unique<TfrmReportPreview>(report, defaultParent(parent));
+    }
+    preview->exec();
 }
 
 bool DesignReport(Report& report, QWidget* parent)
