@@ -85,12 +85,8 @@ void open(QWidget* child, QMdiArea* area, std::function<void()> onDestroyed)
         if (frame)
             frame->deleteLater();
     });
-    if (sized) {
-        // Keep the size the window chose for itself: the frame grows around it.
-        sub->adjustSize();
-        child->resize(size);
-        sub->resize(sub->size() + (size - child->size()));
-    }
+    if (sized) // the size the window chose for itself; the frame (border, title bar) goes around it
+        sub->resize(size.grownBy(sub->contentsMargins()));
     sub->show();
     area->setActiveSubWindow(sub);
     child->setFocus();

@@ -5,14 +5,15 @@
 QString MoneyInWords(Money amount)
 {
     static const QString numerals = QStringLiteral("零壹贰叁肆伍陆柒捌玖");
-    // Units from the last digit (分) upwards. Amounts of a thousand billion and more continue with
-    // the next group (万亿 …) rather than running off the end of the table.
+    // Units from the last digit (分) upwards, in the capital forms a financial document requires
+    // (仟 and 拾, never 千 and 十, which are easy to alter). Amounts of a thousand billion and more
+    // continue with the next group (万亿 …) rather than running off the end of the table.
     static const QStringList units = {
         QStringLiteral("分"), QStringLiteral("角"), QStringLiteral("元"), QStringLiteral("拾"),
-        QStringLiteral("佰"), QStringLiteral("千"), QStringLiteral("万"), QStringLiteral("拾"),
-        QStringLiteral("佰"), QStringLiteral("千"), QStringLiteral("亿"), QStringLiteral("十"),
-        QStringLiteral("佰"), QStringLiteral("千"), QStringLiteral("万"), QStringLiteral("拾"),
-        QStringLiteral("佰"), QStringLiteral("千")};
+        QStringLiteral("佰"), QStringLiteral("仟"), QStringLiteral("万"), QStringLiteral("拾"),
+        QStringLiteral("佰"), QStringLiteral("仟"), QStringLiteral("亿"), QStringLiteral("拾"),
+        QStringLiteral("佰"), QStringLiteral("仟"), QStringLiteral("万"), QStringLiteral("拾"),
+        QStringLiteral("佰"), QStringLiteral("仟")};
 
     const bool negative = amount.rounded(2).units() < 0;
     const QString text = amount.abs().toString(2); // "0.00" form

@@ -23,15 +23,15 @@ void SetupGridReport(Report& report, const GridColumns& columns, QAbstractItemMo
         while (model->canFetchMore(QModelIndex()))
             model->fetchMore(QModelIndex());
 
-    TableReportSpec spec;
-    spec.title = title;
-    spec.pageHeader = pageHeader;
-    spec.pageFooter = pageFooter;
-    spec.pageNumbers = true;
-    spec.dataSetName = QStringLiteral("QryTable");
-    spec.page.marginLeft = spec.page.marginRight = 10;
-    spec.page.marginTop = spec.page.marginBottom = 10;
-    TableStyle& st = spec.style;
+    TableReportDef def;
+    def.title = title;
+    def.pageHeader = pageHeader;
+    def.pageFooter = pageFooter;
+    def.pageNumbers = true;
+    def.dataSetName = QStringLiteral("QryTable");
+    def.page.marginLeft = def.page.marginRight = 10;
+    def.page.marginTop = def.page.marginBottom = 10;
+    TableStyle& st = def.style;
     st.titleFont = QStringLiteral("宋体");
     st.titleSize = 12 * PointsPerPixel;
     st.titleBold = true;
@@ -51,16 +51,16 @@ void SetupGridReport(Report& report, const GridColumns& columns, QAbstractItemMo
     st.headerHeight = 6;
     st.rowHeight = 5;
     for (const GridColumn& c : visible) {
-        TableColumnSpec col;
+        TableColumnDef col;
         col.field = c.fieldName;
         col.caption = c.caption;
         col.width = (c.width + 2) * MmPerPixel;
         col.alignment = (c.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter;
         col.captionAlignment = (c.titleAlignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter;
         col.format = c.displayFormat;
-        spec.columns << col;
+        def.columns << col;
     }
-    auto layout = BuildTableReport(spec);
+    auto layout = BuildTableReport(def);
     report.setTemplate(layout);
-    report.bind(1, std::make_shared<ModelDataSet>(model, visible), spec.dataSetName);
+    report.bind(1, std::make_shared<ModelDataSet>(model, visible), def.dataSetName);
 }

@@ -144,26 +144,26 @@ QString Report::caption() const
 
 std::shared_ptr<ReportTemplate> Report::buildDefaultLayout() const
 {
-    TableReportSpec spec;
+    TableReportDef def;
     // The texts the window set come under the title, each in an object of its name, so the designer
     // saves them where the window expects them. "MemCaption" is the title itself.
-    spec.title = text(QStringLiteral("MemCaption"));
-    if (spec.title.isEmpty())
-        spec.title = QFileInfo(QString(m_name).replace(u'\\', u'/')).completeBaseName();
+    def.title = text(QStringLiteral("MemCaption"));
+    if (def.title.isEmpty())
+        def.title = QFileInfo(QString(m_name).replace(u'\\', u'/')).completeBaseName();
     for (const auto& t : m_texts)
         if (t.first.compare(QStringLiteral("MemCaption"), Qt::CaseInsensitive) != 0)
-            spec.namedTexts.append({t.first, QString()});
-    spec.stretch = true;
-    spec.style.headerFont = QStringLiteral("宋体");
+            def.namedTexts.append({t.first, QString()});
+    def.stretch = true;
+    def.style.headerFont = QStringLiteral("宋体");
 
     // A second data set holds the lines of the first one's current row: the table shows the lines,
     // the header fields are listed above it.
     const int tableSlot = m_data[2] ? 2 : 1;
     const ReportDataSet* table = m_data[tableSlot].get();
-    spec.dataSetName = dataSetName(tableSlot);
+    def.dataSetName = dataSetName(tableSlot);
     if (table) {
         for (const QString& c : table->columnNames()) {
-            TableColumnSpec col;
+            TableColumnDef col;
             col.field = c;
             col.caption = c;
             col.width = 25;
@@ -171,16 +171,16 @@ std::shared_ptr<ReportTemplate> Report::buildDefaultLayout() const
             col.format = FieldFormatFor(1, c, QString()); // the grids' rules: quantity, price, amount
             if (!col.format.isEmpty())
                 col.alignment = Qt::AlignRight | Qt::AlignVCenter;
-            spec.columns << col;
+            def.columns << col;
         }
     }
-    if (spec.columns.isEmpty()) {
-        TableColumnSpec none;
+    if (def.columns.isEmpty()) {
+        TableColumnDef none;
         none.caption = QStringLiteral("（没有数据）");
         none.width = 60;
-        spec.columns << none;
+        def.columns << none;
     }
-    std::shared_ptr<ReportTemplate> t = BuildTableReport(spec);
+    std::shared_ptr<ReportTemplate> t = BuildTableReport(def);
     t->dataSetName[1] = dataSetName(1);
     t->dataSetName[2] = dataSetName(2);
     if (tableSlot == 2) {

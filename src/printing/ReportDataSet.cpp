@@ -5,6 +5,7 @@
 #include <QAbstractItemModel>
 #include <QFile>
 #include <QSqlQuery>
+#include <QSqlField>
 #include <QSqlRecord>
 
 int ReportDataSet::columnIndex(const QString& name) const
@@ -45,11 +46,26 @@ std::shared_ptr<MemoryDataSet> DataSetFromQuery(QSqlQuery& query)
         names << rec.fieldName(i);
     auto ds = std::make_shared<MemoryDataSet>(names);
     const int n = int(names.size());
+    // Exact numerics (PostgreSQL's numeric money) arrive as text: they become Money, so a report
+    // prints 0.1 on either engine, not "0.1000" on one of them.
+    QList<bool> numeric;
+    for (int i = 0; i < n; ++i) {
+        const int t = rec.field(i).metaType().id();
+        numeric << (t == QMetaType::Double || t == QMetaType::Float);
+    }
     auto readRow = [&] {
         QVariantList row;
         row.reserve(n);
-        for (int i = 0; i < n; ++i)
-            row << query.value(i);
+        for (int i = 0; i < n; ++i) {
+            QVariant v = query.value(i);
+            if (numeric.at(i) && v.typeId() == QMetaType::QString) {
+                bool ok = false;
+                const Money m = Money::fromString(v.toString(), &ok);
+                if (ok)
+                    v = QVariant::fromValue(m);
+            }
+            row << v;
+        }
         ds->addRow(row);
     };
     if (query.isForwardOnly()) {

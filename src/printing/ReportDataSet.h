@@ -52,6 +52,7 @@ public:
     QStringList columnNames() const override { return m_columns; }
     int rowCount() const override { return int(m_rows.size()); }
     QVariant value(int row, int column) const override;
+    using ReportDataSet::value;
 
     void setColumns(const QStringList& columns);
     void addRow(const QVariantList& values) { m_rows << values; }
@@ -63,7 +64,8 @@ private:
 };
 
 // Every row of an executed query, from its first row on (a report prints them all). Column names
-// come from the query's record; values are kept as the driver gives them.
+// come from the query's record; values are kept as the driver gives them, except exact numerics
+// given as text, which become Money.
 std::shared_ptr<MemoryDataSet> DataSetFromQuery(QSqlQuery& query);
 // Runs the statement and reads its rows; nullptr with *error on failure (nothing is shown: the
 // caller reports it).
@@ -89,6 +91,7 @@ public:
     QStringList columnNames() const override { return m_names; }
     int rowCount() const override;
     QVariant value(int row, int column) const override;
+    using ReportDataSet::value;
 
 private:
     const QAbstractItemModel* m_model;

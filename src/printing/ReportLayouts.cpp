@@ -57,32 +57,32 @@ bool IsSummableField(const QString& field)
            || f == QLatin1String("f_end");
 }
 
-std::shared_ptr<ReportTemplate> BuildTableReport(const TableReportSpec& spec)
+std::shared_ptr<ReportTemplate> BuildTableReport(const TableReportDef& def)
 {
     auto t = std::make_shared<ReportTemplate>();
-    t->title = spec.title;
-    t->page = spec.page;
-    t->dataSetName[1] = spec.dataSetName;
-    const TableStyle& st = spec.style;
+    t->title = def.title;
+    t->page = def.page;
+    t->dataSetName[1] = def.dataSetName;
+    const TableStyle& st = def.style;
 
-    QList<TableColumnSpec> columns = spec.columns;
+    QList<TableColumnDef> columns = def.columns;
     double total = 0;
-    for (const TableColumnSpec& c : columns)
+    for (const TableColumnDef& c : columns)
         total += c.width;
-    if (spec.fitToPage && total > t->page.printableWidth() + 0.01 && !t->page.landscape)
+    if (def.fitToPage && total > t->page.printableWidth() + 0.01 && !t->page.landscape)
         t->page.landscape = true;
     const double avail = t->page.printableWidth();
-    if ((spec.fitToPage && total > avail + 0.01) || (spec.stretch && total > 0 && total < avail - 0.01)) {
+    if ((def.fitToPage && total > avail + 0.01) || (def.stretch && total > 0 && total < avail - 0.01)) {
         const double k = avail / total;
-        for (TableColumnSpec& c : columns)
+        for (TableColumnDef& c : columns)
             c.width *= k;
         total = avail;
     }
     const double width = std::max(total, 40.0);
 
     QSet<QString> taken;
-    taken << spec.titleName.toLower();
-    for (const auto& nt : spec.namedTexts)
+    taken << def.titleName.toLower();
+    for (const auto& nt : def.namedTexts)
         taken << nt.first.toLower();
     Namer namer(taken);
 
@@ -90,28 +90,28 @@ std::shared_ptr<ReportTemplate> BuildTableReport(const TableReportSpec& spec)
     ReportBand title;
     title.type = BandType::ReportTitle;
     double y = 0;
-    if (!spec.title.isEmpty() || !spec.titleName.isEmpty()) {
-        ReportObject o = textObject(spec.titleName.isEmpty() ? namer.next(QStringLiteral("Memo")) : spec.titleName, 0, y,
-                                    width, st.titleHeight, st.titleFont, st.titleSize, spec.title);
+    if (!def.title.isEmpty() || !def.titleName.isEmpty()) {
+        ReportObject o = textObject(def.titleName.isEmpty() ? namer.next(QStringLiteral("Memo")) : def.titleName, 0, y,
+                                    width, st.titleHeight, st.titleFont, st.titleSize, def.title);
         o.bold = st.titleBold;
         o.alignment = st.titleAlignment | Qt::AlignVCenter;
         title.objects << o;
         y += st.titleHeight;
     }
     const double lineHeight = std::max(5.0, st.textSize * 0.6);
-    for (const auto& nt : spec.namedTexts) {
+    for (const auto& nt : def.namedTexts) {
         title.objects << textObject(nt.first, 0, y, width, lineHeight, st.textFont, st.textSize, nt.second);
         y += lineHeight;
     }
     title.height = y + 2;
     t->bands << title;
 
-    if (!spec.pageHeader.isEmpty()) {
+    if (!def.pageHeader.isEmpty()) {
         ReportBand ph;
         ph.type = BandType::PageHeader;
         ph.height = 7;
         ph.objects << textObject(namer.next(QStringLiteral("Memo")), 0, 0, width, 6, st.pageHeaderFont,
-                                 st.pageHeaderSize, spec.pageHeader);
+                                 st.pageHeaderSize, def.pageHeader);
         t->bands << ph;
     }
 
@@ -129,7 +129,7 @@ std::shared_ptr<ReportTemplate> BuildTableReport(const TableReportSpec& spec)
     bool anySum = false;
     bool totalCaptionPlaced = false;
     double x = 0;
-    for (const TableColumnSpec& c : columns) {
+    for (const TableColumnDef& c : columns) {
         ReportObject h = textObject(namer.next(QStringLiteral("Memo")), x, 0, c.width, st.headerHeight, st.headerFont,
                                     st.headerSize, c.caption.isEmpty() ? c.field : c.caption);
         h.bold = st.headerBold;
@@ -140,7 +140,7 @@ std::shared_ptr<ReportTemplate> BuildTableReport(const TableReportSpec& spec)
         header.objects << h;
 
         ReportObject d = textObject(namer.next(QStringLiteral("Memo")), x, 0, c.width, st.rowHeight, st.cellFont,
-                                    st.cellSize, fieldExpr(spec.dataSetName, c.field));
+                                    st.cellSize, fieldExpr(def.dataSetName, c.field));
         d.alignment = c.alignment;
         d.format = c.format;
         d.frame = FrameAll;
@@ -149,7 +149,7 @@ std::shared_ptr<ReportTemplate> BuildTableReport(const TableReportSpec& spec)
         QString sumText;
         if (c.sum) {
             anySum = true;
-            sumText = QStringLiteral("[SUM(%1)]").arg(fieldExpr(spec.dataSetName, c.field));
+            sumText = QStringLiteral("[SUM(%1)]").arg(fieldExpr(def.dataSetName, c.field));
         } else if (!totalCaptionPlaced) {
             sumText = QStringLiteral("合计");
             totalCaptionPlaced = true;
@@ -167,12 +167,12 @@ std::shared_ptr<ReportTemplate> BuildTableReport(const TableReportSpec& spec)
     if (anySum)
         t->bands << footer;
 
-    if (!spec.pageFooter.isEmpty() || spec.pageNumbers) {
+    if (!def.pageFooter.isEmpty() || def.pageNumbers) {
         ReportBand pf;
         pf.type = BandType::PageFooter;
         pf.height = 8;
-        QString text = spec.pageFooter;
-        if (spec.pageNumbers)
+        QString text = def.pageFooter;
+        if (def.pageNumbers)
             text += (text.isEmpty() ? QString() : QStringLiteral("    ")) + QStringLiteral("第[PAGE#]页 共[TOTALPAGES]页");
         ReportObject o = textObject(namer.next(QStringLiteral("Memo")), 0, 2, width, 6, st.pageFooterFont,
                                     st.pageFooterSize, text);

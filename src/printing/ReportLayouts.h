@@ -10,7 +10,7 @@
 // Templates built in code: a titled table of columns. The grid printer and the layout a report
 // falls back to when its template file is missing are both made here.
 
-struct TableColumnSpec
+struct TableColumnDef
 {
     QString field;
     QString caption;
@@ -45,7 +45,7 @@ struct TableStyle
     double rowHeight = 6;
 };
 
-struct TableReportSpec
+struct TableReportDef
 {
     QString title;
     QString titleName = QStringLiteral("MemCaption"); // object name of the title
@@ -54,7 +54,7 @@ struct TableReportSpec
     bool pageNumbers = true;  // "第 n 页 共 m 页" in the page footer
     QList<QPair<QString, QString>> namedTexts; // (object name, text) printed under the title
     QString dataSetName = QStringLiteral("QryTable");
-    QList<TableColumnSpec> columns;
+    QList<TableColumnDef> columns;
     ReportPageSetup page;
     TableStyle style;
     // Columns wider in total than the page turn it to landscape; still wider, they shrink to fit.
@@ -63,7 +63,7 @@ struct TableReportSpec
     bool stretch = false;
 };
 
-std::shared_ptr<ReportTemplate> BuildTableReport(const TableReportSpec& spec);
+std::shared_ptr<ReportTemplate> BuildTableReport(const TableReportDef& def);
 
 // Whether a field holds money or a quantity by the program's naming of columns, and so deserves a
 // sum under a default table ("F_TotalPrice", "F_Sale", "F_Amount", "F_enterPrice" …; not the unit

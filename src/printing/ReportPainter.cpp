@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QFileInfo>
 #include <QHash>
 #include <QPageLayout>
@@ -11,6 +12,8 @@
 #include <QRawFont>
 #include <QSaveFile>
 #include <cctype>
+#include <memory>
+#include <unordered_map>
 
 QStringList ReportFontFamilies(const QString& family)
 {
@@ -45,49 +48,123 @@ QFont ReportFont(const ReportObject& o)
     font.setBold(o.bold);
     font.setItalic(o.italic);
     font.setUnderline(o.underline);
-    font.setStyleStrategy(QFont::PreferOutline);
+    // Without shaping, digits and letters keep the glyphs of the font's character map. Shaped runs
+    // take substituted glyphs that the PDF's text layer cannot map back ("XSD2024" would read "XSD").
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferOutline | QFont::PreferNoShaping));
     return font;
 }
 
-void PaintReportObject(QPainter& p, const ReportObject& o, const QRectF& r, const QString& text, double dotsPerMm)
+namespace {
+
+// Paints objects, keeping each object's font, metrics and pen between its many occurrences (a list
+// paints the same few cell objects thousands of times).
+class ObjectPainter
 {
-    const double penWidth = std::max(1.0, o.lineWidth * dotsPerMm);
-    QPen pen(o.lineColor.isValid() ? o.lineColor : QColor(Qt::black), penWidth);
-    pen.setCapStyle(Qt::FlatCap);
-    switch (o.kind) {
-    case ObjectKind::Line:
-        p.setPen(pen);
-        p.drawLine(r.topLeft(), r.bottomRight());
-        return;
-    case ObjectKind::Rect:
-        p.setPen(pen);
-        p.setBrush(o.fill.isValid() ? QBrush(o.fill) : QBrush(Qt::NoBrush));
-        p.drawRect(r);
-        p.setBrush(Qt::NoBrush);
-        return;
-    case ObjectKind::Text:
-        break;
+public:
+    ObjectPainter(QPainter& p, double dotsPerMm) : m_p(p), m_dpm(dotsPerMm) {}
+
+    void paint(const ReportObject& o, const QRectF& r, const QString& text)
+    {
+        Style& st = style(o);
+        switch (o.kind) {
+        case ObjectKind::Line:
+            m_p.setPen(st.pen);
+            m_p.drawLine(r.topLeft(), r.bottomRight());
+            return;
+        case ObjectKind::Rect:
+            m_p.setPen(st.pen);
+            m_p.setBrush(o.fill.isValid() ? QBrush(o.fill) : QBrush(Qt::NoBrush));
+            m_p.drawRect(r);
+            m_p.setBrush(Qt::NoBrush);
+            return;
+        case ObjectKind::Text:
+            break;
+        }
+        if (o.fill.isValid())
+            m_p.fillRect(r, o.fill);
+        if (!text.isEmpty())
+            drawText(o, st, r, text);
+        if (o.frame == FrameAll) {
+            m_p.setPen(st.pen);
+            m_p.setBrush(Qt::NoBrush);
+            m_p.drawRect(r);
+        } else if (o.frame != FrameNone) {
+            m_p.setPen(st.pen);
+            if (o.frame & FrameLeft) m_p.drawLine(r.topLeft(), r.bottomLeft());
+            if (o.frame & FrameTop) m_p.drawLine(r.topLeft(), r.topRight());
+            if (o.frame & FrameRight) m_p.drawLine(r.topRight(), r.bottomRight());
+            if (o.frame & FrameBottom) m_p.drawLine(r.bottomLeft(), r.bottomRight());
+        }
     }
-    if (o.fill.isValid())
-        p.fillRect(r, o.fill);
-    if (!text.isEmpty()) {
-        p.setFont(ReportFont(o));
-        p.setPen(o.textColor.isValid() ? o.textColor : QColor(Qt::black));
+
+private:
+    struct Style
+    {
+        QFont font;
+        std::unique_ptr<QFontMetricsF> metrics;
+        QPen pen;
+        QColor textColor;
+    };
+
+    Style& style(const ReportObject& o)
+    {
+        auto it = m_styles.find(&o);
+        if (it != m_styles.end())
+            return *it->second;
+        auto st = std::make_unique<Style>();
+        st->pen = QPen(o.lineColor.isValid() ? o.lineColor : QColor(Qt::black), std::max(1.0, o.lineWidth * m_dpm));
+        st->pen.setCapStyle(Qt::FlatCap);
+        if (o.kind == ObjectKind::Text) {
+            st->font = ReportFont(o);
+            st->metrics = std::make_unique<QFontMetricsF>(st->font, m_p.device());
+            st->textColor = o.textColor.isValid() ? o.textColor : QColor(Qt::black);
+        }
+        return *m_styles.emplace(&o, std::move(st)).first->second;
+    }
+
+    void drawText(const ReportObject& o, Style& st, const QRectF& r, const QString& text)
+    {
+        if (m_font != &o) {
+            m_p.setFont(st.font);
+            m_font = &o;
+        }
+        m_p.setPen(st.textColor);
         // Half a millimetre of air on the left and right, so framed cells do not touch their text.
-        const double pad = 0.5 * dotsPerMm;
+        const double pad = 0.5 * m_dpm;
         const QRectF inner = r.adjusted(pad, 0, -pad, 0);
+        // One line that fits: placed by its metrics and drawn at a point, the quick way.
+        if (!o.wordWrap && !text.contains(u'\n')) {
+            const QFontMetricsF& fm = *st.metrics;
+            const double w = fm.horizontalAdvance(text);
+            if (w <= inner.width() && fm.height() <= inner.height() + 0.5) {
+                double x = inner.left();
+                if (o.alignment & Qt::AlignHCenter) x += (inner.width() - w) / 2;
+                else if (o.alignment & Qt::AlignRight) x = inner.right() - w;
+                double base;
+                if (o.alignment & Qt::AlignTop) base = inner.top() + fm.ascent();
+                else if (o.alignment & Qt::AlignBottom) base = inner.bottom() - fm.descent();
+                else base = inner.top() + (inner.height() - fm.height()) / 2 + fm.ascent();
+                m_p.drawText(QPointF(x, base), text);
+                return;
+            }
+        }
         int flags = int(o.alignment);
         if (o.wordWrap)
             flags |= Qt::TextWordWrap;
-        p.drawText(inner, flags, text); // clips itself where the text does not fit
+        m_p.drawText(inner, flags, text); // clips itself where the text does not fit
     }
-    if (o.frame != FrameNone) {
-        p.setPen(pen);
-        if (o.frame & FrameLeft) p.drawLine(r.topLeft(), r.bottomLeft());
-        if (o.frame & FrameTop) p.drawLine(r.topLeft(), r.topRight());
-        if (o.frame & FrameRight) p.drawLine(r.topRight(), r.bottomRight());
-        if (o.frame & FrameBottom) p.drawLine(r.bottomLeft(), r.bottomRight());
-    }
+
+    QPainter& m_p;
+    double m_dpm;
+    std::unordered_map<const ReportObject*, std::unique_ptr<Style>> m_styles;
+    const ReportObject* m_font = nullptr;
+};
+
+} // namespace
+
+void PaintReportObject(QPainter& p, const ReportObject& o, const QRectF& r, const QString& text, double dotsPerMm)
+{
+    ObjectPainter(p, dotsPerMm).paint(o, r, text);
 }
 
 void PaintReportPage(QPainter& p, const RenderedReport& report, int page)
@@ -100,11 +177,12 @@ void PaintReportPage(QPainter& p, const RenderedReport& report, int page)
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
+    ObjectPainter painter(p, sx);
     for (const RenderedItem& item : report.pages.at(page).items) {
         if (!item.object)
             continue;
         const QRectF r(item.rect.x() * sx, item.rect.y() * sy, item.rect.width() * sx, item.rect.height() * sy);
-        PaintReportObject(p, *item.object, r, item.text, sx);
+        painter.paint(*item.object, r, item.text);
     }
     p.restore();
 }

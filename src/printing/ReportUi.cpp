@@ -3,9 +3,11 @@
 #include "GridReport.h"
 #include "Messages.h"
 #include "Report.h"
+#include "uFrmReportDesigner.h"
 #include "uFrmReportPreview.h"
 
 #include <QApplication>
+#include <memory>
 
 namespace {
 
@@ -20,8 +22,21 @@ void ShowReport(Report& report, QWidget* parent)
 {
     if (!report.lastError().isEmpty())
         ShowMess(report.lastError() + QStringLiteral("\n将按默认格式打印。"), MessWarning);
-    TfrmReportPreview preview(report, defaultParent(parent));
-    preview.exec();
+    std::unique_ptr<TfrmReportPreview> preview;
+    {
+        BusyScope busy; // laying out and drawing the pages of a long list takes a moment
+        preview = std::make_unique<TfrmReportPreview>(report, defaultParent(parent));
+    }
+    preview->exec();
+}
+
+bool DesignReport(Report& report, QWidget* parent)
+{
+    if (!report.lastError().isEmpty())
+        ShowMess(report.lastError() + QStringLiteral("\n设计器中是默认格式，保存后将替换这个文件。"), MessWarning);
+    TfrmReportDesigner designer(report, defaultParent(parent));
+    designer.exec();
+    return designer.wasSaved();
 }
 
 void PrintGrid(const GridColumns& columns, QAbstractItemModel* model, const QString& title, const QString& pageHeader,

@@ -14,6 +14,10 @@ class Report;
 // A template file that could not be read is reported first (the default layout is shown instead).
 void ShowReport(Report& report, QWidget* parent = nullptr);
 
+// Opens the designer on the report's template (modal); the operator edits it and saves it back to
+// its file (a missing template is saved as a new file). True when it was saved.
+bool DesignReport(Report& report, QWidget* parent = nullptr);
+
 // Prints a grid: its visible columns over the model's rows under a title, with page header and
 // footer texts (see SetupGridReport), shown in the preview.
 void PrintGrid(const GridColumns& columns, QAbstractItemModel* model, const QString& title,

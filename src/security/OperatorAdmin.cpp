@@ -6,7 +6,6 @@
 #include "Permissions.h"
 
 #include <QSqlQuery>
-#include <QSqlRecord>
 
 namespace OperatorAdmin {
 
@@ -15,12 +14,6 @@ namespace {
 bool flag(const QVariant& v)
 {
     return !v.isNull() && v.toInt() != 0;
-}
-
-// First column of the first row inside the save's transaction; ok is false on a database error.
-QVariant lookUp(Database& db, const Sql& sql, bool* ok)
-{
-    return db.scalar(sql, ok);
 }
 
 } // namespace
@@ -150,7 +143,7 @@ AdminResult SaveOperator(const OperatorRecord& rec, bool existing, const QString
     bool ok = true;
     qint64 id = 0;
     if (existing) {
-        id = lookUp(db, Sql(QStringLiteral("Select F_ID from OperList Where F_Code = ? order by F_ID"), {originalCode}),
+        id = db.scalar(Sql(QStringLiteral("Select F_ID from OperList Where F_Code = ? order by F_ID"), {originalCode}),
                     &ok).toLongLong();
         if (!ok)
             return failed;
@@ -158,15 +151,15 @@ AdminResult SaveOperator(const OperatorRecord& rec, bool existing, const QString
             return failed;
     }
     const qint64 dup =
-        lookUp(db, Sql(QStringLiteral("Select F_ID from OperList Where F_Code = ? order by F_ID"), {code}), &ok)
+        db.scalar(Sql(QStringLiteral("Select F_ID from OperList Where F_Code = ? order by F_ID"), {code}), &ok)
             .toLongLong();
     if (!ok)
         return failed;
     if (dup > 0 && (!existing || dup != id))
         return AdminResult::fail(OperText::DuplicateOper, MessInfo, QStringLiteral("edtCode"));
     // The first role of that name, as the role box shows names only.
-    const QVariant part = lookUp(
-        db, Sql(QStringLiteral("select F_Code from PartList Where F_Name = ? order by F_ID"), {rec.roleName}), &ok);
+    const QVariant part = db.scalar(
+        Sql(QStringLiteral("select F_Code from PartList Where F_Name = ? order by F_ID"), {rec.roleName}), &ok);
     if (!ok)
         return failed;
     const QString partCode = part.isNull() ? QString() : part.toString();
@@ -205,13 +198,13 @@ AdminResult SaveRole(const RoleRecord& rec, bool existing, const QString& origin
     bool ok = true;
     qint64 id = 0;
     if (existing) {
-        id = lookUp(db, Sql(QStringLiteral("Select F_ID from PartList Where F_Code = ? order by F_ID"), {originalCode}),
+        id = db.scalar(Sql(QStringLiteral("Select F_ID from PartList Where F_Code = ? order by F_ID"), {originalCode}),
                     &ok).toLongLong();
         if (!ok || id <= 0)
             return failed;
     }
     const qint64 dup =
-        lookUp(db, Sql(QStringLiteral("Select F_ID from PartList Where F_Code = ? order by F_ID"), {code}), &ok)
+        db.scalar(Sql(QStringLiteral("Select F_ID from PartList Where F_Code = ? order by F_ID"), {code}), &ok)
             .toLongLong();
     if (!ok)
         return failed;

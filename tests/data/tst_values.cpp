@@ -171,9 +171,9 @@ void TestValues::moneyInWords_data()
     QTest::newRow("jiao-and-fen") << "12.30" << "壹拾贰元叁角零分";
     QTest::newRow("fen-only") << "0.05" << "零元零角伍分";
     QTest::newRow("rounds-to-two-decimals") << "1.005" << "壹元零角壹分";
-    QTest::newRow("large") << "123456789.12" << "壹亿贰千叁佰肆拾伍万陆千柒佰捌拾玖元壹角贰分";
-    QTest::newRow("hundred-billions-unit-as-given") << "12345678901.00" << "壹佰贰十叁亿肆千伍佰陆拾柒万捌千玖佰零拾壹元整";
-    QTest::newRow("beyond-the-table") << "1000000000000.00" << "壹万零千零佰零十零亿零千零佰零拾零万零千零佰零拾零元整";
+    QTest::newRow("large") << "123456789.12" << "壹亿贰仟叁佰肆拾伍万陆仟柒佰捌拾玖元壹角贰分";
+    QTest::newRow("hundred-billions") << "12345678901.00" << "壹佰贰拾叁亿肆仟伍佰陆拾柒万捌仟玖佰零拾壹元整";
+    QTest::newRow("beyond-the-table") << "1000000000000.00" << "壹万零仟零佰零拾零亿零仟零佰零拾零万零仟零佰零拾零元整";
     QTest::newRow("negative") << "-5.50" << "负伍元伍角零分";
 }
 

@@ -30,8 +30,8 @@ ConnectionSettings pgBase()
     s.engine = Engine::Postgres;
     s.server = QStringLiteral("127.0.0.1");
     s.user = QStringLiteral("postgres");
-    const QString spec = qEnvironmentVariable("TARVO_TEST_PG");
-    for (const QString& part : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    const QString conninfo = qEnvironmentVariable("TARVO_TEST_PG");
+    for (const QString& part : conninfo.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const qsizetype eq = part.indexOf(QLatin1Char('='));
         if (eq < 0)
             continue;

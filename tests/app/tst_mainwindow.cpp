@@ -1,0 +1,483 @@
+// The main window: command table, menus after a login, ShowChildForm, the window menu, the exit
+// question, the show sequence and the desktop.
+
+#include "AppState.h"
+#include "AppStyle.h"
+#include "Commands.h"
+#include "DataDm.h"
+#include "IniFile.h"
+#include "MainTasks.h"
+#include "Messages.h"
+#include "OperatorLogin.h"
+#include "Permissions.h"
+#include "ShowChildForm.h"
+#include "TestDb.h"
+#include "uFrmBtnImage.h"
+#include "uFrmMain.h"
+#include "uFrmOperLogin.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QStringList g_closed; // close order of the probe windows
+
+// A plain MDI child: records its close, refuses it when told to.
+template <int N>
+class Probe : public QWidget
+{
+public:
+    Probe()
+    {
+        setObjectName(QStringLiteral("probe%1").arg(N));
+        setWindowTitle(QStringLiteral("窗口%1").arg(N));
+        resize(200, 120);
+    }
+    bool refuse = false;
+
+protected:
+    void closeEvent(QCloseEvent* e) override
+    {
+        if (refuse) {
+            e->ignore();
+            return;
+        }
+        g_closed << objectName();
+        e->accept();
+    }
+};
+
+Probe<1>* probe1 = nullptr;
+Probe<2>* probe2 = nullptr;
+Probe<3>* probe3 = nullptr;
+
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+QStringList visibleMenus(const TFrmMain& m)
+{
+    QStringList r;
+    for (const QString& name : MainMenuBar())
+        if (m.topMenuVisible(name) || (m.action(name) && m.action(name)->isVisible()))
+            r << name;
+    return r;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void commandTableMatchesThePermissions();
+    void commandsNotOpenYetSayIt();
+    void menusFollowTheLogin_data();
+    void menusFollowTheLogin();
+    void showChildFormBringsTheOpenWindowForward();
+    void closeAllGoesFromLastToFirst();
+    void exitQuestion();
+    void tilingFillsTheArea();
+    void showSequence();
+    void autoBackupRule_data();
+    void autoBackupRule();
+    void clearingEmptyRows();
+    void desktopFollowsTheMenus();
+    void dateEditsShowIsoDates();
+
+private:
+    void login(const QString& code, const QString& name);
+    // Shows the main window as the program does (its show sequence opens the desktop) and closes
+    // the desktop again, so that a test starts with an empty MDI area.
+    void showMain();
+    ScopedScriptedMessages* m_msg = nullptr;
+    TFrmMain* m_main = nullptr;
+    QTemporaryDir m_dir;
+};
+
+void TestMainWindow::initTestCase()
+{
+    TestDb::fresh();
+    InstallDateFormat(*qApp);
+}
+
+void TestMainWindow::init()
+{
+    TestDb::resetData();
+    m_msg = new ScopedScriptedMessages;
+    appState().ConfigIni = std::make_unique<IniFile>(m_dir.filePath(QStringLiteral("Config.ini")));
+    QFile::remove(appState().ConfigIni->path());
+    setFixedNow(QDateTime(QDate(2024, 3, 3), QTime(10, 0, 0))); // a Sunday
+    g_closed.clear();
+    m_main = new TFrmMain;
+    FrmMain = m_main;
+}
+
+void TestMainWindow::showMain()
+{
+    m_main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_main));
+    QTRY_VERIFY(m_main->formShown());
+    if (FrmBtnImage)
+        FrmBtnImage->close();
+    flushDeletes();
+    QVERIFY(m_main->mdiArea()->subWindowList().isEmpty());
+}
+
+void TestMainWindow::cleanup()
+{
+    if (probe2)
+        probe2->refuse = false;
+    delete m_main;
+    m_main = nullptr;
+    flushDeletes();
+    delete m_msg;
+    m_msg = nullptr;
+    appState().ConfigIni.reset();
+    setFixedNow(QDateTime());
+}
+
+void TestMainWindow::login(const QString& code, const QString& name)
+{
+    OperatorLogin::ApplyLogin(code, name);
+    ApplyLoginToMainWindow();
+}
+
+void TestMainWindow::commandTableMatchesThePermissions()
+{
+    // Every permission the set-up program writes has its action, with the same caption.
+    QSqlQuery q;
+    QVERIFY(TestDb::db().query(Sql("select F_Code, F_Name from Limits order by F_Code"), q));
+    int n = 0;
+    while (q.next()) {
+        ++n;
+        const CommandDef* c = FindCommand(QStringLiteral("Action") + q.value(0).toString());
+        QVERIFY2(c, qPrintable(q.value(0).toString()));
+        QCOMPARE(c->code, q.value(0).toString());
+        QCOMPARE(c->caption, q.value(1).toString());
+        QCOMPARE(m_main->action(c->action)->text(), c->caption);
+    }
+    QCOMPARE(n, PermissionActions().size());
+
+    // Every command is in the menu tree, except the two that have no entry; every menu item exists.
+    QSet<QString> inMenus;
+    for (const MenuDef& m : MainMenuTree())
+        for (const QString& item : m.items) {
+            inMenus.insert(item);
+            if (item != QLatin1String("-"))
+                QVERIFY2(m_main->action(item) || m_main->menu(item), qPrintable(item));
+        }
+    for (const CommandDef& c : CommandTable()) {
+        QCOMPARE(inMenus.contains(c.action), c.how != OpenHow::Nothing);
+        QCOMPARE(c.handler == nullptr, c.how == OpenHow::Nothing);
+    }
+    // The governed actions of each top menu are exactly the ones its menu carries.
+    for (const TopMenuRule& r : TopMenuRules()) {
+        QMenu* menu = m_main->menu(r.menu);
+        QVERIFY(menu);
+        QCOMPARE(menu->title(), r.caption);
+        for (const QString& a : r.actions) {
+            const bool entry = FindCommand(a)->how != OpenHow::Nothing;
+            bool found = false;
+            for (QAction* act : menu->actions())
+                found = found || act == m_main->action(a) ||
+                        (act->menu() && act->menu()->actions().contains(m_main->action(a)));
+            QCOMPARE(found, entry);
+        }
+    }
+}
+
+void TestMainWindow::commandsNotOpenYetSayIt()
+{
+    showMain();
+    m_main->action(QStringLiteral("Action301"))->trigger();
+    QCOMPARE((*m_msg)->shown.size(), 1);
+    QCOMPARE((*m_msg)->shown.last().text, NotOpenYetText);
+    QCOMPARE((*m_msg)->shown.last().kind, int(MessInfo));
+    QVERIFY(m_main->mdiArea()->subWindowList().isEmpty());
+    // An action without a window does nothing at all.
+    m_main->action(QStringLiteral("Action108"))->trigger();
+    QCOMPARE((*m_msg)->shown.size(), 1);
+}
+
+void TestMainWindow::menusFollowTheLogin_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QStringList>("granted");
+    QTest::addColumn<QStringList>("menus");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("hidden");
+    const QStringList always{"vWindows", "nFz", "N41"};
+    QTest::newRow("super-user") << "000" << QStringList{}
+                                << QStringList{"mi100", "mi200", "mi300", "mi400", "mi500"} + always
+                                << QStringList{"Action101", "Action502", "Action110"} << QStringList{};
+    QTest::newRow("some-codes") << "u1" << QStringList{"302", "405"} << QStringList{"mi300", "mi400"} + always
+                                << QStringList{"Action302", "Action405", "Action411", "Action412", "Action110"}
+                                << QStringList{"Action301", "Action306", "Action401", "Action101"};
+    QTest::newRow("no-codes") << "u1" << QStringList{} << always << QStringList{"N24", "vw6", "N41"}
+                              << QStringList{"Action203", "Action501"};
+}
+
+void TestMainWindow::menusFollowTheLogin()
+{
+    QFETCH(QString, code);
+    QFETCH(QStringList, granted);
+    QFETCH(QStringList, menus);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, hidden);
+    TestDb::exec(Sql("insert into PartList (F_Code, F_Name, F_Flag) values ('R1', '角色', 0)"));
+    TestDb::exec(Sql("insert into OperList (F_Code, F_Name, F_PassWord, F_PartCode) values ('u1', '张三', '', 'R1')"));
+    for (const QString& c : granted)
+        TestDb::exec(Sql("insert into PartLimit (F_PartCode, F_LmtCode) values ('R1', ?)", {c}));
+    // A previous operator saw everything.
+    login(QStringLiteral("000"), QStringLiteral("系统管理员"));
+    login(code, code == QLatin1String("000") ? QStringLiteral("系统管理员") : QStringLiteral("张三"));
+
+    QCOMPARE(visibleMenus(*m_main), menus);
+    for (const QString& a : shown)
+        QVERIFY2(m_main->action(a)->isVisible(), qPrintable(a));
+    for (const QString& a : hidden)
+        QVERIFY2(!m_main->action(a)->isVisible(), qPrintable(a));
+    QCOMPARE(m_main->panelText(1), QStringLiteral(" ") + appState().CurOperName);
+    QCOMPARE(m_main->panelText(3), QStringLiteral(" 2024-03-03 10:00:00"));
+}
+
+void TestMainWindow::showChildFormBringsTheOpenWindowForward()
+{
+    showMain();
+    QMdiArea* area = m_main->mdiArea();
+    Probe<1>* first = ShowChildForm(probe1);
+    QCOMPARE(probe1, first);
+    QCOMPARE(area->subWindowList().size(), 1);
+    QCOMPARE(area->subWindowList().first()->windowTitle(), QStringLiteral("窗口1"));
+    QCOMPARE(first->size(), QSize(200, 120)); // the size the window chose for itself
+    ShowChildForm(probe2);
+    QCOMPARE(area->activeSubWindow()->widget(), probe2);
+
+    // Asked again: the same window, restored and in front; no second one.
+    QMdiSubWindow* sub = ChildForms::subWindowOf(first);
+    sub->showMinimized();
+    QCOMPARE(ShowChildForm(probe1), first);
+    QCOMPARE(area->subWindowList().size(), 2);
+    QVERIFY(!sub->isMinimized());
+    QCOMPARE(area->activeSubWindow(), sub);
+
+    // A window that was open without its reference set is still found.
+    probe2 = nullptr;
+    QCOMPARE(ShowChildForm(probe2), area->subWindowList().at(1)->widget());
+
+    // Closing frees it and clears the reference; closing itself takes its frame along.
+    sub->close();
+    flushDeletes();
+    QCOMPARE(probe1, nullptr);
+    probe2->close();
+    flushDeletes();
+    QCOMPARE(probe2, nullptr);
+    QVERIFY(area->subWindowList().isEmpty());
+    QVERIFY(ShowChildForm(probe1) != nullptr); // a new one
+    QCOMPARE(area->subWindowList().size(), 1);
+
+    // The command-table form of the same call.
+    CommandHandler open3 = &OpenChild<Probe<3>, probe3>;
+    open3();
+    open3();
+    QVERIFY(probe3 != nullptr);
+    QCOMPARE(area->subWindowList().size(), 2);
+}
+
+void TestMainWindow::closeAllGoesFromLastToFirst()
+{
+    showMain();
+    ShowChildForm(probe1);
+    ShowChildForm(probe2);
+    ShowChildForm(probe3);
+    ShowChildForm(probe1); // bringing one forward changes no order
+    probe2->refuse = true;
+    m_main->action(QStringLiteral("vw6"))->trigger();
+    flushDeletes();
+    QCOMPARE(g_closed, (QStringList{"probe3", "probe1"}));
+    QVERIFY(probe2 != nullptr); // its own close handling kept it
+    QCOMPARE(probe1, nullptr);
+    QCOMPARE(probe3, nullptr);
+}
+
+void TestMainWindow::exitQuestion()
+{
+    showMain();
+    ShowChildForm(probe1);
+    (*m_msg)->answers.enqueue(AnswerNo);
+    QVERIFY(!m_main->close());
+    QVERIFY(m_main->isVisible());
+    QVERIFY(probe1 != nullptr);
+    QCOMPARE((*m_msg)->lastText(), QStringLiteral("真的要退出“Tarvo销售管理软件 ”软件吗？"));
+    QCOMPARE((*m_msg)->shown.last().kind, int(MessQuestion));
+
+    // A child that refuses to close keeps the program open.
+    probe1->refuse = false;
+    ShowChildForm(probe2);
+    probe2->refuse = true;
+    (*m_msg)->answers.enqueue(AnswerYes);
+    QVERIFY(!m_main->close());
+    QVERIFY(m_main->isVisible());
+
+    probe2->refuse = false;
+    (*m_msg)->answers.enqueue(AnswerYes);
+    QVERIFY(m_main->close());
+    QVERIFY(!m_main->isVisible());
+    QCOMPARE(g_closed, (QStringList{"probe1", "probe2"}));
+}
+
+void TestMainWindow::tilingFillsTheArea()
+{
+    showMain();
+    ShowChildForm(probe1);
+    ShowChildForm(probe2);
+    const QRect area = m_main->mdiArea()->viewport()->rect();
+    QMdiSubWindow* a = ChildForms::subWindowOf(probe1);
+    QMdiSubWindow* b = ChildForms::subWindowOf(probe2);
+    m_main->TileHorizontally();
+    QCOMPARE(a->geometry().width(), area.width());
+    QCOMPARE(a->geometry().top(), 0);
+    QCOMPARE(b->geometry().top(), a->geometry().bottom() + 1);
+    QCOMPARE(b->geometry().bottom(), area.bottom());
+    m_main->TileVertically();
+    QCOMPARE(a->geometry().height(), area.height());
+    QCOMPARE(b->geometry().left(), a->geometry().right() + 1);
+    QCOMPARE(b->geometry().right(), area.right());
+}
+
+void TestMainWindow::showSequence()
+{
+    TestDb::exec(Sql("update sysInfo set F_iAmount = 1, F_iPrice = 3, F_iTotal = 0, F_b3 = 1"));
+    appState().ConfigIni->writeInteger(QStringLiteral("config"), QStringLiteral("ibak"), 2); // Mondays only
+    login(QStringLiteral("000"), QStringLiteral("系统管理员"));
+    m_main->show();
+    QTRY_VERIFY(m_main->formShown());
+    QCOMPARE(m_main->windowTitle(), QStringLiteral("Tarvo销售管理软件 v2.38(SQL网络版) "));
+    QVERIFY(FrmBtnImage != nullptr);
+    QCOMPARE(ChildForms::subWindowOf(FrmBtnImage)->windowTitle(), QStringLiteral("桌面"));
+    QCOMPARE(appState().AutoBackupMode, 2);
+    QVERIFY((*m_msg)->shown.isEmpty()); // no backup on a Sunday, and nothing to ask
+    QCOMPARE(appState().QtyFormat, QStringLiteral("0.#"));
+    QCOMPARE(appState().PriceFormat, QStringLiteral("￥,0.00#"));
+    QCOMPARE(appState().TotalFormat, QStringLiteral("￥,0."));
+    QVERIFY(appState().UseLastPrice);
+
+    // Runs once; "导航图" brings the desktop back after it was closed.
+    m_main->FormShow();
+    QCOMPARE(m_main->mdiArea()->subWindowList().size(), 1);
+    FrmBtnImage->close();
+    flushDeletes();
+    QCOMPARE(FrmBtnImage, nullptr);
+    m_main->action(QStringLiteral("N41"))->trigger();
+    QVERIFY(FrmBtnImage != nullptr);
+}
+
+void TestMainWindow::autoBackupRule_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<bool>("due");
+    QTest::newRow("never") << 0 << QDate(2024, 3, 4) << false;
+    QTest::newRow("every-start") << 1 << QDate(2024, 3, 3) << true;
+    QTest::newRow("monday-on-sunday") << 2 << QDate(2024, 3, 3) << false;
+    QTest::newRow("monday-on-monday") << 2 << QDate(2024, 3, 4) << true;
+    QTest::newRow("first-on-the-first") << 3 << QDate(2024, 3, 1) << true;
+    QTest::newRow("first-on-the-second") << 3 << QDate(2024, 3, 2) << false;
+    QTest::newRow("unknown-mode") << 7 << QDate(2024, 3, 4) << false;
+}
+
+void TestMainWindow::autoBackupRule()
+{
+    QFETCH(int, mode);
+    QFETCH(QDate, day);
+    QFETCH(bool, due);
+    QCOMPARE(MainTasks::AutoBackupDue(mode, day), due);
+}
+
+void TestMainWindow::clearingEmptyRows()
+{
+    showMain();
+    TestDb::exec(Sql("insert into t_goods (F_Code, F_Name) values ('', '')"));
+    TestDb::exec(Sql("insert into t_goods (F_Code, F_Name) values (NULL, NULL)"));
+    TestDb::exec(Sql("insert into t_goods (F_Code, F_Name) values ('', '只有名称')"));
+    TestDb::exec(Sql("insert into t_goods (F_Code, F_Name) values ('G1', '')"));
+    TestDb::exec(Sql("insert into t_client (F_Code, F_Name) values ('', '')"));
+    TestDb::exec(Sql("insert into t_client (F_Code, F_Name) values ('C1', '客户')"));
+
+    m_main->action(QStringLiteral("Action111"))->trigger();
+    QCOMPARE(TestDb::scalar(Sql("select count(*) from t_goods")).toInt(), 2);
+    QCOMPARE(TestDb::scalar(Sql("select count(*) from t_client")).toInt(), 2);
+    QCOMPARE((*m_msg)->lastText(), MainText::GoodsRowsCleared);
+    QCOMPARE((*m_msg)->shown.last().kind, int(MessWarning));
+    m_main->action(QStringLiteral("Action112"))->trigger();
+    QCOMPARE(TestDb::scalar(Sql("select count(*) from t_client")).toInt(), 1);
+    QCOMPARE((*m_msg)->lastText(), MainText::ClientRowsCleared);
+
+    // A failed statement reports its failure, not a success.
+    TestDb::exec(Sql("alter table t_goods rename to t_goods_away"));
+    m_main->action(QStringLiteral("Action111"))->trigger();
+    TestDb::exec(Sql("alter table t_goods_away rename to t_goods"));
+    QCOMPARE((*m_msg)->lastText(), DataDmText::OperFailed);
+}
+
+void TestMainWindow::desktopFollowsTheMenus()
+{
+    showMain();
+    TestDb::exec(Sql("insert into OperList (F_Code, F_Name, F_PassWord, F_PartCode) values ('u1', '张三', '', 'R1')"));
+    TestDb::exec(Sql("insert into PartLimit (F_PartCode, F_LmtCode) values ('R1', '301')"));
+    TestDb::exec(Sql("insert into PartLimit (F_PartCode, F_LmtCode) values ('R1', '302')"));
+    TestDb::exec(Sql("insert into PartLimit (F_PartCode, F_LmtCode) values ('R1', '203')"));
+    login(QStringLiteral("u1"), QStringLiteral("张三"));
+    TFrmBtnImage* desk = ShowChildForm(FrmBtnImage);
+    QTabWidget* pages = desk->pages();
+    QStringList tabs;
+    for (int i = 0; i < pages->count(); ++i)
+        if (pages->isTabVisible(i))
+            tabs << pages->widget(i)->objectName();
+    QCOMPARE(tabs, (QStringList{"ti300", "ti200"}));
+    QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("ti300"));
+
+    auto* b301 = desk->findChild<QWidget*>(QStringLiteral("btnAction301"));
+    auto* b303 = desk->findChild<QWidget*>(QStringLiteral("btnAction303"));
+    auto* b203 = desk->findChild<QWidget*>(QStringLiteral("btnAction203"));
+    QVERIFY(b301 && b303 && b203);
+    QVERIFY(!b301->isHidden());
+    QVERIFY(b303->isHidden());
+    QVERIFY(!b203->isHidden());
+    // Buttons follow their actions at once; the pages keep what they were when the desktop opened.
+    login(QStringLiteral("000"), QStringLiteral("系统管理员"));
+    QVERIFY(!b303->isHidden());
+    QVERIFY(!pages->isTabVisible(4));
+    // A button runs its action.
+    static_cast<QAbstractButton*>(b301)->click();
+    QCOMPARE((*m_msg)->lastText(), NotOpenYetText);
+}
+
+void TestMainWindow::dateEditsShowIsoDates()
+{
+    QDateEdit edit(QDate(2024, 3, 4), m_main);
+    QDateTimeEdit stamp(QDateTime(QDate(2024, 3, 4), QTime(9, 5, 7)), m_main);
+    edit.show();
+    stamp.show();
+    QCOMPARE(edit.displayFormat(), QStringLiteral("yyyy-MM-dd"));
+    QCOMPARE(edit.text(), QStringLiteral("2024-03-04"));
+    QCOMPARE(stamp.text(), QStringLiteral("2024-03-04 09:05:07"));
+}
+
+TARVO_GUI_TEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
