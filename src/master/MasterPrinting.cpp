@@ -1,5 +1,6 @@
 #include "MasterPrinting.h"
 
+#include "AppState.h"
 #include "DataDm.h"
 #include "DataGrid.h"
 #include "Messages.h"
@@ -21,6 +22,7 @@ bool prepareClientReport(Report& r, const Sql& listStatement)
         return false;
     }
     r.bind(1, rows, QStringLiteral("QryTable"));
+    r.setText(QStringLiteral("Memo34"), appState().CompanyName);
     return true;
 }
 } // namespace
@@ -40,8 +42,6 @@ void PrintClientList(const Sql& listStatement)
 void DesignClientList(const Sql& listStatement)
 {
     Report r;
-    if (!prepareClientReport(r, listStatement))
-        return;
-    // GAP: the report designer is not on this branch yet; "设置" opens it once it is.
-    ShowMess(QStringLiteral("报表设计器尚未安装！"), MessInfo);
+    if (prepareClientReport(r, listStatement))
+        DesignReport(r);
 }

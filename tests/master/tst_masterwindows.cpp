@@ -15,6 +15,7 @@
 #include "uFrmGoodGl.h"
 #include "uFrmTreeCodeMan.h"
 #include "ufrmCltEdit.h"
+#include "ufrmCltMan.h"
 #include "ufrmEmpEdit.h"
 #include "ufrmImageDisp.h"
 
@@ -26,6 +27,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -98,6 +100,7 @@ private Q_SLOTS:
     void goodsPickerAddsLinesAndHidesThem();
     void pickersReturnTheGivenTextWhenCancelled();
     void pictureWindowZoomSteps();
+    void clientListPrintsAndStoresItsLayout();
 
 private:
     ScriptedMessages m_msg;
@@ -507,6 +510,38 @@ void TestMasterWindows::pictureWindowZoomSteps()
     QVERIFY(v.ActMax->isEnabled());
     QTest::keyClick(&v, Qt::Key_Slash);
     QCOMPARE(v.zoomStep(), 9);
+}
+
+void TestMasterWindows::clientListPrintsAndStoresItsLayout()
+{
+    TfrmCltMan w;
+    w.show();
+    QCOMPARE(w.recordCount(), 0); // opened filled: nothing there yet
+    bool previewed = false;
+    auto watch = [&previewed] {
+        QTimer::singleShot(0, [&previewed] {
+            if (QWidget* m = QApplication::activeModalWidget()) {
+                previewed = true;
+                m->close();
+            }
+        });
+    };
+    watch();
+    w.tbPrint->click(); // an empty list prints nothing
+    QApplication::processEvents();
+    QVERIFY(!previewed);
+
+    TestDb::exec(Sql("insert into t_client(F_Code, F_Name, F_useFlag, F_BegPrice) values ('K1', '甲公司', NULL, 100)"));
+    w.SpeedButton1->click();
+    QCOMPARE(w.recordCount(), 1); // a null flag is an active client
+    watch();
+    w.tbPrint->click();
+    QVERIFY(previewed);
+
+    // "保存当前设置" stores the layout under "cltman".
+    m_msg.answers.enqueue(AnswerYes);
+    w.DBGridEh1->popupMenu()->findChild<QAction*>(QStringLiteral("N2"))->trigger();
+    QCOMPARE(TestDb::scalar(Sql("select count(*) from cfg_Grid where F_Name = 'cltman'")).toInt(), 15);
 }
 
 TARVO_GUI_TEST_MAIN(TestMasterWindows)
