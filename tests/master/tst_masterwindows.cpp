@@ -9,6 +9,7 @@
 #include "TestDb.h"
 #include "uDLGenterCaption.h"
 #include "uDlgCltXz.h"
+#include "uDlgEditGoodType.h"
 #include "uDlgGoodXz.h"
 #include "uFrmCodeMan.h"
 #include "uFrmGoodEdit.h"
@@ -86,6 +87,7 @@ private Q_SLOTS:
     void cleanup();
 
     void goodsListFiltersByTreeAndTyping();
+    void batchCategoryChangeOfSelectedGoods();
     void deleteAsksAndRemovesOnlyTheCurrentRow_data();
     void deleteAsksAndRemovesOnlyTheCurrentRow();
     void goodsEditorSavesAndContinues();
@@ -146,6 +148,48 @@ void TestMasterWindows::goodsListFiltersByTreeAndTyping()
     QTest::keyClicks(w.Edit1, QStringLiteral("b"));
     QCOMPARE(codes(w.DBGridEh1), QStringList{"B1"}); // filtered while typing
     QCOMPARE(w.StatusPanels[2]->text(), QStringLiteral("记录数：1"));
+}
+
+void TestMasterWindows::batchCategoryChangeOfSelectedGoods()
+{
+    TestDb::exec(Sql("insert into t_treecode(F_code, F_name, F_likecode, F_flag) values ('001', '饮料', '\\\\饮料', 'goodtype')"));
+    addGoods("A1", "甲", QStringLiteral("\\\\旧"));
+    addGoods("A2", "乙", QStringLiteral("\\\\旧"));
+    addGoods("A3", "丙", QStringLiteral("\\\\旧"));
+    TFrmGoodGl w;
+    w.show();
+    w.tvTree->setCurrentItem(w.tvTree->topLevelItem(0));
+    w.RunQuery();
+    QItemSelectionModel* sel = w.DBGridEh1->selectionModel();
+    sel->clearSelection();
+    auto pickCategory = [](QWidget* dlg) {
+        auto* d = qobject_cast<TDlgEditGoodType*>(dlg);
+        QVERIFY(d);
+        QVERIFY(d->Edit1->isReadOnly());
+        d->Edit1->setText(QStringLiteral("\\\\饮料")); // as the category picker puts it there
+        d->Button1->click();
+    };
+    // Nothing selected: the notice, nothing written.
+    m_msg.answers.enqueue(AnswerYes);
+    onModal(pickCategory);
+    w.N4->trigger();
+    QCOMPARE(m_msg.lastText(), GoodsText::NothingSelected);
+    QCOMPARE(TestDb::scalar(Sql("select count(*) from t_goods where F_Type = '\\\\饮料'")).toInt(), 0);
+
+    for (int row : {0, 2})
+        sel->select(w.DBGridEh1->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    m_msg.answers.enqueue(AnswerYes);
+    onModal(pickCategory);
+    w.N4->trigger();
+    QCOMPARE(m_msg.shown.at(m_msg.shown.size() - 1).text, GoodsText::ChangeTypeQuestion);
+    QCOMPARE(TestDb::scalar(Sql("select count(*) from t_goods where F_Type = '\\\\饮料'")).toInt(), 2);
+    QCOMPARE(TestDb::scalar(Sql("select F_Type from t_goods where F_Code = 'A2'")).toString(), QStringLiteral("\\\\旧"));
+    QCOMPARE(w.DBGridEh1->gridModel()->value(0, QStringLiteral("F_Type")).toString(), QStringLiteral("\\\\饮料"));
+
+    // Answering no to the question asks for no category.
+    m_msg.answers.enqueue(AnswerNo);
+    w.N4->trigger();
+    QCOMPARE(m_msg.lastText(), GoodsText::ChangeTypeQuestion);
 }
 
 void TestMasterWindows::deleteAsksAndRemovesOnlyTheCurrentRow_data()
