@@ -18,6 +18,7 @@
 #include "ufrmCltEdit.h"
 #include "ufrmCltMan.h"
 #include "ufrmEmpEdit.h"
+#include "ufrmEmpMan.h"
 #include "ufrmImageDisp.h"
 
 #include <QAction>
@@ -234,8 +235,9 @@ void TestMasterWindows::goodsEditorSavesAndContinues()
     list.RunQuery();
     TFrmGoodEdit e(&list);
     e.prepare(TMasterEditor::ModeNew);
-    QVERIFY(e.CheckBox1->isVisible() || !e.isVisible()); // shown in new mode
+    QVERIFY(!e.CheckBox1->isHidden()); // new mode: 连续新增 offered, ticked; no navigator
     QVERIFY(e.CheckBox1->isChecked());
+    QVERIFY(e.DBNavigator1->isHidden());
     GridModel* stock = e.DBGridEh1->gridModel();
     QCOMPARE(stock->rowCount(), 3); // one row per department
     e.edtCode->setText(QStringLiteral(" G7 "));
@@ -360,6 +362,19 @@ void TestMasterWindows::employeeEditorKeepsCodeAndStoresPhoto()
     QCOMPARE(TestDb::scalar(Sql("select F_imagePath from t_employee where F_Code = 'E1'")).toString(),
              QStringLiteral("张三.JPG"));
     QVERIFY(TestDb::scalar(Sql("select F_EmpImage from t_employee where F_Code = 'E1'")).toByteArray().startsWith("\xFF\xD8"));
+
+    // Edited from the list: the code is read-only, the photo comes back from the database.
+    TfrmEmpMan list;
+    list.show();
+    QCOMPARE(list.recordCount(), 1);
+    TfrmEmpEdit edit(&list);
+    edit.prepare(TMasterEditor::ModeEdit);
+    QVERIFY(edit.edtcode->isReadOnly());
+    QVERIFY(edit.CheckBox1->isHidden());
+    QVERIFY(!edit.DBNavigator1->isHidden());
+    QCOMPARE(edit.edtName->text(), QStringLiteral("张三"));
+    QCOMPARE(edit.picturePath(), QStringLiteral("张三.JPG"));
+    QCOMPARE(edit.picture().size(), QSize(40, 30));
 
     // A file that is no picture is refused with the reading error; the photo stays.
     const QString broken = dir.filePath(QStringLiteral("坏.jpg"));
