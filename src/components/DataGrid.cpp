@@ -31,12 +31,19 @@ protected:
     {
         if (!rect.isValid())
             return;
-        QStyleOptionHeader opt;
+        QStyleOptionHeaderV2 opt;
+        opt.rect = rect; // the option's text is fitted to this rectangle
         initStyleOptionForIndex(&opt, logical);
-        opt.rect = rect;
+        opt.state |= QStyle::State_Horizontal; // the styles place the marker by it
         const std::optional<Qt::SortOrder> m = m_grid->sortMarker(logical);
-        opt.sortIndicator = !m ? QStyleOptionHeader::None
-                                : (*m == Qt::DescendingOrder ? QStyleOptionHeader::SortUp : QStyleOptionHeader::SortDown);
+        opt.sortIndicator = QStyleOptionHeader::None;
+        if (m) {
+            opt.sortIndicator = *m == Qt::DescendingOrder ? QStyleOptionHeader::SortUp : QStyleOptionHeader::SortDown;
+            // The marker takes room from the title: fit the title again.
+            const QRect label = style()->subElementRect(QStyle::SE_HeaderLabel, &opt, this);
+            opt.text = opt.fontMetrics.elidedText(model()->headerData(logical, Qt::Horizontal).toString(),
+                                                  Qt::ElideRight, label.width() - 4);
+        }
         painter->save();
         style()->drawControl(QStyle::CE_Header, &opt, painter, this);
         painter->restore();

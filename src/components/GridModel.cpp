@@ -9,6 +9,7 @@
 #include <QSqlField>
 #include <QSqlRecord>
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 namespace {
@@ -16,7 +17,7 @@ namespace {
 // Rows read from the server at most per statement once the view scrolls on. Reading grows with what
 // was read already (each statement skips the rows before it), so a long scroll costs a handful of
 // statements, while no single step reads so much that the window stalls.
-constexpr int kMaxChunk = 16384;
+constexpr int kMaxChunk = 32768;
 
 bool isMoney(const QVariant& v)
 {
@@ -276,11 +277,11 @@ Sql GridModel::orderedStatement() const
 // Reads up to `limit` rows from `offset` of the ordered statement. The statement is read to its end
 // before returning, so nothing stays pending on the shared connection (PostgreSQL would drop a pending
 // result as soon as any other statement runs, and SQLite refuses a backup while one is open).
-static bool readRows(Database& db, const Sql& ordered, qint64 offset, int limit, QStringList* fields,
+static bool readRows(Database& db, const Sql& ordered, qint64 offset, qint64 limit, QStringList* fields,
                      QList<QMetaType>* types, QList<QVariant>* out, int* got, QString* error)
 {
     Sql s = ordered;
-    s.add(QStringLiteral(" LIMIT ? OFFSET ?"), {qint64(limit), offset});
+    s.add(QStringLiteral(" LIMIT ? OFFSET ?"), {limit, offset});
     QSqlQuery q;
     if (!db.query(s, q, true)) {
         *error = db.lastError();
@@ -462,12 +463,24 @@ void GridModel::fetchMore(const QModelIndex& parent)
 {
     if (!canFetchMore(parent) || !m_db)
         return;
+    readMore(qBound(m_blockSize, m_rowCount, qMax(m_blockSize, kMaxChunk)));
+}
+
+void GridModel::fetchAll()
+{
+    // One statement for everything left, rather than a chunk at a time.
+    if (canFetchMore() && m_db)
+        readMore(-1);
+}
+
+void GridModel::readMore(qint64 limit)
+{
     ChangeScope changing(m_changing);
-    const int limit = qBound(m_blockSize, m_rowCount, qMax(m_blockSize, kMaxChunk));
     QList<QVariant> values;
     int got = 0;
     QString err;
-    if (!readRows(*m_db, orderedStatement(), m_rowCount, limit, nullptr, nullptr, &values, &got, &err)) {
+    const qint64 asked = limit < 0 ? std::numeric_limits<qint64>::max() : limit;
+    if (!readRows(*m_db, orderedStatement(), m_rowCount, asked, nullptr, nullptr, &values, &got, &err)) {
         m_atEnd = true; // no retry loop from the view; a new query starts again
         m_lastError = err;
         emit fetchFailed(err);
@@ -479,13 +492,7 @@ void GridModel::fetchMore(const QModelIndex& parent)
         m_rowCount += got;
         endInsertRows();
     }
-    m_atEnd = got < limit || m_rowCount >= m_serverRows;
-}
-
-void GridModel::fetchAll()
-{
-    while (canFetchMore())
-        fetchMore();
+    m_atEnd = got < asked || m_rowCount >= m_serverRows;
 }
 
 QVariant GridModel::value(int row, const QString& field) const

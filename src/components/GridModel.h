@@ -137,6 +137,7 @@ private:
     enum class Mode { Closed, Sql, Memory };
 
     void resetState();
+    void readMore(qint64 limit); // -1: every remaining row
     Sql orderedStatement() const;
     void recomputeMemorySums();
     void computeSqlAggregates(Database& db, QString* error);
