@@ -59,6 +59,7 @@ private Q_SLOTS:
     void sortOrder_data();
     void sortOrder();
     void failedStatementLeavesModelClosed();
+    void sumFooterOnATextColumnIsLeftEmpty();
     void editingMemoryRows();
     void exportReadsEveryRowInOrder();
     void formatValue_data();
@@ -285,6 +286,22 @@ void TestGridModel::failedStatementLeavesModelClosed()
     QVERIFY(!m.isOpen());
     QCOMPARE(m.rowCount(), 0);
     QCOMPARE(m.footerText(0), QString());
+}
+
+void TestGridModel::sumFooterOnATextColumnIsLeftEmpty()
+{
+    // A stored layout may ask for the sum of a text column; the server must not be asked to add texts
+    // (PostgreSQL refuses), and the result still opens.
+    GridColumns cols = numberColumns();
+    cols[1].footerType = FooterType::Sum;
+    GridModel m;
+    m.setFetchBlockSize(5);
+    m.setColumns(cols);
+    QVERIFY2(m.setQuery(Sql("select F_Name, F_ID as F_No from t_code order by F_ID"), TestDb::db()),
+             qPrintable(m.lastError()));
+    QVERIFY(m.canFetchMore());
+    QCOMPARE(m.totalRows(), TestDb::scalar(Sql("select count(*) from t_code")).toInt());
+    QCOMPARE(m.footerText(1), QStringLiteral("0"));
 }
 
 void TestGridModel::editingMemoryRows()
