@@ -114,7 +114,9 @@ int compareValues(const QVariant& a, const QVariant& b)
     return c != 0 ? c : x.compare(y);
 }
 
-QString editText(const QVariant& v)
+} // namespace
+
+QString GridModel::editText(const QVariant& v)
 {
     if (v.isNull() || !v.isValid())
         return QString();
@@ -124,6 +126,8 @@ QString editText(const QVariant& v)
         return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
     return v.toString();
 }
+
+namespace {
 
 // Marks the model as changing its structure: a fetchMore arriving from a slot of one of the model's
 // own notifications (a view or checker reacting to modelReset or rowsInserted) is ignored, so no
@@ -139,6 +143,14 @@ struct ChangeScope
 
 GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent)
 {
+    // Money values leave the model through QVariant (value(), the edit role); code that reads them
+    // with toDouble() or toString(), as it would a value straight from a query, gets the amount.
+    static const bool converters = [] {
+        QMetaType::registerConverter<Money, double>(&Money::toDouble);
+        QMetaType::registerConverter<Money, QString>([](const Money& m) { return m.toString(4); });
+        return true;
+    }();
+    Q_UNUSED(converters);
 }
 
 GridModel::~GridModel() = default;
@@ -568,7 +580,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return displayText(index.row(), index.column());
     case Qt::EditRole:
-        return editText(value(index.row(), index.column()));
+        return value(index.row(), index.column());
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(m_columns.at(index.column()).alignment);
     default:
@@ -585,6 +597,8 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
         return m_columns.at(section).caption;
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(m_columns.at(section).titleAlignment);
+    case Qt::UserRole:
+        return m_columns.at(section).fieldName;
     default:
         return QVariant();
     }

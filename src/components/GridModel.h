@@ -24,7 +24,9 @@ class Database;
 //    These can be edited, appended and removed; sums are computed in C++ (money exactly).
 //
 // Values are looked up by field name without regard to case; a column whose field the source does
-// not have shows nothing. Display texts go through the column's display format (FormatFloat; exact
+// not have shows nothing. Roles: DisplayRole the display text, EditRole the value itself (decimal
+// texts of the server arrive as Money when they have at most four decimals), TextAlignmentRole the
+// column's alignment; on titles DisplayRole the caption and Qt::UserRole the field name. Display texts go through the column's display format (FormatFloat; exact
 // for Money values and decimal texts). The model is part of the core (no widgets): tarvo-cli and the
 // grid printer can use it too.
 class GridModel : public QAbstractTableModel
@@ -119,6 +121,8 @@ public:
 
     void setTextHook(TextHook hook) { m_textHook = std::move(hook); }
 
+    // The text an editor starts from: numbers plain ("1234.5"), dates yyyy-MM-dd.
+    static QString editText(const QVariant& value);
     // A value as a display text through a display format: numbers (double, Money, decimal text) are
     // formatted; an empty format gives the plain number; dates come as yyyy-MM-dd.
     static QString formatValue(const QVariant& value, const QString& format);

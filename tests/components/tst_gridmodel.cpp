@@ -330,6 +330,10 @@ void TestGridModel::editingMemoryRows()
     QSignalSpy footer(&m, &GridModel::footerChanged);
     QVERIFY(m.setData(m.index(0, 3), QStringLiteral("1,234.5")));
     QCOMPARE(m.value(0, "F_TotalPrice").value<Money>(), Money::fromString("1234.5")); // stays exact money
+    // Read like a query value by code that does not know the money type.
+    QCOMPARE(m.data(m.index(0, 3), Qt::EditRole).toDouble(), 1234.5);
+    QCOMPARE(m.value(0, "F_TotalPrice").toString(), QStringLiteral("1234.5000"));
+    QCOMPARE(m.headerData(3, Qt::Horizontal, Qt::UserRole).toString(), QStringLiteral("F_TotalPrice"));
     QVERIFY(m.setData(m.index(0, 2), QStringLiteral("-3.5")));
     QCOMPARE(m.value(0, "F_Amount").toDouble(), -3.5);
     QVERIFY(!m.setData(m.index(0, 2), QStringLiteral("abc")));
