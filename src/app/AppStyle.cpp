@@ -1,10 +1,44 @@
 #include "AppStyle.h"
 
 #include <QApplication>
+#include <QDateTimeEdit>
+#include <QEvent>
 #include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+
+namespace {
+
+class DateFormatFilter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* obj, QEvent* e) override
+    {
+        if (e->type() == QEvent::Polish) {
+            auto* edit = qobject_cast<QDateTimeEdit*>(obj);
+            if (edit && !qobject_cast<QTimeEdit*>(obj)) {
+                const bool withTime = (edit->displayedSections() & QDateTimeEdit::TimeSections_Mask) != 0;
+                edit->setDisplayFormat(withTime ? QStringLiteral("yyyy-MM-dd hh:mm:ss") : QStringLiteral("yyyy-MM-dd"));
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void InstallDateFormat(QApplication& app)
+{
+    static DateFormatFilter* filter = nullptr;
+    if (filter)
+        return;
+    filter = new DateFormatFilter(&app);
+    app.installEventFilter(filter);
+}
 
 void ApplyAppStyle(QApplication& app)
 {
@@ -22,4 +56,6 @@ void ApplyAppStyle(QApplication& app)
     if (qtTr->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         app.installTranslator(qtTr);
+
+    InstallDateFormat(app);
 }

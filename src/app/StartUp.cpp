@@ -6,6 +6,7 @@
 #include "Messages.h"
 #include "WidgetMessages.h"
 #include "uFrmMain.h"
+#include "uFrmOperLogin.h"
 #include "ufrmSplash.h"
 
 #include <QApplication>
@@ -39,7 +40,9 @@ int RunTarvo(QApplication& app)
     auto* splash = new TfrmSplash;
     splash->show();
     splash->setStatus(QStringLiteral("系统正在启动，请稍候 ....."));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Tarvo销售管理软件"));
+    // The program's title. Not the application display name: the desktop would append that to every
+    // window caption ("… — Tarvo销售管理软件"), and the captions are exactly their own.
+    splash->setWindowTitle(QStringLiteral("Tarvo销售管理软件"));
 
     TdmData data;
     const TdmData::CreateResult r =
@@ -65,6 +68,12 @@ int RunTarvo(QApplication& app)
     QThread::msleep(20);
     splash->setStatus(QStringLiteral("连接成功，正在登录 ....."));
     delete splash;
+
+    // The first login, before the main window is ever shown: cancelled or refused, the program ends.
+    if (!ShowLogin(OperatorLogin::FirstLogin)) {
+        FrmMain = nullptr;
+        return 0;
+    }
 
     main.show();
     const int rc = app.exec();

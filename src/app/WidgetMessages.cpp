@@ -107,6 +107,12 @@ bool WidgetMessages::openDocument(const QString& path)
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
+bool WidgetMessages::openUrl(const QString& url)
+{
+    const QUrl u(url);
+    return u.isValid() && !u.scheme().isEmpty() && QDesktopServices::openUrl(u);
+}
+
 void WidgetMessages::busy(bool on)
 {
     if (on) {

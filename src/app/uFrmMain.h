@@ -1,20 +1,80 @@
 #pragma once
 
+#include <QHash>
 #include <QMainWindow>
+#include <QStringList>
 
+class QAction;
+class QLabel;
 class QMdiArea;
+class QMenu;
+class QTimer;
+struct LimitSet;
 
-// The main window: an MDI frame that owns every other window.
+// The main window: an MDI frame that owns every other window. Its menu is built from the command
+// table (Commands.h); the login shows or hides the commands by the operator's role (SetLimits).
 class TFrmMain : public QMainWindow
 {
     Q_OBJECT
 public:
     explicit TFrmMain(QWidget* parent = nullptr);
+    ~TFrmMain() override;
 
     QMdiArea* mdiArea() const { return m_mdi; }
 
+    // The action or menu of that objectName ("Action302", "N43", "mi300", "vWindows"); null if none.
+    QAction* action(const QString& name) const { return m_actions.value(name); }
+    QMenu* menu(const QString& name) const { return m_menus.value(name); }
+    // True when the top menu is shown in the menu bar.
+    bool topMenuVisible(const QString& name) const;
+
+    // Shows the commands the operator's role allows and the top menus that keep any of them.
+    void SetLimits(const LimitSet& limits);
+    // The operator's name and the date and time in the status bar.
+    void ShowOperator();
+    QString panelText(int panel) const;
+
+    // Runs once, when the main window is first shown: caption, desktop window, status bar, automatic
+    // backup, number settings.
+    void FormShow();
+    bool formShown() const { return m_formShown; }
+
+    // The window menu.
+    void CascadeChildren();
+    void TileHorizontally(); // one above the other, each the full width
+    void TileVertically();   // side by side, each the full height
+    void NextChild();
+    void CloseActiveChild();
+    // Closes every MDI child, the last opened first; each runs its own close handling.
+    void CloseAllChildren();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
 private:
+    void buildActions();
+    void buildMenus();
+    void buildStatusBar();
+    void fillWindowList();
+    void tile(Qt::Orientation orientation);
+    void runCommand(const QString& name);
+
+    void N43Click(); // 重新登录
+    void N24Click(); // 计算器
+    void N25Click(); // 笔记本
+    void N8Click();  // 帮助文件
+    void N7Click();  // 关于我们
+    void N41Click(); // 导航图
+    void Timer1Timer();
+
     QMdiArea* m_mdi;
+    QHash<QString, QAction*> m_actions;
+    QHash<QString, QMenu*> m_menus;
+    QList<QAction*> m_windowListActions;
+    QLabel* m_panels[5] = {};
+    QTimer* Timer1;
+    bool m_formShown = false;
 };
 
 extern TFrmMain* FrmMain;

@@ -100,37 +100,34 @@ bool TdmData::ExecSql(const Sql& sql)
     return true;
 }
 
+QVariant TdmData::scalarOrReport(const Sql& sql, bool* ok)
+{
+    *ok = false;
+    const QVariant v = m_db ? m_db->scalar(sql, ok) : QVariant();
+    if (!*ok)
+        reportError(DataDmText::OperFailed);
+    return v;
+}
+
 QString TdmData::QueryString(const Sql& sql)
 {
-    bool ok = false;
-    const QVariant v = m_db ? m_db->scalar(sql, &ok) : QVariant();
-    if (!ok) {
-        reportError(DataDmText::OperFailed);
-        return QString();
-    }
-    return v.isNull() ? QString() : v.toString();
+    bool ok;
+    const QVariant v = scalarOrReport(sql, &ok);
+    return !ok || v.isNull() ? QString() : v.toString();
 }
 
 double TdmData::QueryFloat(const Sql& sql)
 {
-    bool ok = false;
-    const QVariant v = m_db ? m_db->scalar(sql, &ok) : QVariant();
-    if (!ok) {
-        reportError(DataDmText::OperFailed);
-        return 0;
-    }
-    return v.isNull() ? 0.0 : v.toDouble();
+    bool ok;
+    const QVariant v = scalarOrReport(sql, &ok);
+    return !ok || v.isNull() ? 0.0 : v.toDouble();
 }
 
 int TdmData::QueryInt(const Sql& sql)
 {
-    bool ok = false;
-    const QVariant v = m_db ? m_db->scalar(sql, &ok) : QVariant();
-    if (!ok) {
-        reportError(DataDmText::OperFailed);
-        return 0;
-    }
-    if (v.isNull())
+    bool ok;
+    const QVariant v = scalarOrReport(sql, &ok);
+    if (!ok || v.isNull())
         return 0;
     // PostgreSQL numeric arrives as text in high-precision mode.
     bool iok = false;
@@ -140,13 +137,9 @@ int TdmData::QueryInt(const Sql& sql)
 
 Money TdmData::QueryMoney(const Sql& sql)
 {
-    bool ok = false;
-    const QVariant v = m_db ? m_db->scalar(sql, &ok) : QVariant();
-    if (!ok) {
-        reportError(DataDmText::OperFailed);
-        return Money();
-    }
-    return Money::fromVariant(v);
+    bool ok;
+    const QVariant v = scalarOrReport(sql, &ok);
+    return ok ? Money::fromVariant(v) : Money();
 }
 
 bool TdmData::OpenQuery(const Sql& sql, QSqlQuery& query)

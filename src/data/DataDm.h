@@ -68,6 +68,8 @@ public:
 
 private:
     void reportError(const QString& text);
+    // First column of the first row; reports a failure with the common text.
+    QVariant scalarOrReport(const Sql& sql, bool* ok);
     Money lastPrice(const QString& head, const QString& lines, const QString& goodsCode, const QString& client,
                     int flag);
 

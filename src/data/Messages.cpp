@@ -88,6 +88,12 @@ bool ScriptedMessages::openDocument(const QString& path)
     return canOpenDocuments;
 }
 
+bool ScriptedMessages::openUrl(const QString& url)
+{
+    openedUrls.append(url);
+    return canOpenDocuments;
+}
+
 QStringList ScriptedMessages::texts() const
 {
     QStringList r;

@@ -33,6 +33,9 @@ public:
     virtual bool inputText(const QString& title, const QString& label, QString* text) = 0;
     // Opens a file with the desktop's program for it; false when none could open it.
     virtual bool openDocument(const QString& path) = 0;
+    // Opens a web or mail address ("http://…", "mailto:…") with the desktop's program for it;
+    // false when none could open it.
+    virtual bool openUrl(const QString& url) { Q_UNUSED(url); return false; }
     // A long operation begins or ends (the wait cursor).
     virtual void busy(bool on) { Q_UNUSED(on); }
 };
@@ -77,6 +80,7 @@ public:
 
     QList<Shown> shown;
     QStringList openedDocuments;
+    QStringList openedUrls;
 
     int showMess(const QString& text, int kind) override;
     bool confirm(const QString& text, const QString& caption) override;
@@ -86,10 +90,11 @@ public:
     QString existingDirectory(const QString& title, const QString& dir) override;
     bool inputText(const QString& title, const QString& label, QString* text) override;
     bool openDocument(const QString& path) override;
+    bool openUrl(const QString& url) override;
 
     QStringList texts() const;
     QString lastText() const { return shown.isEmpty() ? QString() : shown.last().text; }
-    void clear() { shown.clear(); openedDocuments.clear(); }
+    void clear() { shown.clear(); openedDocuments.clear(); openedUrls.clear(); }
 };
 
 // Installs a ScriptedMessages for the life of the scope (tests).

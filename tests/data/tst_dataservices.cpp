@@ -47,6 +47,7 @@ private Q_SLOTS:
     void exportWritesTitlesAndTextCells();
     void exportWithoutAProgramSaysSo();
     void connectionFailures();
+    void dataModuleCreateReadsConfig();
     void setupRefusesAnExistingDatabase();
 
 private:
@@ -462,6 +463,64 @@ void TestDataServices::connectionFailures()
             QVERIFY(!other.lastError().contains(QStringLiteral("wrong-secret-123")));
     }
     QCOMPARE(dmData, TestDb::dm()); // the process's data module is untouched
+}
+
+void TestDataServices::dataModuleCreateReadsConfig()
+{
+    QTemporaryDir dir;
+    QStringList said;
+    auto progress = [&said](const QString& t) { said << t; };
+    {
+        // No Config.ini: the defaults, and no empty database appears.
+        TdmData dm;
+        QCOMPARE(dm.DataModuleCreate(dir.path(), progress), TdmData::ConnectFailed);
+        QCOMPARE(appState().DbName, QStringLiteral("xsDepot"));
+        QVERIFY(!dm.ConnectOk);
+        QVERIFY(!QFileInfo::exists(QDir(dir.path()).filePath(QStringLiteral("xsDepot.db"))));
+        QVERIFY(m_msg->shown.isEmpty()); // the start-up asks its own question after the splash is gone
+    }
+    auto writeIni = [&](const QByteArray& text) {
+        QFile f(QDir(dir.path()).filePath(QStringLiteral("Config.ini")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    {
+        writeIni("[DBconn]\nDatabase=   \n");
+        TdmData dm;
+        QCOMPARE(dm.DataModuleCreate(dir.path()), TdmData::ConnectFailed);
+        QCOMPARE(appState().DbName, QStringLiteral("   "));
+    }
+    {
+        // The test database, named in Config.ini with letter cases of our own.
+        const ConnectionSettings s = TestDb::settings();
+        QByteArray ini = "[dbCONN]\nDRIVER=" + engineName(s.engine).toUtf8() + "\nDATABASE=" + s.database.toUtf8() + "\n";
+        if (s.engine == Engine::Sqlite) {
+            QVERIFY(QFile::copy(TestDb::db().sqliteFile(), QDir(dir.path()).filePath(s.database)));
+        } else {
+            ini += "server=" + s.server.toUtf8() + "\nport=" + QByteArray::number(s.pgPort()) + "\nuser=" +
+                   s.user.toUtf8() + "\npassword=" + s.password.toUtf8() + "\n";
+        }
+        ini += "[Config]\nibak=3\n";
+        writeIni(ini);
+        said.clear();
+        TdmData dm;
+        QCOMPARE(dm.DataModuleCreate(dir.path(), progress), TdmData::Connected);
+        QVERIFY(dm.ConnectOk);
+        QCOMPARE(appState().AutoBackupMode, 3);
+        QCOMPARE(said, (QStringList{QStringLiteral("正在连接数据库 ....."), QStringLiteral("连接成功，正在登录 ...")}));
+        QCOMPARE(dm.db().scalar(Sql("select count(*) from Limits")).toInt(), 34);
+    }
+    {
+        // A Config.ini that cannot be read ends the start with its message.
+        QFile::remove(QDir(dir.path()).filePath(QStringLiteral("Config.ini")));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Config.ini")));
+        TdmData dm;
+        QCOMPARE(dm.DataModuleCreate(dir.path()), TdmData::ConfigError);
+        QCOMPARE(m_msg->lastText(), DataDmText::ConfigBroken);
+        QCOMPARE(m_msg->shown.last().kind, int(MessWarning));
+    }
+    QCOMPARE(dmData, TestDb::dm());
+    appState().ConfigIni.reset();
 }
 
 void TestDataServices::setupRefusesAnExistingDatabase()

@@ -353,6 +353,22 @@ void TestValues::passwords()
     QVERIFY(!VerifyPass(QStringLiteral("a"), QStringLiteral("a"))); // a clear-text column never matches
     const QString cn = SavePass(QStringLiteral("密码123"));
     QVERIFY(VerifyPass(QStringLiteral("密码123"), cn));
+
+    // The login ignores blanks at both ends of the typed and of the stored password; the exact
+    // check does not.
+    QVERIFY(VerifyLoginPass(QStringLiteral("pa ss"), h));
+    QVERIFY(VerifyLoginPass(QStringLiteral("  pa ss\t"), h));
+    QVERIFY(!VerifyLoginPass(QStringLiteral("pass"), h));
+    QVERIFY(VerifyLoginPass(QStringLiteral(" 密码123 "), cn)); // one hash serves both checks
+    QVERIFY(!VerifyPass(QStringLiteral(" 密码123 "), cn));
+    QVERIFY(VerifyLoginPass(QStringLiteral("   "), empty));   // the set-up program's empty password
+    QVERIFY(!VerifyLoginPass(QStringLiteral("x"), empty));
+    QVERIFY(VerifyLoginPass(QStringLiteral(" "), QString()));
+    QVERIFY(!VerifyLoginPass(QStringLiteral("a"), QStringLiteral("a")));
+    // Both forms fit OperList.F_PassWord.
+    QVERIFY(h.size() <= 255);
+    QCOMPARE(h.count(QLatin1Char('|')), 1);
+    QCOMPARE(cn.count(QLatin1Char('|')), 0);
 }
 
 QTEST_GUILESS_MAIN(TestValues)

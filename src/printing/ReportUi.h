@@ -1,0 +1,20 @@
+#pragma once
+
+#include "GridColumn.h"
+
+#include <QString>
+
+class QAbstractItemModel;
+class QWidget;
+class Report;
+
+// The report commands of the windows.
+
+// Shows the print preview of the report (modal); the operator prints or exports to PDF from it.
+// A template file that could not be read is reported first (the default layout is shown instead).
+void ShowReport(Report& report, QWidget* parent = nullptr);
+
+// Prints a grid: its visible columns over the model's rows under a title, with page header and
+// footer texts (see SetupGridReport), shown in the preview.
+void PrintGrid(const GridColumns& columns, QAbstractItemModel* model, const QString& title,
+               const QString& pageHeader = QString(), const QString& pageFooter = QString(), QWidget* parent = nullptr);

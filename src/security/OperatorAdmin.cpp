@@ -1,0 +1,265 @@
+#include "OperatorAdmin.h"
+
+#include "DataDm.h"
+#include "Messages.h"
+#include "Passwords.h"
+#include "Permissions.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace OperatorAdmin {
+
+namespace {
+
+bool flag(const QVariant& v)
+{
+    return !v.isNull() && v.toInt() != 0;
+}
+
+// First column of the first row inside the save's transaction; ok is false on a database error.
+QVariant lookUp(Database& db, const Sql& sql, bool* ok)
+{
+    return db.scalar(sql, ok);
+}
+
+} // namespace
+
+bool IsSuperUser(const QString& code)
+{
+    return code.trimmed() == SuperUserCode;
+}
+
+QList<OperatorListRow> LoadOperators()
+{
+    QList<OperatorListRow> rows;
+    QSqlQuery q;
+    if (!dmData->OpenQuery(Sql(QStringLiteral("Select O.F_Code, O.F_Name, P.F_Name As P_Name, O.F_Mem, O.F_Flag "
+                                              "from OperList As O Left Join PartList As P On O.F_PartCode = P.F_Code "
+                                              "order by O.F_ID")),
+                           q))
+        return rows;
+    while (q.next())
+        rows.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                     flag(q.value(4))});
+    return rows;
+}
+
+QList<RoleListRow> LoadRoles()
+{
+    QList<RoleListRow> rows;
+    QSqlQuery q;
+    if (!dmData->OpenQuery(Sql(QStringLiteral("Select F_Code, F_Name, F_Mem, F_Flag from PartList order by F_ID")), q))
+        return rows;
+    while (q.next())
+        rows.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), flag(q.value(3))});
+    return rows;
+}
+
+QList<LimitItem> OfferedLimits()
+{
+    QList<LimitItem> items;
+    QSqlQuery q;
+    if (!dmData->OpenQuery(Sql(QStringLiteral("Select F_Code, F_Name from Limits where F_Flag = 1 Order by F_Code")), q))
+        return items;
+    while (q.next())
+        items.append({q.value(0).toString(), q.value(1).toString()});
+    return items;
+}
+
+QStringList EnabledRoleNames()
+{
+    return dmData->FillCombo(
+        Sql(QStringLiteral("Select F_Name From PartList Where (F_Flag = 0 OR F_Flag IS NULL) order by F_ID")));
+}
+
+bool LoadOperator(const QString& code, OperatorRecord* out)
+{
+    QSqlQuery q;
+    if (!dmData->OpenQuery(Sql(QStringLiteral("Select O.F_Code, O.F_Name, P.F_Name As P_Name, O.F_Mem, O.F_Flag, "
+                                              "O.F_new, O.F_edit, O.F_del, O.F_check, O.F_set "
+                                              "from OperList As O Left Join PartList As P On O.F_PartCode = P.F_Code "
+                                              "Where O.F_Code = ? order by P.F_ID"),
+                               {code}),
+                           q) ||
+        !q.next())
+        return false;
+    OperatorRecord r;
+    r.code = q.value(0).toString();
+    r.name = q.value(1).toString();
+    r.roleName = q.value(2).toString();
+    r.mem = q.value(3).toString();
+    r.disabled = flag(q.value(4));
+    r.canNew = flag(q.value(5));
+    r.canEdit = flag(q.value(6));
+    r.canDelete = flag(q.value(7));
+    r.canCheck = flag(q.value(8));
+    r.canSet = flag(q.value(9));
+    *out = r;
+    return true;
+}
+
+bool LoadRole(const QString& code, RoleRecord* out, QStringList* limitCodes)
+{
+    QSqlQuery q;
+    if (!dmData->OpenQuery(Sql(QStringLiteral("Select F_Code, F_Name, F_Mem, F_Flag from PartList Where F_Code = ? "
+                                              "order by F_ID"),
+                               {code}),
+                           q) ||
+        !q.next())
+        return false;
+    *out = {q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), flag(q.value(3))};
+    limitCodes->clear();
+    QSqlQuery l;
+    if (dmData->OpenQuery(Sql(QStringLiteral("Select P.F_LmtCode from PartLimit As P Inner Join Limits As L "
+                                             "on P.F_LmtCode = L.F_Code Where P.F_PartCode = ? and L.F_Flag = 1 "
+                                             "order by P.F_LmtCode"),
+                              {code}),
+                          l))
+        while (l.next())
+            limitCodes->append(l.value(0).toString());
+    return true;
+}
+
+AdminResult SaveOperator(const OperatorRecord& rec, bool existing, const QString& originalCode)
+{
+    const QString code = rec.code.trimmed();
+    if (code.isEmpty())
+        return AdminResult::fail(OperText::NoOperCode, MessInfo, QStringLiteral("edtCode"));
+    if (rec.roleName.trimmed().isEmpty())
+        return AdminResult::fail(OperText::NoRole, MessInfo, QStringLiteral("cbbPart"));
+    if (!existing && IsSuperUser(code))
+        return AdminResult::fail(OperText::DuplicateOper, MessInfo, QStringLiteral("edtCode"));
+    if (existing && IsSuperUser(originalCode))
+        return AdminResult::fail(OperText::NoEditSuper, MessWarning);
+
+    // Hash before the transaction: it takes a noticeable moment and needs no database.
+    const bool keepPassword = existing && rec.password.isEmpty();
+    QString stored;
+    if (!keepPassword) {
+        stored = SavePass(rec.password);
+        if (stored.isEmpty())
+            return AdminResult::fail(OperText::SaveFailed, MessError);
+    }
+
+    Database& db = dmData->db();
+    Transaction t(db);
+    const AdminResult failed = AdminResult::fail(OperText::SaveFailed, MessError);
+    if (!t.started())
+        return failed;
+    bool ok = true;
+    qint64 id = 0;
+    if (existing) {
+        id = lookUp(db, Sql(QStringLiteral("Select F_ID from OperList Where F_Code = ? order by F_ID"), {originalCode}),
+                    &ok).toLongLong();
+        if (!ok)
+            return failed;
+        if (id <= 0) // deleted meanwhile: nothing to update
+            return failed;
+    }
+    const qint64 dup =
+        lookUp(db, Sql(QStringLiteral("Select F_ID from OperList Where F_Code = ? order by F_ID"), {code}), &ok)
+            .toLongLong();
+    if (!ok)
+        return failed;
+    if (dup > 0 && (!existing || dup != id))
+        return AdminResult::fail(OperText::DuplicateOper, MessInfo, QStringLiteral("edtCode"));
+    // The first role of that name, as the role box shows names only.
+    const QVariant part = lookUp(
+        db, Sql(QStringLiteral("select F_Code from PartList Where F_Name = ? order by F_ID"), {rec.roleName}), &ok);
+    if (!ok)
+        return failed;
+    const QString partCode = part.isNull() ? QString() : part.toString();
+
+    Sql write;
+    if (existing) {
+        write = Sql(QStringLiteral("Update OperList Set F_Name = ?"), {rec.name.trimmed()});
+        if (!keepPassword)
+            write.add(QStringLiteral(", F_PassWord = ?"), stored);
+        write.add(QStringLiteral(", F_PartCode = ?, F_Mem = ?, F_Flag = ?, F_new = ?, F_edit = ?, F_del = ?, "
+                                 "F_check = ?, F_set = ? Where F_ID = ?"),
+                  {partCode, rec.mem.trimmed(), rec.disabled, rec.canNew, rec.canEdit, rec.canDelete, rec.canCheck,
+                   rec.canSet, id});
+    } else {
+        write = Sql(QStringLiteral("Insert Into OperList(F_Code,F_Name,F_PassWord,F_PartCode,F_Mem,F_Flag,F_new,"
+                                   "F_edit,F_del,F_check,F_set) Values(?,?,?,?,?,?,?,?,?,?,?)"),
+                    {code, rec.name.trimmed(), stored, partCode, rec.mem.trimmed(), rec.disabled, rec.canNew,
+                     rec.canEdit, rec.canDelete, rec.canCheck, rec.canSet});
+    }
+    if (!db.exec(write) || !t.commit())
+        return failed;
+    return AdminResult::success();
+}
+
+AdminResult SaveRole(const RoleRecord& rec, bool existing, const QString& originalCode, const QStringList& limitCodes)
+{
+    const QString code = rec.code.trimmed();
+    if (code.isEmpty())
+        return AdminResult::fail(OperText::NoRoleCode, MessInfo, QStringLiteral("edtPartCode"));
+
+    Database& db = dmData->db();
+    Transaction t(db);
+    const AdminResult failed = AdminResult::fail(OperText::SaveFailed, MessError);
+    if (!t.started())
+        return failed;
+    bool ok = true;
+    qint64 id = 0;
+    if (existing) {
+        id = lookUp(db, Sql(QStringLiteral("Select F_ID from PartList Where F_Code = ? order by F_ID"), {originalCode}),
+                    &ok).toLongLong();
+        if (!ok || id <= 0)
+            return failed;
+    }
+    const qint64 dup =
+        lookUp(db, Sql(QStringLiteral("Select F_ID from PartList Where F_Code = ? order by F_ID"), {code}), &ok)
+            .toLongLong();
+    if (!ok)
+        return failed;
+    if (dup > 0 && (!existing || dup != id))
+        return AdminResult::fail(OperText::DuplicateRole, MessInfo, QStringLiteral("edtPartCode"));
+
+    const bool written =
+        existing ? db.exec(Sql(QStringLiteral("Update PartList Set F_Name = ?, F_Mem = ?, F_Flag = ? Where F_ID = ?"),
+                               {rec.name.trimmed(), rec.mem.trimmed(), rec.disabled, id}))
+                 : db.exec(Sql(QStringLiteral("Insert Into PartList(F_Code,F_Name,F_Mem,F_Flag) Values(?,?,?,?)"),
+                               {code, rec.name.trimmed(), rec.mem.trimmed(), rec.disabled}));
+    if (!written)
+        return failed;
+    if (!db.exec(Sql(QStringLiteral("Delete From PartLimit Where F_PartCode = ?"), {code})))
+        return failed;
+    if (!limitCodes.isEmpty()) {
+        // One statement for the whole set; a permission not offered (F_Flag other than 1) is dropped.
+        Sql ins(QStringLiteral("Insert into PartLimit(F_PartCode,F_LmtCode) Select ?, F_Code From Limits "
+                               "Where F_Flag = 1 and F_Code in ("),
+                {code});
+        for (int i = 0; i < limitCodes.size(); ++i)
+            ins.add(i == 0 ? QStringLiteral("?") : QStringLiteral(",?"), limitCodes.at(i));
+        ins.add(QStringLiteral(") Order by F_Code"));
+        if (!db.exec(ins))
+            return failed;
+    }
+    if (!t.commit())
+        return failed;
+    return AdminResult::success();
+}
+
+AdminResult DeleteOperator(const QString& code)
+{
+    if (IsSuperUser(code))
+        return AdminResult::fail(OperText::NoDeleteSuper, MessWarning);
+    if (!dmData->ExecSql(Sql(QStringLiteral("Delete from OperList Where F_Code = ?"), {code})))
+        return AdminResult::fail(QString(), MessError); // already reported
+    return AdminResult::success();
+}
+
+AdminResult DeleteRole(const QString& code)
+{
+    Database& db = dmData->db();
+    Transaction t(db);
+    if (!t.started() || !db.exec(Sql(QStringLiteral("Delete from PartList Where F_Code = ?"), {code})) ||
+        !db.exec(Sql(QStringLiteral("Delete From PartLimit where F_PartCode = ?"), {code})) || !t.commit())
+        return AdminResult::fail(DataDmText::OperFailed, MessError);
+    return AdminResult::success();
+}
+
+} // namespace OperatorAdmin

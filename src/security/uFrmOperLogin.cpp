@@ -1,0 +1,163 @@
+#include "uFrmOperLogin.h"
+
+#include "AppState.h"
+#include "FormKeys.h"
+#include "Messages.h"
+#include "Permissions.h"
+#include "WidgetMessages.h"
+#include "uFrmMain.h"
+
+#include <QCloseEvent>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TfrmOperLogin::TfrmOperLogin(int mode, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_login(mode)
+{
+    setObjectName(QStringLiteral("frmOperLogin"));
+    setWindowTitle(QStringLiteral("登录窗口"));
+
+    auto* prompt = new QLabel(LoginText::Prompt, this);
+    prompt->setObjectName(QStringLiteral("Label1"));
+    prompt->setWordWrap(true);
+
+    edtOperCode = new QLineEdit(this);
+    edtOperCode->setObjectName(QStringLiteral("edtOperCode"));
+    edtOperName = new QLineEdit(this);
+    edtOperName->setObjectName(QStringLiteral("edtOperName"));
+    edtOperName->setReadOnly(true);
+    edtOperName->setStyleSheet(QStringLiteral("QLineEdit { background: #EEF2F7; }"));
+    edtPassWord = new QLineEdit(this);
+    edtPassWord->setObjectName(QStringLiteral("edtPassWord"));
+    edtPassWord->setEchoMode(QLineEdit::Password);
+
+    auto* form = new QFormLayout;
+    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    form->addRow(QStringLiteral("操作员编号："), edtOperCode);
+    form->addRow(QStringLiteral("操作员名称："), edtOperName);
+    form->addRow(QStringLiteral("操作员密码："), edtPassWord);
+
+    btnOk = new QPushButton(QStringLiteral("确定"), this);
+    btnOk->setObjectName(QStringLiteral("btnOk"));
+    btnCancel = new QPushButton(QStringLiteral("取消"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    // Enter presses a button only when that button has the focus.
+    for (QPushButton* b : {btnOk, btnCancel}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+        b->setMinimumWidth(80);
+    }
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnOk);
+    buttons->addWidget(btnCancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(18, 16, 18, 14);
+    layout->setSpacing(12);
+    layout->addWidget(prompt);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    setFixedWidth(380);
+    setFixedHeight(sizeHint().height());
+
+    connect(btnOk, &QPushButton::clicked, this, &TfrmOperLogin::btnOkClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TfrmOperLogin::btnCancelClick);
+    edtOperCode->installEventFilter(this);
+    edtOperName->installEventFilter(this);
+    InstallEnterNavigation(this);
+
+    // The last operator of this workstation, looked up with the code trimmed.
+    const QString preset = OperatorLogin::PresetCode();
+    edtOperCode->setText(preset);
+    edtOperName->setText(OperatorLogin::LookUpName(preset.trimmed()));
+    m_lookedUpCode = preset;
+    if (preset.trimmed().isEmpty())
+        edtOperCode->setFocus();
+    else
+        edtPassWord->setFocus();
+}
+
+void TfrmOperLogin::LookUpName()
+{
+    m_lookedUpCode = edtOperCode->text();
+    edtOperName->setText(OperatorLogin::LookUpName(m_lookedUpCode));
+}
+
+bool TfrmOperLogin::eventFilter(QObject* obj, QEvent* e)
+{
+    if (e->type() == QEvent::FocusOut && (obj == edtOperCode || obj == edtOperName))
+        LookUpName();
+    return QDialog::eventFilter(obj, e);
+}
+
+void TfrmOperLogin::btnOkClick()
+{
+    // A code changed without leaving its box (Enter on the button at once) is looked up first.
+    if (edtOperCode->text() != m_lookedUpCode)
+        LookUpName();
+    const OperatorLogin::Step step = m_login.Confirm(edtOperCode->text(), edtOperName->text(), edtPassWord->text());
+    switch (step.result) {
+    case OperatorLogin::Accepted:
+        OperatorLogin::ApplyLogin(edtOperCode->text(), edtOperName->text());
+        ApplyLoginToMainWindow();
+        finish(QDialog::Accepted);
+        return;
+    case OperatorLogin::Retry:
+        ShowMess(step.message, step.kind);
+        if (step.focusCode)
+            edtOperCode->setFocus();
+        return;
+    case OperatorLogin::Refused:
+        ShowMess(step.message, step.kind);
+        finish(QDialog::Rejected);
+        return;
+    }
+}
+
+void TfrmOperLogin::btnCancelClick()
+{
+    finish(QDialog::Rejected);
+}
+
+void TfrmOperLogin::finish(int result)
+{
+    m_mayClose = true;
+    done(result);
+}
+
+void TfrmOperLogin::reject()
+{
+    if (m_mayClose)
+        QDialog::reject();
+}
+
+void TfrmOperLogin::closeEvent(QCloseEvent* e)
+{
+    if (m_mayClose)
+        QDialog::closeEvent(e);
+    else
+        e->ignore();
+}
+
+void ApplyLoginToMainWindow()
+{
+    if (!FrmMain)
+        return;
+    const AppState& s = appState();
+    FrmMain->SetLimits(LimitsForOperator(s.CurOperCode, s.CurPartCode));
+    FrmMain->ShowOperator();
+}
+
+bool ShowLogin(int mode)
+{
+    // At the first login the main window is still hidden: the dialog stands alone on the screen.
+    QWidget* owner = (FrmMain && FrmMain->isVisible()) ? FrmMain : nullptr;
+    TfrmOperLogin dlg(mode, owner);
+    DispFormPos(&dlg, 1);
+    return dlg.exec() == QDialog::Accepted;
+}
