@@ -165,15 +165,19 @@ void GridModel::setColumns(const GridColumns& columns)
     m_columnField.clear();
     for (const GridColumn& c : m_columns)
         m_columnField.append(fieldIndex(c.fieldName));
+    QString err;
     if (m_mode == Mode::Memory || (m_mode == Mode::Sql && m_atEnd && m_rowCount == m_serverRows))
         recomputeMemorySums();
-    else if (m_mode == Mode::Sql && m_db) {
-        QString err;
-        computeSqlAggregates(*m_db, &err);
-    } else
+    else if (m_mode == Mode::Sql && m_db)
+        computeSqlAggregates(*m_db, &err); // other columns may sum other fields
+    else
         m_sums = QList<QVariant>(m_columns.size());
     endResetModel();
     emit footerChanged();
+    if (!err.isEmpty()) {
+        m_lastError = err;
+        emit fetchFailed(err);
+    }
 }
 
 void GridModel::setColumn(int column, const GridColumn& descriptor)
@@ -263,12 +267,18 @@ void GridModel::setRows(const QStringList& fields, const QList<QVariantList>& ro
     emit sourceReset();
 }
 
-Sql GridModel::orderedStatement() const
+QString GridModel::innerText() const
 {
+    // The window's statement becomes a subquery: a closing semicolon would end it early.
     QString text = m_sql.text().trimmed();
     while (text.endsWith(QLatin1Char(';')))
         text = text.chopped(1).trimmed();
-    Sql s(QStringLiteral("SELECT * FROM (") + text + QStringLiteral(") AS t"));
+    return text;
+}
+
+Sql GridModel::orderedStatement() const
+{
+    Sql s(QStringLiteral("SELECT * FROM (") + innerText() + QStringLiteral(") AS t"));
     for (const QVariant& v : m_sql.values())
         s.bind(SqlValue::raw(v));
     const int f = m_sortField;
@@ -373,9 +383,7 @@ bool GridModel::setQuery(const Sql& sql, Database& db)
 void GridModel::computeSqlAggregates(Database& db, QString* error)
 {
     m_sums = QList<QVariant>(m_columns.size());
-    QString text = m_sql.text().trimmed();
-    while (text.endsWith(QLatin1Char(';')))
-        text = text.chopped(1).trimmed();
+    const QString text = innerText();
     QString select = QStringLiteral("SELECT COUNT(*)");
     QList<int> summed; // model columns, in the order of the SUMs
     for (int c = 0; c < m_columns.size(); ++c) {
@@ -384,7 +392,7 @@ void GridModel::computeSqlAggregates(Database& db, QString* error)
             continue;
         const QString& name = m_fields.at(f);
         // Only plain, unambiguous names become SQL text; they come from the result itself.
-        if (!Sql::isIdentifier(name) || m_fields.count(name) > 1
+        if (!Sql::isIdentifier(name)
             || std::count_if(m_fields.cbegin(), m_fields.cend(),
                              [&](const QString& o) { return o.compare(name, Qt::CaseInsensitive) == 0; }) > 1)
             continue;

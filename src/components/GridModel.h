@@ -142,6 +142,7 @@ private:
 
     void resetState();
     void readMore(qint64 limit); // -1: every remaining row
+    QString innerText() const;
     Sql orderedStatement() const;
     void recomputeMemorySums();
     void computeSqlAggregates(Database& db, QString* error);

@@ -310,6 +310,10 @@ void TestDataGrid::storedLayoutAppliedToTheGrid()
     DataGrid other;
     other.setColumns(goodsColumns());
     QVERIFY(LoadGridLayout(&other, QStringLiteral("goodgl")));
+    // Queries come after the layout (a window loads it when shown): the layout must survive them.
+    addGoods("A", "a", 1);
+    QVERIFY(other.openQuery(Sql("select * from t_goods")));
+    QVERIFY(other.openQuery(Sql("select * from t_goods where F_Code = ?", {"none"})));
     const GridColumns cols = other.columns();
     QStringList fields;
     for (const GridColumn& c : cols)
