@@ -313,6 +313,19 @@ bool DataGrid::openQuery(const Sql& sql)
     return true;
 }
 
+bool DataGrid::setFilter(const Sql& condition)
+{
+    if (!m_model->isSqlSource())
+        return false;
+    if (!m_model->setFilter(condition)) {
+        ShowMess(DataDmText::OpenFailed, MessError);
+        return false;
+    }
+    if (m_model->rowCount() > 0)
+        setCurrentRow(0);
+    return true;
+}
+
 void DataGrid::setRows(const QStringList& fields, const QList<QVariantList>& rows)
 {
     clearMarkers();

@@ -83,6 +83,9 @@ public:
     // Opens a statement on the data module's connection. On failure shows "打开操作失败，请检查数据
     // 连接... " (kind 3), leaves the grid empty and returns false.
     bool openQuery(const Sql& sql);
+    // Shows only the rows of the open result that meet condition (see GridModel::setFilter): the
+    // client-side check boxes of the report windows. Failure is reported as for openQuery.
+    bool setFilter(const Sql& condition);
     // Rows held in memory (document lines); see GridModel::setRows.
     void setRows(const QStringList& fields, const QList<QVariantList>& rows = {});
     // Empties the grid (no result open: title clicks and footers stay quiet).

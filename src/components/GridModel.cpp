@@ -226,6 +226,7 @@ void GridModel::resetState()
     m_values.clear();
     m_rowCount = 0;
     m_sql = Sql();
+    m_filter = Sql();
     m_db = nullptr;
     m_types.clear();
     m_atEnd = true;
@@ -267,19 +268,31 @@ void GridModel::setRows(const QStringList& fields, const QList<QVariantList>& ro
     emit sourceReset();
 }
 
-QString GridModel::innerText() const
+Sql GridModel::baseStatement() const
 {
     // The window's statement becomes a subquery: a closing semicolon would end it early.
     QString text = m_sql.text().trimmed();
     while (text.endsWith(QLatin1Char(';')))
         text = text.chopped(1).trimmed();
-    return text;
+    if (m_filter.isEmpty()) {
+        Sql s(text);
+        for (const QVariant& v : m_sql.values())
+            s.bind(SqlValue::raw(v));
+        return s;
+    }
+    Sql s(QStringLiteral("SELECT * FROM (") + text + QStringLiteral(") AS f WHERE ("));
+    for (const QVariant& v : m_sql.values())
+        s.bind(SqlValue::raw(v));
+    s.add(m_filter);
+    s.add(QStringLiteral(")"));
+    return s;
 }
 
 Sql GridModel::orderedStatement() const
 {
-    Sql s(QStringLiteral("SELECT * FROM (") + innerText() + QStringLiteral(") AS t"));
-    for (const QVariant& v : m_sql.values())
+    const Sql base = baseStatement();
+    Sql s(QStringLiteral("SELECT * FROM (") + base.text() + QStringLiteral(") AS t"));
+    for (const QVariant& v : base.values())
         s.bind(SqlValue::raw(v));
     const int f = m_sortField;
     if (f >= 0 && f < m_fields.size()) {
@@ -338,11 +351,31 @@ static bool readRows(Database& db, const Sql& ordered, qint64 offset, qint64 lim
 
 bool GridModel::setQuery(const Sql& sql, Database& db)
 {
+    return open(sql, Sql(), db, -1, Qt::AscendingOrder, {});
+}
+
+bool GridModel::setFilter(const Sql& condition)
+{
+    if (m_mode != Mode::Sql || !m_db)
+        return false;
+    // Copies: open() starts by clearing the members.
+    const Sql sql = m_sql;
+    const QStringList fields = m_fields;
+    return open(sql, condition, *m_db, m_sortField, m_sortOrder, fields);
+}
+
+bool GridModel::open(const Sql& sql, const Sql& filter, Database& db, int sortField, Qt::SortOrder sortOrder,
+                     const QStringList& knownFields)
+{
     ChangeScope changing(m_changing);
     beginResetModel();
     resetState();
     m_lastError.clear();
     m_sql = sql;
+    m_filter = filter;
+    m_fields = knownFields; // the sort refers to them until the first read names them again
+    m_sortField = sortField;
+    m_sortOrder = sortOrder;
     m_db = &db;
     QStringList fields;
     QList<QMetaType> types;
@@ -383,7 +416,7 @@ bool GridModel::setQuery(const Sql& sql, Database& db)
 void GridModel::computeSqlAggregates(Database& db, QString* error)
 {
     m_sums = QList<QVariant>(m_columns.size());
-    const QString text = innerText();
+    const Sql base = baseStatement();
     QString select = QStringLiteral("SELECT COUNT(*)");
     QList<int> summed; // model columns, in the order of the SUMs
     for (int c = 0; c < m_columns.size(); ++c) {
@@ -401,8 +434,8 @@ void GridModel::computeSqlAggregates(Database& db, QString* error)
         select += QStringLiteral(", SUM(") + name + QLatin1Char(')');
         summed << c;
     }
-    Sql s(select + QStringLiteral(" FROM (") + text + QStringLiteral(") AS t"));
-    for (const QVariant& v : m_sql.values())
+    Sql s(select + QStringLiteral(" FROM (") + base.text() + QStringLiteral(") AS t"));
+    for (const QVariant& v : base.values())
         s.bind(SqlValue::raw(v));
     QSqlQuery q;
     if (!db.query(s, q, true)) {

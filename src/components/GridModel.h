@@ -51,6 +51,12 @@ public:
     // Opens a statement on db. The first block of rows is read at once, the rest as the view asks.
     // False on failure (lastError()); the model is then empty and closed.
     bool setQuery(const Sql& sql, Database& db);
+    // Keeps only the rows of the open statement that meet condition, a boolean SQL expression over
+    // the result's fields with its values bound ("F_Amount <> ?", {0}); an empty Sql shows every row
+    // again. The order stays; count, footer sums and reading follow the filter (the server applies
+    // it). False on failure or without an open statement; a new setQuery drops the filter.
+    bool setFilter(const Sql& condition);
+    const Sql& filter() const { return m_filter; }
     // In-memory rows: values[row][i] belongs to fields[i].
     void setRows(const QStringList& fields, const QList<QVariantList>& rows = {});
     // No source: an empty, closed model (the state before the first query).
@@ -142,7 +148,9 @@ private:
 
     void resetState();
     void readMore(qint64 limit); // -1: every remaining row
-    QString innerText() const;
+    bool open(const Sql& sql, const Sql& filter, Database& db, int sortField, Qt::SortOrder sortOrder,
+              const QStringList& knownFields);
+    Sql baseStatement() const;
     Sql orderedStatement() const;
     void recomputeMemorySums();
     void computeSqlAggregates(Database& db, QString* error);
@@ -160,6 +168,7 @@ private:
 
     // Statement source
     Sql m_sql;
+    Sql m_filter;
     Database* m_db = nullptr;
     QList<QMetaType> m_types; // per source field, as the server describes it
     bool m_atEnd = true;

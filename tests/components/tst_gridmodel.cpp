@@ -58,6 +58,7 @@ private Q_SLOTS:
     void footerSums();
     void sortOrder_data();
     void sortOrder();
+    void filterKeepsOrderAndFollowsIntoFooters();
     void failedStatementLeavesModelClosed();
     void sumFooterOnATextColumnIsLeftEmpty();
     void editingMemoryRows();
@@ -274,6 +275,33 @@ void TestGridModel::sortOrder()
         codes << m.value(r, "F_Code").toString();
     QCOMPARE(codes, expected);
     QCOMPARE(m.sortColumn(), m.columnOfField(field));
+}
+
+void TestGridModel::filterKeepsOrderAndFollowsIntoFooters()
+{
+    GridModel m;
+    m.setFetchBlockSize(4);
+    m.setColumns(numberColumns());
+    QVERIFY(m.setQuery(numbers(30), TestDb::db()));
+    m.sort(0, Qt::DescendingOrder);
+    // Multiples of three only: 30, 27, … 3.
+    QVERIFY2(m.setFilter(Sql("F_No % ? = 0", {3})), qPrintable(m.lastError()));
+    QCOMPARE(m.totalRows(), 10);
+    QCOMPARE(m.footerText(0), QStringLiteral("￥165.00"));
+    m.fetchAll();
+    QList<int> expected;
+    for (int i = 30; i > 0; i -= 3)
+        expected << i;
+    QCOMPARE(column0(m), expected);
+    QCOMPARE(m.sortColumn(), 0);
+    // An empty condition shows every row again.
+    QVERIFY(m.setFilter(Sql()));
+    QCOMPARE(m.totalRows(), 30);
+    QCOMPARE(m.value(0, 0).toInt(), 30);
+    QCOMPARE(m.footerText(0), QStringLiteral("￥465.00"));
+    // A condition the server refuses leaves the model closed with the error.
+    QVERIFY(!m.setFilter(Sql("no_such_field = 1")));
+    QVERIFY(!m.isOpen());
 }
 
 void TestGridModel::failedStatementLeavesModelClosed()
