@@ -32,6 +32,12 @@ class GridFooter;
 //   grid->setSortRule(DataGrid::SortRule::List);
 //   grid->enableLayoutMenu("goodgl");                         // N1 显示字段列表, N2 保存当前设置
 //   grid->openQuery(sql);                                     // reports its own failure
+//   grid->recordCount();                                      // "记录数：" (all rows, not only those read)
+//
+// Document lines: setRows(fields, rows) with the line values, setEditable(true), per-column
+// read-only state, setCellButton for the picker column, enterPressed for the Enter rules, and
+// gridModel()->appendRow/removeRows/setValue/allRows for 增行, 删行, line amounts and saving.
+// Display handlers (a marker date shown blank): gridModel()->setTextHook(…).
 //
 // Column numbers in this API are model columns (the index in the column set given to setColumns)
 // unless a name says "position", which is the place the operator sees (columns can be dragged).

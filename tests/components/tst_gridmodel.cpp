@@ -400,6 +400,14 @@ void TestGridModel::exportReadsEveryRowInOrder()
     QCOMPARE(rows.size(), 1000);
     QCOMPARE(rows.first(), (QStringList{"250.00", "￥1,000.00"}));
     QCOMPARE(rows.last(), (QStringList{"0.25", "￥1.00"}));
+    // A display handler changes exported texts as it changes shown ones.
+    m.setTextHook([](int, int column, const QVariant& v, QString& text) {
+        if (column == 0 && v.toInt() == 1)
+            text.clear();
+    });
+    QVERIFY(m.allDisplayRows({0}, &rows));
+    QCOMPARE(rows.last(), QStringList{QString()});
+    QCOMPARE(m.data(m.index(0, 0)).toString(), QStringLiteral("￥1,000.00"));
     QCOMPARE(m.fetchedRows(), 16); // the grid itself read nothing more
 }
 
