@@ -413,6 +413,63 @@ bool GridModel::open(const Sql& sql, const Sql& filter, Database& db, int sortFi
     return ok;
 }
 
+QString GridModel::withoutFinalOrderBy(const QString& statement)
+{
+    // Walk the text outside quotes and parentheses; remember where the last "ORDER BY" at the top
+    // level begins. Anything unusual (comments, placeholders or LIMIT/OFFSET/FETCH/FOR after it)
+    // keeps the statement as it is: the ordering is then part of what the statement selects.
+    const QString& t = statement;
+    auto isWordChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
+    auto wordAt = [&](qsizetype i, QLatin1String w) {
+        return t.mid(i, w.size()).compare(w, Qt::CaseInsensitive) == 0 && (i == 0 || !isWordChar(t.at(i - 1)))
+               && (i + w.size() >= t.size() || !isWordChar(t.at(i + w.size())));
+    };
+    qsizetype orderAt = -1;
+    int depth = 0;
+    QChar quote;
+    QList<qsizetype> topWords; // starts of top-level words after the last ORDER BY
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            --depth;
+        } else if (t.mid(i, 2) == QLatin1String("--") || t.mid(i, 2) == QLatin1String("/*")) {
+            return statement;
+        } else if (depth == 0 && isWordChar(c) && (i == 0 || !isWordChar(t.at(i - 1)))) {
+            if (wordAt(i, QLatin1String("order"))) {
+                qsizetype j = i + 5;
+                while (j < t.size() && t.at(j).isSpace())
+                    ++j;
+                if (j > i + 5 && wordAt(j, QLatin1String("by"))) {
+                    orderAt = i;
+                    topWords.clear();
+                    continue;
+                }
+            }
+            if (orderAt >= 0)
+                topWords << i;
+        }
+    }
+    if (orderAt < 0 || !quote.isNull() || depth != 0)
+        return statement;
+    const QString tail = t.mid(orderAt);
+    if (tail.contains(QLatin1Char('?')))
+        return statement;
+    for (qsizetype w : topWords)
+        for (const char* stop : {"limit", "offset", "fetch", "for"})
+            if (wordAt(w, QLatin1String(stop)))
+                return statement;
+    return t.left(orderAt).trimmed();
+}
+
 void GridModel::computeSqlAggregates(Database& db, QString* error)
 {
     m_sums = QList<QVariant>(m_columns.size());
@@ -434,7 +491,9 @@ void GridModel::computeSqlAggregates(Database& db, QString* error)
         select += QStringLiteral(", SUM(") + name + QLatin1Char(')');
         summed << c;
     }
-    Sql s(select + QStringLiteral(" FROM (") + base.text() + QStringLiteral(") AS t"));
+    // The count and the sums do not depend on the order: without it the server skips the sort (or
+    // the ordered walk of an index, three times slower than a plain scan on SQLite).
+    Sql s(select + QStringLiteral(" FROM (") + withoutFinalOrderBy(base.text()) + QStringLiteral(") AS t"));
     for (const QVariant& v : base.values())
         s.bind(SqlValue::raw(v));
     QSqlQuery q;

@@ -127,6 +127,9 @@ public:
 
     void setTextHook(TextHook hook) { m_textHook = std::move(hook); }
 
+    // The statement without its final top-level ORDER BY, for the count and the sums; unchanged when
+    // that ordering might change which rows are selected (LIMIT/OFFSET after it) or when in doubt.
+    static QString withoutFinalOrderBy(const QString& statement);
     // The text an editor starts from: numbers plain ("1234.5"), dates yyyy-MM-dd.
     static QString editText(const QVariant& value);
     // A value as a display text through a display format: numbers (double, Money, decimal text) are

@@ -63,6 +63,8 @@ private Q_SLOTS:
     void sumFooterOnATextColumnIsLeftEmpty();
     void editingMemoryRows();
     void exportReadsEveryRowInOrder();
+    void withoutFinalOrderBy_data();
+    void withoutFinalOrderBy();
     void formatValue_data();
     void formatValue();
 
@@ -409,6 +411,32 @@ void TestGridModel::exportReadsEveryRowInOrder()
     QCOMPARE(rows.last(), QStringList{QString()});
     QCOMPARE(m.data(m.index(0, 0)).toString(), QStringLiteral("￥1,000.00"));
     QCOMPARE(m.fetchedRows(), 16); // the grid itself read nothing more
+}
+
+void TestGridModel::withoutFinalOrderBy_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("expected"); // empty: unchanged
+    QTest::newRow("list") << "select * from t_goods where (1=1) order by f_code" << "select * from t_goods where (1=1)";
+    QTest::newRow("grouped-multiline") << "select m.F_client from depotM m\ngroup by M.F_client ORDER\n  BY m.F_client"
+                                       << "select m.F_client from depotM m\ngroup by M.F_client";
+    QTest::newRow("only-the-last-top-level")
+        << "select * from (select * from t order by a limit 5) x order by b" << "select * from (select * from t order by a limit 5) x";
+    QTest::newRow("inside-parentheses-only") << "select * from (select * from t order by a) x" << "";
+    QTest::newRow("in-a-literal") << "select 'x order by y' as a from t" << "";
+    QTest::newRow("limit-after") << "select * from t order by a limit 10" << "";
+    QTest::newRow("offset-after") << "select * from t order by a OFFSET 3" << "";
+    QTest::newRow("placeholder-after") << "select * from t order by case when a = ? then 0 else 1 end" << "";
+    QTest::newRow("comment") << "select * from t -- order by a\norder by b" << "";
+    QTest::newRow("column-named-order_by") << "select order_by from t" << "";
+    QTest::newRow("none") << "select * from t" << "";
+}
+
+void TestGridModel::withoutFinalOrderBy()
+{
+    QFETCH(QString, statement);
+    QFETCH(QString, expected);
+    QCOMPARE(GridModel::withoutFinalOrderBy(statement), expected.isEmpty() ? statement : expected);
 }
 
 void TestGridModel::formatValue_data()
