@@ -194,8 +194,8 @@ int main(int argc, char** argv)
         bareAll << t.nsecsElapsed() / 1e6;
 
         t.restart();
-        dm.db().scalar(Sql("select count(*), sum(F_begAmount) from (select * from t_goods where (1=1) "
-                           "order by F_Code) as t"));
+        dm.db().scalar(Sql(QStringLiteral("select count(*), sum(F_begAmount) from (")
+                           + GridModel::withoutFinalOrderBy(list.text()) + QStringLiteral(") as t")));
         aggregate << t.nsecsElapsed() / 1e6;
     }
     const double b = median(baseline);
