@@ -43,7 +43,7 @@ GridColumns listColumns()
     code.footerValue = QStringLiteral("合    计");
     GridColumn name(QStringLiteral("F_Name"), QStringLiteral("货品名称"), 150);
     GridColumn type(QStringLiteral("F_Type"), QStringLiteral("类型"), 110);
-    GridColumn spec(QStringLiteral("F_Spec"), QStringLiteral("规格"), 80);
+    GridColumn sizeCol(QStringLiteral("F_Spec"), QStringLiteral("规格"), 80);
     GridColumn unit(QStringLiteral("F_Unit"), QStringLiteral("计量单位"), 70);
     GridColumn price(QStringLiteral("F_EnterPrice"), QStringLiteral("销售单价"), 100);
     price.alignment = Qt::AlignRight | Qt::AlignVCenter;
@@ -53,7 +53,7 @@ GridColumns listColumns()
     amount.displayFormat = QStringLiteral("0.##");
     amount.footerType = FooterType::Sum;
     GridColumn mem(QStringLiteral("F_Mem"), QStringLiteral("备注"), 120);
-    return {code, name, type, spec, unit, price, amount, mem};
+    return {code, name, type, sizeCol, unit, price, amount, mem};
 }
 
 void settle()
