@@ -31,12 +31,19 @@ protected:
     {
         if (!rect.isValid())
             return;
-        QStyleOptionHeader opt;
+        QStyleOptionHeaderV2 opt;
+        opt.rect = rect; // the option's text is fitted to this rectangle
         initStyleOptionForIndex(&opt, logical);
-        opt.rect = rect;
+        opt.state |= QStyle::State_Horizontal; // the styles place the marker by it
         const std::optional<Qt::SortOrder> m = m_grid->sortMarker(logical);
-        opt.sortIndicator = !m ? QStyleOptionHeader::None
-                                : (*m == Qt::DescendingOrder ? QStyleOptionHeader::SortUp : QStyleOptionHeader::SortDown);
+        opt.sortIndicator = QStyleOptionHeader::None;
+        if (m) {
+            opt.sortIndicator = *m == Qt::DescendingOrder ? QStyleOptionHeader::SortUp : QStyleOptionHeader::SortDown;
+            // The marker takes room from the title: fit the title again.
+            const QRect label = style()->subElementRect(QStyle::SE_HeaderLabel, &opt, this);
+            opt.text = opt.fontMetrics.elidedText(model()->headerData(logical, Qt::Horizontal).toString(),
+                                                  Qt::ElideRight, label.width() - 4);
+        }
         painter->save();
         style()->drawControl(QStyle::CE_Header, &opt, painter, this);
         painter->restore();
@@ -109,7 +116,7 @@ public:
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
     {
-        static_cast<QLineEdit*>(editor)->setText(index.data(Qt::EditRole).toString());
+        static_cast<QLineEdit*>(editor)->setText(GridModel::editText(index.data(Qt::EditRole)));
     }
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
@@ -162,6 +169,7 @@ DataGrid::DataGrid(QWidget* parent)
     setItemDelegate(new GridDelegate(this));
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed); // one height for every row: cheap at a million
     setSelectionBehavior(SelectRows);
     setSelectionMode(SingleSelection);
     setEditTriggers(NoEditTriggers);
@@ -298,6 +306,19 @@ bool DataGrid::openQuery(const Sql& sql)
     clearMarkers();
     if (!dmData || !dmData->hasDatabase() || !m_model->setQuery(sql, dmData->db())) {
         m_model->clear();
+        ShowMess(DataDmText::OpenFailed, MessError);
+        return false;
+    }
+    if (m_model->rowCount() > 0)
+        setCurrentRow(0);
+    return true;
+}
+
+bool DataGrid::setFilter(const Sql& condition)
+{
+    if (!m_model->isSqlSource())
+        return false;
+    if (!m_model->setFilter(condition)) {
         ShowMess(DataDmText::OpenFailed, MessError);
         return false;
     }

@@ -32,6 +32,12 @@ class GridFooter;
 //   grid->setSortRule(DataGrid::SortRule::List);
 //   grid->enableLayoutMenu("goodgl");                         // N1 显示字段列表, N2 保存当前设置
 //   grid->openQuery(sql);                                     // reports its own failure
+//   grid->recordCount();                                      // "记录数：" (all rows, not only those read)
+//
+// Document lines: setRows(fields, rows) with the line values, setEditable(true), per-column
+// read-only state, setCellButton for the picker column, enterPressed for the Enter rules, and
+// gridModel()->appendRow/removeRows/setValue/allRows for 增行, 删行, line amounts and saving.
+// Display handlers (a marker date shown blank): gridModel()->setTextHook(…).
 //
 // Column numbers in this API are model columns (the index in the column set given to setColumns)
 // unless a name says "position", which is the place the operator sees (columns can be dragged).
@@ -83,6 +89,9 @@ public:
     // Opens a statement on the data module's connection. On failure shows "打开操作失败，请检查数据
     // 连接... " (kind 3), leaves the grid empty and returns false.
     bool openQuery(const Sql& sql);
+    // Shows only the rows of the open result that meet condition (see GridModel::setFilter): the
+    // client-side check boxes of the report windows. Failure is reported as for openQuery.
+    bool setFilter(const Sql& condition);
     // Rows held in memory (document lines); see GridModel::setRows.
     void setRows(const QStringList& fields, const QList<QVariantList>& rows = {});
     // Empties the grid (no result open: title clicks and footers stay quiet).

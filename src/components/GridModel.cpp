@@ -9,6 +9,7 @@
 #include <QSqlField>
 #include <QSqlRecord>
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 namespace {
@@ -16,7 +17,7 @@ namespace {
 // Rows read from the server at most per statement once the view scrolls on. Reading grows with what
 // was read already (each statement skips the rows before it), so a long scroll costs a handful of
 // statements, while no single step reads so much that the window stalls.
-constexpr int kMaxChunk = 16384;
+constexpr int kMaxChunk = 32768;
 
 bool isMoney(const QVariant& v)
 {
@@ -113,7 +114,9 @@ int compareValues(const QVariant& a, const QVariant& b)
     return c != 0 ? c : x.compare(y);
 }
 
-QString editText(const QVariant& v)
+} // namespace
+
+QString GridModel::editText(const QVariant& v)
 {
     if (v.isNull() || !v.isValid())
         return QString();
@@ -123,6 +126,8 @@ QString editText(const QVariant& v)
         return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
     return v.toString();
 }
+
+namespace {
 
 // Marks the model as changing its structure: a fetchMore arriving from a slot of one of the model's
 // own notifications (a view or checker reacting to modelReset or rowsInserted) is ignored, so no
@@ -138,6 +143,14 @@ struct ChangeScope
 
 GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent)
 {
+    // Money values leave the model through QVariant (value(), the edit role); code that reads them
+    // with toDouble() or toString(), as it would a value straight from a query, gets the amount.
+    static const bool converters = [] {
+        QMetaType::registerConverter<Money, double>(&Money::toDouble);
+        QMetaType::registerConverter<Money, QString>([](const Money& m) { return m.toString(4); });
+        return true;
+    }();
+    Q_UNUSED(converters);
 }
 
 GridModel::~GridModel() = default;
@@ -152,15 +165,19 @@ void GridModel::setColumns(const GridColumns& columns)
     m_columnField.clear();
     for (const GridColumn& c : m_columns)
         m_columnField.append(fieldIndex(c.fieldName));
+    QString err;
     if (m_mode == Mode::Memory || (m_mode == Mode::Sql && m_atEnd && m_rowCount == m_serverRows))
         recomputeMemorySums();
-    else if (m_mode == Mode::Sql && m_db) {
-        QString err;
-        computeSqlAggregates(*m_db, &err);
-    } else
+    else if (m_mode == Mode::Sql && m_db)
+        computeSqlAggregates(*m_db, &err); // other columns may sum other fields
+    else
         m_sums = QList<QVariant>(m_columns.size());
     endResetModel();
     emit footerChanged();
+    if (!err.isEmpty()) {
+        m_lastError = err;
+        emit fetchFailed(err);
+    }
 }
 
 void GridModel::setColumn(int column, const GridColumn& descriptor)
@@ -209,6 +226,7 @@ void GridModel::resetState()
     m_values.clear();
     m_rowCount = 0;
     m_sql = Sql();
+    m_filter = Sql();
     m_db = nullptr;
     m_types.clear();
     m_atEnd = true;
@@ -250,13 +268,31 @@ void GridModel::setRows(const QStringList& fields, const QList<QVariantList>& ro
     emit sourceReset();
 }
 
-Sql GridModel::orderedStatement() const
+Sql GridModel::baseStatement() const
 {
+    // The window's statement becomes a subquery: a closing semicolon would end it early.
     QString text = m_sql.text().trimmed();
     while (text.endsWith(QLatin1Char(';')))
         text = text.chopped(1).trimmed();
-    Sql s(QStringLiteral("SELECT * FROM (") + text + QStringLiteral(") AS t"));
+    if (m_filter.isEmpty()) {
+        Sql s(text);
+        for (const QVariant& v : m_sql.values())
+            s.bind(SqlValue::raw(v));
+        return s;
+    }
+    Sql s(QStringLiteral("SELECT * FROM (") + text + QStringLiteral(") AS f WHERE ("));
     for (const QVariant& v : m_sql.values())
+        s.bind(SqlValue::raw(v));
+    s.add(m_filter);
+    s.add(QStringLiteral(")"));
+    return s;
+}
+
+Sql GridModel::orderedStatement() const
+{
+    const Sql base = baseStatement();
+    Sql s(QStringLiteral("SELECT * FROM (") + base.text() + QStringLiteral(") AS t"));
+    for (const QVariant& v : base.values())
         s.bind(SqlValue::raw(v));
     const int f = m_sortField;
     if (f >= 0 && f < m_fields.size()) {
@@ -276,11 +312,11 @@ Sql GridModel::orderedStatement() const
 // Reads up to `limit` rows from `offset` of the ordered statement. The statement is read to its end
 // before returning, so nothing stays pending on the shared connection (PostgreSQL would drop a pending
 // result as soon as any other statement runs, and SQLite refuses a backup while one is open).
-static bool readRows(Database& db, const Sql& ordered, qint64 offset, int limit, QStringList* fields,
+static bool readRows(Database& db, const Sql& ordered, qint64 offset, qint64 limit, QStringList* fields,
                      QList<QMetaType>* types, QList<QVariant>* out, int* got, QString* error)
 {
     Sql s = ordered;
-    s.add(QStringLiteral(" LIMIT ? OFFSET ?"), {qint64(limit), offset});
+    s.add(QStringLiteral(" LIMIT ? OFFSET ?"), {limit, offset});
     QSqlQuery q;
     if (!db.query(s, q, true)) {
         *error = db.lastError();
@@ -315,11 +351,31 @@ static bool readRows(Database& db, const Sql& ordered, qint64 offset, int limit,
 
 bool GridModel::setQuery(const Sql& sql, Database& db)
 {
+    return open(sql, Sql(), db, -1, Qt::AscendingOrder, {});
+}
+
+bool GridModel::setFilter(const Sql& condition)
+{
+    if (m_mode != Mode::Sql || !m_db)
+        return false;
+    // Copies: open() starts by clearing the members.
+    const Sql sql = m_sql;
+    const QStringList fields = m_fields;
+    return open(sql, condition, *m_db, m_sortField, m_sortOrder, fields);
+}
+
+bool GridModel::open(const Sql& sql, const Sql& filter, Database& db, int sortField, Qt::SortOrder sortOrder,
+                     const QStringList& knownFields)
+{
     ChangeScope changing(m_changing);
     beginResetModel();
     resetState();
     m_lastError.clear();
     m_sql = sql;
+    m_filter = filter;
+    m_fields = knownFields; // the sort refers to them until the first read names them again
+    m_sortField = sortField;
+    m_sortOrder = sortOrder;
     m_db = &db;
     QStringList fields;
     QList<QMetaType> types;
@@ -357,12 +413,67 @@ bool GridModel::setQuery(const Sql& sql, Database& db)
     return ok;
 }
 
+QString GridModel::withoutFinalOrderBy(const QString& statement)
+{
+    // Walk the text outside quotes and parentheses; remember where the last "ORDER BY" at the top
+    // level begins. Anything unusual (comments, placeholders or LIMIT/OFFSET/FETCH/FOR after it)
+    // keeps the statement as it is: the ordering is then part of what the statement selects.
+    const QString& t = statement;
+    auto isWordChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
+    auto wordAt = [&](qsizetype i, QLatin1String w) {
+        return t.mid(i, w.size()).compare(w, Qt::CaseInsensitive) == 0 && (i == 0 || !isWordChar(t.at(i - 1)))
+               && (i + w.size() >= t.size() || !isWordChar(t.at(i + w.size())));
+    };
+    qsizetype orderAt = -1;
+    int depth = 0;
+    QChar quote;
+    QList<qsizetype> topWords; // starts of top-level words after the last ORDER BY
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            --depth;
+        } else if (t.mid(i, 2) == QLatin1String("--") || t.mid(i, 2) == QLatin1String("/*")) {
+            return statement;
+        } else if (depth == 0 && isWordChar(c) && (i == 0 || !isWordChar(t.at(i - 1)))) {
+            if (wordAt(i, QLatin1String("order"))) {
+                qsizetype j = i + 5;
+                while (j < t.size() && t.at(j).isSpace())
+                    ++j;
+                if (j > i + 5 && wordAt(j, QLatin1String("by"))) {
+                    orderAt = i;
+                    topWords.clear();
+                    continue;
+                }
+            }
+            if (orderAt >= 0)
+                topWords << i;
+        }
+    }
+    if (orderAt < 0 || !quote.isNull() || depth != 0)
+        return statement;
+    const QString tail = t.mid(orderAt);
+    if (tail.contains(QLatin1Char('?')))
+        return statement;
+    for (qsizetype w : topWords)
+        for (const char* stop : {"limit", "offset", "fetch", "for"})
+            if (wordAt(w, QLatin1String(stop)))
+                return statement;
+    return t.left(orderAt).trimmed();
+}
+
 void GridModel::computeSqlAggregates(Database& db, QString* error)
 {
     m_sums = QList<QVariant>(m_columns.size());
-    QString text = m_sql.text().trimmed();
-    while (text.endsWith(QLatin1Char(';')))
-        text = text.chopped(1).trimmed();
+    const Sql base = baseStatement();
     QString select = QStringLiteral("SELECT COUNT(*)");
     QList<int> summed; // model columns, in the order of the SUMs
     for (int c = 0; c < m_columns.size(); ++c) {
@@ -371,7 +482,7 @@ void GridModel::computeSqlAggregates(Database& db, QString* error)
             continue;
         const QString& name = m_fields.at(f);
         // Only plain, unambiguous names become SQL text; they come from the result itself.
-        if (!Sql::isIdentifier(name) || m_fields.count(name) > 1
+        if (!Sql::isIdentifier(name)
             || std::count_if(m_fields.cbegin(), m_fields.cend(),
                              [&](const QString& o) { return o.compare(name, Qt::CaseInsensitive) == 0; }) > 1)
             continue;
@@ -380,8 +491,10 @@ void GridModel::computeSqlAggregates(Database& db, QString* error)
         select += QStringLiteral(", SUM(") + name + QLatin1Char(')');
         summed << c;
     }
-    Sql s(select + QStringLiteral(" FROM (") + text + QStringLiteral(") AS t"));
-    for (const QVariant& v : m_sql.values())
+    // The count and the sums do not depend on the order: without it the server skips the sort (or
+    // the ordered walk of an index, three times slower than a plain scan on SQLite).
+    Sql s(select + QStringLiteral(" FROM (") + withoutFinalOrderBy(base.text()) + QStringLiteral(") AS t"));
+    for (const QVariant& v : base.values())
         s.bind(SqlValue::raw(v));
     QSqlQuery q;
     if (!db.query(s, q, true)) {
@@ -462,12 +575,24 @@ void GridModel::fetchMore(const QModelIndex& parent)
 {
     if (!canFetchMore(parent) || !m_db)
         return;
+    readMore(qBound(m_blockSize, m_rowCount, qMax(m_blockSize, kMaxChunk)));
+}
+
+void GridModel::fetchAll()
+{
+    // One statement for everything left, rather than a chunk at a time.
+    if (canFetchMore() && m_db)
+        readMore(-1);
+}
+
+void GridModel::readMore(qint64 limit)
+{
     ChangeScope changing(m_changing);
-    const int limit = qBound(m_blockSize, m_rowCount, qMax(m_blockSize, kMaxChunk));
     QList<QVariant> values;
     int got = 0;
     QString err;
-    if (!readRows(*m_db, orderedStatement(), m_rowCount, limit, nullptr, nullptr, &values, &got, &err)) {
+    const qint64 asked = limit < 0 ? std::numeric_limits<qint64>::max() : limit;
+    if (!readRows(*m_db, orderedStatement(), m_rowCount, asked, nullptr, nullptr, &values, &got, &err)) {
         m_atEnd = true; // no retry loop from the view; a new query starts again
         m_lastError = err;
         emit fetchFailed(err);
@@ -479,13 +604,7 @@ void GridModel::fetchMore(const QModelIndex& parent)
         m_rowCount += got;
         endInsertRows();
     }
-    m_atEnd = got < limit || m_rowCount >= m_serverRows;
-}
-
-void GridModel::fetchAll()
-{
-    while (canFetchMore())
-        fetchMore();
+    m_atEnd = got < asked || m_rowCount >= m_serverRows;
 }
 
 QVariant GridModel::value(int row, const QString& field) const
@@ -561,7 +680,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return displayText(index.row(), index.column());
     case Qt::EditRole:
-        return editText(value(index.row(), index.column()));
+        return value(index.row(), index.column());
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(m_columns.at(index.column()).alignment);
     default:
@@ -578,6 +697,8 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
         return m_columns.at(section).caption;
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(m_columns.at(section).titleAlignment);
+    case Qt::UserRole:
+        return m_columns.at(section).fieldName;
     default:
         return QVariant();
     }

@@ -24,7 +24,9 @@ class Database;
 //    These can be edited, appended and removed; sums are computed in C++ (money exactly).
 //
 // Values are looked up by field name without regard to case; a column whose field the source does
-// not have shows nothing. Display texts go through the column's display format (FormatFloat; exact
+// not have shows nothing. Roles: DisplayRole the display text, EditRole the value itself (decimal
+// texts of the server arrive as Money when they have at most four decimals), TextAlignmentRole the
+// column's alignment; on titles DisplayRole the caption and Qt::UserRole the field name. Display texts go through the column's display format (FormatFloat; exact
 // for Money values and decimal texts). The model is part of the core (no widgets): tarvo-cli and the
 // grid printer can use it too.
 class GridModel : public QAbstractTableModel
@@ -49,6 +51,12 @@ public:
     // Opens a statement on db. The first block of rows is read at once, the rest as the view asks.
     // False on failure (lastError()); the model is then empty and closed.
     bool setQuery(const Sql& sql, Database& db);
+    // Keeps only the rows of the open statement that meet condition, a boolean SQL expression over
+    // the result's fields with its values bound ("F_Amount <> ?", {0}); an empty Sql shows every row
+    // again. The order stays; count, footer sums and reading follow the filter (the server applies
+    // it). False on failure or without an open statement; a new setQuery drops the filter.
+    bool setFilter(const Sql& condition);
+    const Sql& filter() const { return m_filter; }
     // In-memory rows: values[row][i] belongs to fields[i].
     void setRows(const QStringList& fields, const QList<QVariantList>& rows = {});
     // No source: an empty, closed model (the state before the first query).
@@ -119,6 +127,11 @@ public:
 
     void setTextHook(TextHook hook) { m_textHook = std::move(hook); }
 
+    // The statement without its final top-level ORDER BY, for the count and the sums; unchanged when
+    // that ordering might change which rows are selected (LIMIT/OFFSET after it) or when in doubt.
+    static QString withoutFinalOrderBy(const QString& statement);
+    // The text an editor starts from: numbers plain ("1234.5"), dates yyyy-MM-dd.
+    static QString editText(const QVariant& value);
     // A value as a display text through a display format: numbers (double, Money, decimal text) are
     // formatted; an empty format gives the plain number; dates come as yyyy-MM-dd.
     static QString formatValue(const QVariant& value, const QString& format);
@@ -137,6 +150,10 @@ private:
     enum class Mode { Closed, Sql, Memory };
 
     void resetState();
+    void readMore(qint64 limit); // -1: every remaining row
+    bool open(const Sql& sql, const Sql& filter, Database& db, int sortField, Qt::SortOrder sortOrder,
+              const QStringList& knownFields);
+    Sql baseStatement() const;
     Sql orderedStatement() const;
     void recomputeMemorySums();
     void computeSqlAggregates(Database& db, QString* error);
@@ -154,6 +171,7 @@ private:
 
     // Statement source
     Sql m_sql;
+    Sql m_filter;
     Database* m_db = nullptr;
     QList<QMetaType> m_types; // per source field, as the server describes it
     bool m_atEnd = true;

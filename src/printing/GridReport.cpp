@@ -1,5 +1,6 @@
 #include "GridReport.h"
 
+#include "GridModel.h"
 #include "Report.h"
 #include "ReportLayouts.h"
 
@@ -19,7 +20,11 @@ void SetupGridReport(Report& report, const GridColumns& columns, QAbstractItemMo
     for (const GridColumn& c : columns)
         if (c.visible)
             visible << c;
-    if (model)
+    // Every row is printed: the grid's own model reads the rest of its result in one statement,
+    // any other model block by block.
+    if (auto* grid = qobject_cast<GridModel*>(model))
+        grid->fetchAll();
+    else if (model)
         while (model->canFetchMore(QModelIndex()))
             model->fetchMore(QModelIndex());
 

@@ -108,6 +108,7 @@ private Q_SLOTS:
     void rowColoursComeFromTheCallback();
     void footerShowsSumInColumnFormat();
     void openFailureIsReported();
+    void selectionAndMouse();
     void exportWritesEveryColumnAndRow();
 
 private:
@@ -309,6 +310,10 @@ void TestDataGrid::storedLayoutAppliedToTheGrid()
     DataGrid other;
     other.setColumns(goodsColumns());
     QVERIFY(LoadGridLayout(&other, QStringLiteral("goodgl")));
+    // Queries come after the layout (a window loads it when shown): the layout must survive them.
+    addGoods("A", "a", 1);
+    QVERIFY(other.openQuery(Sql("select * from t_goods")));
+    QVERIFY(other.openQuery(Sql("select * from t_goods where F_Code = ?", {"none"})));
     const GridColumns cols = other.columns();
     QStringList fields;
     for (const GridColumn& c : cols)
@@ -417,6 +422,42 @@ void TestDataGrid::footerShowsSumInColumnFormat()
     QCOMPARE(g.footerText(1), QString());
     QCOMPARE(g.footerText(2), QStringLiteral("￥1,001.75"));
     QCOMPARE(g.recordCount(), 2);
+}
+
+void TestDataGrid::selectionAndMouse()
+{
+    for (const char* c : {"A", "B", "C", "D"})
+        addGoods(c, c, 1);
+    DataGrid g;
+    g.setColumns(goodsColumns());
+    g.setMultiSelect(true);
+    g.setCellButton(1, true);
+    QVERIFY(g.openQuery(Sql("select * from t_goods order by F_Code")));
+    g.resize(500, 200);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    QCOMPARE(g.selectedRows(), QList<int>{0}); // the current row after opening
+    // Whole rows, several of them: click row 1, ctrl-click row 3.
+    auto at = [&](int row, int column, int dx = 10) {
+        const QRect r = g.visualRect(g.gridModel()->index(row, column));
+        return QPoint(r.left() + dx, r.center().y());
+    };
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, at(1, 0));
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, Qt::ControlModifier, at(3, 2));
+    QCOMPARE(g.selectedRows(), (QList<int>{1, 3}));
+    QCOMPARE(g.currentValue("F_Code").toString(), QStringLiteral("D"));
+
+    QSignalSpy button(&g, &DataGrid::cellButtonClicked);
+    QSignalSpy dbl(&g, &DataGrid::rowDoubleClicked);
+    const QRect cell = g.visualRect(g.gridModel()->index(2, 1));
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, QPoint(cell.right() - 3, cell.center().y()));
+    QCOMPARE(button.count(), 1);
+    QCOMPARE(button.at(0).at(0).toInt(), 2);
+    QCOMPARE(button.at(0).at(1).toInt(), 1);
+    QTest::mouseDClick(g.viewport(), Qt::LeftButton, {}, at(0, 0));
+    QCOMPARE(dbl.count(), 1);
+    QCOMPARE(dbl.at(0).at(0).toInt(), 0);
+    QCOMPARE(button.count(), 1); // a click on the cell itself is no button click
 }
 
 void TestDataGrid::openFailureIsReported()

@@ -58,9 +58,13 @@ private Q_SLOTS:
     void footerSums();
     void sortOrder_data();
     void sortOrder();
+    void filterKeepsOrderAndFollowsIntoFooters();
     void failedStatementLeavesModelClosed();
+    void sumFooterOnATextColumnIsLeftEmpty();
     void editingMemoryRows();
     void exportReadsEveryRowInOrder();
+    void withoutFinalOrderBy_data();
+    void withoutFinalOrderBy();
     void formatValue_data();
     void formatValue();
 
@@ -275,6 +279,33 @@ void TestGridModel::sortOrder()
     QCOMPARE(m.sortColumn(), m.columnOfField(field));
 }
 
+void TestGridModel::filterKeepsOrderAndFollowsIntoFooters()
+{
+    GridModel m;
+    m.setFetchBlockSize(4);
+    m.setColumns(numberColumns());
+    QVERIFY(m.setQuery(numbers(30), TestDb::db()));
+    m.sort(0, Qt::DescendingOrder);
+    // Multiples of three only: 30, 27, … 3.
+    QVERIFY2(m.setFilter(Sql("F_No % ? = 0", {3})), qPrintable(m.lastError()));
+    QCOMPARE(m.totalRows(), 10);
+    QCOMPARE(m.footerText(0), QStringLiteral("￥165.00"));
+    m.fetchAll();
+    QList<int> expected;
+    for (int i = 30; i > 0; i -= 3)
+        expected << i;
+    QCOMPARE(column0(m), expected);
+    QCOMPARE(m.sortColumn(), 0);
+    // An empty condition shows every row again.
+    QVERIFY(m.setFilter(Sql()));
+    QCOMPARE(m.totalRows(), 30);
+    QCOMPARE(m.value(0, 0).toInt(), 30);
+    QCOMPARE(m.footerText(0), QStringLiteral("￥465.00"));
+    // A condition the server refuses leaves the model closed with the error.
+    QVERIFY(!m.setFilter(Sql("no_such_field = 1")));
+    QVERIFY(!m.isOpen());
+}
+
 void TestGridModel::failedStatementLeavesModelClosed()
 {
     GridModel m;
@@ -285,6 +316,22 @@ void TestGridModel::failedStatementLeavesModelClosed()
     QVERIFY(!m.isOpen());
     QCOMPARE(m.rowCount(), 0);
     QCOMPARE(m.footerText(0), QString());
+}
+
+void TestGridModel::sumFooterOnATextColumnIsLeftEmpty()
+{
+    // A stored layout may ask for the sum of a text column; the server must not be asked to add texts
+    // (PostgreSQL refuses), and the result still opens.
+    GridColumns cols = numberColumns();
+    cols[1].footerType = FooterType::Sum;
+    GridModel m;
+    m.setFetchBlockSize(5);
+    m.setColumns(cols);
+    QVERIFY2(m.setQuery(Sql("select F_Name, F_ID as F_No from t_code order by F_ID"), TestDb::db()),
+             qPrintable(m.lastError()));
+    QVERIFY(m.canFetchMore());
+    QCOMPARE(m.totalRows(), TestDb::scalar(Sql("select count(*) from t_code")).toInt());
+    QCOMPARE(m.footerText(1), QStringLiteral("0"));
 }
 
 void TestGridModel::editingMemoryRows()
@@ -313,6 +360,10 @@ void TestGridModel::editingMemoryRows()
     QSignalSpy footer(&m, &GridModel::footerChanged);
     QVERIFY(m.setData(m.index(0, 3), QStringLiteral("1,234.5")));
     QCOMPARE(m.value(0, "F_TotalPrice").value<Money>(), Money::fromString("1234.5")); // stays exact money
+    // Read like a query value by code that does not know the money type.
+    QCOMPARE(m.data(m.index(0, 3), Qt::EditRole).toDouble(), 1234.5);
+    QCOMPARE(m.value(0, "F_TotalPrice").toString(), QStringLiteral("1234.5000"));
+    QCOMPARE(m.headerData(3, Qt::Horizontal, Qt::UserRole).toString(), QStringLiteral("F_TotalPrice"));
     QVERIFY(m.setData(m.index(0, 2), QStringLiteral("-3.5")));
     QCOMPARE(m.value(0, "F_Amount").toDouble(), -3.5);
     QVERIFY(!m.setData(m.index(0, 2), QStringLiteral("abc")));
@@ -351,7 +402,41 @@ void TestGridModel::exportReadsEveryRowInOrder()
     QCOMPARE(rows.size(), 1000);
     QCOMPARE(rows.first(), (QStringList{"250.00", "￥1,000.00"}));
     QCOMPARE(rows.last(), (QStringList{"0.25", "￥1.00"}));
+    // A display handler changes exported texts as it changes shown ones.
+    m.setTextHook([](int, int column, const QVariant& v, QString& text) {
+        if (column == 0 && v.toInt() == 1)
+            text.clear();
+    });
+    QVERIFY(m.allDisplayRows({0}, &rows));
+    QCOMPARE(rows.last(), QStringList{QString()});
+    QCOMPARE(m.data(m.index(0, 0)).toString(), QStringLiteral("￥1,000.00"));
     QCOMPARE(m.fetchedRows(), 16); // the grid itself read nothing more
+}
+
+void TestGridModel::withoutFinalOrderBy_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("expected"); // empty: unchanged
+    QTest::newRow("list") << "select * from t_goods where (1=1) order by f_code" << "select * from t_goods where (1=1)";
+    QTest::newRow("grouped-multiline") << "select m.F_client from depotM m\ngroup by M.F_client ORDER\n  BY m.F_client"
+                                       << "select m.F_client from depotM m\ngroup by M.F_client";
+    QTest::newRow("only-the-last-top-level")
+        << "select * from (select * from t order by a limit 5) x order by b" << "select * from (select * from t order by a limit 5) x";
+    QTest::newRow("inside-parentheses-only") << "select * from (select * from t order by a) x" << "";
+    QTest::newRow("in-a-literal") << "select 'x order by y' as a from t" << "";
+    QTest::newRow("limit-after") << "select * from t order by a limit 10" << "";
+    QTest::newRow("offset-after") << "select * from t order by a OFFSET 3" << "";
+    QTest::newRow("placeholder-after") << "select * from t order by case when a = ? then 0 else 1 end" << "";
+    QTest::newRow("comment") << "select * from t -- order by a\norder by b" << "";
+    QTest::newRow("column-named-order_by") << "select order_by from t" << "";
+    QTest::newRow("none") << "select * from t" << "";
+}
+
+void TestGridModel::withoutFinalOrderBy()
+{
+    QFETCH(QString, statement);
+    QFETCH(QString, expected);
+    QCOMPARE(GridModel::withoutFinalOrderBy(statement), expected.isEmpty() ? statement : expected);
 }
 
 void TestGridModel::formatValue_data()

@@ -1,0 +1,213 @@
+// Opening a large result in the data grid, on SQLite.
+//
+//   bench_datagrid [--rows N] [--runs R] [--shot FILE.png]
+//
+// Fills a fresh goods table with N rows (default 1,000,000) and times, median of R runs:
+//   baseline  a bare QSqlQuery of the list statement reading its first block of rows;
+//   open      the grid opening the same statement (first block, record count and footer sum), painted;
+//   last      from open, moving to the last row (every row read), painted;
+//   sort      a title click re-sorting the open result, painted;
+//   count+sum the server's record count and footer sum alone (part of open);
+//   bare all  a bare QSqlQuery reading every row into memory (what "last" cannot beat).
+// Figures are printed as milliseconds and as ratios against the baseline of the same run.
+// --shot writes a picture of the opened grid (footer, disabled rows in red).
+
+#include "AppStyle.h"
+#include "DataDm.h"
+#include "DataGrid.h"
+#include "DatabaseSetup.h"
+#include "Messages.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int kBlock = 256;
+
+double median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v.at(v.size() / 2);
+}
+
+GridColumns listColumns()
+{
+    GridColumn code(QStringLiteral("F_Code"), QStringLiteral("货品编码"), 100);
+    code.footerType = FooterType::Text;
+    code.footerValue = QStringLiteral("合    计");
+    GridColumn name(QStringLiteral("F_Name"), QStringLiteral("货品名称"), 150);
+    GridColumn type(QStringLiteral("F_Type"), QStringLiteral("类型"), 110);
+    GridColumn sizeCol(QStringLiteral("F_Spec"), QStringLiteral("规格"), 80);
+    GridColumn unit(QStringLiteral("F_Unit"), QStringLiteral("计量单位"), 70);
+    GridColumn price(QStringLiteral("F_EnterPrice"), QStringLiteral("销售单价"), 100);
+    price.alignment = Qt::AlignRight | Qt::AlignVCenter;
+    price.displayFormat = QStringLiteral("￥,0.00");
+    GridColumn amount(QStringLiteral("F_begAmount"), QStringLiteral("期初总数量"), 100);
+    amount.alignment = Qt::AlignRight | Qt::AlignVCenter;
+    amount.displayFormat = QStringLiteral("0.##");
+    amount.footerType = FooterType::Sum;
+    GridColumn mem(QStringLiteral("F_Mem"), QStringLiteral("备注"), 120);
+    return {code, name, type, sizeCol, unit, price, amount, mem};
+}
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ApplyAppStyle(app);
+    int rows = 1000000, runs = 5;
+    QString shot;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--rows") && i + 1 < args.size()) rows = args.at(++i).toInt();
+        else if (args.at(i) == QLatin1String("--runs") && i + 1 < args.size()) runs = args.at(++i).toInt();
+        else if (args.at(i) == QLatin1String("--shot") && i + 1 < args.size()) shot = args.at(++i);
+    }
+    ScriptedMessages messages;
+    messages.echo = true;
+    setMessageService(&messages);
+
+    QTemporaryDir dir;
+    ConnectionSettings s;
+    s.engine = Engine::Sqlite;
+    s.database = QStringLiteral("bench.db");
+    QString error;
+    if (!DatabaseSetup::install(s, dir.path(), true, &error)) {
+        std::fprintf(stderr, "set-up failed: %s\n", qPrintable(error));
+        return 1;
+    }
+    TdmData dm;
+    dmData = &dm;
+    if (!dm.connectTo(s, dir.path())) {
+        std::fprintf(stderr, "connect failed: %s\n", qPrintable(dm.lastError()));
+        return 1;
+    }
+    QElapsedTimer fill;
+    fill.start();
+    const bool filled = dm.db().exec(
+        Sql("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
+            "INSERT INTO t_goods(F_Code, F_Name, F_Type, F_Spec, F_Unit, F_EnterPrice, F_begAmount, F_Mem, F_Flag) "
+            "SELECT printf('G%07d', x), '商品' || x, '\\\\文具\\笔类', 'A' || (x % 50), '支', (x % 1000) * 0.25, "
+            "x % 37, CASE WHEN x % 11 = 0 THEN '促销' ELSE '' END, CASE WHEN x % 7 = 0 THEN 1 ELSE 0 END FROM n",
+            {rows}));
+    if (!filled || !dm.db().exec(Sql("CREATE INDEX ix_bench_goods_code ON t_goods(F_Code)"))) {
+        std::fprintf(stderr, "fill failed: %s\n", qPrintable(dm.db().lastError()));
+        return 1;
+    }
+    std::printf("filled %d goods rows in %lld ms\n", rows, fill.elapsed());
+    const Sql list("select * from t_goods where (1=1) order by F_Code");
+
+    QList<double> baseline, open, last, sort, aggregate, bareAll;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer t;
+        t.start();
+        {
+            QSqlQuery q;
+            dm.db().query(list, q, true);
+            int n = 0;
+            while (n < kBlock && q.next()) {
+                for (int f = 0; f < 14; ++f)
+                    q.value(f);
+                ++n;
+            }
+        }
+        baseline << t.nsecsElapsed() / 1e6;
+
+        DataGrid grid;
+        grid.setColumns(listColumns());
+        grid.setSortRule(DataGrid::SortRule::Report);
+        grid.setRowColors([&grid](int row) -> DataGrid::RowColors {
+            if (grid.gridModel()->value(row, QStringLiteral("F_Flag")).toInt() != 0)
+                return {Qt::red, grid.palette().color(QPalette::Button)};
+            return {};
+        });
+        grid.resize(900, 420);
+        grid.show();
+        settle();
+
+        t.restart();
+        grid.openQuery(list);
+        settle();
+        open << t.nsecsElapsed() / 1e6;
+        if (run == 0) {
+            std::printf("open: %d rows read of %d; footer %s\n", grid.gridModel()->fetchedRows(), grid.recordCount(),
+                        qPrintable(grid.footerText(6)));
+            if (!shot.isEmpty()) {
+                grid.grab().save(shot);
+                // A narrow grid scrolled sideways, sorted by one title and marked on another.
+                grid.resize(560, 300);
+                grid.clickTitle(4);
+                grid.clickTitle(6);
+                settle();
+                grid.horizontalScrollBar()->setValue(grid.horizontalScrollBar()->maximum());
+                settle();
+                QString second = shot;
+                second.insert(second.lastIndexOf(QLatin1Char('.')), QStringLiteral("-scrolled"));
+                grid.grab().save(second);
+                grid.resize(900, 420);
+                grid.openQuery(list);
+                settle();
+            }
+        }
+
+        t.restart();
+        grid.moveToLast();
+        settle();
+        last << t.nsecsElapsed() / 1e6;
+        if (run == 0)
+            std::printf("last: row %d, %s\n", grid.currentRow() + 1,
+                        qPrintable(grid.currentValue(QStringLiteral("F_Code")).toString()));
+
+        grid.openQuery(list);
+        settle();
+        t.restart();
+        grid.clickTitle(1);
+        settle();
+        sort << t.nsecsElapsed() / 1e6;
+        if (run == 0)
+            std::printf("sort: first row %s (%d rows read)\n",
+                        qPrintable(grid.gridModel()->value(0, QStringLiteral("F_Name")).toString()),
+                        grid.gridModel()->fetchedRows());
+
+        t.restart();
+        {
+            QSqlQuery q;
+            dm.db().query(list, q, true);
+            QList<QVariant> kept;
+            while (q.next())
+                for (int f = 0; f < 14; ++f)
+                    kept.append(q.value(f));
+        }
+        bareAll << t.nsecsElapsed() / 1e6;
+
+        t.restart();
+        dm.db().scalar(Sql(QStringLiteral("select count(*), sum(F_begAmount) from (")
+                           + GridModel::withoutFinalOrderBy(list.text()) + QStringLiteral(") as t")));
+        aggregate << t.nsecsElapsed() / 1e6;
+    }
+    const double b = median(baseline);
+    std::printf("\n%-10s %12s %10s\n", "step", "median ms", "x base");
+    auto line = [b](const char* name, double ms) { std::printf("%-10s %12.2f %10.1f\n", name, ms, b > 0 ? ms / b : 0); };
+    line("baseline", b);
+    line("open", median(open));
+    line("last", median(last));
+    line("sort", median(sort));
+    line("count+sum", median(aggregate));
+    line("bare all", median(bareAll));
+    dmData = nullptr;
+    setMessageService(nullptr);
+    return 0;
+}
