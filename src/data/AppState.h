@@ -17,6 +17,8 @@ struct AppState
 
     QString AppName = QStringLiteral("Tarvo销售管理软件 ");
     QString AppVersion = QStringLiteral("v2.38(SQL网络版) ");
+    // The text the last status panel of every list and report window shows (followed by two blanks).
+    QString BrandText = QStringLiteral("Tarvo销售管理软件");
 
     QString CurOperCode;
     QString CurOperName;

@@ -63,3 +63,15 @@ bool Sql::isIdentifier(const QString& s)
     static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     return re.match(s).hasMatch();
 }
+
+QString Sql::likeLiteral(const QString& s)
+{
+    QString r;
+    r.reserve(s.size() + 4);
+    for (QChar c : s) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            r += QLatin1Char('\\');
+        r += c;
+    }
+    return r;
+}

@@ -75,6 +75,13 @@ public:
     // True for a plain identifier (table or column name): letters, digits and '_' only.
     static bool isIdentifier(const QString& s);
 
+    // LIKE with a value taken as itself: likeLiteral() puts '\' before '\', '%' and '_', and the
+    // clause says so with LikeEscape ("F_Type like ? escape '\'"). Both engines then read the
+    // pattern alike; without it PostgreSQL takes every backslash of a category path as an escape.
+    //   q.add(" and F_Code like ?" + Sql::LikeEscape, Sql::likeLiteral(code) + "%");
+    static QString likeLiteral(const QString& s);
+    static inline const QString LikeEscape = QStringLiteral(" escape '\\'");
+
 private:
     QString m_text;
     QVariantList m_values;

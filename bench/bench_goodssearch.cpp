@@ -1,0 +1,233 @@
+// One keystroke in the goods list and in the goods picker with 50,000 goods: the statement the
+// keystroke runs and the grid's refresh, timed against a bare indexed look-up of one goods code in
+// the same run (the ratio is what to compare between machines).
+//
+//   bench_goodssearch [--engine sqlite|postgres] [--goods N] [--rounds R] [--keep]
+// PostgreSQL is reached through TARVO_TEST_PG ("host=… port=… user=… password=…").
+
+#include "AppState.h"
+#include "ConnectionSettings.h"
+#include "DataDm.h"
+#include "DataGrid.h"
+#include "DatabaseSetup.h"
+#include "NumberFormat.h"
+#include "uDlgGoodXz.h"
+#include "uFrmGoodGl.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+ConnectionSettings pgSettings()
+{
+    ConnectionSettings s;
+    s.engine = Engine::Postgres;
+    s.server = QStringLiteral("127.0.0.1");
+    s.user = QStringLiteral("postgres");
+    for (const QString& part : qEnvironmentVariable("TARVO_TEST_PG").split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const qsizetype eq = part.indexOf(QLatin1Char('='));
+        const QString k = part.left(eq).toLower(), v = part.mid(eq + 1);
+        if (k == QLatin1String("host")) s.server = v;
+        else if (k == QLatin1String("port")) s.port = v.toInt();
+        else if (k == QLatin1String("user")) s.user = v;
+        else if (k == QLatin1String("password")) s.password = v;
+    }
+    s.database = QStringLiteral("tarvo_bench_%1").arg(QCoreApplication::applicationPid());
+    return s;
+}
+
+void dropPg(const ConnectionSettings& s)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("bench-drop"));
+        db.setHostName(s.pgHost());
+        db.setPort(s.pgPort());
+        db.setUserName(s.user);
+        db.setPassword(s.password);
+        db.setDatabaseName(QStringLiteral("postgres"));
+        if (db.open())
+            QSqlQuery(db).exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(s.database));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench-drop"));
+}
+
+// 50,000 goods in 10 top-level categories of 10 subcategories each; codes "SP" + 6 digits.
+bool fill(Database& db, int goods)
+{
+    Transaction t(db);
+    for (int a = 1; a <= 10; ++a) {
+        const QString top = QStringLiteral("类别%1").arg(a);
+        if (!db.exec(Sql(QStringLiteral("insert into t_treecode(F_code,F_name,F_likecode,F_flag) values(?,?,?,'goodtype')"),
+                         {QStringLiteral("%1").arg(a, 3, 10, QLatin1Char('0')), top, QStringLiteral("\\\\") + top})))
+            return false;
+        for (int b = 1; b <= 10; ++b) {
+            const QString sub = QStringLiteral("子类%1-%2").arg(a).arg(b);
+            if (!db.exec(Sql(QStringLiteral("insert into t_treecode(F_code,F_name,F_likecode,F_flag) values(?,?,?,'goodtype')"),
+                             {QStringLiteral("%1%2").arg(a, 3, 10, QLatin1Char('0')).arg(b, 3, 10, QLatin1Char('0')), sub,
+                              QStringLiteral("\\\\%1\\%2").arg(top, sub)})))
+                return false;
+        }
+    }
+    constexpr int kBatch = 500;
+    for (int from = 0; from < goods; from += kBatch) {
+        Sql ins(QStringLiteral("insert into t_goods(F_Code,F_Name,F_Type,F_Spec,F_Unit,F_EnterPrice,F_SalePrice,F_Depot,"
+                               "F_begAmount,F_Mem,F_Flag) values "));
+        for (int i = from; i < qMin(goods, from + kBatch); ++i) {
+            const int a = i % 10 + 1, b = (i / 10) % 10 + 1;
+            ins.add(QLatin1String(i > from ? ",(?,?,?,?,?,?,?,?,?,?,?)" : "(?,?,?,?,?,?,?,?,?,?,?)"),
+                    {QStringLiteral("SP%1").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("商品%1号").arg(i),
+                     QStringLiteral("\\\\类别%1\\子类%1-%2").arg(a).arg(b), QStringLiteral("%1g").arg(100 + i % 900),
+                     QStringLiteral("个"), Money::fromUnits(10000 + i % 5000 * 100), Money::fromUnits(12000 + i % 5000 * 100),
+                     QStringLiteral("销售一部"), double(i % 200), QString(), i % 50 == 0});
+        }
+        if (!db.exec(ins))
+            return false;
+    }
+    return t.commit();
+}
+
+double median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v.at(v.size() / 2);
+}
+
+// Median milliseconds of `rounds` runs of fn.
+double timeIt(int rounds, const std::function<void()>& fn)
+{
+    QList<double> ms;
+    for (int r = 0; r < rounds; ++r) {
+        QElapsedTimer t;
+        t.start();
+        fn();
+        ms << t.nsecsElapsed() / 1e6;
+    }
+    return median(ms);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QStringList args = app.arguments();
+    auto opt = [&](const char* name, const QString& def) {
+        const qsizetype at = args.indexOf(QLatin1String(name));
+        return at > 0 && at + 1 < args.size() ? args.at(at + 1) : def;
+    };
+    const bool pg = opt("--engine", QStringLiteral("sqlite")) == QLatin1String("postgres");
+    const int goods = opt("--goods", QStringLiteral("50000")).toInt();
+    const int rounds = opt("--rounds", QStringLiteral("15")).toInt();
+
+    QTemporaryDir dir;
+    ConnectionSettings s;
+    if (pg) {
+        if (!qEnvironmentVariableIsSet("TARVO_TEST_PG")) {
+            std::fprintf(stderr, "TARVO_TEST_PG is not set\n");
+            return 2;
+        }
+        s = pgSettings();
+    } else {
+        s.engine = Engine::Sqlite;
+        s.database = QStringLiteral("bench.db");
+    }
+    QString err;
+    if (!DatabaseSetup::install(s, dir.path(), true, &err)) {
+        std::fprintf(stderr, "set-up failed: %s\n", qPrintable(err));
+        return 1;
+    }
+    int rc = 0;
+    {
+        TdmData dm;
+        if (!dm.connectTo(s, dir.path())) {
+            std::fprintf(stderr, "connect failed: %s\n", qPrintable(dm.lastError()));
+            return 1;
+        }
+        QElapsedTimer fillTime;
+        fillTime.start();
+        if (!fill(dm.db(), goods)) {
+            std::fprintf(stderr, "fill failed: %s\n", qPrintable(dm.db().lastError()));
+            return 1;
+        }
+        dm.db().exec(Sql(pg ? "ANALYZE" : "ANALYZE"));
+        std::printf("engine %s, %d goods written in %.0f ms\n", pg ? "postgres" : "sqlite", goods,
+                    fillTime.nsecsElapsed() / 1e6);
+        BuildNumberFormats();
+
+        // Baseline: one goods by its code through the index.
+        int n = 0;
+        const double base = timeIt(rounds * 10, [&] {
+            QSqlQuery q;
+            dm.db().query(Sql(QStringLiteral("select F_ID from t_goods where F_Code = ?"),
+                              {QStringLiteral("SP%1").arg((n++ * 7919) % goods, 6, 10, QLatin1Char('0'))}),
+                          q);
+            q.next();
+        });
+
+        // The goods list: the code search field, the root of the tree, typing "SP01234" key by key.
+        TFrmGoodGl list;
+        list.resize(1000, 600);
+        list.show();
+        QApplication::processEvents();
+        list.tvTree->setCurrentItem(list.tvTree->topLevelItem(0));
+        list.ComboBox1->setCurrentIndex(0);
+        // The picker, opened for adding (the exclusion list empty).
+        TDlgGoodXz picker;
+        picker.resize(900, 560);
+        picker.show();
+        QApplication::processEvents();
+
+        const QStringList keys = {QStringLiteral("S"), QStringLiteral("SP"), QStringLiteral("SP0"), QStringLiteral("SP01"),
+                                  QStringLiteral("SP012"), QStringLiteral("SP0123"), QStringLiteral("SP01234")};
+        std::printf("baseline indexed look-up: %.3f ms\n\n", base);
+        std::printf("%-10s %8s | %12s %8s | %12s %8s\n", "typed", "rows", "list ms", "ratio", "picker ms", "ratio");
+        QList<double> listAll, pickAll;
+        for (const QString& typed : keys) {
+            // Each round types the last key again: from one prefix shorter to this one.
+            const QString before = typed.chopped(1);
+            QList<double> lm, pm;
+            for (int r = 0; r < rounds; ++r) {
+                list.Edit1->setText(before);
+                QApplication::processEvents();
+                QElapsedTimer t;
+                t.start();
+                list.Edit1->setText(typed); // the query runs on the change
+                list.DBGridEh1->viewport()->repaint();
+                lm << t.nsecsElapsed() / 1e6;
+
+                picker.edtCode->setText(before);
+                QApplication::processEvents();
+                t.restart();
+                picker.edtCode->setText(typed);
+                picker.DBGridEh1->viewport()->repaint();
+                pm << t.nsecsElapsed() / 1e6;
+            }
+            const double l = median(lm), p = median(pm);
+            listAll << l;
+            pickAll << p;
+            std::printf("%-10s %8d | %12.2f %8.1f | %12.2f %8.1f\n", qPrintable(typed), list.recordCount(), l, l / base, p,
+                        p / base);
+            if (list.recordCount() != picker.DBGridEh1->recordCount())
+                rc = 1; // both show the same goods (no goods was added to the exclusion list)
+        }
+        std::printf("\nmedian keystroke: list %.2f ms (%.0fx baseline), picker %.2f ms (%.0fx baseline)\n",
+                    median(listAll), median(listAll) / base, median(pickAll), median(pickAll) / base);
+    }
+    if (pg && !args.contains(QStringLiteral("--keep")))
+        dropPg(s);
+    else if (pg)
+        std::printf("kept database %s\n", qPrintable(s.database));
+    return rc;
+}

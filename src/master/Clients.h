@@ -1,0 +1,73 @@
+#pragma once
+
+#include "MasterList.h"
+#include "Money.h"
+
+#include <QString>
+
+class Database;
+class QSqlRecord;
+
+namespace ClientText {
+inline const QString EmptyCode = QStringLiteral("当前客户编号不能为空！");
+inline const QString DuplicateCode = QStringLiteral("客户编号重复，请重新输入！");
+inline const QString DuplicateName = QStringLiteral("客户名称重复，请重新输入！");
+inline const QString SaveFailed = QStringLiteral("保存失败，请检测数据库连接！");
+inline const QString NewTypeQuestion = QStringLiteral("此单位类型不存在，真的要新增此类型吗？");
+QString DeleteQuestion(const QString& name);
+} // namespace ClientText
+
+// One client as the editor shows it.
+struct ClientRecord
+{
+    qint64 id = -1;
+    QString code;
+    QString name;
+    QString type;    // stored as typed
+    QString linkMan; // stored as typed
+    QString phone;
+    QString address;
+    QString postcode;
+    QString fax;
+    QString handPhone;
+    Money begPrice; // opening receivable
+    QString mem;    // stored as typed
+    bool useFlag = false; // disabled
+    QString bank;
+    QString account;
+    QString rateCode;
+    QString homepage;
+    QString email;
+    QString enrol;
+
+    static ClientRecord fromRecord(const QSqlRecord& r);
+};
+
+struct ClientSaveResult
+{
+    bool ok = false;
+    QString message;
+    bool focusCode = false; // every refusal puts the focus in the code box
+    qint64 id = -1;
+    QString code;
+};
+
+// Search fields and table of the client list.
+const MasterListSpec& ClientListSpec();
+
+class Clients
+{
+public:
+    explicit Clients(Database& db) : m_db(db) {}
+
+    ClientRecord load(qint64 id, bool* ok = nullptr);
+    // Saves one client in one transaction; refuses an empty code and a code or name another client
+    // has (its own do not count when editing). Documents keep the client name they were written
+    // with.
+    ClientSaveResult save(const ClientRecord& rec, bool editing);
+    QString lastError() const { return m_error; }
+
+private:
+    Database& m_db;
+    QString m_error;
+};

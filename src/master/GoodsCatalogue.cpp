@@ -1,0 +1,224 @@
+#include "GoodsCatalogue.h"
+
+#include "Database.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace GoodsText {
+QString DeleteQuestion(const QString& name)
+{
+    return QStringLiteral("真的要删除商品") + name + QStringLiteral("吗？");
+}
+} // namespace GoodsText
+
+GoodsRecord GoodsRecord::fromRecord(const QSqlRecord& r)
+{
+    GoodsRecord g;
+    g.id = r.value(QStringLiteral("F_ID")).toLongLong();
+    g.code = r.value(QStringLiteral("F_Code")).toString();
+    g.name = r.value(QStringLiteral("F_Name")).toString();
+    g.type = r.value(QStringLiteral("F_Type")).toString();
+    g.spec = r.value(QStringLiteral("F_Spec")).toString();
+    g.unit = r.value(QStringLiteral("F_Unit")).toString();
+    g.barCode = r.value(QStringLiteral("F_BarCode")).toString();
+    g.enterPrice = Money::fromVariant(r.value(QStringLiteral("F_EnterPrice")));
+    g.depot = r.value(QStringLiteral("F_Depot")).toString();
+    g.begAmount = r.value(QStringLiteral("F_begAmount")).toDouble();
+    g.mem = r.value(QStringLiteral("F_Mem")).toString();
+    g.flag = r.value(QStringLiteral("F_Flag")).toInt() != 0;
+    return g;
+}
+
+const MasterListSpec& GoodsListSpec()
+{
+    static const MasterListSpec spec = {
+        QStringLiteral("t_goods"),
+        QStringLiteral("F_Flag"),
+        {
+            {QStringLiteral("编  号"), QStringLiteral("F_Code"), SearchMatch::Prefix, {}, {}},
+            {QStringLiteral("名  称"), QStringLiteral("F_Name"), SearchMatch::Contains, {}, {}},
+            {QStringLiteral("规  格"), QStringLiteral("F_Spec"), SearchMatch::Contains, {}, {}},
+        },
+    };
+    return spec;
+}
+
+GoodsRecord GoodsCatalogue::load(qint64 id, bool* ok)
+{
+    QSqlQuery q;
+    const bool good = m_db.query(Sql(QStringLiteral("select * from t_goods where F_ID = ?"), {id}), q);
+    if (ok)
+        *ok = good;
+    if (!good) {
+        m_error = m_db.lastError();
+        return GoodsRecord();
+    }
+    return q.next() ? GoodsRecord::fromRecord(q.record()) : GoodsRecord();
+}
+
+QList<OpeningStockRow> GoodsCatalogue::openingStock(const QString& code, bool* ok)
+{
+    QList<OpeningStockRow> rows;
+    QSqlQuery q;
+    bool good = m_db.query(Sql(QStringLiteral("select F_Depot, F_Amount, F_Price, F_totalPrice from t_begDept "
+                                              "where F_GoodCode = ? order by F_ID"),
+                               {code}),
+                           q);
+    while (good && q.next())
+        rows.append({q.value(0).toString(), q.value(1).toDouble(), Money::fromVariant(q.value(2)),
+                     Money::fromVariant(q.value(3))});
+    QStringList shown;
+    for (const OpeningStockRow& r : std::as_const(rows))
+        shown << r.depot.toLower();
+    // NOT EXISTS rather than NOT IN: a stock row without a department must not hide every other one.
+    good = good && m_db.query(Sql(QStringLiteral("select F_name from t_code c where F_type = 'depot' and not exists "
+                                                 "(select 1 from t_begDept b where b.F_GoodCode = ? and "
+                                                 "b.F_Depot = c.F_name) order by F_ID"),
+                                  {code}),
+                              q);
+    while (good && q.next()) {
+        const QString depot = q.value(0).toString();
+        if (depot.trimmed().isEmpty() || shown.contains(depot.toLower()))
+            continue;
+        shown << depot.toLower();
+        rows.append({depot, 0, Money(), Money()});
+    }
+    if (ok)
+        *ok = good;
+    if (!good)
+        m_error = m_db.lastError();
+    return rows;
+}
+
+GoodsSaveResult GoodsCatalogue::save(GoodsRecord rec, bool editing, const QString& loadedCode,
+                                     QList<OpeningStockRow> rows)
+{
+    GoodsSaveResult r;
+    const QString code = rec.code.trimmed();
+    if (code.isEmpty()) {
+        r.message = GoodsText::EmptyCode;
+        r.focus = GoodsField::Code;
+        return r;
+    }
+    double opening = 0;
+    for (OpeningStockRow& row : rows) {
+        if (row.amount == 0)
+            continue;
+        if (row.price.isZero())
+            row.price = rec.enterPrice;
+        row.recompute();
+        opening += row.amount;
+        r.rows.append(row);
+    }
+    if (rec.depot.trimmed().isEmpty()) {
+        r.message = GoodsText::EmptyDepot;
+        r.focus = GoodsField::Depot;
+        return r;
+    }
+    bool ok = false;
+    const QVariant taken = m_db.scalar(Sql(QStringLiteral("select count(*) from t_goods where F_Code = ? and F_ID <> ?"),
+                                           {code, editing ? rec.id : qint64(-1)}),
+                                       &ok);
+    if (!ok) {
+        m_error = m_db.lastError();
+        r.message = GoodsText::SaveFailed;
+        return r;
+    }
+    if (taken.toInt() > 0) {
+        r.message = GoodsText::DuplicateCode;
+        r.focus = GoodsField::Code;
+        return r;
+    }
+
+    const QString name = rec.name.trimmed(), type = rec.type.trimmed(), spec = rec.spec.trimmed(),
+                  unit = rec.unit.trimmed();
+    const QString oldCode = loadedCode.trimmed();
+    auto fail = [&] {
+        m_error = m_db.lastError();
+        r.message = GoodsText::SaveFailed;
+        r.focus = GoodsField::None;
+        return r;
+    };
+    Transaction t(m_db);
+    if (!t.started())
+        return fail();
+    // The goods' opening stock becomes exactly the rows kept: its earlier rows (under the loaded
+    // code, and any left under the new code by a goods deleted before) are replaced.
+    Sql clear(QStringLiteral("delete from t_begDept where F_GoodCode = ?"), {code});
+    if (editing && !oldCode.isEmpty())
+        clear.add(QStringLiteral(" or F_GoodCode = ?"), oldCode);
+    if (!m_db.exec(clear))
+        return fail();
+    if (!r.rows.isEmpty()) {
+        Sql ins(QStringLiteral("insert into t_begDept(F_GoodCode, F_Depot, F_Amount, F_Price, F_totalPrice) values "));
+        for (int i = 0; i < r.rows.size(); ++i) {
+            const OpeningStockRow& row = r.rows.at(i);
+            ins.add(QLatin1String(i ? ",(?,?,?,?,?)" : "(?,?,?,?,?)"), {code, row.depot, row.amount, row.price, row.total});
+        }
+        if (!m_db.exec(ins))
+            return fail();
+    }
+    if (editing) {
+        if (!m_db.exec(Sql(QStringLiteral("update t_goods set F_Code = ?, F_Name = ?, F_Type = ?, F_Spec = ?, "
+                                          "F_Unit = ?, F_BarCode = ?, F_begAmount = ?, F_EnterPrice = ?, F_Depot = ?, "
+                                          "F_Mem = ?, F_Flag = ? where F_ID = ?"),
+                           {code, name, type, spec, unit, rec.barCode.trimmed(), opening, rec.enterPrice,
+                            rec.depot.trimmed(), rec.mem, rec.flag, rec.id})))
+            return fail();
+        r.id = rec.id;
+        // A new code moves the sales lines first, so that they also take the new name below.
+        if (!oldCode.isEmpty() && code != oldCode &&
+            !m_db.exec(Sql(QStringLiteral("update depotD set F_GoodCode = ? where F_GoodCode = ?"), {code, oldCode})))
+            return fail();
+        for (const char* lines : {"depotD", "ddDepotD"}) {
+            if (!m_db.exec(Sql(QStringLiteral("update ") + QLatin1String(lines) +
+                                   QStringLiteral(" set F_GoodName = ?, F_Type = ?, F_Spec = ?, F_Unit = ? "
+                                                  "where F_GoodCode = ?"),
+                               {name, type, spec, unit, code})))
+                return fail();
+        }
+    } else {
+        r.id = m_db.insertReturningId(
+            Sql(QStringLiteral("insert into t_goods(F_Code, F_Name, F_Type, F_Spec, F_Unit, F_BarCode, F_EnterPrice, "
+                               "F_Depot, F_begAmount, F_Mem, F_Flag) values(?,?,?,?,?,?,?,?,?,?,?)"),
+                {code, name, type, spec, unit, rec.barCode.trimmed(), rec.enterPrice, rec.depot.trimmed(), opening,
+                 rec.mem, rec.flag}));
+        if (r.id < 0)
+            return fail();
+    }
+    if (!t.commit())
+        return fail();
+    r.ok = true;
+    r.code = code;
+    return r;
+}
+
+bool GoodsCatalogue::changeCategory(const QList<qint64>& ids, const QString& path)
+{
+    if (ids.isEmpty())
+        return true;
+    Transaction t(m_db);
+    if (!t.started()) {
+        m_error = m_db.lastError();
+        return false;
+    }
+    // In slices, to stay below the engines' limits on bound values.
+    constexpr int kSlice = 500;
+    for (int from = 0; from < ids.size(); from += kSlice) {
+        Sql q(QStringLiteral("update t_goods set F_Type = ? where F_ID in ("), {path.trimmed()});
+        const int to = qMin(int(ids.size()), from + kSlice);
+        for (int i = from; i < to; ++i)
+            q.add(QLatin1String(i > from ? ",?" : "?"), ids.at(i));
+        q.add(QStringLiteral(")"));
+        if (!m_db.exec(q)) {
+            m_error = m_db.lastError();
+            return false;
+        }
+    }
+    if (!t.commit()) {
+        m_error = m_db.lastError();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "MasterList.h"
+#include "Money.h"
+
+#include <QList>
+#include <QString>
+
+class Database;
+class QSqlRecord;
+
+namespace GoodsText {
+inline const QString EmptyCode = QStringLiteral("当前货品编号不能为空！");
+inline const QString EmptyDepot = QStringLiteral("默认仓库不能为空,请输入仓库名！");
+inline const QString DuplicateCode = QStringLiteral("商品编号重复，请重新输入！");
+inline const QString SaveFailed = QStringLiteral("保存失败，请检测数据库连接！");
+inline const QString NewUnitQuestion = QStringLiteral("此商品计量单位不存在，真的要新增此单位吗？");
+inline const QString ChangeTypeQuestion = QStringLiteral("真的要改变当前所选商品的类型吗？");
+inline const QString NothingSelected = QStringLiteral("请选择需要更改类型的货品资料！");
+QString DeleteQuestion(const QString& name);
+} // namespace GoodsText
+
+// One goods record as the editor shows it.
+struct GoodsRecord
+{
+    qint64 id = -1;
+    QString code;
+    QString name;
+    QString type; // category path
+    QString spec;
+    QString unit;
+    QString barCode;
+    Money enterPrice; // reference sale price
+    QString depot;    // default department
+    double begAmount = 0;
+    QString mem;
+    bool flag = false; // disabled
+
+    static GoodsRecord fromRecord(const QSqlRecord& r);
+};
+
+// One row of the opening-stock grid: a department with its quantity and cost.
+struct OpeningStockRow
+{
+    QString depot;
+    double amount = 0;
+    Money price; // unit cost
+    Money total; // amount × price
+
+    // Sets the amount from quantity and unit cost (after either changed).
+    void recompute() { total = price.times(amount); }
+};
+
+// Which box a refused save points at.
+enum class GoodsField { None, Code, Depot };
+
+struct GoodsSaveResult
+{
+    bool ok = false;
+    QString message;
+    GoodsField focus = GoodsField::None;
+    qint64 id = -1;              // the saved record
+    QString code;                // as stored (trimmed)
+    QList<OpeningStockRow> rows; // the opening stock as prepared (rows with quantity 0 dropped)
+};
+
+// Search fields and table of the goods list.
+const MasterListSpec& GoodsListSpec();
+
+class GoodsCatalogue
+{
+public:
+    explicit GoodsCatalogue(Database& db) : m_db(db) {}
+
+    // The record with this id; id -1 when there is none.
+    GoodsRecord load(qint64 id, bool* ok = nullptr);
+    // The opening stock of a goods: its stored rows, then one row with quantity 0 for every
+    // department that has none, so each department shows once.
+    QList<OpeningStockRow> openingStock(const QString& code, bool* ok = nullptr);
+
+    // Saves a goods with its opening stock, in one transaction. editing: rec.id is the record being
+    // edited and loadedCode the code it was loaded with. Rows with quantity 0 are dropped, a unit
+    // cost of 0 takes the reference price, F_begAmount becomes the sum of the quantities. When
+    // editing, the name, category, specification and unit are copied into the goods' sales and
+    // order lines, and a changed code moves its sales lines (order lines keep the old code).
+    GoodsSaveResult save(GoodsRecord rec, bool editing, const QString& loadedCode, QList<OpeningStockRow> rows);
+
+    // Files the goods with these ids under a category, in one statement. Document lines keep theirs.
+    bool changeCategory(const QList<qint64>& ids, const QString& path);
+
+    QString lastError() const { return m_error; }
+
+private:
+    Database& m_db;
+    QString m_error;
+};

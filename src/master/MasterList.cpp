@@ -1,0 +1,47 @@
+#include "MasterList.h"
+
+#include "Dialect.h"
+
+Sql SearchCondition(const QString& column, SearchMatch match, const QString& value)
+{
+    if (value.isEmpty())
+        return Sql();
+    switch (match) {
+    case SearchMatch::Prefix:
+        return Sql(QStringLiteral(" and ") + column + QStringLiteral(" like ?") + Sql::LikeEscape,
+                   {Sql::likeLiteral(value) + QLatin1Char('%')});
+    case SearchMatch::Contains:
+        return Sql(QStringLiteral(" and ") + column + QStringLiteral(" like ?") + Sql::LikeEscape,
+                   {QLatin1Char('%') + Sql::likeLiteral(value) + QLatin1Char('%')});
+    case SearchMatch::Equal:
+        return Sql(QStringLiteral(" and ") + column + QStringLiteral(" = ?"), {value});
+    }
+    return Sql();
+}
+
+QString ActiveCondition(const QString& column)
+{
+    return QStringLiteral("(") + column + QStringLiteral(" = 0 or ") + column + QStringLiteral(" is null)");
+}
+
+QString OrderByCodes(const QStringList& columns, const Dialect* dialect)
+{
+    QStringList keys;
+    for (const QString& c : columns)
+        keys << (dialect ? dialect->textKey(c) : c);
+    return QStringLiteral(" order by ") + keys.join(QStringLiteral(", "));
+}
+
+Sql BuildMasterListQuery(const MasterListSpec& spec, const MasterListFilter& filter, const Dialect* dialect)
+{
+    Sql q(QStringLiteral("select * from ") + spec.table + QStringLiteral(" where (1=1)"));
+    if (filter.field >= 0 && filter.field < spec.searchFields.size()) {
+        const SearchField& f = spec.searchFields.at(filter.field);
+        q.add(SearchCondition(f.column, f.match, filter.value.trimmed()));
+    }
+    q.add(filter.extra);
+    if (!filter.includeInactive && !spec.inactiveColumn.isEmpty())
+        q.add(QStringLiteral(" and ") + ActiveCondition(spec.inactiveColumn));
+    q.add(OrderByCodes({QStringLiteral("F_Code")}, dialect));
+    return q;
+}

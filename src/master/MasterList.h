@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Sql.h"
+
+class Dialect;
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// How a search field of a master list compares what was typed.
+enum class SearchMatch { Prefix, Contains, Equal };
+
+// One item of a master list's "查询类型：" box.
+struct SearchField
+{
+    QString caption;
+    QString column;
+    SearchMatch match = SearchMatch::Contains;
+    // A field with a fixed set of values offers them in a choice box instead of the text box:
+    // fixed items, or the first column of a query.
+    QStringList items;
+    Sql itemsQuery;
+    bool usesChoices() const { return !items.isEmpty() || !itemsQuery.isEmpty(); }
+};
+
+// The table side of a master list (goods, clients, employees).
+struct MasterListSpec
+{
+    QString table;
+    QString inactiveColumn; // true = disabled; null counts as active
+    QList<SearchField> searchFields;
+};
+
+struct MasterListFilter
+{
+    int field = -1;          // index into searchFields; -1: no search condition
+    QString value;           // what was typed or chosen; trimmed here
+    bool includeInactive = false;
+    Sql extra;               // a further " and …" condition (the goods list's category)
+};
+
+// "select * from <table> where (1=1) <search> <extra> <active> order by F_Code". The typed value is
+// matched as itself (a '%' or '\' typed is no wildcard); an empty value adds no condition. With a
+// dialect the code is sorted as its plain-text key (much faster on PostgreSQL's citext).
+Sql BuildMasterListQuery(const MasterListSpec& spec, const MasterListFilter& filter, const Dialect* dialect = nullptr);
+
+// " order by <key>" for the given columns, keyed by the dialect when there is one.
+QString OrderByCodes(const QStringList& columns, const Dialect* dialect);
+
+// The search condition of one field for a value (empty Sql for an empty value).
+Sql SearchCondition(const QString& column, SearchMatch match, const QString& value);
+// "(col = 0 or col is null)": a row whose flag is null counts as active.
+QString ActiveCondition(const QString& column);

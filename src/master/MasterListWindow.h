@@ -1,0 +1,144 @@
+#pragma once
+
+#include "DataGrid.h"
+#include "GridColumn.h"
+#include "MasterList.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QStatusBar;
+class QToolBar;
+class QToolButton;
+class KeyPreview;
+
+// A grid column of a master window: field, title, width and cell alignment; read-only, no footer.
+GridColumn Column(const QString& field, const QString& caption, int width = 90,
+                  Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
+
+// What makes one master list (goods, clients, employees) different from the others.
+struct MasterListConfig
+{
+    QString objectName;       // "FrmGoodGl"
+    QString caption;          // "货品资料管理"
+    const MasterListSpec* spec = nullptr;
+    GridColumns columns;      // the designed columns
+    QString layoutKey;        // cfg_Grid key
+    bool layoutSaves = true;  // "保存当前设置" stores the layout
+    QString exportButton;     // object name of the export button; empty: none
+    QString exportTitle;
+    QString inactiveCaption = QStringLiteral("包含已停用");
+    DataGrid::SortRule sortRule = DataGrid::SortRule::List;
+    QString sortSkipPart;     // columns whose field contains it do not sort
+    bool queryOnShow = true;
+    // Display formats by part of the field name, applied on show: {"price", TotalFormat} …
+    std::function<QList<QPair<QString, QString>>()> fieldFormats;
+};
+
+// The master list window: toolbar, search panel, grid, status bar. Goods, clients and employees
+// are configurations of it plus their own differences (hooks below). An MDI child; it frees itself
+// when closed.
+class TMasterListWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    ~TMasterListWindow() override;
+
+    // Runs the list's statement built from the search boxes (nothing while canQuery() says no).
+    void RunQuery();
+    // Closes and re-opens the list's last statement and moves to the row with this code (the
+    // editors call it after saving). Without an earlier statement the query is run afresh.
+    void reopenAndLocate(const QString& code);
+    // Moves to the row whose F_Code is code; false when it is not in the list.
+    bool locateCode(const QString& code);
+
+    // The statement the list shows (empty before the first query).
+    Sql lastStatement() const { return m_lastSql; }
+    int recordCount() const;
+    bool isEmpty() const { return recordCount() == 0; }
+    // The F_ID of the current row, -1 when there is none.
+    qint64 currentId() const;
+    QVariant currentValue(const QString& field) const;
+
+    // Navigation, as the toolbar buttons (and the editors' record navigator) do it.
+    void moveFirst();
+    void movePrior();
+    void moveNext();
+    void moveLast();
+
+    QToolBar* ToolBar1;
+    QToolButton* tbNew;
+    QToolButton* tbEdit;
+    QToolButton* tbDel;
+    QToolButton* tbFirst;
+    QToolButton* tbPrior;
+    QToolButton* tbNext;
+    QToolButton* tbLast;
+    QToolButton* tbPrint;
+    QToolButton* tbExport = nullptr;
+    QToolButton* tbExit;
+    QToolButton* tbQuery; // exists hidden, without a command
+    QComboBox* ComboBox1;
+    QLineEdit* Edit1;
+    QComboBox* ComboBox2;
+    QToolButton* SpeedButton1;
+    QCheckBox* CheckBox2;
+    DataGrid* DBGridEh1;
+    QStatusBar* StatusBar1;
+    QLabel* StatusPanels[4];
+
+Q_SIGNALS:
+    // The list was queried (count shown).
+    void queried();
+
+protected:
+    TMasterListWindow(const MasterListConfig& config, QWidget* parent);
+
+    // --- what each list adds ---------------------------------------------------------------------
+    // Opens the list's editor: mode 0 a new record, 1 the current row.
+    virtual void openEditor(int mode) = 0;
+    // The delete question for the current row.
+    virtual QString deleteQuestion() const = 0;
+    // A further condition of the statement (the goods list's category).
+    virtual Sql extraCondition() const { return Sql(); }
+    // False while the list must stay as it is (the goods list without a selected category).
+    virtual bool canQuery() const { return true; }
+    // Printing; the default prints the grid under printTitle().
+    virtual void printList();
+    virtual QString printTitle() const { return QString(); }
+    // The column whose true value marks a disabled row (drawn red).
+    virtual QString inactiveField() const { return m_config.spec ? m_config.spec->inactiveColumn : QString(); }
+
+    void showEvent(QShowEvent* event) override;
+
+    // The area left of the grid (the goods list puts its tree there) and the search panel's row.
+    QHBoxLayout* bodyLayout() const { return m_body; }
+    QHBoxLayout* searchLayout() const { return m_search; }
+    const MasterListConfig& config() const { return m_config; }
+    MasterListFilter currentFilter() const;
+    // Puts a further button into the toolbar, before `before`.
+    QToolButton* addToolButton(const char* name, const QString& text, const QIcon& icon, QToolButton* before);
+    // Re-opens the last statement keeping the current row position.
+    void reopen();
+
+private:
+    bool handleKey(QKeyEvent* event, QWidget* target);
+    void ComboBox1Change();
+    void tbNewClick();
+    void tbEditClick();
+    void tbDelClick();
+    void updateNavigation(bool atStart, bool atEnd);
+    void showCount();
+
+    MasterListConfig m_config;
+    QHBoxLayout* m_body;
+    QHBoxLayout* m_search;
+    KeyPreview* m_keys;
+    Sql m_lastSql;
+    bool m_hasQuery = false;
+    bool m_shown = false;
+};

@@ -1,0 +1,78 @@
+#include "Pickers.h"
+
+#include "CategoryTreeStore.h"
+#include "DataDm.h"
+#include "MasterList.h"
+
+#include <QSqlQuery>
+
+bool IsLineDocMode(int docMode)
+{
+    return docMode == DocSalesOut || docMode == DocSalesReturn || docMode == DocSalesOrder;
+}
+
+Sql GoodsPickerQuery(const GoodsPickerFilter& f, const Dialect* dialect)
+{
+    Sql q(QStringLiteral("select * from t_goods where not exists (select 1 from tempCode e where e.F_code = t_goods.F_Code)"));
+    q.add(SearchCondition(QStringLiteral("F_Code"), SearchMatch::Prefix, f.code));
+    if (!f.name.trimmed().isEmpty())
+        q.add(SearchCondition(QStringLiteral("F_Name"), SearchMatch::Contains, f.name));
+    q.add(SearchCondition(QStringLiteral("F_Spec"), SearchMatch::Prefix, f.spec.trimmed()));
+    q.add(CategoryCondition(QStringLiteral("F_Type"), f.categoryPath));
+    q.add(OrderByCodes({QStringLiteral("F_Code")}, dialect));
+    return q;
+}
+
+Sql GoodsPickerFirstQuery(const Dialect* dialect)
+{
+    return Sql(QStringLiteral("select * from t_goods where ") + ActiveCondition(QStringLiteral("F_Flag")) +
+               OrderByCodes({QStringLiteral("F_Code")}, dialect));
+}
+
+bool GoodsLineAdder::clearExclusions()
+{
+    return m_dm.ExecSql(Sql(QStringLiteral("delete from tempCode")));
+}
+
+Money GoodsLineAdder::priceFor(const QString& goodsCode, int docMode, const QString& client)
+{
+    switch (docMode) {
+    case DocSalesOut: return m_dm.LastSalePrice(goodsCode, client, -2);
+    case DocSalesReturn: return m_dm.LastSalePrice(goodsCode, client, 2);
+    case DocSalesOrder: return m_dm.LastOrderPrice(goodsCode, client, -1);
+    default: return Money();
+    }
+}
+
+bool GoodsLineAdder::addLine(const QString& goodsCode, int docMode, GoodsLineReceiver& receiver)
+{
+    QSqlQuery q;
+    if (!m_dm.OpenQuery(Sql(QStringLiteral("select F_Code, F_Name, F_Type, F_Spec, F_Unit from t_goods where F_Code = ?"),
+                            {goodsCode}),
+                        q) ||
+        !q.next())
+        return false;
+    GoodsLine line;
+    line.goodCode = q.value(0).toString();
+    line.goodName = q.value(1).toString();
+    line.type = q.value(2).toString();
+    line.spec = q.value(3).toString();
+    line.unit = q.value(4).toString();
+    line.price = priceFor(line.goodCode, docMode, receiver.clientText().trimmed());
+    line.docCode = receiver.currentDocCode();
+    line.rate = 1;
+    receiver.appendGoodsLine(line);
+    // Only hides the goods from this picker's list: a failure here changes nothing that matters.
+    m_dm.db().exec(Sql(QStringLiteral("insert into tempCode(F_code) values(?)"), {line.goodCode}));
+    return true;
+}
+
+Sql ClientPickerQuery(const ClientPickerFilter& f, const Dialect* dialect)
+{
+    Sql q(QStringLiteral("select * from t_client where ") + ActiveCondition(QStringLiteral("F_useFlag")));
+    q.add(SearchCondition(QStringLiteral("F_Code"), SearchMatch::Prefix, f.code.trimmed()));
+    q.add(SearchCondition(QStringLiteral("F_Name"), SearchMatch::Contains, f.name.trimmed()));
+    q.add(SearchCondition(QStringLiteral("F_Type"), SearchMatch::Contains, f.type.trimmed()));
+    q.add(OrderByCodes({QStringLiteral("F_Code"), QStringLiteral("F_Type")}, dialect));
+    return q;
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "Money.h"
+#include "Sql.h"
+
+#include <QString>
+
+class Database;
+class Dialect;
+class TdmData;
+
+// Document kinds the goods picker adds lines to, and how each prices a new line.
+enum DocMode { DocSalesOut = -2, DocSalesReturn = 2, DocSalesOrder = 12 };
+
+// True for the three kinds above.
+bool IsLineDocMode(int docMode);
+
+// What the goods picker filters on.
+struct GoodsPickerFilter
+{
+    QString code;         // prefix, as typed
+    QString name;         // contained, as typed (ignored when blank)
+    QString spec;         // prefix, trimmed
+    QString categoryPath; // empty or the root: every category
+};
+
+// The goods query of the picker: goods not yet added (the exclusion list), filtered, by code.
+// Disabled goods are not left out here.
+Sql GoodsPickerQuery(const GoodsPickerFilter& filter, const Dialect* dialect = nullptr);
+// The picker's first list for a single choice: every enabled goods, no exclusion.
+Sql GoodsPickerFirstQuery(const Dialect* dialect = nullptr);
+
+// A document line made from a goods record.
+struct GoodsLine
+{
+    QString goodCode;
+    QString goodName;
+    QString type;
+    QString spec;
+    QString unit;
+    Money price;
+    QString docCode; // the document's code (F_code)
+    double rate = 1;
+};
+
+// The document editor a goods picker adds lines to. The sales-out, return and order editors
+// implement it; the picker reads the client box and the document code and appends a line.
+class GoodsLineReceiver
+{
+public:
+    virtual ~GoodsLineReceiver() = default;
+    virtual QString clientText() const = 0;     // the trimmed text of its client box
+    virtual QString currentDocCode() const = 0; // the code of the document being edited
+    virtual void appendGoodsLine(const GoodsLine& line) = 0;
+};
+
+// The goods-picker side of adding lines: the exclusion list (the connection's own tempCode) and
+// the price of a new line.
+class GoodsLineAdder
+{
+public:
+    explicit GoodsLineAdder(TdmData& dm) : m_dm(dm) {}
+
+    // Empties the exclusion list (each time the picker opens for adding).
+    bool clearExclusions();
+    // Builds the line for the goods with this code, priced for the document kind, hands it to the
+    // receiver and puts the code on the exclusion list. False when the goods does not exist.
+    bool addLine(const QString& goodsCode, int docMode, GoodsLineReceiver& receiver);
+    // The price a new line of this kind gets: the last sale (or return) price, or the last order
+    // price, by the data module's rules.
+    Money priceFor(const QString& goodsCode, int docMode, const QString& client);
+
+private:
+    TdmData& m_dm;
+};
+
+// The client picker's query: enabled clients (a null flag counts as enabled) by code prefix, name
+// and type contained.
+struct ClientPickerFilter
+{
+    QString code;
+    QString name;
+    QString type; // TypeFilter
+};
+Sql ClientPickerQuery(const ClientPickerFilter& filter, const Dialect* dialect = nullptr);

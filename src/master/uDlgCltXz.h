@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Pickers.h"
+
+#include <QDialog>
+
+class DataGrid;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+// The client picker: one enabled client by name.
+class TDlgCltXz : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TDlgCltXz(QWidget* parent = nullptr);
+    ~TDlgCltXz() override;
+
+    // A type the list is limited to (contained in the client's type); callers empty it first.
+    QString TypeFilter;
+
+    // Returns the chosen client's name on OK, the given text otherwise.
+    QString PickClient(const QString& text);
+    void RunQuery();
+
+    QComboBox* cbbType;
+    QLineEdit* edtCode;
+    QLineEdit* edtName;
+    QPushButton* BitBtn3; // 查询
+    DataGrid* DBGrid1;
+    QPushButton* BitBtn4; // 新增单位
+    QPushButton* BitBtn1; // 确定
+    QPushButton* BitBtn2; // 取消
+
+private:
+    void newClient();
+};
+
+extern TDlgCltXz* DlgCltXz;

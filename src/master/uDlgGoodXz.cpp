@@ -1,0 +1,211 @@
+#include "uDlgGoodXz.h"
+
+#include "AppState.h"
+#include "DataDm.h"
+#include "DataGrid.h"
+#include "MasterListWindow.h"
+#include "UiServices.h"
+#include "WidgetMessages.h"
+#include "uFrmGoodEdit.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStyle>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+TDlgGoodXz* DlgGoodXz = nullptr;
+
+TDlgGoodXz::TDlgGoodXz(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("DlgGoodXz"));
+    setWindowTitle(QStringLiteral("货品选择"));
+    resize(860, 520);
+    DlgGoodXz = this;
+
+    tvTree = new QTreeWidget(this);
+    tvTree->setObjectName(QStringLiteral("tvTree"));
+    tvTree->setHeaderHidden(true);
+    tvTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tvTree->setMinimumWidth(160);
+
+    auto line = [this](const char* name) {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(QLatin1String(name));
+        return e;
+    };
+    edtCode = line("edtCode");
+    edtName = line("edtName");
+    edtSpec = line("edtSpec");
+    BitBtn3 = new QPushButton(style()->standardIcon(QStyle::SP_FileDialogContentsView), QStringLiteral("查询"), this);
+    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
+    BitBtn3->setAutoDefault(false);
+    auto* search = new QHBoxLayout;
+    search->addWidget(new QLabel(QStringLiteral("货品编码："), this));
+    search->addWidget(edtCode);
+    search->addWidget(new QLabel(QStringLiteral("货品名称："), this));
+    search->addWidget(edtName);
+    search->addWidget(new QLabel(QStringLiteral("货品规格："), this));
+    search->addWidget(edtSpec);
+    search->addWidget(BitBtn3);
+
+    DBGridEh1 = new DataGrid(this);
+    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+    DBGridEh1->setColumns({
+        Column(QStringLiteral("F_Code"), QStringLiteral("货品编码")),
+        Column(QStringLiteral("F_Name"), QStringLiteral("货品名称"), 160),
+        Column(QStringLiteral("F_Type"), QStringLiteral("类型"), 120),
+        Column(QStringLiteral("F_Spec"), QStringLiteral("规格")),
+        Column(QStringLiteral("F_Unit"), QStringLiteral("单位"), 60),
+        Column(QStringLiteral("F_SalePrice"), QStringLiteral("销售单价"), 90, right),
+        Column(QStringLiteral("F_Mem"), QStringLiteral("备注"), 140),
+    });
+    DBGridEh1->setRowSelect(true);
+    DBGridEh1->setFieldFormat(QStringLiteral("price"), appState().TotalFormat);
+    DBGridEh1->setFieldFormat(QStringLiteral("amount"), appState().QtyFormat);
+
+    Label2 = new QLabel(this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    BitBtn4 = new QPushButton(style()->standardIcon(QStyle::SP_FileIcon), QStringLiteral("新增商品"), this);
+    BitBtn4->setObjectName(QStringLiteral("BitBtn4"));
+    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("确定"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("关闭"), this);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    for (QPushButton* b : {BitBtn4, BitBtn1, BitBtn2})
+        b->setAutoDefault(false);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(Label2);
+    bottom->addStretch(1);
+    bottom->addWidget(BitBtn4);
+    bottom->addWidget(BitBtn1);
+    bottom->addWidget(BitBtn2);
+
+    auto* right_ = new QWidget(this);
+    auto* rightBox = new QVBoxLayout(right_);
+    rightBox->setContentsMargins(0, 0, 0, 0);
+    rightBox->addLayout(search);
+    rightBox->addWidget(DBGridEh1, 1);
+    auto* split = new QSplitter(this);
+    split->addWidget(tvTree);
+    split->addWidget(right_);
+    split->setStretchFactor(1, 1);
+    auto* box = new QVBoxLayout(this);
+    box->addWidget(split, 1);
+    box->addLayout(bottom);
+
+    LoadTree(tvTree, QStringLiteral("商品类别"), QStringLiteral("goodtype"));
+    if (QTreeWidgetItem* root = tvTree->topLevelItem(0)) {
+        root->setExpanded(true);
+        // The root stands for every category, so the code box filters from the first keystroke.
+        tvTree->setCurrentItem(root);
+    }
+
+    connect(BitBtn3, &QPushButton::clicked, this, &TDlgGoodXz::RunQuery);
+    connect(edtCode, &QLineEdit::textChanged, this, &TDlgGoodXz::RunQuery);
+    connect(tvTree, &QTreeWidget::itemDoubleClicked, this, &TDlgGoodXz::RunQuery);
+    connect(DBGridEh1, &DataGrid::rowDoubleClicked, this, &TDlgGoodXz::rowChosen);
+    connect(BitBtn1, &QPushButton::clicked, this, &TDlgGoodXz::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BitBtn4, &QPushButton::clicked, this, &TDlgGoodXz::newGoods);
+}
+
+TDlgGoodXz::~TDlgGoodXz()
+{
+    if (DlgGoodXz == this)
+        DlgGoodXz = nullptr;
+}
+
+void TDlgGoodXz::open(const Sql& sql)
+{
+    m_sql = sql;
+    DBGridEh1->openQuery(sql);
+    Label2->setText(QStringLiteral("当前货品数量： ") + QString::number(DBGridEh1->recordCount()) +
+                    QStringLiteral(" 个"));
+}
+
+void TDlgGoodXz::RunQuery()
+{
+    QTreeWidgetItem* node = tvTree->currentItem();
+    if (!node)
+        return;
+    GoodsPickerFilter f;
+    f.code = edtCode->text();
+    f.name = edtName->text();
+    f.spec = edtSpec->text();
+    f.categoryPath = node->parent() ? NodeDataOf(node).path : QString();
+    open(GoodsPickerQuery(f, &dmData->db().dialect()));
+}
+
+void TDlgGoodXz::reopen()
+{
+    if (m_sql.isEmpty())
+        RunQuery();
+    else
+        open(m_sql);
+}
+
+QString TDlgGoodXz::PickGoods(const QString& text)
+{
+    m_receiver = nullptr;
+    // Later queries of a single choice leave nothing out.
+    GoodsLineAdder(*dmData).clearExclusions();
+    open(GoodsPickerFirstQuery(&dmData->db().dialect()));
+    DispFormPos(this, 1);
+    tvTree->setFocus();
+    if (exec() != QDialog::Accepted || DBGridEh1->recordCount() == 0)
+        return text;
+    const QString code = DBGridEh1->currentValue(QStringLiteral("F_Code")).toString();
+    return code.isEmpty() ? text : code;
+}
+
+void TDlgGoodXz::AddGoodsLines(GoodsLineReceiver& receiver)
+{
+    m_receiver = IsLineDocMode(DocMode) ? &receiver : nullptr;
+    GoodsLineAdder(*dmData).clearExclusions();
+    RunQuery();
+    DispFormPos(this, 1);
+    tvTree->setFocus();
+    exec();
+    m_receiver = nullptr;
+}
+
+bool TDlgGoodXz::addCurrent()
+{
+    if (!m_receiver || DBGridEh1->recordCount() == 0 || DBGridEh1->currentRow() < 0)
+        return false;
+    const QString code = DBGridEh1->currentValue(QStringLiteral("F_Code")).toString();
+    if (!GoodsLineAdder(*dmData).addLine(code, DocMode, *m_receiver))
+        return false;
+    const int row = DBGridEh1->currentRow();
+    reopen(); // the goods just added leaves the list
+    if (DBGridEh1->recordCount() > 0)
+        DBGridEh1->setCurrentRow(qMin(row, DBGridEh1->recordCount() - 1));
+    return true;
+}
+
+void TDlgGoodXz::rowChosen()
+{
+    if (m_receiver)
+        addCurrent();
+    else
+        accept();
+}
+
+void TDlgGoodXz::BitBtn1Click()
+{
+    if (m_receiver)
+        addCurrent();
+    accept();
+}
+
+void TDlgGoodXz::newGoods()
+{
+    TFrmGoodEdit editor(nullptr, this);
+    editor.SetPickerMode(true, [this](const QString&) { reopen(); });
+    editor.ShowEditor(0);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Pickers.h"
+
+#include <QDialog>
+
+class DataGrid;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+
+// The goods picker: one goods code for a filter (PickGoods), or goods added one by one to the
+// document being edited (AddGoodsLines), each line priced by the kind of document (DocMode).
+class TDlgGoodXz : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TDlgGoodXz(QWidget* parent = nullptr);
+    ~TDlgGoodXz() override;
+
+    // The document kind lines are added to (DocSalesOut, DocSalesReturn, DocSalesOrder); set before
+    // AddGoodsLines.
+    int DocMode = 0;
+
+    // Shows every enabled goods; returns the chosen goods' code on OK, the given text otherwise.
+    QString PickGoods(const QString& text);
+    // Shows the goods not yet added; each double click (and "确定") hands one line to the receiver
+    // and takes the goods off the list. For a DocMode outside the three kinds a double click just
+    // closes the dialog.
+    void AddGoodsLines(GoodsLineReceiver& receiver);
+
+    // The goods query with the current filters (and the exclusion list).
+    void RunQuery();
+    // Runs the current statement again (after a goods was added or created).
+    void reopen();
+    // Adds the current goods to the receiver (the double click while adding).
+    bool addCurrent();
+
+    QTreeWidget* tvTree;
+    QLineEdit* edtCode;
+    QLineEdit* edtName;
+    QLineEdit* edtSpec;
+    QPushButton* BitBtn3; // 查询
+    DataGrid* DBGridEh1;
+    QLabel* Label2;
+    QPushButton* BitBtn4; // 新增商品
+    QPushButton* BitBtn1; // 确定
+    QPushButton* BitBtn2; // 关闭
+
+private:
+    void open(const Sql& sql);
+    void rowChosen();
+    void BitBtn1Click();
+    void newGoods();
+
+    GoodsLineReceiver* m_receiver = nullptr;
+    Sql m_sql;
+};
+
+// The open goods picker, while one is shown (its editor refreshes it through this).
+extern TDlgGoodXz* DlgGoodXz;

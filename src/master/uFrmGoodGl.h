@@ -1,0 +1,38 @@
+#pragma once
+
+#include "MasterListWindow.h"
+
+class QAction;
+class QToolButton;
+class QTreeWidget;
+
+// The goods list: the master list with the category tree at its left, filtering while the code,
+// name or specification is typed, and the batch change of category.
+class TFrmGoodGl : public TMasterListWindow
+{
+    Q_OBJECT
+public:
+    explicit TFrmGoodGl(QWidget* parent = nullptr);
+    ~TFrmGoodGl() override;
+
+    QTreeWidget* tvTree;
+    QToolButton* SpeedButton2; // hides or shows the tree
+    QAction* N4;               // 更改当前所选商品类型
+
+    // The batch category change of N4 (after its question).
+    void changeSelectedCategory();
+
+protected:
+    void openEditor(int mode) override;
+    QString deleteQuestion() const override;
+    Sql extraCondition() const override;
+    bool canQuery() const override;
+    QString printTitle() const override { return QStringLiteral("商品资料列表"); }
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool m_treeLoaded = false;
+};
+
+// The open goods list (one at most), or nullptr.
+extern TFrmGoodGl* FrmGoodGl;

@@ -1,0 +1,180 @@
+#include "ufrmCltEdit.h"
+
+#include "DataDm.h"
+#include "Messages.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+TfrmCltEdit::TfrmCltEdit(TMasterListWindow* list, QWidget* parent) : TMasterEditor(list, parent)
+{
+    setObjectName(QStringLiteral("frmCltEdit"));
+    setCaptions(QStringLiteral("往来单位档案 - 新增"), QStringLiteral("往来单位档案 - 修改"));
+    setContinueByDefault(true);
+
+    auto line = [this](const char* name) {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(QLatin1String(name));
+        return e;
+    };
+    edtcode = line("edtcode");
+    edtName = line("edtName");
+    cbbtype = new QComboBox(this);
+    cbbtype->setObjectName(QStringLiteral("cbbtype"));
+    cbbtype->setEditable(true);
+    cbbtype->setInsertPolicy(QComboBox::NoInsert);
+    edtLinkman = line("edtLinkman");
+    edtphone = line("edtphone");
+    edtAddress = line("edtAddress");
+    edtPostcode = line("edtPostcode");
+    edtFax = line("edtFax");
+    edthandphone = line("edthandphone");
+    ceBegPrice = new QDoubleSpinBox(this);
+    ceBegPrice->setObjectName(QStringLiteral("ceBegPrice"));
+    ceBegPrice->setDecimals(4);
+    ceBegPrice->setRange(-1e12, 1e12);
+    ceBegPrice->setGroupSeparatorShown(true);
+    ceBegPrice->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    ceBegPrice->setPrefix(QStringLiteral("￥"));
+    edtbank = line("edtbank");
+    edtAccount = line("edtAccount");
+    edtRateCode = line("edtRateCode");
+    edthomePage = line("edthomePage");
+    edtEmail = line("edtEmail");
+    edtEnrol = line("edtEnrol");
+    Mem = new QPlainTextEdit(this);
+    Mem->setObjectName(QStringLiteral("Mem"));
+    Mem->setTabChangesFocus(true);
+    Mem->setFixedHeight(56);
+    cbUseFlag = new QCheckBox(QStringLiteral("停用"), this);
+    cbUseFlag->setObjectName(QStringLiteral("cbUseFlag"));
+
+    auto* grid = new QGridLayout;
+    int row = 0, col = 0;
+    auto put = [&](const QString& label, QWidget* w) {
+        auto* l = new QLabel(label, this);
+        l->setBuddy(w);
+        grid->addWidget(l, row, col * 2);
+        grid->addWidget(w, row, col * 2 + 1);
+        if (++col == 2) {
+            col = 0;
+            ++row;
+        }
+    };
+    put(QStringLiteral("单位编号："), edtcode);
+    put(QStringLiteral("单位类型："), cbbtype);
+    put(QStringLiteral("单位姓名："), edtName);
+    put(QStringLiteral("联 系 人："), edtLinkman);
+    put(QStringLiteral("固定电话："), edtphone);
+    put(QStringLiteral("手    机："), edthandphone);
+    put(QStringLiteral("传    真："), edtFax);
+    put(QStringLiteral("邮    编："), edtPostcode);
+    put(QStringLiteral("通讯地址："), edtAddress);
+    put(QStringLiteral("期初欠款："), ceBegPrice);
+    put(QStringLiteral("开户银行："), edtbank);
+    put(QStringLiteral("银行帐号："), edtAccount);
+    put(QStringLiteral("纳 税 号："), edtRateCode);
+    put(QStringLiteral("公司法人："), edtEnrol);
+    put(QStringLiteral("公司主页："), edthomePage);
+    put(QStringLiteral("电子邮箱："), edtEmail);
+    auto* memLabel = new QLabel(QStringLiteral("备    注："), this);
+    memLabel->setBuddy(Mem);
+    grid->addWidget(memLabel, row, 0);
+    grid->addWidget(Mem, row, 1, 1, 3);
+    grid->addWidget(cbUseFlag, row + 1, 1);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+    formLayout()->addLayout(grid);
+
+    watchCodeBox({cbbtype, Sql(QStringLiteral("select f_name from t_code where f_type = 'clttype'")),
+                  QStringLiteral("clttype"), ClientText::NewTypeQuestion, true, nullptr});
+    resize(640, 420);
+}
+
+void TfrmCltEdit::clearFields()
+{
+    for (QLineEdit* e : {edtcode, edtName, edtLinkman, edtphone, edtAddress, edtPostcode, edtFax, edthandphone,
+                         edtbank, edtAccount, edtRateCode, edthomePage, edtEmail, edtEnrol})
+        e->clear();
+    cbbtype->setEditText(QString());
+    ceBegPrice->setValue(0);
+    Mem->clear();
+    cbUseFlag->setChecked(false);
+}
+
+void TfrmCltEdit::loadRecord(qint64 id)
+{
+    Clients store(dmData->db());
+    bool ok = false;
+    const ClientRecord c = store.load(id, &ok);
+    if (!ok)
+        ShowMess(DataDmText::OpenFailed, MessError);
+    edtcode->setText(c.code);
+    edtName->setText(c.name);
+    cbbtype->setEditText(c.type);
+    edtLinkman->setText(c.linkMan);
+    edtAddress->setText(c.address);
+    edtPostcode->setText(c.postcode);
+    edthandphone->setText(c.handPhone);
+    edtFax->setText(c.fax);
+    edtphone->setText(c.phone);
+    ceBegPrice->setValue(c.begPrice.toDouble());
+    edtbank->setText(c.bank);
+    edtAccount->setText(c.account);
+    edtRateCode->setText(c.rateCode);
+    edthomePage->setText(c.homepage);
+    edtEmail->setText(c.email);
+    edtEnrol->setText(c.enrol);
+    Mem->setPlainText(c.mem);
+    cbUseFlag->setChecked(c.useFlag);
+}
+
+ClientRecord TfrmCltEdit::collect() const
+{
+    ClientRecord c;
+    c.id = m_id;
+    c.code = edtcode->text();
+    c.name = edtName->text();
+    c.type = cbbtype->currentText();
+    c.linkMan = edtLinkman->text();
+    c.phone = edtphone->text();
+    c.address = edtAddress->text();
+    c.postcode = edtPostcode->text();
+    c.fax = edtFax->text();
+    c.handPhone = edthandphone->text();
+    c.begPrice = Money::fromDouble(ceBegPrice->value());
+    c.mem = Mem->toPlainText();
+    c.useFlag = cbUseFlag->isChecked();
+    c.bank = edtbank->text();
+    c.account = edtAccount->text();
+    c.rateCode = edtRateCode->text();
+    c.homepage = edthomePage->text();
+    c.email = edtEmail->text();
+    c.enrol = edtEnrol->text();
+    return c;
+}
+
+QString TfrmCltEdit::saveRecord()
+{
+    Clients store(dmData->db());
+    const ClientSaveResult r = store.save(collect(), mode() == ModeEdit);
+    if (!r.ok) {
+        const bool failed = r.message == ClientText::SaveFailed;
+        ShowMess(r.message, failed ? MessError : MessInfo);
+        if (r.focusCode)
+            edtcode->setFocus();
+        return QString();
+    }
+    m_id = r.id;
+    return r.code;
+}
+
+QWidget* TfrmCltEdit::firstField() const
+{
+    return edtcode;
+}

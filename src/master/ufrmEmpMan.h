@@ -1,0 +1,19 @@
+#pragma once
+
+#include "MasterListWindow.h"
+
+// The employee list.
+class TfrmEmpMan : public TMasterListWindow
+{
+    Q_OBJECT
+public:
+    explicit TfrmEmpMan(QWidget* parent = nullptr);
+    ~TfrmEmpMan() override;
+
+protected:
+    void openEditor(int mode) override;
+    QString deleteQuestion() const override;
+    QString printTitle() const override { return QStringLiteral("员工资料列表"); }
+};
+
+extern TfrmEmpMan* frmEmpMan;

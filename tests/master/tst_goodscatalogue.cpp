@@ -1,0 +1,460 @@
+// Goods: the list query, saving with opening stock and the copies in document lines; the goods
+// and client pickers' queries, exclusion list and prices.
+
+#include "AppState.h"
+#include "CategoryTreeStore.h"
+#include "DataDm.h"
+#include "GoodsCatalogue.h"
+#include "Messages.h"
+#include "Pickers.h"
+#include "TestDb.h"
+
+#include <QSqlQuery>
+#include <QtTest>
+
+namespace {
+QStringList codesOf(const Sql& sql)
+{
+    QSqlQuery q;
+    if (!TestDb::db().query(sql, q))
+        QTest::qFail(qPrintable(TestDb::db().lastError()), __FILE__, __LINE__);
+    QStringList codes;
+    while (q.next())
+        codes << q.value(QStringLiteral("F_Code")).toString();
+    return codes;
+}
+
+void addGoods(const QString& code, const QString& name, const QString& type = QString(), const QVariant& flag = 0,
+              const char* price = "0")
+{
+    TestDb::exec(Sql("insert into t_goods(F_Code, F_Name, F_Type, F_Spec, F_Unit, F_EnterPrice, F_Flag) "
+                     "values (?, ?, ?, 'S-1', '个', ?, ?)",
+                     {code, name, type, Money::fromString(QLatin1String(price)), SqlValue::raw(flag)}));
+}
+
+GoodsRecord goods(const QString& code, const QString& name = QStringLiteral("货品"))
+{
+    GoodsRecord g;
+    g.code = code;
+    g.name = name;
+    g.type = QStringLiteral("\\\\食品");
+    g.spec = QStringLiteral("500g");
+    g.unit = QStringLiteral("箱");
+    g.enterPrice = Money::fromString(QStringLiteral("12.5"));
+    g.depot = QStringLiteral("销售一部");
+    return g;
+}
+
+// A stand-in for a document editor: collects the lines the picker hands it.
+class LineCollector : public GoodsLineReceiver
+{
+public:
+    QString client;
+    QString docCode = QStringLiteral("XSD20240105001");
+    QList<GoodsLine> lines;
+    QString clientText() const override { return client; }
+    QString currentDocCode() const override { return docCode; }
+    void appendGoodsLine(const GoodsLine& line) override { lines.append(line); }
+};
+} // namespace
+
+class TestGoodsCatalogue : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { TestDb::fresh(); }
+    void init();
+    void cleanup();
+
+    void listQuery_data();
+    void listQuery();
+    void openingStockShowsEveryDepartmentOnce();
+    void saveNewWithOpeningStock();
+    void saveRefusals_data();
+    void saveRefusals();
+    void editCopiesIntoDocumentLines();
+    void codeChangeMovesSalesLinesNotOrderLines();
+    void earlierStockRowsOfTheCodeAreReplaced();
+    void quoteAndBackslashEverywhere();
+    void batchCategoryChange();
+
+    void pickerExclusionList();
+    void pickerQueries_data();
+    void pickerQueries();
+    void pickerPriceByDocMode_data();
+    void pickerPriceByDocMode();
+    void clientPicker();
+
+private:
+    ScriptedMessages m_msg;
+    MessageService* m_prev = nullptr;
+};
+
+void TestGoodsCatalogue::init()
+{
+    TestDb::resetData();
+    m_msg.clear();
+    m_prev = setMessageService(&m_msg);
+}
+
+void TestGoodsCatalogue::cleanup()
+{
+    setMessageService(m_prev);
+}
+
+void TestGoodsCatalogue::listQuery_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<bool>("inactive");
+    QTest::addColumn<QStringList>("expected");
+    const QString food = QStringLiteral("\\\\食品");
+    QTest::newRow("root-all-active") << -1 << "" << "\\\\" << false << QStringList{"A1", "A2", "B1", "C1", "N1"};
+    QTest::newRow("with-disabled") << -1 << "" << "" << true << QStringList{"A1", "A2", "B1", "C1", "D1", "N1"};
+    QTest::newRow("category-and-below") << -1 << "" << food << false << QStringList{"A1", "A2"};
+    QTest::newRow("sibling-with-same-start-excluded") << -1 << "" << "\\\\食品\\饮料" << false << QStringList{"A2"};
+    QTest::newRow("code-prefix") << 0 << "a" << "" << false << QStringList{"A1", "A2"};
+    QTest::newRow("code-prefix-trimmed") << 0 << " B " << "" << false << QStringList{"B1"};
+    QTest::newRow("name-contains") << 1 << "可乐" << "" << false << QStringList{"A2", "B1"};
+    QTest::newRow("percent-is-literal") << 1 << "100%" << "" << false << QStringList{"C1"};
+    QTest::newRow("underscore-is-literal") << 1 << "x_y" << "" << false << QStringList{};
+    QTest::newRow("spec-contains") << 2 << "S-" << food << false << QStringList{"A1", "A2"};
+    QTest::newRow("null-flag-shown") << 0 << "N" << "" << false << QStringList{"N1"};
+}
+
+void TestGoodsCatalogue::listQuery()
+{
+    QFETCH(int, field);
+    QFETCH(QString, value);
+    QFETCH(QString, category);
+    QFETCH(bool, inactive);
+    QFETCH(QStringList, expected);
+    addGoods("A1", "苹果", "\\\\食品");
+    addGoods("A2", "可乐", "\\\\食品\\饮料");
+    addGoods("B1", "可乐杯", "\\\\食品饮料"); // a category whose name begins like 食品's
+    addGoods("C1", "纯度100%酒精", "\\\\日用");
+    addGoods("D1", "停用品", "\\\\食品", 1);
+    addGoods("N1", "无标记", "\\\\日用", QVariant());
+    MasterListFilter f;
+    f.field = field;
+    f.value = value;
+    f.includeInactive = inactive;
+    f.extra = CategoryCondition(QStringLiteral("F_Type"), category);
+    QCOMPARE(codesOf(BuildMasterListQuery(GoodsListSpec(), f)), expected);
+}
+
+void TestGoodsCatalogue::openingStockShowsEveryDepartmentOnce()
+{
+    TestDb::exec(Sql("insert into t_begDept(F_GoodCode, F_Depot, F_Amount, F_Price, F_totalPrice) "
+                     "values ('G1', '门市部', 3, 2, 6), ('G1', NULL, 1, 1, 1)"));
+    GoodsCatalogue cat(TestDb::db());
+    bool ok = false;
+    const QList<OpeningStockRow> rows = cat.openingStock(QStringLiteral("G1"), &ok);
+    QVERIFY(ok);
+    QStringList depots;
+    for (const OpeningStockRow& r : rows)
+        depots << r.depot;
+    // Stored rows first, then every department without a row (a row without a department does not
+    // hide them).
+    QCOMPARE(depots, (QStringList{"门市部", "", "销售一部", "销售二部"}));
+    QCOMPARE(rows.first().total, Money::fromString("6"));
+    QCOMPARE(rows.last().amount, 0.0);
+}
+
+void TestGoodsCatalogue::saveNewWithOpeningStock()
+{
+    GoodsCatalogue cat(TestDb::db());
+    QList<OpeningStockRow> rows = cat.openingStock(QStringLiteral("\x01"));
+    QCOMPARE(rows.size(), 3);
+    rows[0].amount = 5;            // cost 0: takes the reference price
+    rows[1].amount = 0;            // dropped
+    rows[2].amount = 2.5;
+    rows[2].price = Money::fromString("4.1");
+    const GoodsSaveResult r = cat.save(goods(QStringLiteral("  G100 ")), false, QString(), rows);
+    QVERIFY2(r.ok, qPrintable(r.message + cat.lastError()));
+    QCOMPARE(r.code, QStringLiteral("G100"));
+    QCOMPARE(TestDb::scalar(Sql("select count(*) from t_begDept where F_GoodCode = 'G100'")).toInt(), 2);
+    QCOMPARE(Money::fromVariant(TestDb::scalar(Sql("select F_Price from t_begDept where F_GoodCode = 'G100' and F_Depot = '销售一部'"))),
+             Money::fromString("12.5"));
+    QCOMPARE(Money::fromVariant(TestDb::scalar(Sql("select F_totalPrice from t_begDept where F_GoodCode = 'G100' and F_Depot = '销售一部'"))),
+             Money::fromString("62.5"));
+    QCOMPARE(Money::fromVariant(TestDb::scalar(Sql("select F_totalPrice from t_begDept where F_GoodCode = 'G100' and F_Depot = '门市部'"))),
+             Money::fromString("10.25"));
+    QCOMPARE(TestDb::scalar(Sql("select F_begAmount from t_goods where F_ID = ?", {r.id})).toDouble(), 7.5);
+
+    // The case the operator meets most: 5 and 0 give one row and a total of 5.
+    QList<OpeningStockRow> two = cat.openingStock(QStringLiteral("\x01")).mid(0, 2);
+    two[0].amount = 5;
+    const GoodsSaveResult s = cat.save(goods(QStringLiteral("G101")), false, QString(), two);
+    QVERIFY(s.ok);
+    QCOMPARE(TestDb::scalar(Sql("select count(*) from t_begDept where F_GoodCode = 'G101'")).toInt(), 1);
+    QCOMPARE(TestDb::scalar(Sql("select F_begAmount from t_goods where F_Code = 'G101'")).toDouble(), 5.0);
+    // Nothing at all: a goods without opening stock.
+    QVERIFY(cat.save(goods(QStringLiteral("G102")), false, QString(), {}).ok);
+    QCOMPARE(TestDb::scalar(Sql("select F_begAmount from t_goods where F_Code = 'G102'")).toDouble(), 0.0);
+}
+
+void TestGoodsCatalogue::saveRefusals_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("depot");
+    QTest::addColumn<bool>("editOwn");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("focus");
+    QTest::newRow("empty-code") << "  " << "门市部" << false << GoodsText::EmptyCode << int(GoodsField::Code);
+    QTest::newRow("empty-department") << "N1" << " " << false << GoodsText::EmptyDepot << int(GoodsField::Depot);
+    QTest::newRow("code-of-another") << "E1" << "门市部" << false << GoodsText::DuplicateCode << int(GoodsField::Code);
+    QTest::newRow("code-of-another-other-case") << "e1 " << "门市部" << false << GoodsText::DuplicateCode << int(GoodsField::Code);
+    QTest::newRow("own-code-when-editing") << "E2" << "门市部" << true << "" << int(GoodsField::None);
+}
+
+void TestGoodsCatalogue::saveRefusals()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, depot);
+    QFETCH(bool, editOwn);
+    QFETCH(QString, message);
+    QFETCH(int, focus);
+    addGoods("E1", "甲");
+    addGoods("E2", "乙");
+    GoodsCatalogue cat(TestDb::db());
+    GoodsRecord rec = goods(code);
+    rec.depot = depot;
+    if (editOwn)
+        rec.id = TestDb::scalar(Sql("select F_ID from t_goods where F_Code = 'E2'")).toLongLong();
+    const int before = TestDb::scalar(Sql("select count(*) from t_goods")).toInt();
+    const GoodsSaveResult r = cat.save(rec, editOwn, editOwn ? QStringLiteral("E2") : QString(), {});
+    QCOMPARE(r.ok, message.isEmpty());
+    QCOMPARE(r.message, message);
+    QCOMPARE(int(r.focus), focus);
+    QCOMPARE(TestDb::scalar(Sql("select count(*) from t_goods")).toInt(), before);
+}
+
+void TestGoodsCatalogue::editCopiesIntoDocumentLines()
+{
+    addGoods("G1", "旧名");
+    TestDb::exec(Sql("insert into depotD(F_Code, F_GoodCode, F_GoodName) values ('XSD1', 'G1', '旧名'), ('XSD1', 'G2', 'x')"));
+    TestDb::exec(Sql("insert into ddDepotD(F_Code, F_GoodCode, F_GoodName) values ('XDD1', 'G1', '旧名')"));
+    GoodsCatalogue cat(TestDb::db());
+    GoodsRecord rec = cat.load(TestDb::scalar(Sql("select F_ID from t_goods where F_Code = 'G1'")).toLongLong());
+    QCOMPARE(rec.name, QStringLiteral("旧名"));
+    rec.name = QStringLiteral(" 新名 ");
+    rec.type = QStringLiteral("\\\\饮料");
+    rec.spec = QStringLiteral("1L");
+    rec.unit = QStringLiteral("瓶");
+    rec.depot = QStringLiteral("门市部");
+    QVERIFY(cat.save(rec, true, QStringLiteral("G1"), {}).ok);
+    for (const char* table : {"depotD", "ddDepotD"}) {
+        QSqlQuery q;
+        QVERIFY(TestDb::db().query(Sql(QStringLiteral("select F_GoodName, F_Type, F_Spec, F_Unit from ") +
+                                       QLatin1String(table) + QStringLiteral(" where F_GoodCode = 'G1'")),
+                                   q));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("新名"));
+        QCOMPARE(q.value(1).toString(), QStringLiteral("\\\\饮料"));
+        QCOMPARE(q.value(2).toString(), QStringLiteral("1L"));
+        QCOMPARE(q.value(3).toString(), QStringLiteral("瓶"));
+    }
+    QCOMPARE(TestDb::scalar(Sql("select F_GoodName from depotD where F_GoodCode = 'G2'")).toString(), QStringLiteral("x"));
+}
+
+void TestGoodsCatalogue::codeChangeMovesSalesLinesNotOrderLines()
+{
+    addGoods("OLD", "名");
+    TestDb::exec(Sql("insert into t_begDept(F_GoodCode, F_Depot, F_Amount, F_Price, F_totalPrice) values ('OLD', '门市部', 4, 1, 4)"));
+    TestDb::exec(Sql("insert into depotD(F_Code, F_GoodCode, F_GoodName) values ('XSD1', 'OLD', '名'), ('XTD1', 'OLD', '名')"));
+    TestDb::exec(Sql("insert into ddDepotD(F_Code, F_GoodCode, F_GoodName) values ('XDD1', 'OLD', '名')"));
+    GoodsCatalogue cat(TestDb::db());
+    GoodsRecord rec = cat.load(TestDb::scalar(Sql("select F_ID from t_goods where F_Code = 'OLD'")).toLongLong());
+    rec.code = QStringLiteral("NEW");
+    rec.name = QStringLiteral("新名");
+    rec.depot = QStringLiteral("门市部");
+    const GoodsSaveResult r = cat.save(rec, true, QStringLiteral("OLD"), cat.openingStock(QStringLiteral("OLD")));
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QCOMPARE(TestDb::scalar(Sql("select count(*) from depotD where F_GoodCode = 'NEW' and F_GoodName = '新名'")).toInt(), 2);
+    QCOMPARE(TestDb::scalar(Sql("select count(*) from depotD where F_GoodCode = 'OLD'")).toInt(), 0);
+    QCOMPARE(TestDb::scalar(Sql("select count(*) from ddDepotD where F_GoodCode = 'OLD' and F_GoodName = '名'")).toInt(), 1);
+    QCOMPARE(TestDb::scalar(Sql("select F_Amount from t_begDept where F_GoodCode = 'NEW'")).toDouble(), 4.0);
+    QCOMPARE(TestDb::scalar(Sql("select count(*) from t_begDept where F_GoodCode = 'OLD'")).toInt(), 0);
+    QCOMPARE(TestDb::scalar(Sql("select F_begAmount from t_goods where F_Code = 'NEW'")).toDouble(), 4.0);
+}
+
+void TestGoodsCatalogue::earlierStockRowsOfTheCodeAreReplaced()
+{
+    // Rows left behind by a deleted goods of the same code do not add to a new one's stock.
+    TestDb::exec(Sql("insert into t_begDept(F_GoodCode, F_Depot, F_Amount, F_Price, F_totalPrice) values ('G9', '门市部', 9, 1, 9)"));
+    GoodsCatalogue cat(TestDb::db());
+    QList<OpeningStockRow> rows = cat.openingStock(QStringLiteral("\x01"));
+    rows[0].amount = 2;
+    QVERIFY(cat.save(goods(QStringLiteral("G9")), false, QString(), rows).ok);
+    QCOMPARE(TestDb::scalar(Sql("select sum(F_Amount) from t_begDept where F_GoodCode = 'G9'")).toDouble(), 2.0);
+}
+
+void TestGoodsCatalogue::quoteAndBackslashEverywhere()
+{
+    const QString odd = QStringLiteral("O'Neil \\ 5% x_y");
+    TestDb::exec(Sql("insert into depotD(F_Code, F_GoodCode, F_GoodName) values ('XSD1', ?, 'x')", {odd}));
+    GoodsCatalogue cat(TestDb::db());
+    GoodsRecord rec = goods(odd, odd);
+    rec.spec = odd;
+    rec.unit = odd;
+    rec.type = QStringLiteral("\\\\O'Neil");
+    rec.mem = odd;
+    QList<OpeningStockRow> rows = {{odd, 1, Money::fromString("1"), Money()}};
+    const GoodsSaveResult r = cat.save(rec, false, QString(), rows);
+    QVERIFY2(r.ok, qPrintable(cat.lastError()));
+    QVERIFY(cat.save(cat.load(r.id), true, odd, cat.openingStock(odd)).ok);
+    const GoodsRecord back = cat.load(r.id);
+    QCOMPARE(back.code, odd);
+    QCOMPARE(back.name, odd);
+    QCOMPARE(back.mem, odd);
+    QCOMPARE(TestDb::scalar(Sql("select F_GoodName from depotD where F_GoodCode = ?", {odd})).toString(), odd);
+    QCOMPARE(cat.openingStock(odd).first().depot, odd);
+    for (int field : {0, 1, 2}) {
+        MasterListFilter f;
+        f.field = field;
+        f.value = field == 0 ? odd.left(8) : odd.mid(5);
+        QCOMPARE(codesOf(BuildMasterListQuery(GoodsListSpec(), f)), QStringList{odd});
+    }
+    GoodsPickerFilter pf;
+    pf.name = QStringLiteral("\\ 5%");
+    QCOMPARE(codesOf(GoodsPickerQuery(pf)), QStringList{odd});
+}
+
+void TestGoodsCatalogue::batchCategoryChange()
+{
+    for (int i = 0; i < 3; ++i)
+        addGoods(QStringLiteral("B%1").arg(i), QStringLiteral("n"), QStringLiteral("\\\\旧"));
+    TestDb::exec(Sql("insert into depotD(F_Code, F_GoodCode, F_Type) values ('XSD1', 'B0', '\\\\旧')"));
+    QList<qint64> ids;
+    for (const char* c : {"B0", "B2"})
+        ids << TestDb::scalar(Sql("select F_ID from t_goods where F_Code = ?", {c})).toLongLong();
+    GoodsCatalogue cat(TestDb::db());
+    QVERIFY(cat.changeCategory(ids, QStringLiteral(" \\\\新\\类 ")));
+    QCOMPARE(TestDb::scalar(Sql("select count(*) from t_goods where F_Type = '\\\\新\\类'")).toInt(), 2);
+    QCOMPARE(TestDb::scalar(Sql("select F_Type from t_goods where F_Code = 'B1'")).toString(), QStringLiteral("\\\\旧"));
+    QCOMPARE(TestDb::scalar(Sql("select F_Type from depotD where F_GoodCode = 'B0'")).toString(), QStringLiteral("\\\\旧"));
+}
+
+void TestGoodsCatalogue::pickerExclusionList()
+{
+    addGoods("A", "甲");
+    addGoods("B", "乙");
+    addGoods("C", "丙");
+    GoodsLineAdder adder(*dmData);
+    LineCollector doc;
+    QVERIFY(adder.clearExclusions());
+    QCOMPARE(codesOf(GoodsPickerQuery({})), (QStringList{"A", "B", "C"}));
+    QVERIFY(adder.addLine(QStringLiteral("A"), DocSalesOut, doc));
+    QCOMPARE(codesOf(GoodsPickerQuery({})), (QStringList{"B", "C"}));
+    QVERIFY(adder.addLine(QStringLiteral("B"), DocSalesOut, doc));
+    QCOMPARE(doc.lines.size(), 2);
+    QCOMPARE(doc.lines.at(1).goodCode, QStringLiteral("B"));
+    QCOMPARE(doc.lines.at(1).goodName, QStringLiteral("乙"));
+    QCOMPARE(doc.lines.at(1).docCode, doc.docCode);
+    QCOMPARE(doc.lines.at(1).rate, 1.0);
+    QCOMPARE(codesOf(GoodsPickerQuery({})), (QStringList{"C"}));
+    QVERIFY(!adder.addLine(QStringLiteral("nope"), DocSalesOut, doc));
+    QCOMPARE(doc.lines.size(), 2);
+
+    // The list belongs to this connection: another workstation's picker still offers A.
+    TdmData* mine = dmData;
+    {
+        TdmData other;
+        QVERIFY(other.connectTo(TestDb::settings(), TestDb::baseDir()));
+        QSqlQuery q;
+        QVERIFY(other.db().query(GoodsPickerQuery({}), q));
+        int n = 0;
+        while (q.next())
+            ++n;
+        QCOMPARE(n, 3);
+    }
+    dmData = mine;
+    // Opening the picker for adding again offers everything again.
+    QVERIFY(adder.clearExclusions());
+    QCOMPARE(codesOf(GoodsPickerQuery({})).size(), 3);
+}
+
+void TestGoodsCatalogue::pickerQueries_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("disabled-listed-after-a-filter") << "" << "" << "" << "" << QStringList{"G1", "G2", "G3"};
+    QTest::newRow("code-prefix") << "G1" << "" << "" << "" << QStringList{"G1"};
+    QTest::newRow("blank-name-ignored") << "" << "   " << "" << "" << QStringList{"G1", "G2", "G3"};
+    QTest::newRow("name-contains") << "" << "茶" << "" << "" << QStringList{"G2", "G3"};
+    QTest::newRow("spec-prefix-trimmed") << "" << "" << " S-" << "" << QStringList{"G1", "G2", "G3"};
+    QTest::newRow("spec-is-a-prefix") << "" << "" << "-1" << "" << QStringList{};
+    QTest::newRow("category") << "" << "" << "" << "\\\\饮料" << QStringList{"G2"};
+}
+
+void TestGoodsCatalogue::pickerQueries()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, name);
+    QFETCH(QString, spec);
+    QFETCH(QString, category);
+    QFETCH(QStringList, expected);
+    addGoods("G1", "咖啡", "\\\\食品");
+    addGoods("G2", "绿茶", "\\\\饮料");
+    addGoods("G3", "红茶", "\\\\食品", 1);
+    QVERIFY(GoodsLineAdder(*dmData).clearExclusions());
+    QCOMPARE(codesOf(GoodsPickerQuery({code, name, spec, category})), expected);
+    // The first list of a single choice hides disabled goods.
+    QCOMPARE(codesOf(GoodsPickerFirstQuery()), (QStringList{"G1", "G2"}));
+}
+
+void TestGoodsCatalogue::pickerPriceByDocMode_data()
+{
+    QTest::addColumn<int>("docMode");
+    QTest::addColumn<bool>("lastPrice");
+    QTest::addColumn<QString>("client");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("sales-out-default-price") << int(DocSalesOut) << false << "甲" << "10";
+    QTest::newRow("sales-out-last-sale") << int(DocSalesOut) << true << "甲" << "11";
+    QTest::newRow("return-last-return") << int(DocSalesReturn) << true << "甲" << "9";
+    QTest::newRow("order-last-order") << int(DocSalesOrder) << true << "甲" << "8.5";
+    QTest::newRow("order-default-price") << int(DocSalesOrder) << false << "甲" << "10";
+    QTest::newRow("unknown-kind") << 5 << true << "甲" << "0";
+}
+
+void TestGoodsCatalogue::pickerPriceByDocMode()
+{
+    QFETCH(int, docMode);
+    QFETCH(bool, lastPrice);
+    QFETCH(QString, client);
+    QFETCH(QString, expected);
+    addGoods("G1", "咖啡", QString(), 0, "10");
+    TestDb::exec(Sql("insert into depotM(F_Code, F_Flag, F_Client) values ('XSD1', -2, '甲'), ('XTD1', 2, '甲')"));
+    TestDb::exec(Sql("insert into depotD(F_Code, F_GoodCode, F_Price) values ('XSD1', 'G1', 11), ('XTD1', 'G1', 9)"));
+    TestDb::exec(Sql("insert into ddDepotM(F_Code, F_Flag, F_Client) values ('XDD1', -1, '甲')"));
+    TestDb::exec(Sql("insert into ddDepotD(F_Code, F_GoodCode, F_Price) values ('XDD1', 'G1', 8.5)"));
+    appState().UseLastPrice = lastPrice;
+    GoodsLineAdder adder(*dmData);
+    QCOMPARE(adder.priceFor(QStringLiteral("G1"), docMode, client), Money::fromString(expected));
+    if (IsLineDocMode(docMode)) {
+        LineCollector doc;
+        doc.client = QStringLiteral("  ") + client;
+        QVERIFY(adder.addLine(QStringLiteral("G1"), docMode, doc));
+        QCOMPARE(doc.lines.first().price, Money::fromString(expected));
+    }
+    appState().UseLastPrice = false;
+}
+
+void TestGoodsCatalogue::clientPicker()
+{
+    TestDb::exec(Sql("insert into t_client(F_Code, F_Name, F_Type, F_useFlag) values "
+                     "('C1', '甲公司', '批发商', 0), ('C2', '乙公司', '零售商', NULL), ('C3', '丙公司', '批发商', 1), "
+                     "('D1', 'O''Neil\\Co', '代理商', 0)"));
+    QCOMPARE(codesOf(ClientPickerQuery({})), (QStringList{"C1", "C2", "D1"}));
+    QCOMPARE(codesOf(ClientPickerQuery({QStringLiteral(" c"), QString(), QString()})), (QStringList{"C1", "C2"}));
+    QCOMPARE(codesOf(ClientPickerQuery({QString(), QStringLiteral("公司"), QStringLiteral("批发")})), QStringList{"C1"});
+    QCOMPARE(codesOf(ClientPickerQuery({QString(), QStringLiteral("'Neil\\"), QString()})), QStringList{"D1"});
+}
+
+TARVO_DB_TEST_MAIN(TestGoodsCatalogue)
+#include "tst_goodscatalogue.moc"
