@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "MainTasks.h"
+#include "MasterCommands.h"
 #include "Messages.h"
 #include "ShowChildForm.h"
 #include "uFrmOperGl.h"
@@ -47,11 +48,11 @@ const QList<CommandDef>& CommandTable()
         {"Action110", "系统管理", "系统当前配置",     "",    H::Modal,     &OpenModal<TfrmSysInfoGl>},
         {"Action111", "系统管理", "清除货品空行",     "",    H::Statement, ClearGoodsRows},
         {"Action112", "系统管理", "清除客户空行",     "",    H::Statement, ClearClientRows},
-        {"Action201", "基本资料", "员工档案管理",     "201", H::Child,     NotOpenYet}, // TfrmEmpMan
-        {"Action202", "基本资料", "客户档案管理",     "202", H::Child,     NotOpenYet}, // TfrmCltMan
-        {"Action203", "基本资料", "货品资料管理",     "203", H::Child,     NotOpenYet}, // TFrmGoodGl
-        {"Action204", "基本资料", "选项...",          "204", H::Modal,     NotOpenYet}, // TFrmCodeMan
-        {"Action205", "基本资料", "货品类别设置",     "205", H::Modal,     NotOpenYet}, // TFrmTreeCodeMan, SetMode 1
+        {"Action201", "基本资料", "员工档案管理",     "201", H::Child,     OpenEmployeeList}, // TfrmEmpMan
+        {"Action202", "基本资料", "客户档案管理",     "202", H::Child,     OpenClientList}, // TfrmCltMan
+        {"Action203", "基本资料", "货品资料管理",     "203", H::Child,     OpenGoodsList}, // TFrmGoodGl
+        {"Action204", "基本资料", "选项...",          "204", H::Modal,     OpenCodeLists}, // TFrmCodeMan
+        {"Action205", "基本资料", "货品类别设置",     "205", H::Modal,     OpenCategoryTree}, // TFrmTreeCodeMan, SetMode 1
         {"Action301", "业务管理", "销售订单管理",     "301", H::Child,     NotOpenYet}, // TFrmOutXiaoshouDdGl
         {"Action302", "业务管理", "销售出货管理",     "302", H::Child,     NotOpenYet}, // TfrmOutXiaoshouDeptGl
         {"Action303", "业务管理", "销售退货管理",     "303", H::Child,     NotOpenYet}, // TFrmInXiaoshouDeptGl
