@@ -11,7 +11,6 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <algorithm>
-#include <cmath>
 #include <functional>
 
 namespace DemoGen {
@@ -212,12 +211,13 @@ bool DemoBuilder::writeCategoriesAndGoods()
         g.spec = utf(pickFrom(m_rng, k.specs));
         g.unit = utf(k.unit);
         g.halves = g.unit == QStringLiteral("千克") || g.unit == QStringLiteral("米");
-        // Reference price between the kind's bounds, evenly on a log scale; cents below 10 yuan, half
-        // yuan below 100, whole yuan above.
-        const double lo = std::log(double(k.minPrice)), hi = std::log(double(k.maxPrice));
-        const double yuan = std::exp(lo + (hi - lo) * m_rng.unit());
-        const qint64 step = yuan < 10 ? 100 : yuan < 100 ? 5000 : 10000;
-        g.price = Money::fromUnits(qMax<qint64>(step, std::llround(yuan * 10000.0 / double(step)) * step));
+        // Reference price between the kind's bounds, the cheaper end more common (in whole integers,
+        // so every platform draws the same prices); cents below 10 yuan, half yuan below 100, whole
+        // yuan above.
+        const qint64 k2 = m_rng.below(1001);
+        const qint64 units = qint64(k.minPrice) * 10000 + qint64(k.maxPrice - k.minPrice) * 10000 * k2 * k2 / 1000000;
+        const qint64 step = units < 100000 ? 100 : units < 1000000 ? 5000 : 10000;
+        g.price = Money::fromUnits(qMax(step, (units + step / 2) / step * step));
         const bool disabled = disabledGoods[size_t(i)];
         if (disabled)
             g.until = m_rng.between(m_plan.days / 4, m_plan.days * 3 / 4);
