@@ -132,6 +132,8 @@ private Q_SLOTS:
     void checkAndInvoiceStates();
     void categoriesGoodsAndStock();
     void clientsEmployeesRolesAndOperators();
+    void newRowsGetIdsAfterTheDemoRows_data();
+    void newRowsGetIdsAfterTheDemoRows();
 
     void sameOptionsGiveTheSameRows();
     void otherSeedGivesOtherDocuments();
@@ -529,6 +531,30 @@ void TestDemoData::clientsEmployeesRolesAndOperators()
         QVERIFY(VerifyPass(QString(), q.value(0).toString()));
     }
     QVERIFY(operators >= 2);
+}
+
+void TestDemoData::newRowsGetIdsAfterTheDemoRows_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    for (const char* table : {"t_client", "t_goods", "t_employee", "PartList", "ddDepotM", "ddDepotD", "depotM", "depotD",
+                              "cashPayM", "cashPayD"})
+        QTest::newRow(table) << table << "F_Code";
+    QTest::newRow("t_begDept") << "t_begDept" << "F_GoodCode";
+    QTest::newRow("PartLimit") << "PartLimit" << "F_PartCode";
+}
+
+void TestDemoData::newRowsGetIdsAfterTheDemoRows()
+{
+    // The demo writes its ids itself; a row saved afterwards by a window must not collide with them.
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    const qint64 highest = count(Sql(QStringLiteral("SELECT MAX(F_ID) FROM ") + table));
+    QVERIFY(highest > 0);
+    Transaction t(TestDb::db());
+    const qint64 id = TestDb::db().insertReturningId(
+        Sql(QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(table, column), {QStringLiteral("new")}));
+    QVERIFY2(id > highest, qPrintable(TestDb::db().lastError()));
 }
 
 void TestDemoData::sameOptionsGiveTheSameRows()
