@@ -52,7 +52,7 @@ QString digits(DemoRandom& r, int count);
 
 struct GoodsItem
 {
-    QString code, name, type, spec, unit;
+    QString code, name, type, model, unit; // model: the F_Spec text
     Money price;
     bool halves = false; // sold by the half kilogram or metre
     int until = INT_MAX; // last day it is offered (disabled goods stop being sold)

@@ -190,7 +190,7 @@ int DemoBuilder::takeOpenOrder(int d)
 bool DemoBuilder::putGoodsLine(DemoTableWriter& w, qint64* id, const QString& code, const GoodsItem& g,
                                const Line& l, bool salesLine, const QString& orderCode)
 {
-    w << ++*id << code << g.code << g.name << g.type << g.spec << g.unit << l.qty << l.price << l.rate << l.amount
+    w << ++*id << code << g.code << g.name << g.type << g.model << g.unit << l.qty << l.price << l.rate << l.amount
       << QString();
     if (salesLine)
         w << orderCode << orderCode;
@@ -381,7 +381,7 @@ bool DemoBuilder::makeReturn(int d)
                     ol.open += qty;
         // The line's own F_OldCode stays empty: the order code is kept in F_JHcode only.
         *m_depD << ++m_depDId << code << m_goods[size_t(l.goods)].code << m_goods[size_t(l.goods)].name
-                << m_goods[size_t(l.goods)].type << m_goods[size_t(l.goods)].spec << m_goods[size_t(l.goods)].unit
+                << m_goods[size_t(l.goods)].type << m_goods[size_t(l.goods)].model << m_goods[size_t(l.goods)].unit
                 << l.qty << l.price << l.rate << l.amount << QString() << orderCode << QString();
         if (!m_depD->endRow())
             return writerFailed(*m_depD);

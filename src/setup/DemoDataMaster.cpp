@@ -208,7 +208,7 @@ bool DemoBuilder::writeCategoriesAndGoods()
         g.code = QStringLiteral("SP") + QString::number(i + 1).rightJustified(width, QLatin1Char('0'));
         g.name = utf(pickFrom(m_rng, brands)) + utf(k.noun);
         g.type = leaf.path;
-        g.spec = utf(pickFrom(m_rng, k.specs));
+        g.model = utf(pickFrom(m_rng, k.models));
         g.unit = utf(k.unit);
         g.halves = g.unit == QStringLiteral("千克") || g.unit == QStringLiteral("米");
         // Reference price between the kind's bounds, the cheaper end more common (in whole integers,
@@ -242,7 +242,7 @@ bool DemoBuilder::writeCategoriesAndGoods()
                 return writerFailed(*stock);
             opening += qty;
         }
-        *goods << qint64(i + 1) << g.code << g.name << g.type << g.spec << g.unit << bar << g.price << g.price
+        *goods << qint64(i + 1) << g.code << g.name << g.type << g.model << g.unit << bar << g.price << g.price
                << pickFrom(m_rng, m_depots) << opening << QString() << disabled;
         if (!goods->endRow())
             return writerFailed(*goods);

@@ -6,13 +6,13 @@
 // each leaf, and the pieces of company, person and place names. All texts are UTF-8.
 namespace DemoNames {
 
-// A kind of goods of one category: its noun, unit of measure, specifications, and the range of its
+// A kind of goods of one category: its noun, unit of measure, model texts (F_Spec), and the range of its
 // reference sale price in yuan. Goods with a unit that is measured ("千克", "米") sell in halves.
 struct GoodsKind
 {
     const char* noun;
     const char* unit;
-    std::vector<const char*> specs;
+    std::vector<const char*> models;
     int minPrice;
     int maxPrice;
 };

@@ -276,7 +276,7 @@ void TestDemoData::linesCarryTheirGoods_data()
 void TestDemoData::linesCarryTheirGoods()
 {
     QFETCH(QString, lines);
-    // Each line copies the name, category path, specification and unit of an existing goods; no
+    // Each line copies the name, category path, model (F_Spec) and unit of an existing goods; no
     // document holds the same goods twice.
     QCOMPARE(count(Sql(QStringLiteral("SELECT COUNT(*) FROM %1 d LEFT JOIN t_goods g ON g.F_Code = d.F_GoodCode "
                                       "WHERE g.F_ID IS NULL OR g.F_Name <> d.F_GoodName OR g.F_Type <> d.F_Type "
