@@ -7,8 +7,9 @@
 class Database;
 
 // A deterministic demo business: clients, goods in a category tree with opening stock, employees,
-// and documents of all five kinds that reference each other as real ones do, spread over the two
-// years up to endDate. The same options always give the same rows.
+// roles and operators, and documents of all five kinds that reference each other as real ones do,
+// spread over the two years up to endDate. The same options always give the same rows, on either
+// engine.
 struct DemoOptions
 {
     int documents = 1000;            // headers of all kinds together
@@ -32,5 +33,15 @@ struct DemoSummary
     qint64 lines = 0; // order, sales and receipt lines together
 };
 
-// Writes the demo rows into a database that has its schema and initial rows (and no business rows).
+// The last day of the demo documents: endDate when valid, else today. The documents cover the two
+// years that end on it.
+QDate demoLastDay(const DemoOptions& options);
+
+// Checks a request before anything is written: false, with a Chinese message for the operator,
+// when it cannot be met (a negative count, or more documents of one kind on one day than the three
+// digits of a document code can number).
+bool checkDemoOptions(const DemoOptions& options, QString* error);
+
+// Writes the demo rows into a database that has its schema and initial rows and no business rows,
+// in one transaction: on failure nothing is written and *error says why.
 bool generateDemoData(Database& db, const DemoOptions& options, DemoSummary* summary, QString* error);

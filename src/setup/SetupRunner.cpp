@@ -10,6 +10,17 @@ bool RunSetup(const SetupRequest& request, const std::function<void(int, const Q
 {
     auto say = [&](int p, const QString& t) { if (progress) progress(p, t); };
     QString error;
+    if (request.demoDocuments > 0) {
+        // A demo request that cannot be met is refused before the database is touched.
+        DemoOptions check;
+        check.documents = request.demoDocuments;
+        check.seed = request.seed;
+        check.endDate = request.demoEndDate;
+        if (!checkDemoOptions(check, &error)) {
+            if (message) *message = QStringLiteral("生成演示数据失败：") + error;
+            return false;
+        }
+    }
     say(0, QStringLiteral("正在建立数据库 ..."));
     if (!DatabaseSetup::install(request.settings, request.baseDir, request.replace, &error)) {
         if (message) *message = QStringLiteral("建立数据库失败：") + error;
