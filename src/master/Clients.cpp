@@ -38,9 +38,9 @@ ClientRecord ClientRecord::fromRecord(const QSqlRecord& r)
     return c;
 }
 
-const MasterListSpec& ClientListSpec()
+const MasterListDef& ClientListDef()
 {
-    static const MasterListSpec spec = {
+    static const MasterListDef def = {
         QStringLiteral("t_client"),
         QStringLiteral("F_useFlag"),
         {
@@ -53,7 +53,7 @@ const MasterListSpec& ClientListSpec()
             {QStringLiteral("邮政编码"), QStringLiteral("F_Postcode"), SearchMatch::Prefix, {}, {}},
         },
     };
-    return spec;
+    return def;
 }
 
 ClientRecord Clients::load(qint64 id, bool* ok)
@@ -82,6 +82,7 @@ ClientSaveResult Clients::save(const ClientRecord& rec, bool editing)
     auto fail = [&] {
         m_error = m_db.lastError();
         r.message = ClientText::SaveFailed;
+        r.failed = true;
         r.focusCode = false;
         return r;
     };

@@ -12,7 +12,7 @@ namespace ClientText {
 inline const QString EmptyCode = QStringLiteral("当前客户编号不能为空！");
 inline const QString DuplicateCode = QStringLiteral("客户编号重复，请重新输入！");
 inline const QString DuplicateName = QStringLiteral("客户名称重复，请重新输入！");
-inline const QString SaveFailed = QStringLiteral("保存失败，请检测数据库连接！");
+inline const QString SaveFailed = MasterSaveFailed;
 inline const QString NewTypeQuestion = QStringLiteral("此单位类型不存在，真的要新增此类型吗？");
 QString DeleteQuestion(const QString& name);
 } // namespace ClientText
@@ -43,17 +43,10 @@ struct ClientRecord
     static ClientRecord fromRecord(const QSqlRecord& r);
 };
 
-struct ClientSaveResult
-{
-    bool ok = false;
-    QString message;
-    bool focusCode = false; // every refusal puts the focus in the code box
-    qint64 id = -1;
-    QString code;
-};
+using ClientSaveResult = RecordSaveResult;
 
 // Search fields and table of the client list.
-const MasterListSpec& ClientListSpec();
+const MasterListDef& ClientListDef();
 
 class Clients
 {

@@ -36,9 +36,9 @@ EmployeeRecord EmployeeRecord::fromRecord(const QSqlRecord& r)
     return e;
 }
 
-const MasterListSpec& EmployeeListSpec()
+const MasterListDef& EmployeeListDef()
 {
-    static const MasterListSpec spec = {
+    static const MasterListDef def = {
         QStringLiteral("t_employee"),
         QStringLiteral("F_Flag"),
         {
@@ -52,7 +52,7 @@ const MasterListSpec& EmployeeListSpec()
              Sql(QStringLiteral("select distinct F_dept from t_employee where F_dept <> '' "))},
         },
     };
-    return spec;
+    return def;
 }
 
 EmployeeRecord Employees::load(qint64 id, bool* ok)
@@ -74,6 +74,7 @@ EmployeeSaveResult Employees::save(const EmployeeRecord& rec, bool editing)
     auto fail = [&] {
         m_error = m_db.lastError();
         r.message = EmployeeText::SaveFailed;
+        r.failed = true;
         r.focusCode = false;
         return r;
     };
@@ -108,6 +109,7 @@ EmployeeSaveResult Employees::save(const EmployeeRecord& rec, bool editing)
     if (!PhotoForStorage(fileName, rec.image, &photo, &why)) {
         m_error = why;
         r.message = EmployeeText::SaveFailed;
+        r.failed = true;
         return r;
     }
     const SqlValue image = photo.isNull() ? SqlValue(SqlNull{}) : SqlValue(photo);

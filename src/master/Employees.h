@@ -11,7 +11,7 @@ class QSqlRecord;
 namespace EmployeeText {
 inline const QString EmptyCode = QStringLiteral("当前员工编号不能为空！");
 inline const QString DuplicateCode = QStringLiteral("员工编号重复，请重新输入！");
-inline const QString SaveFailed = QStringLiteral("保存失败，请检测数据库连接！");
+inline const QString SaveFailed = MasterSaveFailed;
 QString DeleteQuestion(const QString& name);
 } // namespace EmployeeText
 
@@ -35,17 +35,10 @@ struct EmployeeRecord
     static EmployeeRecord fromRecord(const QSqlRecord& r);
 };
 
-struct EmployeeSaveResult
-{
-    bool ok = false;
-    QString message;
-    bool focusCode = false;
-    qint64 id = -1;
-    QString code;
-};
+using EmployeeSaveResult = RecordSaveResult;
 
 // Search fields and table of the employee list.
-const MasterListSpec& EmployeeListSpec();
+const MasterListDef& EmployeeListDef();
 
 class Employees
 {

@@ -19,7 +19,7 @@ GoodsRecord GoodsRecord::fromRecord(const QSqlRecord& r)
     g.code = r.value(QStringLiteral("F_Code")).toString();
     g.name = r.value(QStringLiteral("F_Name")).toString();
     g.type = r.value(QStringLiteral("F_Type")).toString();
-    g.spec = r.value(QStringLiteral("F_Spec")).toString();
+    g.specs = r.value(QStringLiteral("F_Spec")).toString();
     g.unit = r.value(QStringLiteral("F_Unit")).toString();
     g.barCode = r.value(QStringLiteral("F_BarCode")).toString();
     g.enterPrice = Money::fromVariant(r.value(QStringLiteral("F_EnterPrice")));
@@ -30,9 +30,9 @@ GoodsRecord GoodsRecord::fromRecord(const QSqlRecord& r)
     return g;
 }
 
-const MasterListSpec& GoodsListSpec()
+const MasterListDef& GoodsListDef()
 {
-    static const MasterListSpec spec = {
+    static const MasterListDef def = {
         QStringLiteral("t_goods"),
         QStringLiteral("F_Flag"),
         {
@@ -41,7 +41,7 @@ const MasterListSpec& GoodsListSpec()
             {QStringLiteral("规  格"), QStringLiteral("F_Spec"), SearchMatch::Contains, {}, {}},
         },
     };
-    return spec;
+    return def;
 }
 
 GoodsRecord GoodsCatalogue::load(qint64 id, bool* ok)
@@ -131,7 +131,7 @@ GoodsSaveResult GoodsCatalogue::save(GoodsRecord rec, bool editing, const QStrin
         return r;
     }
 
-    const QString name = rec.name.trimmed(), type = rec.type.trimmed(), spec = rec.spec.trimmed(),
+    const QString name = rec.name.trimmed(), type = rec.type.trimmed(), specs = rec.specs.trimmed(),
                   unit = rec.unit.trimmed();
     const QString oldCode = loadedCode.trimmed();
     auto fail = [&] {
@@ -163,7 +163,7 @@ GoodsSaveResult GoodsCatalogue::save(GoodsRecord rec, bool editing, const QStrin
         if (!m_db.exec(Sql(QStringLiteral("update t_goods set F_Code = ?, F_Name = ?, F_Type = ?, F_Spec = ?, "
                                           "F_Unit = ?, F_BarCode = ?, F_begAmount = ?, F_EnterPrice = ?, F_Depot = ?, "
                                           "F_Mem = ?, F_Flag = ? where F_ID = ?"),
-                           {code, name, type, spec, unit, rec.barCode.trimmed(), opening, rec.enterPrice,
+                           {code, name, type, specs, unit, rec.barCode.trimmed(), opening, rec.enterPrice,
                             rec.depot.trimmed(), rec.mem, rec.flag, rec.id})))
             return fail();
         r.id = rec.id;
@@ -175,14 +175,14 @@ GoodsSaveResult GoodsCatalogue::save(GoodsRecord rec, bool editing, const QStrin
             if (!m_db.exec(Sql(QStringLiteral("update ") + QLatin1String(lines) +
                                    QStringLiteral(" set F_GoodName = ?, F_Type = ?, F_Spec = ?, F_Unit = ? "
                                                   "where F_GoodCode = ?"),
-                               {name, type, spec, unit, code})))
+                               {name, type, specs, unit, code})))
                 return fail();
         }
     } else {
         r.id = m_db.insertReturningId(
             Sql(QStringLiteral("insert into t_goods(F_Code, F_Name, F_Type, F_Spec, F_Unit, F_BarCode, F_EnterPrice, "
                                "F_Depot, F_begAmount, F_Mem, F_Flag) values(?,?,?,?,?,?,?,?,?,?,?)"),
-                {code, name, type, spec, unit, rec.barCode.trimmed(), rec.enterPrice, rec.depot.trimmed(), opening,
+                {code, name, type, specs, unit, rec.barCode.trimmed(), rec.enterPrice, rec.depot.trimmed(), opening,
                  rec.mem, rec.flag}));
         if (r.id < 0)
             return fail();

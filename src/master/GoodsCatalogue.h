@@ -27,7 +27,7 @@ struct GoodsRecord
     QString code;
     QString name;
     QString type; // category path
-    QString spec;
+    QString specs;
     QString unit;
     QString barCode;
     Money enterPrice; // reference sale price
@@ -65,7 +65,7 @@ struct GoodsSaveResult
 };
 
 // Search fields and table of the goods list.
-const MasterListSpec& GoodsListSpec();
+const MasterListDef& GoodsListDef();
 
 class GoodsCatalogue
 {

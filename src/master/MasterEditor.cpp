@@ -241,3 +241,15 @@ bool TMasterEditor::eventFilter(QObject* watched, QEvent* event)
     }
     return QDialog::eventFilter(watched, event);
 }
+
+QString TMasterEditor::finishSave(const RecordSaveResult& r, QWidget* codeBox)
+{
+    if (!r.ok) {
+        ShowMess(r.message, r.failed ? MessError : MessInfo);
+        if (r.focusCode && codeBox)
+            codeBox->setFocus();
+        return QString();
+    }
+    m_id = r.id;
+    return r.code;
+}

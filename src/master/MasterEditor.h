@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MasterList.h"
 #include "Sql.h"
 
 #include <QDialog>
@@ -81,6 +82,9 @@ protected:
     virtual QString saveRecord() = 0;
     // The field that takes the focus when the editor is emptied for the next record.
     virtual QWidget* firstField() const = 0;
+    // The end of saveRecord for a client or an employee: shows a refusal (notice) or a failure
+    // (error) with the focus in the code box, or takes the saved id. Returns the saved code.
+    QString finishSave(const RecordSaveResult& r, QWidget* codeBox);
     // The field that takes the focus when the editor is emptied after a save for the next record.
     virtual QWidget* continueField() const { return firstField(); }
 

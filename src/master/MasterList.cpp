@@ -32,16 +32,16 @@ QString OrderByCodes(const QStringList& columns, const Dialect* dialect)
     return QStringLiteral(" order by ") + keys.join(QStringLiteral(", "));
 }
 
-Sql BuildMasterListQuery(const MasterListSpec& spec, const MasterListFilter& filter, const Dialect* dialect)
+Sql BuildMasterListQuery(const MasterListDef& def, const MasterListFilter& filter, const Dialect* dialect)
 {
-    Sql q(QStringLiteral("select * from ") + spec.table + QStringLiteral(" where (1=1)"));
-    if (filter.field >= 0 && filter.field < spec.searchFields.size()) {
-        const SearchField& f = spec.searchFields.at(filter.field);
+    Sql q(QStringLiteral("select * from ") + def.table + QStringLiteral(" where (1=1)"));
+    if (filter.field >= 0 && filter.field < def.searchFields.size()) {
+        const SearchField& f = def.searchFields.at(filter.field);
         q.add(SearchCondition(f.column, f.match, filter.value.trimmed()));
     }
     q.add(filter.extra);
-    if (!filter.includeInactive && !spec.inactiveColumn.isEmpty())
-        q.add(QStringLiteral(" and ") + ActiveCondition(spec.inactiveColumn));
+    if (!filter.includeInactive && !def.inactiveColumn.isEmpty())
+        q.add(QStringLiteral(" and ") + ActiveCondition(def.inactiveColumn));
     q.add(OrderByCodes({QStringLiteral("F_Code")}, dialect));
     return q;
 }

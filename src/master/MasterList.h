@@ -25,12 +25,25 @@ struct SearchField
 };
 
 // The table side of a master list (goods, clients, employees).
-struct MasterListSpec
+struct MasterListDef
 {
     QString table;
     QString inactiveColumn; // true = disabled; null counts as active
     QList<SearchField> searchFields;
 };
+
+// What saving one client or employee gives back to its editor.
+struct RecordSaveResult
+{
+    bool ok = false;
+    QString message;        // the refusal or failure to show
+    bool failed = false;    // the database refused the save (an error, not a notice)
+    bool focusCode = false; // the refusal concerns the code box
+    qint64 id = -1;         // the saved record
+    QString code;           // as stored (trimmed)
+};
+
+inline const QString MasterSaveFailed = QStringLiteral("保存失败，请检测数据库连接！");
 
 struct MasterListFilter
 {
@@ -43,7 +56,7 @@ struct MasterListFilter
 // "select * from <table> where (1=1) <search> <extra> <active> order by F_Code". The typed value is
 // matched as itself (a '%' or '\' typed is no wildcard); an empty value adds no condition. With a
 // dialect the code is sorted as its plain-text key (much faster on PostgreSQL's citext).
-Sql BuildMasterListQuery(const MasterListSpec& spec, const MasterListFilter& filter, const Dialect* dialect = nullptr);
+Sql BuildMasterListQuery(const MasterListDef& def, const MasterListFilter& filter, const Dialect* dialect = nullptr);
 
 // " order by <key>" for the given columns, keyed by the dialect when there is one.
 QString OrderByCodes(const QStringList& columns, const Dialect* dialect);

@@ -78,7 +78,7 @@ TMasterListWindow::TMasterListWindow(const MasterListConfig& config, QWidget* pa
     searchRow->setContentsMargins(6, 2, 6, 2);
     ComboBox1 = new QComboBox(search);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    for (const SearchField& f : config.spec->searchFields)
+    for (const SearchField& f : config.list->searchFields)
         ComboBox1->addItem(f.caption);
     ComboBox1->setCurrentIndex(-1); // no search field chosen: no condition
     ComboBox1->setMinimumWidth(110);
@@ -205,10 +205,10 @@ void TMasterListWindow::showEvent(QShowEvent* event)
 void TMasterListWindow::ComboBox1Change()
 {
     const int i = ComboBox1->currentIndex();
-    const bool choices = i >= 0 && m_config.spec->searchFields.at(i).usesChoices();
+    const bool choices = i >= 0 && m_config.list->searchFields.at(i).usesChoices();
     ComboBox2->clear();
     if (choices) {
-        const SearchField& f = m_config.spec->searchFields.at(i);
+        const SearchField& f = m_config.list->searchFields.at(i);
         if (!f.items.isEmpty())
             ComboBox2->addItems(f.items);
         else
@@ -225,7 +225,7 @@ MasterListFilter TMasterListWindow::currentFilter() const
     MasterListFilter f;
     f.field = ComboBox1->currentIndex();
     if (f.field >= 0)
-        f.value = m_config.spec->searchFields.at(f.field).usesChoices() ? ComboBox2->currentText() : Edit1->text();
+        f.value = m_config.list->searchFields.at(f.field).usesChoices() ? ComboBox2->currentText() : Edit1->text();
     f.includeInactive = CheckBox2->isChecked();
     f.extra = extraCondition();
     return f;
@@ -235,7 +235,7 @@ void TMasterListWindow::RunQuery()
 {
     if (!canQuery())
         return;
-    m_lastSql = BuildMasterListQuery(*m_config.spec, currentFilter(), &dmData->db().dialect());
+    m_lastSql = BuildMasterListQuery(*m_config.list, currentFilter(), &dmData->db().dialect());
     m_hasQuery = true;
     DBGridEh1->openQuery(m_lastSql);
     showCount();
@@ -385,7 +385,7 @@ void TMasterListWindow::tbDelClick()
     // Only the current row is deleted, however many rows are selected.
     if (!messages().confirm(deleteQuestion(), QStringLiteral("系统提示")))
         return;
-    if (dmData->DeleteRecord(m_config.spec->table, currentId()))
+    if (dmData->DeleteRecord(m_config.list->table, currentId()))
         reopen();
 }
 

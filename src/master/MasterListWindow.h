@@ -25,7 +25,7 @@ struct MasterListConfig
 {
     QString objectName;       // "FrmGoodGl"
     QString caption;          // "货品资料管理"
-    const MasterListSpec* spec = nullptr;
+    const MasterListDef* list = nullptr;
     GridColumns columns;      // the designed columns
     QString layoutKey;        // cfg_Grid key
     bool layoutSaves = true;  // "保存当前设置" stores the layout
@@ -111,7 +111,7 @@ protected:
     virtual void printList();
     virtual QString printTitle() const { return QString(); }
     // The column whose true value marks a disabled row (drawn red).
-    virtual QString inactiveField() const { return m_config.spec ? m_config.spec->inactiveColumn : QString(); }
+    virtual QString inactiveField() const { return m_config.list ? m_config.list->inactiveColumn : QString(); }
 
     void showEvent(QShowEvent* event) override;
 

@@ -17,7 +17,7 @@ Sql GoodsPickerQuery(const GoodsPickerFilter& f, const Dialect* dialect)
     q.add(SearchCondition(QStringLiteral("F_Code"), SearchMatch::Prefix, f.code));
     if (!f.name.trimmed().isEmpty())
         q.add(SearchCondition(QStringLiteral("F_Name"), SearchMatch::Contains, f.name));
-    q.add(SearchCondition(QStringLiteral("F_Spec"), SearchMatch::Prefix, f.spec.trimmed()));
+    q.add(SearchCondition(QStringLiteral("F_Spec"), SearchMatch::Prefix, f.specs.trimmed()));
     q.add(CategoryCondition(QStringLiteral("F_Type"), f.categoryPath));
     q.add(OrderByCodes({QStringLiteral("F_Code")}, dialect));
     return q;
@@ -56,7 +56,7 @@ bool GoodsLineAdder::addLine(const QString& goodsCode, int docMode, GoodsLineRec
     line.goodCode = q.value(0).toString();
     line.goodName = q.value(1).toString();
     line.type = q.value(2).toString();
-    line.spec = q.value(3).toString();
+    line.specs = q.value(3).toString();
     line.unit = q.value(4).toString();
     line.price = priceFor(line.goodCode, docMode, receiver.clientText().trimmed());
     line.docCode = receiver.currentDocCode();

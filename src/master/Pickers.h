@@ -20,7 +20,7 @@ struct GoodsPickerFilter
 {
     QString code;         // prefix, as typed
     QString name;         // contained, as typed (ignored when blank)
-    QString spec;         // prefix, trimmed
+    QString specs;         // prefix, trimmed
     QString categoryPath; // empty or the root: every category
 };
 
@@ -36,7 +36,7 @@ struct GoodsLine
     QString goodCode;
     QString goodName;
     QString type;
-    QString spec;
+    QString specs;
     QString unit;
     Money price;
     QString docCode; // the document's code (F_code)

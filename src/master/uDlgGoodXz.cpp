@@ -136,7 +136,7 @@ void TDlgGoodXz::RunQuery()
     GoodsPickerFilter f;
     f.code = edtCode->text();
     f.name = edtName->text();
-    f.spec = edtSpec->text();
+    f.specs = edtSpec->text();
     f.categoryPath = node->parent() ? NodeDataOf(node).path : QString();
     open(GoodsPickerQuery(f, &dmData->db().dialect()));
 }

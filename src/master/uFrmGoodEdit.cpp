@@ -154,7 +154,7 @@ void TFrmGoodEdit::loadRecord(qint64 id)
     edtCode->setText(g.code);
     edtName->setText(g.name);
     cbeType->setText(g.type);
-    edtSpec->setText(g.spec);
+    edtSpec->setText(g.specs);
     cbbUnit->setEditText(g.unit);
     edtBarCode->setText(g.barCode);
     ceEnterprice->setValue(g.enterPrice.toDouble());
@@ -216,7 +216,7 @@ GoodsRecord TFrmGoodEdit::collect() const
     g.code = edtCode->text();
     g.name = edtName->text();
     g.type = cbeType->text();
-    g.spec = edtSpec->text();
+    g.specs = edtSpec->text();
     g.unit = cbbUnit->currentText();
     g.barCode = edtBarCode->text();
     g.enterPrice = Money::fromDouble(ceEnterprice->value());

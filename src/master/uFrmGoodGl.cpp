@@ -26,7 +26,7 @@ MasterListConfig goodsConfig()
     MasterListConfig c;
     c.objectName = QStringLiteral("FrmGoodGl");
     c.caption = QStringLiteral("货品资料管理");
-    c.spec = &GoodsListSpec();
+    c.list = &GoodsListDef();
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
     GridColumn amount = Column(QStringLiteral("F_BegAmount"), QStringLiteral("期初总数量"), 90, right);
     amount.footerType = FooterType::Sum;

@@ -162,16 +162,7 @@ ClientRecord TfrmCltEdit::collect() const
 QString TfrmCltEdit::saveRecord()
 {
     Clients store(dmData->db());
-    const ClientSaveResult r = store.save(collect(), mode() == ModeEdit);
-    if (!r.ok) {
-        const bool failed = r.message == ClientText::SaveFailed;
-        ShowMess(r.message, failed ? MessError : MessInfo);
-        if (r.focusCode)
-            edtcode->setFocus();
-        return QString();
-    }
-    m_id = r.id;
-    return r.code;
+    return finishSave(store.save(collect(), mode() == ModeEdit), edtcode);
 }
 
 QWidget* TfrmCltEdit::firstField() const

@@ -16,7 +16,7 @@ MasterListConfig clientConfig()
     MasterListConfig c;
     c.objectName = QStringLiteral("frmCltMan");
     c.caption = QStringLiteral("客户档案管理");
-    c.spec = &ClientListSpec();
+    c.list = &ClientListDef();
     GridColumn owed = Column(QStringLiteral("F_BegPrice"), QStringLiteral("期初金额"), 100, Qt::AlignRight | Qt::AlignVCenter);
     owed.footerType = FooterType::Sum;
     c.columns = {

@@ -206,16 +206,7 @@ EmployeeRecord TfrmEmpEdit::collect() const
 QString TfrmEmpEdit::saveRecord()
 {
     Employees store(dmData->db());
-    const EmployeeSaveResult r = store.save(collect(), mode() == ModeEdit);
-    if (!r.ok) {
-        const bool failed = r.message == EmployeeText::SaveFailed;
-        ShowMess(r.message, failed ? MessError : MessInfo);
-        if (r.focusCode)
-            edtcode->setFocus();
-        return QString();
-    }
-    m_id = r.id;
-    return r.code;
+    return finishSave(store.save(collect(), mode() == ModeEdit), edtcode);
 }
 
 bool TfrmEmpEdit::eventFilter(QObject* watched, QEvent* event)

@@ -11,7 +11,7 @@ MasterListConfig employeeConfig()
     MasterListConfig c;
     c.objectName = QStringLiteral("frmEmpMan");
     c.caption = QStringLiteral("员工资料管理");
-    c.spec = &EmployeeListSpec();
+    c.list = &EmployeeListDef();
     c.columns = {
         Column(QStringLiteral("F_Code"), QStringLiteral("编码"), 80),
         Column(QStringLiteral("F_Name"), QStringLiteral("姓名"), 90),

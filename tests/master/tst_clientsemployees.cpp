@@ -181,7 +181,7 @@ void TestClientsEmployees::clientListQuery()
     f.field = field;
     f.value = value;
     f.includeInactive = inactive;
-    QCOMPARE(codesOf(BuildMasterListQuery(ClientListSpec(), f)), expected);
+    QCOMPARE(codesOf(BuildMasterListQuery(ClientListDef(), f)), expected);
 }
 
 void TestClientsEmployees::photoCodecs()
@@ -316,10 +316,10 @@ void TestClientsEmployees::employeeListQuery()
     f.field = field;
     f.value = value;
     f.includeInactive = inactive;
-    QCOMPARE(codesOf(BuildMasterListQuery(EmployeeListSpec(), f)), expected);
+    QCOMPARE(codesOf(BuildMasterListQuery(EmployeeListDef(), f)), expected);
     // The department choices are the departments employees have.
     if (field == 4)
-        QCOMPARE(dmData->FillCombo(EmployeeListSpec().searchFields.at(4).itemsQuery).size(), 2);
+        QCOMPARE(dmData->FillCombo(EmployeeListDef().searchFields.at(4).itemsQuery).size(), 2);
 }
 
 TARVO_DB_TEST_MAIN(TestClientsEmployees)

@@ -38,7 +38,7 @@ GoodsRecord goods(const QString& code, const QString& name = QStringLiteral("货
     g.code = code;
     g.name = name;
     g.type = QStringLiteral("\\\\食品");
-    g.spec = QStringLiteral("500g");
+    g.specs = QStringLiteral("500g");
     g.unit = QStringLiteral("箱");
     g.enterPrice = Money::fromString(QStringLiteral("12.5"));
     g.depot = QStringLiteral("销售一部");
@@ -119,7 +119,7 @@ void TestGoodsCatalogue::listQuery_data()
     QTest::newRow("name-contains") << 1 << "可乐" << "" << false << QStringList{"A2", "B1"};
     QTest::newRow("percent-is-literal") << 1 << "100%" << "" << false << QStringList{"C1"};
     QTest::newRow("underscore-is-literal") << 1 << "x_y" << "" << false << QStringList{};
-    QTest::newRow("spec-contains") << 2 << "S-" << food << false << QStringList{"A1", "A2"};
+    QTest::newRow("specs-contains") << 2 << "S-" << food << false << QStringList{"A1", "A2"};
     QTest::newRow("null-flag-shown") << 0 << "N" << "" << false << QStringList{"N1"};
 }
 
@@ -141,7 +141,7 @@ void TestGoodsCatalogue::listQuery()
     f.value = value;
     f.includeInactive = inactive;
     f.extra = CategoryCondition(QStringLiteral("F_Type"), category);
-    QCOMPARE(codesOf(BuildMasterListQuery(GoodsListSpec(), f)), expected);
+    QCOMPARE(codesOf(BuildMasterListQuery(GoodsListDef(), f)), expected);
 }
 
 void TestGoodsCatalogue::openingStockShowsEveryDepartmentOnce()
@@ -241,7 +241,7 @@ void TestGoodsCatalogue::editCopiesIntoDocumentLines()
     QCOMPARE(rec.name, QStringLiteral("旧名"));
     rec.name = QStringLiteral(" 新名 ");
     rec.type = QStringLiteral("\\\\饮料");
-    rec.spec = QStringLiteral("1L");
+    rec.specs = QStringLiteral("1L");
     rec.unit = QStringLiteral("瓶");
     rec.depot = QStringLiteral("门市部");
     QVERIFY(cat.save(rec, true, QStringLiteral("G1"), {}).ok);
@@ -297,7 +297,7 @@ void TestGoodsCatalogue::quoteAndBackslashEverywhere()
     TestDb::exec(Sql("insert into depotD(F_Code, F_GoodCode, F_GoodName) values ('XSD1', ?, 'x')", {odd}));
     GoodsCatalogue cat(TestDb::db());
     GoodsRecord rec = goods(odd, odd);
-    rec.spec = odd;
+    rec.specs = odd;
     rec.unit = odd;
     rec.type = QStringLiteral("\\\\O'Neil");
     rec.mem = odd;
@@ -315,7 +315,7 @@ void TestGoodsCatalogue::quoteAndBackslashEverywhere()
         MasterListFilter f;
         f.field = field;
         f.value = field == 0 ? odd.left(8) : odd.mid(5);
-        QCOMPARE(codesOf(BuildMasterListQuery(GoodsListSpec(), f)), QStringList{odd});
+        QCOMPARE(codesOf(BuildMasterListQuery(GoodsListDef(), f)), QStringList{odd});
     }
     GoodsPickerFilter pf;
     pf.name = QStringLiteral("\\ 5%");
@@ -380,15 +380,15 @@ void TestGoodsCatalogue::pickerQueries_data()
 {
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("specs");
     QTest::addColumn<QString>("category");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("disabled-listed-after-a-filter") << "" << "" << "" << "" << QStringList{"G1", "G2", "G3"};
     QTest::newRow("code-prefix") << "G1" << "" << "" << "" << QStringList{"G1"};
     QTest::newRow("blank-name-ignored") << "" << "   " << "" << "" << QStringList{"G1", "G2", "G3"};
     QTest::newRow("name-contains") << "" << "茶" << "" << "" << QStringList{"G2", "G3"};
-    QTest::newRow("spec-prefix-trimmed") << "" << "" << " S-" << "" << QStringList{"G1", "G2", "G3"};
-    QTest::newRow("spec-is-a-prefix") << "" << "" << "-1" << "" << QStringList{};
+    QTest::newRow("specs-prefix-trimmed") << "" << "" << " S-" << "" << QStringList{"G1", "G2", "G3"};
+    QTest::newRow("specs-is-a-prefix") << "" << "" << "-1" << "" << QStringList{};
     QTest::newRow("category") << "" << "" << "" << "\\\\饮料" << QStringList{"G2"};
 }
 
@@ -396,14 +396,14 @@ void TestGoodsCatalogue::pickerQueries()
 {
     QFETCH(QString, code);
     QFETCH(QString, name);
-    QFETCH(QString, spec);
+    QFETCH(QString, specs);
     QFETCH(QString, category);
     QFETCH(QStringList, expected);
     addGoods("G1", "咖啡", "\\\\食品");
     addGoods("G2", "绿茶", "\\\\饮料");
     addGoods("G3", "红茶", "\\\\食品", 1);
     QVERIFY(GoodsLineAdder(*dmData).clearExclusions());
-    QCOMPARE(codesOf(GoodsPickerQuery({code, name, spec, category})), expected);
+    QCOMPARE(codesOf(GoodsPickerQuery({code, name, specs, category})), expected);
     // The first list of a single choice hides disabled goods.
     QCOMPARE(codesOf(GoodsPickerFirstQuery()), (QStringList{"G1", "G2"}));
 }
