@@ -15,10 +15,15 @@
 #include "uFrmBtnImage.h"
 #include "uFrmMain.h"
 #include "uFrmOperLogin.h"
+#include "uFrmGoodGl.h"
+#include "ufrmCltMan.h"
+#include "ufrmEmpMan.h"
+#include "ufrmSplash.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateEdit>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -86,6 +91,8 @@ private Q_SLOTS:
 
     void commandTableMatchesThePermissions();
     void commandsNotOpenYetSayIt();
+    void masterCommandsOpenOneWindowEach();
+    void splashWindow();
     void menusFollowTheLogin_data();
     void menusFollowTheLogin();
     void showChildFormBringsTheOpenWindowForward();
@@ -212,6 +219,34 @@ void TestMainWindow::commandsNotOpenYetSayIt()
     // An action without a window does nothing at all.
     m_main->action(QStringLiteral("Action108"))->trigger();
     QCOMPARE((*m_msg)->shown.size(), 1);
+}
+
+void TestMainWindow::masterCommandsOpenOneWindowEach()
+{
+    showMain();
+    for (int round = 0; round < 2; ++round)
+        for (const char* a : {"Action201", "Action202", "Action203"})
+            m_main->action(QLatin1String(a))->trigger();
+    QVERIFY(FrmGoodGl && frmCltMan && frmEmpMan);
+    QCOMPARE(m_main->mdiArea()->subWindowList().size(), 3);
+    QCOMPARE(m_main->mdiArea()->activeSubWindow()->widget(), static_cast<QWidget*>(FrmGoodGl));
+    QVERIFY((*m_msg)->shown.isEmpty());
+    m_main->mdiArea()->closeAllSubWindows();
+    flushDeletes();
+    QVERIFY(!FrmGoodGl && !frmCltMan && !frmEmpMan);
+}
+
+void TestMainWindow::splashWindow()
+{
+    TfrmSplash splash;
+    QCOMPARE(splash.size(), QSize(470, 294));
+    QVERIFY(splash.windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(splash.status(), QStringLiteral("系统正在启动，请稍候 ....."));
+    auto* label = splash.findChild<QLabel*>(QStringLiteral("Label1"));
+    QVERIFY(label);
+    QCOMPARE(label->font().pixelSize(), 14);
+    splash.setStatus(QStringLiteral("正在连接数据库 ....."));
+    QCOMPARE(label->text(), QStringLiteral("正在连接数据库 ....."));
 }
 
 void TestMainWindow::menusFollowTheLogin_data()
