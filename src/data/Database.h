@@ -37,8 +37,11 @@ public:
 
     // Runs a statement; rowsAffected receives the count of changed rows when given.
     bool exec(const Sql& sql, int* rowsAffected = nullptr);
-    // Runs a query and leaves q positioned before its first row.
-    bool query(const Sql& sql, QSqlQuery& q, bool forwardOnly = true);
+    // Runs a query and leaves q positioned before its first row. By default the whole result is
+    // held by the query, so other statements may run while it is being read. forwardOnly streams
+    // the rows instead (for very large reads): on PostgreSQL such a result is lost as soon as any
+    // other statement runs on the connection, so read it to the end first.
+    bool query(const Sql& sql, QSqlQuery& q, bool forwardOnly = false);
     // First column of the first row; an invalid QVariant when there is no row or on error.
     QVariant scalar(const Sql& sql, bool* ok = nullptr);
     // INSERT … RETURNING F_ID (both engines accept it); -1 on error.
