@@ -63,6 +63,26 @@ void bringForward(QWidget* child)
     child->setFocus();
 }
 
+namespace {
+
+// The area's own placement may put a large window partly outside the visible part (the area then
+// scrolls). Cascade it from the top left instead, and shrink it to the visible part when it is
+// larger and allows that.
+void keepInside(QMdiSubWindow* sub, QMdiArea* area)
+{
+    const QRect view = area->viewport()->rect();
+    if (view.isEmpty() || view.contains(sub->geometry()))
+        return;
+    const QSize size = sub->size().boundedTo(view.size()).expandedTo(sub->minimumSize());
+    sub->resize(size);
+    const int step = 24 * (qMax(0, int(area->subWindowList().size()) - 1) % 8);
+    const int x = qMax(0, qMin(step, view.width() - size.width()));
+    const int y = qMax(0, qMin(step, view.height() - size.height()));
+    sub->move(x, y);
+}
+
+} // namespace
+
 void open(QWidget* child, QMdiArea* area, std::function<void()> onDestroyed)
 {
     QObject::connect(child, &QObject::destroyed, std::move(onDestroyed));
@@ -88,6 +108,7 @@ void open(QWidget* child, QMdiArea* area, std::function<void()> onDestroyed)
     if (sized) // the size the window chose for itself; the frame (border, title bar) goes around it
         sub->resize(size.grownBy(sub->contentsMargins()));
     sub->show();
+    keepInside(sub, area);
     area->setActiveSubWindow(sub);
     child->setFocus();
 }
