@@ -108,9 +108,12 @@ void TfrmOperLogin::btnOkClick()
         finish(QDialog::Accepted);
         return;
     case OperatorLogin::Retry:
-        ShowMess(step.message, step.kind);
-        if (step.focusCode)
+        if (!step.message.isEmpty())
+            ShowMess(step.message, step.kind);
+        if (step.focusCode) {
+            LookUpName(); // the name shown belongs to the code as typed again
             edtOperCode->setFocus();
+        }
         return;
     case OperatorLogin::Refused:
         ShowMess(step.message, step.kind);

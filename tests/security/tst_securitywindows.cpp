@@ -100,6 +100,16 @@ void TestSecurityWindows::loginPresetsTheLastOperator()
     child<QLineEdit>(&dlg, "edtOperCode")->setText(QStringLiteral("nobody"));
     dlg.LookUpName();
     QVERIFY(child<QLineEdit>(&dlg, "edtOperName")->text().isEmpty());
+
+    // The name shown for a preset with blanks lets nobody in without the password: "确定" reads the
+    // operator with the code as it stands, finds none, and the name goes.
+    TfrmOperLogin again(OperatorLogin::FirstLogin);
+    QCOMPARE(child<QLineEdit>(&again, "edtOperName")->text(), QStringLiteral("张三"));
+    child<QPushButton>(&again, "btnOk")->click();
+    QCOMPARE((*m_msg)->texts(), QStringList{LoginText::NoOperator});
+    QVERIFY(child<QLineEdit>(&again, "edtOperName")->text().isEmpty());
+    QCOMPARE(again.result(), 0);
+    QVERIFY(appState().CurOperCode.isEmpty());
 }
 
 void TestSecurityWindows::loginCannotBeClosedFromOutside()
