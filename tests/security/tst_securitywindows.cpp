@@ -34,6 +34,7 @@ private Q_SLOTS:
     void cleanup();
 
     void loginPresetsTheLastOperator();
+    void nameLookedUpWhenTheFocusMovesOn();
     void loginCannotBeClosedFromOutside();
     void enterMovesToTheNextControl();
     void loginSucceedsAndUpdatesTheMainWindow();
@@ -110,6 +111,23 @@ void TestSecurityWindows::loginPresetsTheLastOperator()
     QVERIFY(child<QLineEdit>(&again, "edtOperName")->text().isEmpty());
     QCOMPARE(again.result(), 0);
     QVERIFY(appState().CurOperCode.isEmpty());
+}
+
+void TestSecurityWindows::nameLookedUpWhenTheFocusMovesOn()
+{
+    TfrmOperLogin dlg(OperatorLogin::FirstLogin);
+    auto* code = child<QLineEdit>(&dlg, "edtOperCode");
+    auto* name = child<QLineEdit>(&dlg, "edtOperName");
+    code->setText(QStringLiteral("u1"));
+    // Another window taking the focus (a message box, another program) does not leave the box.
+    for (Qt::FocusReason away : {Qt::ActiveWindowFocusReason, Qt::PopupFocusReason}) {
+        QFocusEvent e(QEvent::FocusOut, away);
+        QCoreApplication::sendEvent(code, &e);
+        QVERIFY(name->text().isEmpty());
+    }
+    QFocusEvent tab(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(code, &tab);
+    QCOMPARE(name->text(), QStringLiteral("张三"));
 }
 
 void TestSecurityWindows::loginCannotBeClosedFromOutside()
