@@ -91,8 +91,10 @@ QString HomePageUrl(const QString& text)
     const QString t = text.trimmed();
     if (t.isEmpty())
         return QString();
-    if (t.contains(QLatin1String("http:"), Qt::CaseInsensitive) ||
-        t.contains(QLatin1String("https:"), Qt::CaseInsensitive))
+    // The scheme must begin the text: an address that merely mentions another one further on
+    // ("www.a.cn/go?to=http://b.cn") still needs its own, and nothing but a web page is opened.
+    if (t.startsWith(QLatin1String("http:"), Qt::CaseInsensitive) ||
+        t.startsWith(QLatin1String("https:"), Qt::CaseInsensitive))
         return t;
     return QStringLiteral("http://") + t;
 }

@@ -53,8 +53,8 @@ void LoadNumberSettings();
 // globals stay as they were.
 bool SaveOptions(const SystemOptions& options);
 
-// The address the home page field opens: the text trimmed, with "http://" in front when it names
-// no web scheme. Empty for an empty field.
+// The address the home page field opens: the text trimmed, with "http://" in front when it does
+// not begin with a web scheme. Empty for an empty field.
 QString HomePageUrl(const QString& text);
 // The mail address test of the e-mail field: ASCII letters, digits, '-', '.', '_' and '@' only;
 // an '@' and no ".."; something before the first '@'; after it more than 3 characters whose first

@@ -19,10 +19,16 @@ protected:
     bool eventFilter(QObject* obj, QEvent* e) override
     {
         if (e->type() == QEvent::Polish) {
+            // Only a box that still shows its locale's standard form: one whose window chose a form
+            // of its own (a month, a time) keeps it.
             auto* edit = qobject_cast<QDateTimeEdit*>(obj);
             if (edit && !qobject_cast<QTimeEdit*>(obj)) {
-                const bool withTime = (edit->displayedSections() & QDateTimeEdit::TimeSections_Mask) != 0;
-                edit->setDisplayFormat(withTime ? QStringLiteral("yyyy-MM-dd hh:mm:ss") : QStringLiteral("yyyy-MM-dd"));
+                const QLocale locale = edit->locale();
+                const QString format = edit->displayFormat();
+                if (format == locale.dateFormat(QLocale::ShortFormat))
+                    edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+                else if (format == locale.dateTimeFormat(QLocale::ShortFormat))
+                    edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
             }
         }
         return false;

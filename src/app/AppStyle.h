@@ -7,6 +7,7 @@ class QApplication;
 void ApplyAppStyle(QApplication& app);
 
 // Every date box of the program shows "yyyy-MM-dd" (with " hh:mm:ss" where it also shows a time),
-// whatever the workstation's own date settings are, which the program never changes. Installed by
+// whatever the workstation's own date settings are, which the program never changes. A box whose
+// window set a form of its own before it is first shown keeps that form. Installed by
 // ApplyAppStyle; separate for tests.
 void InstallDateFormat(QApplication& app);

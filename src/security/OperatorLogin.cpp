@@ -35,8 +35,21 @@ OperatorLogin::Step OperatorLogin::Confirm(const QString& code, const QString& n
         step.focusCode = true;
         return step;
     }
-    const QString stored =
-        dmData->QueryString(Sql(QStringLiteral("select F_PassWord from OperList Where F_Code = ?"), {code}));
+    // The password of the enabled operator with the code as typed. The name shown may be stale (the
+    // preset code is looked up trimmed, an operator may have been disabled meanwhile): without such a
+    // row nobody logs in, whatever password was typed, and a failed read lets nobody in either.
+    QSqlQuery q;
+    if (!dmData->OpenQuery(Sql(QStringLiteral("select F_PassWord from OperList Where F_Code = ? and "
+                                              "(F_Flag = 0 OR F_Flag IS NULL)"),
+                               {code}),
+                           q))
+        return step; // reported by the query; not a wrong password
+    if (!q.next()) {
+        step.message = LoginText::NoOperator;
+        step.focusCode = true;
+        return step;
+    }
+    const QString stored = q.value(0).isNull() ? QString() : q.value(0).toString();
     if (VerifyLoginPass(password, stored)) {
         step.result = Accepted;
         return step;

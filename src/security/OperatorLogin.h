@@ -48,7 +48,8 @@ public:
     // [Config] "CurOperCode" of Config.ini: the last operator who logged in on this workstation.
     static QString PresetCode();
 
-    // "确定": code and name as shown in the dialog, the password as typed.
+    // "确定": code and name as shown in the dialog, the password as typed. Only an enabled operator
+    // with exactly this code logs in; for any other code the answer is "no such operator".
     Step Confirm(const QString& code, const QString& name, const QString& password);
 
     // Makes the operator current: CurOperCode (written to Config.ini), CurOperName, CurPartCode, the

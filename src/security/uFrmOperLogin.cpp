@@ -8,6 +8,7 @@
 #include "uFrmMain.h"
 
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -90,8 +91,14 @@ void TfrmOperLogin::LookUpName()
 
 bool TfrmOperLogin::eventFilter(QObject* obj, QEvent* e)
 {
-    if (e->type() == QEvent::FocusOut && (obj == edtOperCode || obj == edtOperName))
-        LookUpName();
+    // Only when the focus moves on inside the dialog: another window taking the focus (a message
+    // box, a switch to another program) is not leaving the box, and a failed look-up's own message
+    // must not start a second look-up.
+    if (e->type() == QEvent::FocusOut && (obj == edtOperCode || obj == edtOperName)) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            LookUpName();
+    }
     return QDialog::eventFilter(obj, e);
 }
 
@@ -108,9 +115,12 @@ void TfrmOperLogin::btnOkClick()
         finish(QDialog::Accepted);
         return;
     case OperatorLogin::Retry:
-        ShowMess(step.message, step.kind);
-        if (step.focusCode)
+        if (!step.message.isEmpty())
+            ShowMess(step.message, step.kind);
+        if (step.focusCode) {
+            LookUpName(); // the name shown belongs to the code as typed again
             edtOperCode->setFocus();
+        }
         return;
     case OperatorLogin::Refused:
         ShowMess(step.message, step.kind);

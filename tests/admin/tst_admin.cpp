@@ -224,6 +224,9 @@ void TestAdmin::homePageUrl_data()
     QTest::newRow("with-scheme") << "http://www.example.cn/a" << "http://www.example.cn/a";
     QTest::newRow("secure-scheme-kept") << "https://example.cn" << "https://example.cn";
     QTest::newRow("scheme-upper-case") << "HTTP://EXAMPLE.CN" << "HTTP://EXAMPLE.CN";
+    QTest::newRow("another-address-inside") << "www.example.cn/go?to=http://b.cn"
+                                            << "http://www.example.cn/go?to=http://b.cn";
+    QTest::newRow("other-scheme-mentioning-http") << "smb://host/http:" << "http://smb://host/http:";
 }
 
 void TestAdmin::homePageUrl()

@@ -512,6 +512,16 @@ void TestMainWindow::dateEditsShowIsoDates()
     QCOMPARE(edit.displayFormat(), QStringLiteral("yyyy-MM-dd"));
     QCOMPARE(edit.text(), QStringLiteral("2024-03-04"));
     QCOMPARE(stamp.text(), QStringLiteral("2024-03-04 09:05:07"));
+
+    // A form the window chose itself stays.
+    QDateTimeEdit month(QDate(2024, 3, 4), m_main);
+    month.setDisplayFormat(QStringLiteral("yyyy-MM"));
+    QDateTimeEdit clock(QDateTime(QDate(2024, 3, 4), QTime(9, 5, 7)), m_main);
+    clock.setDisplayFormat(QStringLiteral("hh:mm"));
+    month.show();
+    clock.show();
+    QCOMPARE(month.text(), QStringLiteral("2024-03"));
+    QCOMPARE(clock.text(), QStringLiteral("09:05"));
 }
 
 TARVO_GUI_TEST_MAIN(TestMainWindow)

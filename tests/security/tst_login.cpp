@@ -24,6 +24,9 @@ private Q_SLOTS:
     void permissionMatrix();
     void confirmRefusesBeforeThePassword_data();
     void confirmRefusesBeforeThePassword();
+    void staleNameLetsNobodyIn_data();
+    void staleNameLetsNobodyIn();
+    void failedPasswordReadLetsNobodyIn();
     void passwordComparedTrimmed_data();
     void passwordComparedTrimmed();
     void fourWrongPasswordsEndTheAttempt_data();
@@ -152,6 +155,47 @@ void TestLogin::confirmRefusesBeforeThePassword()
         QVERIFY(step.focusCode);
         QCOMPARE(login.wrongCount(), 0); // not a wrong password
     }
+}
+
+void TestLogin::staleNameLetsNobodyIn_data()
+{
+    // The dialog shows a name that does not belong to the code as typed: the preset code is looked up
+    // trimmed, and an operator may be disabled or removed after its name was shown.
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("shownName");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("preset-super-user-with-blanks") << " 000" << "系统管理员" << "";
+    QTest::newRow("preset-operator-with-blanks") << "u1 " << "张三" << "";
+    QTest::newRow("disabled-after-look-up") << "dis" << "停用" << "pw";
+    QTest::newRow("removed-after-look-up") << "gone" << "某人" << "";
+}
+
+void TestLogin::staleNameLetsNobodyIn()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, shownName);
+    QFETCH(QString, password);
+    addOperator(QStringLiteral("u1"), QStringLiteral("张三"), m_pw, QString());
+    addOperator(QStringLiteral("dis"), QStringLiteral("停用"), m_pw, QString(), true);
+
+    OperatorLogin login(OperatorLogin::FirstLogin);
+    const OperatorLogin::Step step = login.Confirm(code, shownName, password);
+    QCOMPARE(step.result, OperatorLogin::Retry);
+    QCOMPARE(step.message, LoginText::NoOperator);
+    QVERIFY(step.focusCode);
+    QCOMPARE(login.wrongCount(), 0);
+}
+
+void TestLogin::failedPasswordReadLetsNobodyIn()
+{
+    // "000" has the empty password: a read that fails must not pass for it.
+    TestDb::exec(Sql("alter table OperList rename to OperList_away"));
+    OperatorLogin login(OperatorLogin::FirstLogin);
+    const OperatorLogin::Step step = login.Confirm(QStringLiteral("000"), QStringLiteral("系统管理员"), QString());
+    TestDb::exec(Sql("alter table OperList_away rename to OperList"));
+    QCOMPARE(step.result, OperatorLogin::Retry);
+    QCOMPARE(login.wrongCount(), 0);
+    QCOMPARE((*m_msg)->texts(), QStringList{DataDmText::OpenFailed});
 }
 
 void TestLogin::passwordComparedTrimmed_data()

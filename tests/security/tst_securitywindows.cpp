@@ -34,6 +34,7 @@ private Q_SLOTS:
     void cleanup();
 
     void loginPresetsTheLastOperator();
+    void nameLookedUpWhenTheFocusMovesOn();
     void loginCannotBeClosedFromOutside();
     void enterMovesToTheNextControl();
     void loginSucceedsAndUpdatesTheMainWindow();
@@ -100,6 +101,33 @@ void TestSecurityWindows::loginPresetsTheLastOperator()
     child<QLineEdit>(&dlg, "edtOperCode")->setText(QStringLiteral("nobody"));
     dlg.LookUpName();
     QVERIFY(child<QLineEdit>(&dlg, "edtOperName")->text().isEmpty());
+
+    // The name shown for a preset with blanks lets nobody in without the password: "确定" reads the
+    // operator with the code as it stands, finds none, and the name goes.
+    TfrmOperLogin again(OperatorLogin::FirstLogin);
+    QCOMPARE(child<QLineEdit>(&again, "edtOperName")->text(), QStringLiteral("张三"));
+    child<QPushButton>(&again, "btnOk")->click();
+    QCOMPARE((*m_msg)->texts(), QStringList{LoginText::NoOperator});
+    QVERIFY(child<QLineEdit>(&again, "edtOperName")->text().isEmpty());
+    QCOMPARE(again.result(), 0);
+    QVERIFY(appState().CurOperCode.isEmpty());
+}
+
+void TestSecurityWindows::nameLookedUpWhenTheFocusMovesOn()
+{
+    TfrmOperLogin dlg(OperatorLogin::FirstLogin);
+    auto* code = child<QLineEdit>(&dlg, "edtOperCode");
+    auto* name = child<QLineEdit>(&dlg, "edtOperName");
+    code->setText(QStringLiteral("u1"));
+    // Another window taking the focus (a message box, another program) does not leave the box.
+    for (Qt::FocusReason away : {Qt::ActiveWindowFocusReason, Qt::PopupFocusReason}) {
+        QFocusEvent e(QEvent::FocusOut, away);
+        QCoreApplication::sendEvent(code, &e);
+        QVERIFY(name->text().isEmpty());
+    }
+    QFocusEvent tab(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(code, &tab);
+    QCOMPARE(name->text(), QStringLiteral("张三"));
 }
 
 void TestSecurityWindows::loginCannotBeClosedFromOutside()
