@@ -40,6 +40,8 @@ ClientRecord ClientRecord::fromRecord(const QSqlRecord& r)
 
 const MasterListDef& ClientListDef()
 {
+    // A client whose flag is null counts as active, as in the client picker: hidden here, it would
+    // still be offered to documents but be out of reach of its own list unless "包含已停用" is ticked.
     static const MasterListDef def = {
         QStringLiteral("t_client"),
         QStringLiteral("F_useFlag"),

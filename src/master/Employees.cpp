@@ -38,6 +38,8 @@ EmployeeRecord EmployeeRecord::fromRecord(const QSqlRecord& r)
 
 const MasterListDef& EmployeeListDef()
 {
+    // An employee whose flag is null counts as active (as clients and goods do), not as one who has
+    // left.
     static const MasterListDef def = {
         QStringLiteral("t_employee"),
         QStringLiteral("F_Flag"),
