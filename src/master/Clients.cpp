@@ -40,6 +40,8 @@ ClientRecord ClientRecord::fromRecord(const QSqlRecord& r)
 
 const MasterListDef& ClientListDef()
 {
+    // A client whose flag is null counts as active, as in the client picker: hidden here, it would
+    // still be offered to documents but be out of reach of its own list unless "包含已停用" is ticked.
     static const MasterListDef def = {
         QStringLiteral("t_client"),
         QStringLiteral("F_useFlag"),
@@ -86,6 +88,14 @@ ClientSaveResult Clients::save(const ClientRecord& rec, bool editing)
         r.focusCode = false;
         return r;
     };
+    // The edited record was deleted by another workstation meanwhile: nothing is written.
+    auto gone = [&] {
+        m_error = RecordGone;
+        r.message = RecordGone;
+        r.focusCode = false;
+        r.failed = true;
+        return r;
+    };
     if (code.isEmpty())
         return refuse(ClientText::EmptyCode);
     bool ok = false;
@@ -128,8 +138,11 @@ ClientSaveResult Clients::save(const ClientRecord& rec, bool editing)
     if (!t.started())
         return fail();
     if (editing) {
-        if (!m_db.exec(q))
+        int updated = 0;
+        if (!m_db.exec(q, &updated))
             return fail();
+        if (updated != 1)
+            return gone();
         r.id = rec.id;
     } else {
         r.id = m_db.insertReturningId(q);

@@ -38,6 +38,8 @@ EmployeeRecord EmployeeRecord::fromRecord(const QSqlRecord& r)
 
 const MasterListDef& EmployeeListDef()
 {
+    // An employee whose flag is null counts as active (as clients and goods do), not as one who has
+    // left.
     static const MasterListDef def = {
         QStringLiteral("t_employee"),
         QStringLiteral("F_Flag"),
@@ -78,14 +80,23 @@ EmployeeSaveResult Employees::save(const EmployeeRecord& rec, bool editing)
         r.focusCode = false;
         return r;
     };
+    // The edited record was deleted by another workstation meanwhile: nothing is written.
+    auto gone = [&] {
+        m_error = RecordGone;
+        r.message = RecordGone;
+        r.focusCode = false;
+        r.failed = true;
+        return r;
+    };
     QString code = rec.code.trimmed();
     if (editing) {
         bool ok = false;
         const QVariant stored = m_db.scalar(Sql(QStringLiteral("select F_Code from t_employee where F_ID = ?"), {rec.id}), &ok);
         if (!ok)
             return fail();
-        if (stored.isValid())
-            code = stored.toString();
+        if (!stored.isValid())
+            return gone();
+        code = stored.toString();
     }
     if (code.isEmpty()) {
         r.message = EmployeeText::EmptyCode;
@@ -118,12 +129,16 @@ EmployeeSaveResult Employees::save(const EmployeeRecord& rec, bool editing)
     if (!t.started())
         return fail();
     if (editing) {
+        int updated = 0;
         if (!m_db.exec(Sql(QStringLiteral("update t_employee set F_Name = ?, F_Sex = ?, F_dept = ?, F_phone = ?, "
                                           "F_duty = ?, F_Mem = ?, F_Flag = ?, F_imagePath = ?, F_EmpImage = ? "
                                           "where F_ID = ?"),
                            {rec.name.trimmed(), rec.sex.trimmed(), rec.dept.trimmed(), rec.phone.trimmed(),
-                            rec.duty.trimmed(), rec.mem, rec.flag, fileName, image, rec.id})))
+                            rec.duty.trimmed(), rec.mem, rec.flag, fileName, image, rec.id}),
+                       &updated))
             return fail();
+        if (updated != 1)
+            return gone();
         r.id = rec.id;
     } else {
         r.id = m_db.insertReturningId(Sql(QStringLiteral("insert into t_employee(F_Code, F_Name, F_Sex, F_duty, F_dept, "

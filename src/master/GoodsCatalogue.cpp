@@ -123,6 +123,7 @@ GoodsSaveResult GoodsCatalogue::save(GoodsRecord rec, bool editing, const QStrin
     if (!ok) {
         m_error = m_db.lastError();
         r.message = GoodsText::SaveFailed;
+        r.failed = true;
         return r;
     }
     if (taken.toInt() > 0) {
@@ -138,6 +139,15 @@ GoodsSaveResult GoodsCatalogue::save(GoodsRecord rec, bool editing, const QStrin
         m_error = m_db.lastError();
         r.message = GoodsText::SaveFailed;
         r.focus = GoodsField::None;
+        r.failed = true;
+        return r;
+    };
+    // The edited record was deleted by another workstation meanwhile: nothing is written.
+    auto gone = [&] {
+        m_error = GoodsText::RecordGone;
+        r.message = GoodsText::RecordGone;
+        r.focus = GoodsField::None;
+        r.failed = true;
         return r;
     };
     Transaction t(m_db);
@@ -160,12 +170,16 @@ GoodsSaveResult GoodsCatalogue::save(GoodsRecord rec, bool editing, const QStrin
             return fail();
     }
     if (editing) {
+        int updated = 0;
         if (!m_db.exec(Sql(QStringLiteral("update t_goods set F_Code = ?, F_Name = ?, F_Type = ?, F_Spec = ?, "
                                           "F_Unit = ?, F_BarCode = ?, F_begAmount = ?, F_EnterPrice = ?, F_Depot = ?, "
                                           "F_Mem = ?, F_Flag = ? where F_ID = ?"),
                            {code, name, type, specs, unit, rec.barCode.trimmed(), opening, rec.enterPrice,
-                            rec.depot.trimmed(), rec.mem, rec.flag, rec.id})))
+                            rec.depot.trimmed(), rec.mem, rec.flag, rec.id}),
+                       &updated))
             return fail();
+        if (updated != 1)
+            return gone(); // the stock rows written above are rolled back with it
         r.id = rec.id;
         // A new code moves the sales lines first, so that they also take the new name below.
         if (!oldCode.isEmpty() && code != oldCode &&

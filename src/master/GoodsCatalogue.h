@@ -14,6 +14,7 @@ inline const QString EmptyCode = QStringLiteral("当前货品编号不能为空�
 inline const QString EmptyDepot = QStringLiteral("默认仓库不能为空,请输入仓库名！");
 inline const QString DuplicateCode = QStringLiteral("商品编号重复，请重新输入！");
 inline const QString SaveFailed = QStringLiteral("保存失败，请检测数据库连接！");
+inline const QString RecordGone = ::RecordGone;
 inline const QString NewUnitQuestion = QStringLiteral("此商品计量单位不存在，真的要新增此单位吗？");
 inline const QString ChangeTypeQuestion = QStringLiteral("真的要改变当前所选商品的类型吗？");
 inline const QString NothingSelected = QStringLiteral("请选择需要更改类型的货品资料！");
@@ -59,6 +60,7 @@ struct GoodsSaveResult
     bool ok = false;
     QString message;
     GoodsField focus = GoodsField::None;
+    bool failed = false;         // the save failed (an error, not a notice)
     qint64 id = -1;              // the saved record
     QString code;                // as stored (trimmed)
     QList<OpeningStockRow> rows; // the opening stock as prepared (rows with quantity 0 dropped)

@@ -44,6 +44,8 @@ struct RecordSaveResult
 };
 
 inline const QString MasterSaveFailed = QStringLiteral("保存失败，请检测数据库连接！");
+// Saving an edited record that another workstation deleted meanwhile: nothing is written.
+inline const QString RecordGone = QStringLiteral("当前记录已不存在（可能已被他人删除），保存失败！");
 
 struct MasterListFilter
 {

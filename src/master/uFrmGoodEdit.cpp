@@ -234,8 +234,7 @@ QString TFrmGoodEdit::saveRecord()
     GoodsCatalogue cat(dmData->db());
     const GoodsSaveResult r = cat.save(collect(), mode() == ModeEdit, m_loadedCode, openingRows());
     if (!r.ok) {
-        const bool failed = r.message == GoodsText::SaveFailed;
-        ShowMess(r.message, failed ? MessError : MessInfo);
+        ShowMess(r.message, r.failed ? MessError : MessInfo);
         if (r.focus == GoodsField::Code)
             edtCode->setFocus();
         else if (r.focus == GoodsField::Depot)

@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -29,6 +31,52 @@ const QString kLoadFilter = QStringLiteral("Image Files (*.bmp *.jpg *.jpeg *.gi
                                            "Bitmap Files (*.gif);;Bitmap Files (*.bmp)");
 const QString kExportFilter = QStringLiteral("Bitmap Files (*.jpg *.jpeg);;Bitmap Files (*.gif);;Bitmap Files (*.bmp)");
 } // namespace
+
+// The picture at a zoom factor. Enlarged, only the part on screen is painted, straight from the
+// picture: a zoomed copy of a photograph at ten times its size would take gigabytes. Reduced, a
+// smoothly scaled copy (smaller than the picture) is kept, which looks better than sampling.
+class TZoomedPicture : public QWidget
+{
+public:
+    explicit TZoomedPicture(QWidget* parent = nullptr) : QWidget(parent) {}
+
+    void setPicture(const QImage& image, double factor)
+    {
+        m_image = image;
+        m_factor = factor;
+        const QSize size = image.isNull() ? QSize(0, 0)
+                                          : QSize(qMax(1, qRound(image.width() * factor)),
+                                                  qMax(1, qRound(image.height() * factor)));
+        m_reduced = !image.isNull() && factor < 1
+                        ? image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                        : QImage();
+        resize(size);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (m_image.isNull())
+            return;
+        QPainter p(this);
+        const QRect r = event->rect();
+        if (!m_reduced.isNull()) {
+            p.drawImage(r.topLeft(), m_reduced, r);
+        } else if (m_factor == 1) {
+            p.drawImage(r.topLeft(), m_image, r);
+        } else {
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(QRectF(r), m_image,
+                        QRectF(r.x() / m_factor, r.y() / m_factor, r.width() / m_factor, r.height() / m_factor));
+        }
+    }
+
+private:
+    QImage m_image;
+    QImage m_reduced;
+    double m_factor = 1;
+};
 
 double TfrmImageDisp::zoomFactor(int step)
 {
@@ -84,7 +132,7 @@ TfrmImageDisp::TfrmImageDisp(QWidget* parent) : QDialog(parent)
     m_tools->addSeparator();
     m_tools->addActions({ActSave, ActCancel});
 
-    m_view = new QLabel;
+    m_view = new TZoomedPicture;
     m_view->setObjectName(QStringLiteral("Image1"));
     m_view->setContextMenuPolicy(Qt::ActionsContextMenu);
     m_view->addActions({ActAdd, ActExport, ActClear, ActMax, ActMin, ActOld, ActFull, ActSave, ActCancel});
@@ -168,16 +216,7 @@ void TfrmImageDisp::refresh()
 {
     ActMax->setEnabled(m_step < 15);
     ActMin->setEnabled(m_step > 1);
-    if (m_image.isNull()) {
-        m_view->clear();
-        m_view->resize(0, 0);
-    } else {
-        const double f = zoomFactor(m_step);
-        const QSize size(qMax(1, qRound(m_image.width() * f)), qMax(1, qRound(m_image.height() * f)));
-        m_view->setPixmap(QPixmap::fromImage(
-            m_step == kActualSize ? m_image : m_image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
-        m_view->resize(size);
-    }
+    m_view->setPicture(m_image, zoomFactor(m_step));
     m_panels[1]->setText(m_path);
     m_panels[2]->setText(m_image.isNull() ? QString()
                                           : QStringLiteral("%1x%2").arg(m_image.width()).arg(m_image.height()));

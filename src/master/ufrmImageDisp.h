@@ -10,6 +10,7 @@ class QMenuBar;
 class QScrollArea;
 class QStatusBar;
 class QToolBar;
+class TZoomedPicture;
 
 // The picture window: shows a picture at 15 zoom steps, loads, exports and clears it, and goes
 // full screen. Returns the path of the picture the operator kept.
@@ -64,7 +65,7 @@ private:
     QMenuBar* m_menu;
     QToolBar* m_tools;
     QScrollArea* m_scroll;
-    QLabel* m_view;
+    TZoomedPicture* m_view;
     QStatusBar* m_status;
     QLabel* m_panels[4];
     QImage m_image;

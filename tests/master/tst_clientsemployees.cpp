@@ -79,6 +79,8 @@ private Q_SLOTS:
     void employeePhotoRoundTrip_data();
     void employeePhotoRoundTrip();
     void employeeCodeNeverChanges();
+    void editOfARecordDeletedMeanwhileIsRefused_data();
+    void editOfARecordDeletedMeanwhileIsRefused();
     void employeeListQuery_data();
     void employeeListQuery();
 };
@@ -286,6 +288,40 @@ void TestClientsEmployees::employeeCodeNeverChanges()
     QCOMPARE(d.message, EmployeeText::DuplicateCode);
     EmployeeRecord empty;
     QCOMPARE(store.save(empty, false).message, EmployeeText::EmptyCode);
+}
+
+void TestClientsEmployees::editOfARecordDeletedMeanwhileIsRefused_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::newRow("client") << "t_client";
+    QTest::newRow("employee") << "t_employee";
+}
+
+void TestClientsEmployees::editOfARecordDeletedMeanwhileIsRefused()
+{
+    QFETCH(QString, table);
+    // Loaded into the editor, then deleted by another workstation before it is saved here.
+    RecordSaveResult r;
+    if (table == QLatin1String("t_client")) {
+        Clients store(TestDb::db());
+        ClientRecord rec = store.load(store.save(client(QStringLiteral("K1"), QStringLiteral("甲公司")), false).id);
+        TestDb::exec(Sql("delete from t_client"));
+        rec.name = QStringLiteral("乙公司");
+        r = store.save(rec, true);
+    } else {
+        Employees store(TestDb::db());
+        EmployeeRecord e;
+        e.code = QStringLiteral("E1");
+        e.name = QStringLiteral("张三");
+        EmployeeRecord rec = store.load(store.save(e, false).id);
+        TestDb::exec(Sql("delete from t_employee"));
+        rec.name = QStringLiteral("李四");
+        r = store.save(rec, true);
+    }
+    QVERIFY(!r.ok);
+    QVERIFY(r.failed);
+    QCOMPARE(r.message, RecordGone);
+    QCOMPARE(TestDb::scalar(Sql(QStringLiteral("select count(*) from ") + table)).toInt(), 0);
 }
 
 void TestClientsEmployees::employeeListQuery_data()

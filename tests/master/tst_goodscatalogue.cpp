@@ -75,6 +75,7 @@ private Q_SLOTS:
     void editCopiesIntoDocumentLines();
     void codeChangeMovesSalesLinesNotOrderLines();
     void earlierStockRowsOfTheCodeAreReplaced();
+    void editOfAGoodsDeletedMeanwhileIsRefused();
     void quoteAndBackslashEverywhere();
     void batchCategoryChange();
 
@@ -289,6 +290,29 @@ void TestGoodsCatalogue::earlierStockRowsOfTheCodeAreReplaced()
     rows[0].amount = 2;
     QVERIFY(cat.save(goods(QStringLiteral("G9")), false, QString(), rows).ok);
     QCOMPARE(TestDb::scalar(Sql("select sum(F_Amount) from t_begDept where F_GoodCode = 'G9'")).toDouble(), 2.0);
+}
+
+void TestGoodsCatalogue::editOfAGoodsDeletedMeanwhileIsRefused()
+{
+    addGoods("G1", "名");
+    TestDb::exec(Sql("insert into t_begDept(F_GoodCode, F_Depot, F_Amount, F_Price, F_totalPrice) values ('G1', '门市部', 4, 1, 4)"));
+    TestDb::exec(Sql("insert into depotD(F_Code, F_GoodCode, F_GoodName) values ('XSD1', 'G1', '名')"));
+    GoodsCatalogue cat(TestDb::db());
+    GoodsRecord rec = cat.load(TestDb::scalar(Sql("select F_ID from t_goods where F_Code = 'G1'")).toLongLong());
+    rec.code = QStringLiteral("G2");
+    rec.name = QStringLiteral("新名");
+    rec.depot = QStringLiteral("门市部");
+    QList<OpeningStockRow> rows = cat.openingStock(QStringLiteral("G1"));
+    // Another workstation deletes the goods while it is being edited here.
+    TestDb::exec(Sql("delete from t_goods where F_Code = 'G1'"));
+    const GoodsSaveResult r = cat.save(rec, true, QStringLiteral("G1"), rows);
+    QVERIFY(!r.ok);
+    QVERIFY(r.failed);
+    QCOMPARE(r.message, GoodsText::RecordGone);
+    // Nothing of the save is kept: stock rows and sales lines stay as they were.
+    QCOMPARE(TestDb::scalar(Sql("select count(*) from t_goods")).toInt(), 0);
+    QCOMPARE(TestDb::scalar(Sql("select F_Amount from t_begDept where F_GoodCode = 'G1'")).toDouble(), 4.0);
+    QCOMPARE(TestDb::scalar(Sql("select F_GoodName from depotD where F_GoodCode = 'G1'")).toString(), QStringLiteral("名"));
 }
 
 void TestGoodsCatalogue::quoteAndBackslashEverywhere()

@@ -31,6 +31,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -103,6 +105,7 @@ private Q_SLOTS:
     void goodsPickerAddsLinesAndHidesThem();
     void pickersReturnTheGivenTextWhenCancelled();
     void pictureWindowZoomSteps();
+    void pictureWindowZoomsALargePictureWithoutACopy();
     void clientListPrintsAndStoresItsLayout();
 
 private:
@@ -569,6 +572,58 @@ void TestMasterWindows::pictureWindowZoomSteps()
     QVERIFY(v.ActMax->isEnabled());
     QTest::keyClick(&v, Qt::Key_Slash);
     QCOMPARE(v.zoomStep(), 9);
+}
+
+namespace {
+// The process's peak resident memory in bytes (Linux); -1 where it cannot be read.
+qint64 peakMemory()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+}
+} // namespace
+
+void TestMasterWindows::pictureWindowZoomsALargePictureWithoutACopy()
+{
+    // A camera photograph, left half red and right half blue.
+    QTemporaryDir dir;
+    QImage photo(3000, 2000, QImage::Format_RGB32);
+    photo.fill(Qt::red);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = photo.width() / 2; x < photo.width(); ++x)
+            photo.setPixel(x, y, qRgb(0, 0, 255));
+    const QString file = dir.filePath(QStringLiteral("photo.bmp"));
+    QVERIFY(photo.save(file));
+    photo = QImage();
+
+    TfrmImageDisp v;
+    QVERIFY(v.loadFile(file));
+    v.show();
+    QApplication::processEvents();
+    const qint64 before = peakMemory();
+    while (v.ActMax->isEnabled())
+        v.ActMax->trigger(); // up to 10 times the size
+    QApplication::processEvents();
+    auto* view = v.findChild<QWidget*>(QStringLiteral("Image1"));
+    QVERIFY(view);
+    QCOMPARE(view->size(), QSize(30000, 20000));
+    auto* scroll = v.findChild<QScrollArea*>(QStringLiteral("ScrollBox1"));
+    QVERIFY(scroll);
+    // The part shown is painted from the picture itself: red at the left edge, blue at the right.
+    for (const auto& [atRight, colour] : {std::pair{false, QColor(Qt::red)}, std::pair{true, QColor(Qt::blue)}}) {
+        scroll->horizontalScrollBar()->setValue(atRight ? scroll->horizontalScrollBar()->maximum() : 0);
+        const QImage shown = scroll->viewport()->grab().toImage();
+        QCOMPARE(shown.pixelColor(shown.width() / 2, shown.height() / 2), colour);
+    }
+    // A zoomed copy of the whole picture would take 2.4 GB (and its pixmap as much again).
+    if (before > 0)
+        QVERIFY2(peakMemory() - before < 300LL * 1024 * 1024,
+                 qPrintable(QStringLiteral("zooming took %1 MB").arg((peakMemory() - before) >> 20)));
 }
 
 void TestMasterWindows::clientListPrintsAndStoresItsLayout()
