@@ -268,12 +268,27 @@ void GridModel::setRows(const QStringList& fields, const QList<QVariantList>& ro
     emit sourceReset();
 }
 
-Sql GridModel::baseStatement() const
+QString GridModel::withTieBreakers(const QString& statement, int fieldCount)
+{
+    if (fieldCount <= 0 || withoutFinalOrderBy(statement) == statement)
+        return statement;
+    QString text = statement.trimmed();
+    for (int i = 1; i <= fieldCount; ++i)
+        text += QStringLiteral(", %1").arg(i);
+    return text;
+}
+
+Sql GridModel::baseStatement(bool tieBreak) const
 {
     // The window's statement becomes a subquery: a closing semicolon would end it early.
     QString text = m_sql.text().trimmed();
     while (text.endsWith(QLatin1Char(';')))
         text = text.chopped(1).trimmed();
+    // Rows are read block by block, each block a statement of its own. Rows that tie on the window's
+    // ORDER BY may come in another order in each of them (PostgreSQL sorts a LIMIT with a bounded heap),
+    // so a row could show twice and another never: the result's own fields, by position, settle ties.
+    if (tieBreak)
+        text = withTieBreakers(text, int(m_fields.size()));
     if (m_filter.isEmpty()) {
         Sql s(text);
         for (const QVariant& v : m_sql.values())
@@ -290,7 +305,8 @@ Sql GridModel::baseStatement() const
 
 Sql GridModel::orderedStatement() const
 {
-    const Sql base = baseStatement();
+    // A title click sorts in the outer statement, with every field as a tie-breaker of its own.
+    const Sql base = baseStatement(m_sortField < 0);
     Sql s(QStringLiteral("SELECT * FROM (") + base.text() + QStringLiteral(") AS t"));
     for (const QVariant& v : base.values())
         s.bind(SqlValue::raw(v));
@@ -390,6 +406,17 @@ bool GridModel::open(const Sql& sql, const Sql& filter, Database& db, int sortFi
         m_rowCount = got;
         for (int c = 0; c < m_columns.size(); ++c)
             m_columnField[c] = fieldIndex(m_columns.at(c).fieldName);
+        // More rows follow, to be read by later statements: read the first block again in the order
+        // they will use, now that the fields (the tie-breakers) are known.
+        if (got >= m_blockSize && knownFields.size() != fields.size() && sortField < 0
+            && baseStatement(true).text() != baseStatement(false).text()) {
+            values.clear();
+            ok = readRows(db, orderedStatement(), 0, m_blockSize, nullptr, nullptr, &values, &got, &m_lastError);
+            m_values = std::move(values);
+            m_rowCount = got;
+        }
+    }
+    if (ok) {
         if (got < m_blockSize) {
             // The whole result is here: count and sums need no second statement.
             m_serverRows = got;
@@ -473,7 +500,7 @@ QString GridModel::withoutFinalOrderBy(const QString& statement)
 void GridModel::computeSqlAggregates(Database& db, QString* error)
 {
     m_sums = QList<QVariant>(m_columns.size());
-    const Sql base = baseStatement();
+    const Sql base = baseStatement(false);
     QString select = QStringLiteral("SELECT COUNT(*)");
     QList<int> summed; // model columns, in the order of the SUMs
     for (int c = 0; c < m_columns.size(); ++c) {

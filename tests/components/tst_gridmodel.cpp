@@ -65,6 +65,8 @@ private Q_SLOTS:
     void exportReadsEveryRowInOrder();
     void withoutFinalOrderBy_data();
     void withoutFinalOrderBy();
+    void blocksOfATiedOrderHoldEveryRowOnce_data();
+    void blocksOfATiedOrderHoldEveryRowOnce();
     void formatValue_data();
     void formatValue();
 
@@ -422,6 +424,7 @@ void TestGridModel::withoutFinalOrderBy_data()
                                        << "select m.F_client from depotM m\ngroup by M.F_client";
     QTest::newRow("only-the-last-top-level")
         << "select * from (select * from t order by a limit 5) x order by b" << "select * from (select * from t order by a limit 5) x";
+    QTest::newRow("descending") << "select a, b from t order by a desc " << "select a, b from t";
     QTest::newRow("inside-parentheses-only") << "select * from (select * from t order by a) x" << "";
     QTest::newRow("in-a-literal") << "select 'x order by y' as a from t" << "";
     QTest::newRow("limit-after") << "select * from t order by a limit 10" << "";
@@ -437,6 +440,54 @@ void TestGridModel::withoutFinalOrderBy()
     QFETCH(QString, statement);
     QFETCH(QString, expected);
     QCOMPARE(GridModel::withoutFinalOrderBy(statement), expected.isEmpty() ? statement : expected);
+    // The same ORDER BY is the one that takes the result's fields as tie-breakers.
+    QCOMPARE(GridModel::withTieBreakers(statement, 3),
+             expected.isEmpty() ? statement : statement.trimmed() + QStringLiteral(", 1, 2, 3"));
+}
+
+void TestGridModel::blocksOfATiedOrderHoldEveryRowOnce_data()
+{
+    QTest::addColumn<bool>("filtered");
+    QTest::addColumn<bool>("readRestAtOnce");
+    QTest::newRow("block-by-block") << false << false;
+    QTest::newRow("rest-in-one-statement") << false << true;
+    QTest::newRow("client-filter") << true << false;
+}
+
+void TestGridModel::blocksOfATiedOrderHoldEveryRowOnce()
+{
+    // Seven keys over 2000 rows: the window's ORDER BY leaves nearly every row tied with others, and
+    // each block is a statement of its own.
+    QFETCH(bool, filtered);
+    QFETCH(bool, readRestAtOnce);
+    const Sql tied(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
+                                  "SELECT x % 7 AS F_Key, x AS F_No, 'row ' || x AS F_Name FROM n ORDER BY x % 7"),
+                   {2000});
+    GridModel m;
+    m.setFetchBlockSize(64);
+    m.setColumns({GridColumn(QStringLiteral("F_Key"), QStringLiteral("键")), GridColumn(QStringLiteral("F_No"), QStringLiteral("序号"))});
+    QVERIFY2(m.setQuery(tied, TestDb::db()), qPrintable(m.lastError()));
+    int expected = 2000;
+    if (filtered) {
+        QVERIFY2(m.setFilter(Sql(QStringLiteral("F_No > ?"), {100})), qPrintable(m.lastError()));
+        expected = 1900;
+    }
+    if (readRestAtOnce) {
+        m.fetchMore();
+        m.fetchAll();
+    }
+    while (m.canFetchMore())
+        m.fetchMore();
+    QCOMPARE(m.rowCount(), expected);
+    QSet<int> seen;
+    int previousKey = -1;
+    for (int r = 0; r < m.rowCount(); ++r) {
+        seen.insert(m.value(r, 1).toInt());
+        const int key = m.value(r, 0).toInt();
+        QVERIFY2(key >= previousKey, qPrintable(QStringLiteral("row %1 breaks the statement's order").arg(r)));
+        previousKey = key;
+    }
+    QCOMPARE(seen.size(), expected);
 }
 
 void TestGridModel::formatValue_data()
