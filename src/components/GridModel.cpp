@@ -268,13 +268,82 @@ void GridModel::setRows(const QStringList& fields, const QList<QVariantList>& ro
     emit sourceReset();
 }
 
+namespace {
+
+// How a statement ends as far as its order goes.
+enum class Ending {
+    Unordered, // no ORDER BY (nor LIMIT and the like) at the top level
+    Ordered,   // a final top-level ORDER BY at *orderAt, nothing after it that selects rows
+    Fixed,     // the order decides which rows are selected (LIMIT/OFFSET/FETCH/FOR), or has placeholders
+    Unknown,   // comments, unbalanced quotes or parentheses: left alone
+};
+
+Ending statementEnding(const QString& t, qsizetype* orderAt)
+{
+    // Walk the text outside quotes and parentheses; remember where the last "ORDER BY" at the top
+    // level begins and which top-level words follow it.
+    auto isWordChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
+    auto wordAt = [&](qsizetype i, QLatin1String w) {
+        return t.mid(i, w.size()).compare(w, Qt::CaseInsensitive) == 0 && (i == 0 || !isWordChar(t.at(i - 1)))
+               && (i + w.size() >= t.size() || !isWordChar(t.at(i + w.size())));
+    };
+    *orderAt = -1;
+    int depth = 0;
+    QChar quote;
+    QList<qsizetype> topWords; // starts of top-level words after the last ORDER BY (all when none)
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            --depth;
+        } else if (t.mid(i, 2) == QLatin1String("--") || t.mid(i, 2) == QLatin1String("/*")) {
+            return Ending::Unknown;
+        } else if (depth == 0 && isWordChar(c) && (i == 0 || !isWordChar(t.at(i - 1)))) {
+            if (wordAt(i, QLatin1String("order"))) {
+                qsizetype j = i + 5;
+                while (j < t.size() && t.at(j).isSpace())
+                    ++j;
+                if (j > i + 5 && wordAt(j, QLatin1String("by"))) {
+                    *orderAt = i;
+                    topWords.clear();
+                    continue;
+                }
+            }
+            topWords << i;
+        }
+    }
+    if (!quote.isNull() || depth != 0)
+        return Ending::Unknown;
+    for (qsizetype w : topWords)
+        for (const char* stop : {"limit", "offset", "fetch", "for"})
+            if (wordAt(w, QLatin1String(stop)))
+                return Ending::Fixed;
+    if (*orderAt < 0)
+        return Ending::Unordered;
+    if (t.mid(*orderAt).contains(QLatin1Char('?')))
+        return Ending::Fixed;
+    return Ending::Ordered;
+}
+
+} // namespace
+
 QString GridModel::withTieBreakers(const QString& statement, int fieldCount)
 {
-    if (fieldCount <= 0 || withoutFinalOrderBy(statement) == statement)
+    qsizetype orderAt = -1;
+    const Ending ending = statementEnding(statement, &orderAt);
+    if (fieldCount <= 0 || (ending != Ending::Ordered && ending != Ending::Unordered))
         return statement;
     QString text = statement.trimmed();
     for (int i = 1; i <= fieldCount; ++i)
-        text += QStringLiteral(", %1").arg(i);
+        text += (i == 1 && ending == Ending::Unordered ? QStringLiteral(" ORDER BY %1") : QStringLiteral(", %1")).arg(i);
     return text;
 }
 
@@ -286,7 +355,9 @@ Sql GridModel::baseStatement(bool tieBreak) const
         text = text.chopped(1).trimmed();
     // Rows are read block by block, each block a statement of its own. Rows that tie on the window's
     // ORDER BY may come in another order in each of them (PostgreSQL sorts a LIMIT with a bounded heap),
-    // so a row could show twice and another never: the result's own fields, by position, settle ties.
+    // and a statement without ORDER BY may be planned anew for each LIMIT (an ordered index scan for
+    // the first rows, a hash for the rest), so a row could show twice and another never: the result's
+    // own fields, by position, settle ties or give the order.
     if (tieBreak)
         text = withTieBreakers(text, int(m_fields.size()));
     if (m_filter.isEmpty()) {
@@ -442,59 +513,11 @@ bool GridModel::open(const Sql& sql, const Sql& filter, Database& db, int sortFi
 
 QString GridModel::withoutFinalOrderBy(const QString& statement)
 {
-    // Walk the text outside quotes and parentheses; remember where the last "ORDER BY" at the top
-    // level begins. Anything unusual (comments, placeholders or LIMIT/OFFSET/FETCH/FOR after it)
-    // keeps the statement as it is: the ordering is then part of what the statement selects.
-    const QString& t = statement;
-    auto isWordChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
-    auto wordAt = [&](qsizetype i, QLatin1String w) {
-        return t.mid(i, w.size()).compare(w, Qt::CaseInsensitive) == 0 && (i == 0 || !isWordChar(t.at(i - 1)))
-               && (i + w.size() >= t.size() || !isWordChar(t.at(i + w.size())));
-    };
+    // The ordering stays where it is part of what the statement selects, or where in doubt.
     qsizetype orderAt = -1;
-    int depth = 0;
-    QChar quote;
-    QList<qsizetype> topWords; // starts of top-level words after the last ORDER BY
-    for (qsizetype i = 0; i < t.size(); ++i) {
-        const QChar c = t.at(i);
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-            continue;
-        }
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            quote = c;
-        } else if (c == QLatin1Char('(')) {
-            ++depth;
-        } else if (c == QLatin1Char(')')) {
-            --depth;
-        } else if (t.mid(i, 2) == QLatin1String("--") || t.mid(i, 2) == QLatin1String("/*")) {
-            return statement;
-        } else if (depth == 0 && isWordChar(c) && (i == 0 || !isWordChar(t.at(i - 1)))) {
-            if (wordAt(i, QLatin1String("order"))) {
-                qsizetype j = i + 5;
-                while (j < t.size() && t.at(j).isSpace())
-                    ++j;
-                if (j > i + 5 && wordAt(j, QLatin1String("by"))) {
-                    orderAt = i;
-                    topWords.clear();
-                    continue;
-                }
-            }
-            if (orderAt >= 0)
-                topWords << i;
-        }
-    }
-    if (orderAt < 0 || !quote.isNull() || depth != 0)
+    if (statementEnding(statement, &orderAt) != Ending::Ordered)
         return statement;
-    const QString tail = t.mid(orderAt);
-    if (tail.contains(QLatin1Char('?')))
-        return statement;
-    for (qsizetype w : topWords)
-        for (const char* stop : {"limit", "offset", "fetch", "for"})
-            if (wordAt(w, QLatin1String(stop)))
-                return statement;
-    return t.left(orderAt).trimmed();
+    return statement.left(orderAt).trimmed();
 }
 
 void GridModel::computeSqlAggregates(Database& db, QString* error)

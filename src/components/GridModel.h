@@ -130,9 +130,9 @@ public:
     // The statement without its final top-level ORDER BY, for the count and the sums; unchanged when
     // that ordering might change which rows are selected (LIMIT/OFFSET after it) or when in doubt.
     static QString withoutFinalOrderBy(const QString& statement);
-    // The statement with its final top-level ORDER BY completed by the positions 1…fieldCount of its
-    // result, so rows that tie on the given keys still come in one fixed order; unchanged when it has
-    // no such ORDER BY (see withoutFinalOrderBy).
+    // The statement in one fixed order: its final top-level ORDER BY completed by the positions
+    // 1…fieldCount of its result (rows that tie on the given keys), or "ORDER BY 1, …" added when it has
+    // none. Unchanged where the order decides the rows selected, or in doubt (see withoutFinalOrderBy).
     static QString withTieBreakers(const QString& statement, int fieldCount);
     // The text an editor starts from: numbers plain ("1234.5"), dates yyyy-MM-dd.
     static QString editText(const QVariant& value);
