@@ -222,7 +222,11 @@ bool TdmData::HasLimit(const QString& code)
 
 bool TdmData::BackupDatabase()
 {
-    const QString path = QueryString(Sql(QStringLiteral("select f_BakPath from sysInfo")));
+    bool read = false;
+    const QVariant stored = scalarOrReport(Sql(QStringLiteral("select f_BakPath from sysInfo")), &read);
+    if (!read)
+        return false; // reported; no question about a folder that was never read
+    const QString path = stored.isNull() ? QString() : stored.toString();
     const QString dirPath = path.trimmed();
     if (dirPath.isEmpty() || !QFileInfo(dirPath).isDir()) {
         if (ShowMess(QStringLiteral("当前目录") + path + QStringLiteral(" 不存在，是否创建！"), MessQuestion) == AnswerNo)

@@ -430,6 +430,13 @@ void TestDataServices::backupAsksForAMissingFolder()
     m_msg->answers.enqueue(AnswerYes);
     QVERIFY(!dmData->BackupDatabase());
     QCOMPARE(m_msg->lastText(), QStringLiteral("目录") + impossible + QStringLiteral(" 创建失败,请检测路径是否合法!"));
+    // The folder cannot be read at all: the failure is shown, and no question about a folder follows.
+    m_msg->clear();
+    m_schemaDamaged = true;
+    TestDb::exec(Sql("drop table sysInfo"));
+    m_msg->answers.enqueue(AnswerYes);
+    QVERIFY(!dmData->BackupDatabase());
+    QCOMPARE(m_msg->texts(), QStringList{DataDmText::OperFailed});
 }
 
 namespace {
