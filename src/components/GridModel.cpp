@@ -268,12 +268,98 @@ void GridModel::setRows(const QStringList& fields, const QList<QVariantList>& ro
     emit sourceReset();
 }
 
-Sql GridModel::baseStatement() const
+namespace {
+
+// How a statement ends as far as its order goes.
+enum class Ending {
+    Unordered, // no ORDER BY (nor LIMIT and the like) at the top level
+    Ordered,   // a final top-level ORDER BY at *orderAt, nothing after it that selects rows
+    Fixed,     // the order decides which rows are selected (LIMIT/OFFSET/FETCH/FOR), or has placeholders
+    Unknown,   // comments, unbalanced quotes or parentheses: left alone
+};
+
+Ending statementEnding(const QString& t, qsizetype* orderAt)
+{
+    // Walk the text outside quotes and parentheses; remember where the last "ORDER BY" at the top
+    // level begins and which top-level words follow it.
+    auto isWordChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
+    auto wordAt = [&](qsizetype i, QLatin1String w) {
+        return t.mid(i, w.size()).compare(w, Qt::CaseInsensitive) == 0 && (i == 0 || !isWordChar(t.at(i - 1)))
+               && (i + w.size() >= t.size() || !isWordChar(t.at(i + w.size())));
+    };
+    *orderAt = -1;
+    int depth = 0;
+    QChar quote;
+    QList<qsizetype> topWords; // starts of top-level words after the last ORDER BY (all when none)
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            --depth;
+        } else if (t.mid(i, 2) == QLatin1String("--") || t.mid(i, 2) == QLatin1String("/*")) {
+            return Ending::Unknown;
+        } else if (depth == 0 && isWordChar(c) && (i == 0 || !isWordChar(t.at(i - 1)))) {
+            if (wordAt(i, QLatin1String("order"))) {
+                qsizetype j = i + 5;
+                while (j < t.size() && t.at(j).isSpace())
+                    ++j;
+                if (j > i + 5 && wordAt(j, QLatin1String("by"))) {
+                    *orderAt = i;
+                    topWords.clear();
+                    continue;
+                }
+            }
+            topWords << i;
+        }
+    }
+    if (!quote.isNull() || depth != 0)
+        return Ending::Unknown;
+    for (qsizetype w : topWords)
+        for (const char* stop : {"limit", "offset", "fetch", "for"})
+            if (wordAt(w, QLatin1String(stop)))
+                return Ending::Fixed;
+    if (*orderAt < 0)
+        return Ending::Unordered;
+    if (t.mid(*orderAt).contains(QLatin1Char('?')))
+        return Ending::Fixed;
+    return Ending::Ordered;
+}
+
+} // namespace
+
+QString GridModel::withTieBreakers(const QString& statement, int fieldCount)
+{
+    qsizetype orderAt = -1;
+    const Ending ending = statementEnding(statement, &orderAt);
+    if (fieldCount <= 0 || (ending != Ending::Ordered && ending != Ending::Unordered))
+        return statement;
+    QString text = statement.trimmed();
+    for (int i = 1; i <= fieldCount; ++i)
+        text += (i == 1 && ending == Ending::Unordered ? QStringLiteral(" ORDER BY %1") : QStringLiteral(", %1")).arg(i);
+    return text;
+}
+
+Sql GridModel::baseStatement(bool tieBreak) const
 {
     // The window's statement becomes a subquery: a closing semicolon would end it early.
     QString text = m_sql.text().trimmed();
     while (text.endsWith(QLatin1Char(';')))
         text = text.chopped(1).trimmed();
+    // Rows are read block by block, each block a statement of its own. Rows that tie on the window's
+    // ORDER BY may come in another order in each of them (PostgreSQL sorts a LIMIT with a bounded heap),
+    // and a statement without ORDER BY may be planned anew for each LIMIT (an ordered index scan for
+    // the first rows, a hash for the rest), so a row could show twice and another never: the result's
+    // own fields, by position, settle ties or give the order.
+    if (tieBreak)
+        text = withTieBreakers(text, int(m_fields.size()));
     if (m_filter.isEmpty()) {
         Sql s(text);
         for (const QVariant& v : m_sql.values())
@@ -290,7 +376,8 @@ Sql GridModel::baseStatement() const
 
 Sql GridModel::orderedStatement() const
 {
-    const Sql base = baseStatement();
+    // A title click sorts in the outer statement, with every field as a tie-breaker of its own.
+    const Sql base = baseStatement(m_sortField < 0);
     Sql s(QStringLiteral("SELECT * FROM (") + base.text() + QStringLiteral(") AS t"));
     for (const QVariant& v : base.values())
         s.bind(SqlValue::raw(v));
@@ -390,6 +477,17 @@ bool GridModel::open(const Sql& sql, const Sql& filter, Database& db, int sortFi
         m_rowCount = got;
         for (int c = 0; c < m_columns.size(); ++c)
             m_columnField[c] = fieldIndex(m_columns.at(c).fieldName);
+        // More rows follow, to be read by later statements: read the first block again in the order
+        // they will use, now that the fields (the tie-breakers) are known.
+        if (got >= m_blockSize && knownFields.size() != fields.size() && sortField < 0
+            && baseStatement(true).text() != baseStatement(false).text()) {
+            values.clear();
+            ok = readRows(db, orderedStatement(), 0, m_blockSize, nullptr, nullptr, &values, &got, &m_lastError);
+            m_values = std::move(values);
+            m_rowCount = got;
+        }
+    }
+    if (ok) {
         if (got < m_blockSize) {
             // The whole result is here: count and sums need no second statement.
             m_serverRows = got;
@@ -415,65 +513,17 @@ bool GridModel::open(const Sql& sql, const Sql& filter, Database& db, int sortFi
 
 QString GridModel::withoutFinalOrderBy(const QString& statement)
 {
-    // Walk the text outside quotes and parentheses; remember where the last "ORDER BY" at the top
-    // level begins. Anything unusual (comments, placeholders or LIMIT/OFFSET/FETCH/FOR after it)
-    // keeps the statement as it is: the ordering is then part of what the statement selects.
-    const QString& t = statement;
-    auto isWordChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
-    auto wordAt = [&](qsizetype i, QLatin1String w) {
-        return t.mid(i, w.size()).compare(w, Qt::CaseInsensitive) == 0 && (i == 0 || !isWordChar(t.at(i - 1)))
-               && (i + w.size() >= t.size() || !isWordChar(t.at(i + w.size())));
-    };
+    // The ordering stays where it is part of what the statement selects, or where in doubt.
     qsizetype orderAt = -1;
-    int depth = 0;
-    QChar quote;
-    QList<qsizetype> topWords; // starts of top-level words after the last ORDER BY
-    for (qsizetype i = 0; i < t.size(); ++i) {
-        const QChar c = t.at(i);
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-            continue;
-        }
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            quote = c;
-        } else if (c == QLatin1Char('(')) {
-            ++depth;
-        } else if (c == QLatin1Char(')')) {
-            --depth;
-        } else if (t.mid(i, 2) == QLatin1String("--") || t.mid(i, 2) == QLatin1String("/*")) {
-            return statement;
-        } else if (depth == 0 && isWordChar(c) && (i == 0 || !isWordChar(t.at(i - 1)))) {
-            if (wordAt(i, QLatin1String("order"))) {
-                qsizetype j = i + 5;
-                while (j < t.size() && t.at(j).isSpace())
-                    ++j;
-                if (j > i + 5 && wordAt(j, QLatin1String("by"))) {
-                    orderAt = i;
-                    topWords.clear();
-                    continue;
-                }
-            }
-            if (orderAt >= 0)
-                topWords << i;
-        }
-    }
-    if (orderAt < 0 || !quote.isNull() || depth != 0)
+    if (statementEnding(statement, &orderAt) != Ending::Ordered)
         return statement;
-    const QString tail = t.mid(orderAt);
-    if (tail.contains(QLatin1Char('?')))
-        return statement;
-    for (qsizetype w : topWords)
-        for (const char* stop : {"limit", "offset", "fetch", "for"})
-            if (wordAt(w, QLatin1String(stop)))
-                return statement;
-    return t.left(orderAt).trimmed();
+    return statement.left(orderAt).trimmed();
 }
 
 void GridModel::computeSqlAggregates(Database& db, QString* error)
 {
     m_sums = QList<QVariant>(m_columns.size());
-    const Sql base = baseStatement();
+    const Sql base = baseStatement(false);
     QString select = QStringLiteral("SELECT COUNT(*)");
     QList<int> summed; // model columns, in the order of the SUMs
     for (int c = 0; c < m_columns.size(); ++c) {

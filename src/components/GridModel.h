@@ -130,6 +130,10 @@ public:
     // The statement without its final top-level ORDER BY, for the count and the sums; unchanged when
     // that ordering might change which rows are selected (LIMIT/OFFSET after it) or when in doubt.
     static QString withoutFinalOrderBy(const QString& statement);
+    // The statement in one fixed order: its final top-level ORDER BY completed by the positions
+    // 1…fieldCount of its result (rows that tie on the given keys), or "ORDER BY 1, …" added when it has
+    // none. Unchanged where the order decides the rows selected, or in doubt (see withoutFinalOrderBy).
+    static QString withTieBreakers(const QString& statement, int fieldCount);
     // The text an editor starts from: numbers plain ("1234.5"), dates yyyy-MM-dd.
     static QString editText(const QVariant& value);
     // A value as a display text through a display format: numbers (double, Money, decimal text) are
@@ -153,7 +157,8 @@ private:
     void readMore(qint64 limit); // -1: every remaining row
     bool open(const Sql& sql, const Sql& filter, Database& db, int sortField, Qt::SortOrder sortOrder,
               const QStringList& knownFields);
-    Sql baseStatement() const;
+    // The window's statement (with the filter); tieBreak completes its final ORDER BY (see withTieBreakers).
+    Sql baseStatement(bool tieBreak) const;
     Sql orderedStatement() const;
     void recomputeMemorySums();
     void computeSqlAggregates(Database& db, QString* error);

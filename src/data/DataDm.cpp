@@ -222,7 +222,11 @@ bool TdmData::HasLimit(const QString& code)
 
 bool TdmData::BackupDatabase()
 {
-    const QString path = QueryString(Sql(QStringLiteral("select f_BakPath from sysInfo")));
+    bool read = false;
+    const QVariant stored = scalarOrReport(Sql(QStringLiteral("select f_BakPath from sysInfo")), &read);
+    if (!read)
+        return false; // reported; no question about a folder that was never read
+    const QString path = stored.isNull() ? QString() : stored.toString();
     const QString dirPath = path.trimmed();
     if (dirPath.isEmpty() || !QFileInfo(dirPath).isDir()) {
         if (ShowMess(QStringLiteral("当前目录") + path + QStringLiteral(" 不存在，是否创建！"), MessQuestion) == AnswerNo)
@@ -320,17 +324,25 @@ Money TdmData::lastPrice(const QString& head, const QString& lines, const QStrin
             q.add(QStringLiteral(" and m.F_client = ?"), client);
         q.add(QStringLiteral(" and d.F_goodcode = ? order by d.F_ID desc LIMIT 1"), goodsCode);
         QSqlQuery r;
-        if (m_db && m_db->query(q, r) && r.next()) {
+        // A failed look-up is reported: a line must not take the reference price (or 0) unnoticed.
+        if (!m_db || !m_db->query(q, r)) {
+            reportError(DataDmText::OperFailed);
+            return Money();
+        }
+        if (r.next()) {
             price = r.value(0);
             found = true;
         }
     }
     if (!found) {
         QSqlQuery r;
-        if (m_db && m_db->query(Sql(QStringLiteral("select F_EnterPrice as F_price from t_goods where F_code = ?"),
-                                    {goodsCode}),
-                                r) &&
-            r.next())
+        if (!m_db || !m_db->query(Sql(QStringLiteral("select F_EnterPrice as F_price from t_goods where F_code = ?"),
+                                      {goodsCode}),
+                                  r)) {
+            reportError(DataDmText::OperFailed);
+            return Money();
+        }
+        if (r.next())
             price = r.value(0);
     }
     return Money::fromVariant(price);

@@ -60,6 +60,8 @@ public:
                        bool visible = true);
     CategoryNodes LoadTree(const QString& rootCaption, const QString& kind);
     QString NextTreeCode(const QString& code, const QString& kind, int mode);
+    // The default price of a new line (0 when there is none). A failed look-up shows the common
+    // failure text and gives 0.
     Money LastSalePrice(const QString& goodsCode, const QString& client, int flag);
     Money LastOrderPrice(const QString& goodsCode, const QString& client, int flag);
 

@@ -96,17 +96,20 @@ bool SaveGridLayout(const QString& key, const GridColumns& columns)
         return false;
     }
     Database& db = dmData->db();
-    Transaction t(db);
-    bool ok = t.started() && db.exec(Sql(QStringLiteral("delete from cfg_Grid where F_Name = ?"), {key}));
-    for (int i = 0; ok && i < columns.size(); ++i) {
+    // Every column in one statement: a layout is written in two round trips, whatever its width.
+    Sql insert(QStringLiteral("insert into cfg_Grid(F_Name, F_Caption, F_FieldName, F_Width, F_ReadOnly, F_Visible, "
+                              "F_Order, F_Alignment, F_DisplayFormat, F_FooterValue, F_FooterType) values "));
+    for (int i = 0; i < columns.size(); ++i) {
         const GridColumn& c = columns.at(i);
         const int footer = c.footerType == FooterType::Text ? 1 : c.footerType == FooterType::Sum ? 2 : 0;
-        ok = db.exec(Sql(QStringLiteral("insert into cfg_Grid(F_Name, F_Caption, F_FieldName, F_Width, F_ReadOnly, "
-                                        "F_Visible, F_Order, F_Alignment, F_DisplayFormat, F_FooterValue, "
-                                        "F_FooterType) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                         {key, c.caption, c.fieldName, c.width, c.readOnly, c.visible, i,
-                          GridAlignmentCode(c.alignment), c.displayFormat, c.footerValue, footer}));
+        insert.add(i == 0 ? QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)") : QStringLiteral(", (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                   {key, c.caption, c.fieldName, c.width, c.readOnly, c.visible, i, GridAlignmentCode(c.alignment),
+                    c.displayFormat, c.footerValue, footer});
     }
+    Transaction t(db);
+    bool ok = t.started() && db.exec(Sql(QStringLiteral("delete from cfg_Grid where F_Name = ?"), {key}));
+    if (ok && !columns.isEmpty())
+        ok = db.exec(insert);
     if (!ok || !t.commit()) {
         t.rollback();
         ShowMess(DataDmText::OperFailed, MessError);

@@ -34,6 +34,8 @@ void SetupGridReport(Report& report, const GridColumns& columns, QAbstractItemMo
     def.pageFooter = pageFooter;
     def.pageNumbers = true;
     def.dataSetName = QStringLiteral("QryTable");
+    // Margins of 10 mm rather than none: printers cannot print up to the edge of the paper, and the
+    // outer frames and the first letters of each line would be cut off.
     def.page.marginLeft = def.page.marginRight = 10;
     def.page.marginTop = def.page.marginBottom = 10;
     TableStyle& st = def.style;

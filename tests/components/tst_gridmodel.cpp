@@ -65,6 +65,8 @@ private Q_SLOTS:
     void exportReadsEveryRowInOrder();
     void withoutFinalOrderBy_data();
     void withoutFinalOrderBy();
+    void blocksHoldEveryRowOnce_data();
+    void blocksHoldEveryRowOnce();
     void formatValue_data();
     void formatValue();
 
@@ -415,28 +417,97 @@ void TestGridModel::exportReadsEveryRowInOrder()
 
 void TestGridModel::withoutFinalOrderBy_data()
 {
+    // stable: what withTieBreakers(statement, 3) gives; "+" for the statement with ", 1, 2, 3" (its ORDER
+    // BY completed), "=" for it with " ORDER BY 1, 2, 3" (it had none), empty for unchanged.
     QTest::addColumn<QString>("statement");
     QTest::addColumn<QString>("expected"); // empty: unchanged
-    QTest::newRow("list") << "select * from t_goods where (1=1) order by f_code" << "select * from t_goods where (1=1)";
+    QTest::addColumn<QString>("stable");
+    QTest::newRow("list") << "select * from t_goods where (1=1) order by f_code" << "select * from t_goods where (1=1)" << "+";
     QTest::newRow("grouped-multiline") << "select m.F_client from depotM m\ngroup by M.F_client ORDER\n  BY m.F_client"
-                                       << "select m.F_client from depotM m\ngroup by M.F_client";
+                                       << "select m.F_client from depotM m\ngroup by M.F_client" << "+";
     QTest::newRow("only-the-last-top-level")
-        << "select * from (select * from t order by a limit 5) x order by b" << "select * from (select * from t order by a limit 5) x";
-    QTest::newRow("inside-parentheses-only") << "select * from (select * from t order by a) x" << "";
-    QTest::newRow("in-a-literal") << "select 'x order by y' as a from t" << "";
-    QTest::newRow("limit-after") << "select * from t order by a limit 10" << "";
-    QTest::newRow("offset-after") << "select * from t order by a OFFSET 3" << "";
-    QTest::newRow("placeholder-after") << "select * from t order by case when a = ? then 0 else 1 end" << "";
-    QTest::newRow("comment") << "select * from t -- order by a\norder by b" << "";
-    QTest::newRow("column-named-order_by") << "select order_by from t" << "";
-    QTest::newRow("none") << "select * from t" << "";
+        << "select * from (select * from t order by a limit 5) x order by b" << "select * from (select * from t order by a limit 5) x"
+        << "+";
+    QTest::newRow("descending") << "select a, b from t order by a desc " << "select a, b from t" << "+";
+    QTest::newRow("inside-parentheses-only") << "select * from (select * from t order by a) x" << "" << "=";
+    QTest::newRow("in-a-literal") << "select 'x order by y' as a from t" << "" << "=";
+    QTest::newRow("grouped-unordered") << "select a, sum(b) from t where c = ? group by a " << "" << "=";
+    QTest::newRow("limit-after") << "select * from t order by a limit 10" << "" << "";
+    QTest::newRow("offset-after") << "select * from t order by a OFFSET 3" << "" << "";
+    QTest::newRow("limit-without-order") << "select * from t limit 10" << "" << "";
+    QTest::newRow("placeholder-after") << "select * from t order by case when a = ? then 0 else 1 end" << "" << "";
+    QTest::newRow("comment") << "select * from t -- order by a\norder by b" << "" << "";
+    QTest::newRow("column-named-order_by") << "select order_by from t" << "" << "=";
+    QTest::newRow("none") << "select * from t" << "" << "=";
 }
 
 void TestGridModel::withoutFinalOrderBy()
 {
     QFETCH(QString, statement);
     QFETCH(QString, expected);
+    QFETCH(QString, stable);
     QCOMPARE(GridModel::withoutFinalOrderBy(statement), expected.isEmpty() ? statement : expected);
+    const QString fixed = stable == QLatin1String("+")   ? statement.trimmed() + QStringLiteral(", 1, 2, 3")
+                          : stable == QLatin1String("=") ? statement.trimmed() + QStringLiteral(" ORDER BY 1, 2, 3")
+                                                         : statement;
+    QCOMPARE(GridModel::withTieBreakers(statement, 3), fixed);
+}
+
+void TestGridModel::blocksHoldEveryRowOnce_data()
+{
+    // Statements read in blocks of 64, each block a statement of its own: the rows of one block must
+    // continue those of the last in one order. Nearly every row ties with others on the window's ORDER
+    // BY, or the statement has no ORDER BY and may be planned differently for each LIMIT (on
+    // PostgreSQL an ordered index scan for the first rows, a hash for the rest).
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<bool>("filtered");
+    QTest::addColumn<bool>("readRestAtOnce");
+    QTest::addColumn<int>("rows");
+    const QString tied = QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 2000) "
+                                        "SELECT x % 7 AS F_Key, x AS F_No FROM n ORDER BY x % 7");
+    const QString grouped = QStringLiteral("select F_Type as F_Key, F_Unit as F_No, count(*) as F_Count from t_goods "
+                                           "group by F_Type, F_Unit");
+    QTest::newRow("tied-block-by-block") << tied << false << false << 2000;
+    QTest::newRow("tied-rest-in-one-statement") << tied << false << true << 2000;
+    QTest::newRow("tied-client-filter") << tied << true << false << 1900;
+    QTest::newRow("grouped-without-order") << grouped << false << false << 97 * 61;
+}
+
+void TestGridModel::blocksHoldEveryRowOnce()
+{
+    QFETCH(QString, statement);
+    QFETCH(bool, filtered);
+    QFETCH(bool, readRestAtOnce);
+    QFETCH(int, rows);
+    // 20,000 goods in 97 categories (an indexed column) and 61 units: 5,917 groups.
+    TestDb::exec(Sql("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 20000) "
+                     "INSERT INTO t_goods(F_Code, F_Name, F_Type, F_Unit) "
+                     "SELECT 'G' || x, 'g', 'c' || (x % 97), 'u' || (x % 61) FROM n"));
+    const bool ordered = GridModel::withoutFinalOrderBy(statement) != statement;
+    GridModel m;
+    m.setFetchBlockSize(64);
+    m.setColumns({GridColumn(QStringLiteral("F_Key"), QStringLiteral("键")), GridColumn(QStringLiteral("F_No"), QStringLiteral("序号"))});
+    QVERIFY2(m.setQuery(Sql(statement), TestDb::db()), qPrintable(m.lastError()));
+    if (filtered)
+        QVERIFY2(m.setFilter(Sql(QStringLiteral("F_No > ?"), {100})), qPrintable(m.lastError()));
+    if (readRestAtOnce) {
+        m.fetchMore();
+        m.fetchAll();
+    }
+    while (m.canFetchMore())
+        m.fetchMore();
+    QCOMPARE(m.rowCount(), rows);
+    QSet<QString> seen;
+    int previousKey = -1;
+    for (int r = 0; r < m.rowCount(); ++r) {
+        seen.insert(m.value(r, 0).toString() + u'|' + m.value(r, 1).toString());
+        if (!ordered)
+            continue;
+        const int key = m.value(r, 0).toInt();
+        QVERIFY2(key >= previousKey, qPrintable(QStringLiteral("row %1 breaks the statement's order").arg(r)));
+        previousKey = key;
+    }
+    QCOMPARE(seen.size(), rows);
 }
 
 void TestGridModel::formatValue_data()

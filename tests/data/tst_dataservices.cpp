@@ -37,6 +37,8 @@ private Q_SLOTS:
     void lastSalePricePrecedence_data();
     void lastSalePricePrecedence();
     void lastOrderPriceReadsOrders();
+    void priceLookUpFailuresAreReported_data();
+    void priceLookUpFailuresAreReported();
     void failuresAreReportedWithTheirTexts();
     void deleteRecordRemovesOneRow();
     void hasLimitAndWriteLog();
@@ -54,6 +56,7 @@ private:
     void addSale(const QString& code, int flag, const QString& client, const QString& goods, const char* price);
     ScriptedMessages* m_msg = nullptr;
     MessageService* m_prev = nullptr;
+    bool m_schemaDamaged = false; // a test dropped a table: the next one starts from a new database
 };
 
 void TestDataServices::initTestCase()
@@ -71,6 +74,10 @@ void TestDataServices::init()
 
 void TestDataServices::cleanup()
 {
+    if (m_schemaDamaged) {
+        TestDb::fresh();
+        m_schemaDamaged = false;
+    }
     setMessageService(m_prev);
     delete m_msg;
     m_msg = nullptr;
@@ -260,6 +267,33 @@ void TestDataServices::lastOrderPriceReadsOrders()
     QCOMPARE(dmData->LastOrderPrice(QStringLiteral("G1"), QStringLiteral("甲"), -1), Money::fromString("7.25"));
 }
 
+void TestDataServices::priceLookUpFailuresAreReported_data()
+{
+    QTest::addColumn<bool>("useLast");
+    QTest::addColumn<QString>("dropped");
+    QTest::addColumn<bool>("order");
+    QTest::newRow("last-sale-price") << true << "depotD" << false;
+    QTest::newRow("last-order-price") << true << "ddDepotD" << true;
+    QTest::newRow("reference-price") << false << "t_goods" << false;
+}
+
+void TestDataServices::priceLookUpFailuresAreReported()
+{
+    QFETCH(bool, useLast);
+    QFETCH(QString, dropped);
+    QFETCH(bool, order);
+    TestDb::exec(Sql("insert into t_goods (F_Code, F_Name, F_EnterPrice) values ('G1', '货', 9.5)"));
+    m_schemaDamaged = true;
+    TestDb::exec(Sql(QStringLiteral("drop table ") + dropped));
+    appState().UseLastPrice = useLast;
+    appState().UseClientLastPrice = false;
+    const Money price = order ? dmData->LastOrderPrice(QStringLiteral("G1"), QStringLiteral("甲"), -1)
+                              : dmData->LastSalePrice(QStringLiteral("G1"), QStringLiteral("甲"), -2);
+    QCOMPARE(price, Money());
+    QCOMPARE(m_msg->texts(), QStringList{DataDmText::OperFailed});
+    QCOMPARE(m_msg->shown.first().kind, int(MessError));
+}
+
 void TestDataServices::failuresAreReportedWithTheirTexts()
 {
     const Sql bad("select F_Nope from t_goods");
@@ -396,6 +430,13 @@ void TestDataServices::backupAsksForAMissingFolder()
     m_msg->answers.enqueue(AnswerYes);
     QVERIFY(!dmData->BackupDatabase());
     QCOMPARE(m_msg->lastText(), QStringLiteral("目录") + impossible + QStringLiteral(" 创建失败,请检测路径是否合法!"));
+    // The folder cannot be read at all: the failure is shown, and no question about a folder follows.
+    m_msg->clear();
+    m_schemaDamaged = true;
+    TestDb::exec(Sql("drop table sysInfo"));
+    m_msg->answers.enqueue(AnswerYes);
+    QVERIFY(!dmData->BackupDatabase());
+    QCOMPARE(m_msg->texts(), QStringList{DataDmText::OperFailed});
 }
 
 namespace {
