@@ -263,7 +263,12 @@ bool TdmData::ExportToExcel(const QStringList& titles, const QList<QStringList>&
         BusyScope busy;
         written = WriteXlsx(file, titles, rows, &err, listTitle);
     }
-    if (!written || (visible && !messages().openDocument(file))) {
+    if (!written) {
+        // The workbook could not be written (folder not writable, disk full): not a missing program.
+        ShowMess(DataDmText::ExportFailed + err, MessError);
+        return false;
+    }
+    if (visible && !messages().openDocument(file)) {
         messages().errorBox(DataDmText::NoExcel, QStringLiteral("错误"));
         return false;
     }

@@ -92,5 +92,6 @@ inline const QString ConfigBroken = QStringLiteral("配置文件不存在或出�
 inline const QString ConnectQuestion = QStringLiteral("数据连接失败，是否要安装配置数据库？");
 inline const QString BackupFailed = QStringLiteral("备份失败，请与管理员联系！");
 inline const QString NoExcel = QStringLiteral("系统中的MS Excel软件没有安装或安装不正确！");
+inline const QString ExportFailed = QStringLiteral("导出Excel文件失败：");
 inline const QString CodesUsedUp = QStringLiteral("今天此类单据的编号已用完（999张），不能再新增！");
 } // namespace DataDmText

@@ -476,6 +476,21 @@ void TestDataServices::exportWritesTitlesAndTextCells()
 
 void TestDataServices::exportWithoutAProgramSaysSo()
 {
+    // A workbook that cannot be written is reported as such, not as a missing program.
+    const QByteArray tmp = qgetenv("TMPDIR");
+    QTemporaryDir dir;
+    QFile blocker(QDir(dir.path()).filePath(QStringLiteral("not-a-folder")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    qputenv("TMPDIR", blocker.fileName().toLocal8Bit());
+    const bool written = dmData->ExportToExcel({QStringLiteral("a")}, {{"1"}}, QStringLiteral("t"));
+    qputenv("TMPDIR", tmp);
+    QVERIFY(!written);
+    QVERIFY(m_msg->lastText().startsWith(DataDmText::ExportFailed));
+    QCOMPARE(m_msg->shown.last().kind, int(MessError));
+    QVERIFY(m_msg->openedDocuments.isEmpty());
+    m_msg->clear();
+
     m_msg->canOpenDocuments = false;
     QVERIFY(!dmData->ExportToExcel({QStringLiteral("a")}, {{"1"}}, QStringLiteral("t")));
     QCOMPARE(m_msg->lastText(), DataDmText::NoExcel);
