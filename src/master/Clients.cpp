@@ -60,15 +60,7 @@ const MasterListDef& ClientListDef()
 
 ClientRecord Clients::load(qint64 id, bool* ok)
 {
-    QSqlQuery q;
-    const bool good = m_db.query(Sql(QStringLiteral("select * from t_client where F_ID = ?"), {id}), q);
-    if (ok)
-        *ok = good;
-    if (!good) {
-        m_error = m_db.lastError();
-        return ClientRecord();
-    }
-    return q.next() ? ClientRecord::fromRecord(q.record()) : ClientRecord();
+    return LoadMasterRecord<ClientRecord>(m_db, QStringLiteral("t_client"), id, ok, &m_error);
 }
 
 ClientSaveResult Clients::save(const ClientRecord& rec, bool editing)

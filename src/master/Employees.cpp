@@ -59,15 +59,7 @@ const MasterListDef& EmployeeListDef()
 
 EmployeeRecord Employees::load(qint64 id, bool* ok)
 {
-    QSqlQuery q;
-    const bool good = m_db.query(Sql(QStringLiteral("select * from t_employee where F_ID = ?"), {id}), q);
-    if (ok)
-        *ok = good;
-    if (!good) {
-        m_error = m_db.lastError();
-        return EmployeeRecord();
-    }
-    return q.next() ? EmployeeRecord::fromRecord(q.record()) : EmployeeRecord();
+    return LoadMasterRecord<EmployeeRecord>(m_db, QStringLiteral("t_employee"), id, ok, &m_error);
 }
 
 EmployeeSaveResult Employees::save(const EmployeeRecord& rec, bool editing)

@@ -46,15 +46,7 @@ const MasterListDef& GoodsListDef()
 
 GoodsRecord GoodsCatalogue::load(qint64 id, bool* ok)
 {
-    QSqlQuery q;
-    const bool good = m_db.query(Sql(QStringLiteral("select * from t_goods where F_ID = ?"), {id}), q);
-    if (ok)
-        *ok = good;
-    if (!good) {
-        m_error = m_db.lastError();
-        return GoodsRecord();
-    }
-    return q.next() ? GoodsRecord::fromRecord(q.record()) : GoodsRecord();
+    return LoadMasterRecord<GoodsRecord>(m_db, QStringLiteral("t_goods"), id, ok, &m_error);
 }
 
 QList<OpeningStockRow> GoodsCatalogue::openingStock(const QString& code, bool* ok)

@@ -83,7 +83,7 @@ public:
     // Saves a goods with its opening stock, in one transaction. editing: rec.id is the record being
     // edited and loadedCode the code it was loaded with. Rows with quantity 0 are dropped, a unit
     // cost of 0 takes the reference price, F_begAmount becomes the sum of the quantities. When
-    // editing, the name, category, specification and unit are copied into the goods' sales and
+    // editing, the name, category, specs (规格) and unit are copied into the goods' sales and
     // order lines, and a changed code moves its sales lines (order lines keep the old code).
     GoodsSaveResult save(GoodsRecord rec, bool editing, const QString& loadedCode, QList<OpeningStockRow> rows);
 

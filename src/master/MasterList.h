@@ -1,10 +1,13 @@
 #pragma once
 
+#include "Database.h"
 #include "Sql.h"
 
 class Dialect;
 
 #include <QList>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 
@@ -67,3 +70,19 @@ QString OrderByCodes(const QStringList& columns, const Dialect* dialect);
 Sql SearchCondition(const QString& column, SearchMatch match, const QString& value);
 // "(col = 0 or col is null)": a row whose flag is null counts as active.
 QString ActiveCondition(const QString& column);
+
+// Reads one record of a master table by F_ID into its struct (R::fromRecord). A missing row gives an
+// empty record; a failed statement sets *ok false and *error.
+template <class R>
+R LoadMasterRecord(Database& db, const QString& table, qint64 id, bool* ok, QString* error)
+{
+    QSqlQuery q;
+    const bool good = db.query(Sql(QStringLiteral("select * from ") + table + QStringLiteral(" where F_ID = ?"), {id}), q);
+    if (ok)
+        *ok = good;
+    if (!good) {
+        *error = db.lastError();
+        return R();
+    }
+    return q.next() ? R::fromRecord(q.record()) : R();
+}

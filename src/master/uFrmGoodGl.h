@@ -7,7 +7,7 @@ class QToolButton;
 class QTreeWidget;
 
 // The goods list: the master list with the category tree at its left, filtering while the code,
-// name or specification is typed, and the batch change of category.
+// name or specs (规格) is typed, and the batch change of category.
 class TFrmGoodGl : public TMasterListWindow
 {
     Q_OBJECT
