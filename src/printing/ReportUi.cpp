@@ -1,5 +1,8 @@
 #include "ReportUi.h"
 
+#include <QAction>
+#include <QToolBar>
+
 #include "GridReport.h"
 #include "Messages.h"
 #include "Report.h"
@@ -48,4 +51,20 @@ void PrintGrid(const GridColumns& columns, QAbstractItemModel* model, const QStr
         SetupGridReport(report, columns, model, title, pageHeader, pageFooter);
     }
     ShowReport(report, parent);
+}
+
+QToolBar* NewReportToolBar(QWidget* parent)
+{
+    auto* toolbar = new QToolBar(parent);
+    toolbar->setObjectName(QStringLiteral("ToolBar1"));
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    return toolbar;
+}
+
+QAction* AddReportCommand(QToolBar* toolbar, const char* name, const QString& text, const QString& tip)
+{
+    QAction* a = toolbar->addAction(text);
+    a->setObjectName(QLatin1String(name));
+    a->setToolTip(tip);
+    return a;
 }

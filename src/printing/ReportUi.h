@@ -5,6 +5,8 @@
 #include <QString>
 
 class QAbstractItemModel;
+class QAction;
+class QToolBar;
 class QWidget;
 class Report;
 
@@ -22,3 +24,8 @@ bool DesignReport(Report& report, QWidget* parent = nullptr);
 // footer texts (see SetupGridReport), shown in the preview.
 void PrintGrid(const GridColumns& columns, QAbstractItemModel* model, const QString& title,
                const QString& pageHeader = QString(), const QString& pageFooter = QString(), QWidget* parent = nullptr);
+
+// A text-only toolbar of a report window ("ToolBar1") and its commands, each with its given name
+// and tool tip.
+QToolBar* NewReportToolBar(QWidget* parent);
+QAction* AddReportCommand(QToolBar* toolbar, const char* name, const QString& text, const QString& tip);

@@ -3,6 +3,7 @@
 #include "AppState.h"
 #include "Messages.h"
 #include "Report.h"
+#include "ReportUi.h"
 #include "ReportLayouts.h"
 #include "uFrmReportPreview.h"
 
@@ -87,14 +88,9 @@ TfrmReportDesigner::TfrmReportDesigner(Report& report, QWidget* parent)
             o->text = t.second;
         }
 
-    auto* toolbar = new QToolBar(this);
-    toolbar->setObjectName(QStringLiteral("ToolBar1"));
-    toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    auto add = [&](const char* name, const QString& text, const QString& tip) {
-        QAction* a = toolbar->addAction(text);
-        a->setObjectName(QLatin1String(name));
-        a->setToolTip(tip);
-        return a;
+    QToolBar* toolbar = NewReportToolBar(this);
+    auto add = [toolbar](const char* name, const QString& text, const QString& tip) {
+        return AddReportCommand(toolbar, name, text, tip);
     };
     QAction* save = add("tbSave", QStringLiteral("保存"), QStringLiteral("保存报表格式 (Ctrl+S)"));
     save->setShortcut(QKeySequence::Save);

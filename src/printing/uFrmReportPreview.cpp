@@ -2,6 +2,7 @@
 
 #include "Messages.h"
 #include "Report.h"
+#include "ReportUi.h"
 #include "ReportPainter.h"
 
 #include <QAction>
@@ -43,14 +44,9 @@ TfrmReportPreview::TfrmReportPreview(const Report& report, QWidget* parent)
     m_printer->setPageLayout(pageLayoutOf(m_rendered));
     m_printer->setDocName(m_caption);
 
-    auto* toolbar = new QToolBar(this);
-    toolbar->setObjectName(QStringLiteral("ToolBar1"));
-    toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    auto add = [&](const char* name, const QString& text, const QString& tip) {
-        QAction* a = toolbar->addAction(text);
-        a->setObjectName(QLatin1String(name));
-        a->setToolTip(tip);
-        return a;
+    QToolBar* toolbar = NewReportToolBar(this);
+    auto add = [toolbar](const char* name, const QString& text, const QString& tip) {
+        return AddReportCommand(toolbar, name, text, tip);
     };
     QAction* print = add("tbPrint", QStringLiteral("打印"), QStringLiteral("打印报表 (Ctrl+P)"));
     print->setShortcut(QKeySequence::Print);

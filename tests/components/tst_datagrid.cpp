@@ -16,7 +16,7 @@
 #include <QTimer>
 #include <QtTest>
 
-#include <minizip/unzip.h>
+#include "ZipEntry.h"
 
 namespace {
 
@@ -67,22 +67,6 @@ void onModal(std::function<void(QWidget*)> act)
     });
 }
 
-QByteArray readZipEntry(const QString& zip, const char* entry)
-{
-    unzFile z = unzOpen(zip.toLocal8Bit().constData());
-    if (!z)
-        return {};
-    QByteArray data;
-    if (unzLocateFile(z, entry, 0) == UNZ_OK && unzOpenCurrentFile(z) == UNZ_OK) {
-        char buf[8192];
-        int n;
-        while ((n = unzReadCurrentFile(z, buf, sizeof buf)) > 0)
-            data.append(buf, n);
-        unzCloseCurrentFile(z);
-    }
-    unzClose(z);
-    return data;
-}
 
 } // namespace
 
