@@ -1,5 +1,6 @@
 #include "WidgetMessages.h"
 
+#include <QAbstractFileIconProvider>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -10,9 +11,49 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QUrl>
+#include <memory>
 
 namespace {
 const QString kCaption = QStringLiteral("系统提示");
+
+// Icons and type names from the name alone. Qt's default provider asks the MIME database, which
+// opens files to look at their first bytes; opening the SQLite database file (or its -wal/-shm)
+// through a second descriptor and closing it drops every POSIX lock the process holds on that file,
+// so another workstation's process could take the database for unused and delete the WAL under us.
+// A platform dialog may read files in-process too, hence Qt's own dialog everywhere.
+class NameOnlyIconProvider : public QAbstractFileIconProvider
+{
+public:
+    QIcon icon(IconType type) const override { return QAbstractFileIconProvider::icon(type); }
+    QIcon icon(const QFileInfo& info) const override
+    {
+        return QAbstractFileIconProvider::icon(info.isDir() ? QAbstractFileIconProvider::Folder : QAbstractFileIconProvider::File);
+    }
+    QString type(const QFileInfo& info) const override
+    {
+        if (info.isDir())
+            return QStringLiteral("文件夹");
+        const QString suffix = info.suffix();
+        return suffix.isEmpty() ? QStringLiteral("文件") : suffix.toUpper() + QStringLiteral(" 文件");
+    }
+};
+
+QString runFileDialog(QFileDialog* dlg)
+{
+    std::unique_ptr<QFileDialog> owner(dlg);
+    if (dlg->exec() != QDialog::Accepted)
+        return QString();
+    return dlg->selectedFiles().value(0);
+}
+} // namespace
+
+QFileDialog* WidgetMessages::newFileDialog(QWidget* parent, const QString& title, const QString& dir, const QString& filter)
+{
+    static NameOnlyIconProvider provider;
+    auto* dlg = new QFileDialog(parent, title, dir, filter);
+    dlg->setOption(QFileDialog::DontUseNativeDialog);
+    dlg->setIconProvider(&provider);
+    return dlg;
 }
 
 QWidget* WidgetMessages::parentWindow()
@@ -73,17 +114,26 @@ void WidgetMessages::errorBox(const QString& text, const QString& caption)
 
 QString WidgetMessages::openFileName(const QString& title, const QString& dir, const QString& filter)
 {
-    return QFileDialog::getOpenFileName(parentWindow(), title, dir, filter);
+    QFileDialog* dlg = newFileDialog(parentWindow(), title, dir, filter);
+    dlg->setAcceptMode(QFileDialog::AcceptOpen);
+    dlg->setFileMode(QFileDialog::ExistingFile);
+    return runFileDialog(dlg);
 }
 
 QString WidgetMessages::saveFileName(const QString& title, const QString& dir, const QString& filter)
 {
-    return QFileDialog::getSaveFileName(parentWindow(), title, dir, filter);
+    QFileDialog* dlg = newFileDialog(parentWindow(), title, dir, filter);
+    dlg->setAcceptMode(QFileDialog::AcceptSave);
+    dlg->setFileMode(QFileDialog::AnyFile);
+    return runFileDialog(dlg);
 }
 
 QString WidgetMessages::existingDirectory(const QString& title, const QString& dir)
 {
-    return QFileDialog::getExistingDirectory(parentWindow(), title, dir);
+    QFileDialog* dlg = newFileDialog(parentWindow(), title, dir, QString());
+    dlg->setFileMode(QFileDialog::Directory);
+    dlg->setOption(QFileDialog::ShowDirsOnly);
+    return runFileDialog(dlg);
 }
 
 bool WidgetMessages::inputText(const QString& title, const QString& label, QString* text)

@@ -2,6 +2,7 @@
 
 #include "Messages.h"
 
+class QFileDialog;
 class QWidget;
 
 // The message service of the desktop program: modal boxes and the standard file, folder and input
@@ -22,6 +23,9 @@ public:
 
 private:
     static QWidget* parentWindow();
+    // The file dialog every file and folder choice uses: Qt's own dialog with icons and types taken
+    // from names only. The caller owns it. Shown alone by the tests that check the database's locks.
+    static QFileDialog* newFileDialog(QWidget* parent, const QString& title, const QString& dir, const QString& filter);
     int m_busyDepth = 0;
 };
 

@@ -302,8 +302,35 @@ bool upgrade(Database& db, QString* error)
         if (error) *error = QStringLiteral("数据库版本 %1 比本程序 (%2) 新，请升级程序。").arg(from).arg(kSchemaVersion);
         return false;
     }
-    // Migrations are numbered: migration n moves version n-1 to n. There is none after version 1 yet.
+    for (const Migration& m : migrations()) {
+        if (m.version <= from)
+            continue;
+        // Each step in its own transaction together with its version row: a failed step leaves the
+        // database at the version before it, unchanged.
+        Transaction t(db);
+        if (!t.started()) {
+            if (error) *error = db.lastError();
+            return false;
+        }
+        QString why;
+        if (!m.apply(db, &why)) {
+            if (error) *error = QStringLiteral("升级到版本 %1 失败：%2").arg(m.version).arg(why.isEmpty() ? db.lastError() : why);
+            return false;
+        }
+        if (!db.exec(Sql(QStringLiteral("INSERT INTO tarvo_schema (F_Version) VALUES (?)"), {m.version})) || !t.commit()) {
+            if (error) *error = QStringLiteral("升级到版本 %1 失败：%2").arg(m.version).arg(db.lastError());
+            return false;
+        }
+    }
     return true;
+}
+
+const QList<Migration>& migrations()
+{
+    // Migration n moves a database of version n-1 to n; the last one's number is kSchemaVersion.
+    // A new database gets the whole current schema from the catalogue and needs none of them.
+    static const QList<Migration> list = {};
+    return list;
 }
 
 } // namespace DatabaseSetup

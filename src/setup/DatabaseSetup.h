@@ -2,6 +2,7 @@
 
 #include "ConnectionSettings.h"
 
+#include <QList>
 #include <QString>
 
 class Database;
@@ -29,6 +30,15 @@ bool install(const ConnectionSettings& s, const QString& baseDir, bool replace, 
 int schemaVersion(Database& db);
 // Applies the numbered migrations from the recorded version up to the current one.
 bool upgrade(Database& db, QString* error);
+
+// One numbered schema change. apply runs inside the transaction that also records the version; it
+// may refuse (false, why set) and then nothing of it stays.
+struct Migration
+{
+    int version;
+    bool (*apply)(Database& db, QString* why);
+};
+const QList<Migration>& migrations();
 
 // The folder where the automatic backup writes by default.
 QString defaultBackupPath();

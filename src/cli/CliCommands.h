@@ -1,0 +1,8 @@
+#pragma once
+
+#include "CliSession.h"
+
+// One function per command, each in its own file (CliInfo.cpp, CliPrint.cpp, …), listed in
+// CliCommands.cpp.
+int cliInfo(CliSession& session, const QStringList& args);
+int cliPrint(CliSession& session, const QStringList& args);
