@@ -21,11 +21,12 @@ public:
     bool openUrl(const QString& url) override;
     void busy(bool on) override;
 
-private:
-    static QWidget* parentWindow();
     // The file dialog every file and folder choice uses: Qt's own dialog with icons and types taken
     // from names only. The caller owns it. Shown alone by the tests that check the database's locks.
     static QFileDialog* newFileDialog(QWidget* parent, const QString& title, const QString& dir, const QString& filter);
+
+private:
+    static QWidget* parentWindow();
     int m_busyDepth = 0;
 };
 
