@@ -33,9 +33,12 @@ ConnectionSettings ConnectionSettings::fromIni(const IniFile& ini)
     s.server = ini.readString(sec, QStringLiteral("server"), QStringLiteral("(Local)"));
     s.user = ini.readString(sec, QStringLiteral("user"), QStringLiteral("sa"));
     s.port = ini.readInteger(sec, QStringLiteral("port"), 0);
+    const QString driver = ini.readString(sec, QStringLiteral("driver"));
     Engine e = Engine::Sqlite;
-    if (parseEngine(ini.readString(sec, QStringLiteral("driver")), &e))
+    if (parseEngine(driver, &e))
         s.engine = e;
+    else
+        s.problem = QStringLiteral("配置文件中的数据库类型 driver=%1 无法识别（应为 sqlite 或 postgres）").arg(driver);
     return s;
 }
 

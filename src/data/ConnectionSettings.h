@@ -6,8 +6,8 @@ class IniFile;
 
 enum class Engine { Sqlite, Postgres };
 
-// Where the one connection goes, as read from [DBconn] of Config.ini. Values are kept as read
-// (not trimmed). The password is never logged or shown.
+// Where the one connection goes, as read from [DBconn] of Config.ini (values without the blanks
+// around them). The password is never logged or shown.
 struct ConnectionSettings
 {
     Engine engine = Engine::Sqlite;
@@ -16,6 +16,9 @@ struct ConnectionSettings
     QString password;
     QString user = QStringLiteral("sa");
     int port = 0; // 0: the engine's default
+    // Why these settings cannot be used (an unknown driver=); empty when they can. A connection
+    // with a problem fails with this text instead of quietly opening something else.
+    QString problem;
 
     static ConnectionSettings fromIni(const IniFile& ini);
     // Writes [DBconn] (driver, server, Database, user, port, password) back; false when the file cannot be written.

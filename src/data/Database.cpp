@@ -31,6 +31,10 @@ bool Database::open(bool forSetup)
 {
     close();
     m_lastError.clear();
+    if (!m_settings.problem.isEmpty()) {
+        setError(m_settings.problem);
+        return false;
+    }
     if (m_settings.database.trimmed().isEmpty()) {
         setError(QStringLiteral("database name is empty"));
         return false;

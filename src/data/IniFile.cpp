@@ -15,18 +15,25 @@ bool IniFile::load()
 {
     m_lines.clear();
     m_error.clear();
+    m_unreadable = false;
     QFileInfo fi(m_path);
     if (!fi.exists())
         return true;
     QFile f(m_path);
     if (fi.isDir() || !f.open(QIODevice::ReadOnly)) {
         m_error = fi.isDir() ? QStringLiteral("is a directory") : f.errorString();
+        m_unreadable = true;
         return false;
     }
-    QByteArray data = f.readAll();
-    if (data.startsWith("\xEF\xBB\xBF"))
-        data.remove(0, 3);
-    QString text = QString::fromUtf8(data);
+    const DecodedText decoded = decodeText(f.readAll(), true);
+    if (!decoded.ok) {
+        m_error = decoded.error;
+        m_unreadable = true;
+        return false;
+    }
+    m_encoding = decoded.encoding;
+    QString text = decoded.text;
+    m_crlf = text.contains(QLatin1String("\r\n"));
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     m_lines = text.split(QLatin1Char('\n'));
@@ -77,7 +84,7 @@ QString IniFile::readString(const QString& section, const QString& key, const QS
     if (k < 0)
         return def;
     const QString& line = m_lines.at(k);
-    return line.mid(line.indexOf(QLatin1Char('=')) + 1);
+    return line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed();
 }
 
 int IniFile::readInteger(const QString& section, const QString& key, int def) const
@@ -89,6 +96,14 @@ int IniFile::readInteger(const QString& section, const QString& key, int def) co
 
 bool IniFile::writeString(const QString& section, const QString& key, const QString& value)
 {
+    if (value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r'))) {
+        m_error = QStringLiteral("%1 的值中不能有换行").arg(key);
+        return false;
+    }
+    if (m_unreadable) {
+        m_error = QStringLiteral("配置文件无法读取，不能写入：%1").arg(m_error);
+        return false;
+    }
     int s = findSection(section);
     if (s < 0) {
         if (!m_lines.isEmpty() && !m_lines.last().trimmed().isEmpty())
@@ -119,13 +134,23 @@ bool IniFile::writeInteger(const QString& section, const QString& key, int value
 
 bool IniFile::save()
 {
+    // A file that holds a password is made readable by its owner only.
+    bool holdsPassword = false;
+    for (const QString& line : std::as_const(m_lines)) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0 && line.left(eq).trimmed().compare(QLatin1String("password"), Qt::CaseInsensitive) == 0
+            && !line.mid(eq + 1).trimmed().isEmpty())
+            holdsPassword = true;
+    }
     QSaveFile f(m_path);
     if (!f.open(QIODevice::WriteOnly)) {
         m_error = f.errorString();
         return false;
     }
-    f.write(m_lines.join(QLatin1Char('\n')).toUtf8());
-    f.write("\n");
+    const QString eol = m_crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    f.write(encodeText(m_lines.join(eol) + eol, m_encoding));
+    if (holdsPassword)
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (!f.commit()) {
         m_error = f.errorString();
         return false;

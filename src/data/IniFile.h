@@ -3,9 +3,13 @@
 #include <QString>
 #include <QStringList>
 
+#include "TextCodec.h"
+
 // Config.ini as a profile file: "[section]" lines and "key=value" lines. Section and key names are
-// matched without regard to letter case; values are kept exactly as written after the '=' (blanks
-// included). Every write goes straight to the file and keeps the other lines as they were.
+// matched without regard to letter case; values are read without the blanks around them. Every write
+// goes straight to the file and keeps the other lines, the file's encoding (UTF-8 with or without
+// BOM, GB18030 as Chinese Windows editors write it, UTF-16) and its line ends as they were. A file
+// that could not be decoded is never written back.
 class IniFile
 {
 public:
@@ -13,7 +17,7 @@ public:
     explicit IniFile(const QString& path);
 
     // Reads the file. A missing file is not an error (every key then takes its default); false with
-    // errorString() when the file exists but cannot be read.
+    // errorString() when the file exists but cannot be read or decoded.
     bool load();
     const QString& path() const { return m_path; }
     const QString& errorString() const { return m_error; }
@@ -24,6 +28,7 @@ public:
     // Integer value; the default when the key is missing or not a number.
     int readInteger(const QString& section, const QString& key, int def = 0) const;
 
+    // A value holding a line break is refused (it would turn into a line of its own).
     bool writeString(const QString& section, const QString& key, const QString& value);
     bool writeInteger(const QString& section, const QString& key, int value);
 
@@ -35,4 +40,7 @@ private:
     QString m_path;
     QString m_error;
     QStringList m_lines;
+    TextEncoding m_encoding = TextEncoding::Utf8;
+    bool m_crlf = false;
+    bool m_unreadable = false; // load failed: never write the file back
 };

@@ -63,6 +63,8 @@ int runHeadless(QCoreApplication& app)
         err(QStringLiteral("未知的数据库类型：") + p.value(driver));
         return 2;
     }
+    if (p.isSet(driver))
+        s.problem.clear(); // the option overrides an unusable driver= of Config.ini
     if (p.isSet(database)) s.database = p.value(database);
     if (p.isSet(server)) s.server = p.value(server);
     if (p.isSet(port)) s.port = p.value(port).toInt();

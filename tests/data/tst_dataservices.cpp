@@ -525,7 +525,7 @@ void TestDataServices::dataModuleCreateReadsConfig()
         writeIni("[DBconn]\nDatabase=   \n");
         TdmData dm;
         QCOMPARE(dm.DataModuleCreate(dir.path()), TdmData::ConnectFailed);
-        QCOMPARE(appState().DbName, QStringLiteral("   "));
+        QCOMPARE(appState().DbName, QString());
     }
     {
         // The test database, named in Config.ini with letter cases of our own.

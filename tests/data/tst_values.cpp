@@ -5,6 +5,7 @@
 #include "CategoryTree.h"
 #include "ConnectionSettings.h"
 #include "GridColumn.h"
+#include "Database.h"
 #include "IniFile.h"
 #include "Money.h"
 #include "MoneyInWords.h"
@@ -12,6 +13,7 @@
 #include "Passwords.h"
 #include "Sql.h"
 
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -32,6 +34,9 @@ private Q_SLOTS:
     void pictureKind();
     void iniDefaultsAndOverrides();
     void iniWriteKeepsOtherLines();
+    void iniKeepsItsEncoding_data();
+    void iniKeepsItsEncoding();
+    void iniRefusals();
     void connectionSettings();
     void sqlBuilderKeepsValuesWithClauses();
     void counterIncrement_data();
@@ -208,7 +213,7 @@ void TestValues::iniDefaultsAndOverrides()
     QCOMPARE(d.engine, Engine::Sqlite);
     QCOMPARE(none.readInteger(QStringLiteral("config"), QStringLiteral("ibak"), 0), 0);
 
-    // Sections and keys in any letter case; values kept as written, blanks included.
+    // Sections and keys in any letter case; values without the blanks around them.
     QFile f(dir.filePath(QStringLiteral("Config.ini")));
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("[DBCONN]\r\nSERVER=db1 \r\ndatabase=  shop\r\nPassWord=p;w=1\r\nDriver=Postgres\r\nPORT=5544\r\n"
@@ -217,8 +222,9 @@ void TestValues::iniDefaultsAndOverrides()
     IniFile ini(f.fileName());
     QVERIFY(ini.load());
     ConnectionSettings s = ConnectionSettings::fromIni(ini);
-    QCOMPARE(s.server, QStringLiteral("db1 "));
-    QCOMPARE(s.database, QStringLiteral("  shop"));
+    QCOMPARE(s.server, QStringLiteral("db1"));
+    QCOMPARE(s.database, QStringLiteral("shop"));
+    QVERIFY(s.problem.isEmpty());
     QCOMPARE(s.password, QStringLiteral("p;w=1"));
     QCOMPARE(s.engine, Engine::Postgres);
     QCOMPARE(s.port, 5544);
@@ -253,6 +259,96 @@ void TestValues::iniWriteKeepsOtherLines()
     const QByteArray text = f.readAll();
     QVERIFY(text.startsWith("; workstation 3\n[DBconn]"));
     QCOMPARE(text.count("ibak"), 1); // the existing key was rewritten, not added again
+}
+
+void TestValues::iniKeepsItsEncoding_data()
+{
+    QTest::addColumn<QByteArray>("codec");
+    QTest::addColumn<QByteArray>("prefix");
+    QTest::addColumn<QString>("eol");
+    QTest::newRow("utf8") << QByteArray("UTF-8") << QByteArray() << QStringLiteral("\n");
+    QTest::newRow("utf8-bom-crlf") << QByteArray("UTF-8") << QByteArray("\xEF\xBB\xBF") << QStringLiteral("\r\n");
+    QTest::newRow("gb18030-crlf") << QByteArray("GB18030") << QByteArray() << QStringLiteral("\r\n");
+    QTest::newRow("utf16le-bom") << QByteArray("UTF-16LE") << QByteArray("\xFF\xFE") << QStringLiteral("\r\n");
+}
+
+void TestValues::iniKeepsItsEncoding()
+{
+    QFETCH(QByteArray, codec);
+    QFETCH(QByteArray, prefix);
+    QFETCH(QString, eol);
+    QStringEncoder enc(codec.constData());
+    QVERIFY(enc.isValid());
+    const QString original = QStringLiteral("; 三号工作站%1[DBconn]%1Database=销售库%1[Config]%1CurOperCode=001%1").arg(eol);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Config.ini"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(prefix + QByteArray(enc.encode(original)));
+    f.close();
+
+    IniFile ini(path);
+    QVERIFY2(ini.load(), qPrintable(ini.errorString()));
+    QCOMPARE(ini.readString(QStringLiteral("dbconn"), QStringLiteral("database")), QStringLiteral("销售库"));
+    // The login writes the operator code back: nothing else may change, Chinese included.
+    QVERIFY(ini.writeString(QStringLiteral("Config"), QStringLiteral("CurOperCode"), QStringLiteral("张三")));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray written = f.readAll();
+    f.close();
+    const QString expected = QString(original).replace(QStringLiteral("CurOperCode=001"), QStringLiteral("CurOperCode=张三"));
+    QStringEncoder enc2(codec.constData());
+    QCOMPARE(written, prefix + QByteArray(enc2.encode(expected)));
+}
+
+void TestValues::iniRefusals()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Config.ini"));
+    auto write = [&](const QByteArray& bytes) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    auto bytes = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+
+    // Neither UTF-8 nor GB18030: refused, and never rewritten.
+    const QByteArray garbled("[DBconn]\nDatabase=\x81\x20\xFF\n[Config]\nCurOperCode=001\n");
+    write(garbled);
+    IniFile bad(path);
+    QVERIFY(!bad.load());
+    QVERIFY(!bad.errorString().isEmpty());
+    QVERIFY(!bad.writeString(QStringLiteral("Config"), QStringLiteral("CurOperCode"), QStringLiteral("002")));
+    QCOMPARE(bytes(), garbled);
+
+    // An unknown driver is an error, not a quiet SQLite connection.
+    write("[DBconn]\ndriver=mssql\nDatabase=xsDepot\n");
+    IniFile unknown(path);
+    QVERIFY(unknown.load());
+    const ConnectionSettings s = ConnectionSettings::fromIni(unknown);
+    QVERIFY(s.problem.contains(QStringLiteral("mssql")));
+    Database db(s, dir.path(), QStringLiteral("tst-unknown-driver"));
+    QVERIFY(!db.open());
+    QCOMPARE(db.lastError(), s.problem);
+
+    // A line break in a value would make a line of its own: refused, file unchanged.
+    write("[DBconn]\nDatabase=xsDepot\n");
+    IniFile ini(path);
+    QVERIFY(ini.load());
+    ConnectionSettings pg;
+    pg.engine = Engine::Postgres;
+    pg.password = QStringLiteral("abc\n[Config]");
+    QVERIFY(!pg.writeToIni(ini));
+    QVERIFY(!bytes().contains("abc"));
+
+    // A Config.ini that holds a password is readable by its owner only.
+    pg.password = QStringLiteral("s3cret");
+    QVERIFY(pg.writeToIni(ini));
+    QCOMPARE(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+             QFileDevice::Permissions());
+    QVERIFY(bytes().contains("password=s3cret"));
 }
 
 void TestValues::connectionSettings()
