@@ -4,7 +4,7 @@ const QList<CliCommand>& cliCommands()
 {
     static const QList<CliCommand> commands = {
         {"info", "info                                  engine, database and the row count of every table", false, cliInfo},
-        {"print", "print --template NAME --data FILE.csv [--data2 FILE.csv] [--set Name=text]… --pdf OUT.pdf", true, cliPrint},
+        {"print", "print --template NAME --data FILE.csv [--data2 FILE.csv] [--set Name=text]… [--default-layout] --pdf OUT.pdf", true, cliPrint},
     };
     return commands;
 }

@@ -19,7 +19,8 @@ int cliPrint(CliSession&, const QStringList& args)
     const QCommandLineOption data2Opt(QStringLiteral("data2"), QStringLiteral("CSV file of data set 2."), QStringLiteral("file"));
     const QCommandLineOption setOpt(QStringLiteral("set"), QStringLiteral("text of a named object, Name=text (repeatable)."), QStringLiteral("name=text"));
     const QCommandLineOption pdfOpt(QStringLiteral("pdf"), QStringLiteral("the PDF file to write."), QStringLiteral("file"));
-    p.addOptions({templateOpt, dataOpt, data2Opt, setOpt, pdfOpt});
+    const QCommandLineOption defaultLayoutOpt(QStringLiteral("default-layout"), QStringLiteral("print a default layout when the template is missing or broken."));
+    p.addOptions({templateOpt, dataOpt, data2Opt, setOpt, pdfOpt, defaultLayoutOpt});
     if (!cliParse(p, "print", args))
         return 2;
     const QString templateName = p.value(templateOpt);
@@ -41,10 +42,16 @@ int cliPrint(CliSession&, const QStringList& args)
     const bool found = isFile ? report.LoadFromFile(given.fileName(), given.absolutePath())
                               : report.LoadFromFile(templateName);
     if (!found) {
+        // Without --default-layout a missing or broken template is a failure: a script must not take
+        // a default layout for the form it asked for.
+        const bool fallback = p.isSet(defaultLayoutOpt);
+        const QString tail = fallback ? QStringLiteral("；按默认格式输出") : QStringLiteral("（加 --default-layout 可按默认格式输出）");
         if (!report.lastError().isEmpty())
-            cliErr(report.lastError() + QStringLiteral("；按默认格式输出"));
+            cliErr(report.lastError() + tail);
         else
-            cliErr(QStringLiteral("没有找到报表模板 %1；按默认格式输出").arg(templateName));
+            cliErr(QStringLiteral("没有找到报表模板 %1").arg(templateName) + tail);
+        if (!fallback)
+            return 1;
     }
     const QString files[2] = {p.value(dataOpt), p.value(data2Opt)};
     for (int slot = 1; slot <= 2; ++slot) {

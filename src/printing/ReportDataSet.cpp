@@ -1,5 +1,7 @@
 #include "ReportDataSet.h"
 
+#include "TextCodec.h"
+
 #include "Database.h"
 
 #include <QAbstractItemModel>
@@ -193,7 +195,13 @@ std::shared_ptr<MemoryDataSet> DataSetFromCsv(const QString& path, QString* erro
         if (error) *error = QStringLiteral("无法打开数据文件 %1：%2").arg(path, f.errorString());
         return nullptr;
     }
-    return DataSetFromCsvText(QString::fromUtf8(f.readAll()), error);
+    // UTF-8 (with or without BOM) or GB18030, what a Chinese Windows spreadsheet saves as CSV.
+    const DecodedText decoded = decodeText(f.readAll(), false);
+    if (!decoded.ok) {
+        if (error) *error = QStringLiteral("数据文件 %1 无法读取：%2").arg(path, decoded.error);
+        return nullptr;
+    }
+    return DataSetFromCsvText(decoded.text, error);
 }
 
 ModelDataSet::ModelDataSet(const QAbstractItemModel* model, const GridColumns& columns) : m_model(model)

@@ -8,6 +8,7 @@
 #include "ReportPainter.h"
 
 #include <QProcess>
+#include <QStringEncoder>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -495,7 +496,15 @@ void TestReport::cliPrint_data()
     QTest::newRow("template-by-path")
         << QStringList{"--template", "@own.frf", "--data", "@head.csv"} << 0 << "客户=上海华联商厦有限公司" << "";
     QTest::newRow("missing-template-default-layout")
-        << QStringList{"--template", "frNoSuch.frf", "--data", "@lines.csv"} << 0 << "得力胶水" << "frNoSuch.frf";
+        << QStringList{"--template", "frNoSuch.frf", "--data", "@lines.csv", "--default-layout"} << 0 << "得力胶水" << "frNoSuch.frf";
+    QTest::newRow("missing-template-fails")
+        << QStringList{"--template", "frNoSuch.frf", "--data", "@lines.csv"} << 1 << "" << "--default-layout";
+    QTest::newRow("gb18030-csv")
+        << QStringList{"--template", "frNoSuch.frf", "--data", "@gbk.csv", "--default-layout"} << 0 << "晨光中性笔" << "";
+    QTest::newRow("utf16-csv-refused")
+        << QStringList{"--template", "frCltMan.frf", "--data", "@utf16.csv"} << 1 << "" << "UTF-16";
+    QTest::newRow("binary-refused")
+        << QStringList{"--template", "frCltMan.frf", "--data", "@binary.csv"} << 1 << "" << "二进制";
     QTest::newRow("missing-data-file") << QStringList{"--template", "frCltMan.frf", "--data", "@nothing.csv"} << 1 << ""
                                        << "nothing.csv";
     QTest::newRow("bad-set") << QStringList{"--template", "frCltMan.frf", "--data", "@head.csv", "--set", "Memo34"} << 2
@@ -513,6 +522,12 @@ void TestReport::cliPrint()
     QDir().mkpath(dir);
     writeFile(dir + QStringLiteral("/head.csv"), "F_Code,F_Client,F_MakeDate\nXSD20240315002,上海华联商厦有限公司,2024-03-15\n");
     writeFile(dir + QStringLiteral("/lines.csv"), "F_GoodName,F_Amount,F_Price,F_TotalPrice\n得力胶水 7302,100,2.35,235\n");
+    // As a Chinese Windows spreadsheet saves CSV: GB18030, CRLF.
+    QStringEncoder gbk("GB18030");
+    writeFile(dir + QStringLiteral("/gbk.csv"), gbk.encode(QStringLiteral("F_GoodName,F_Amount\r\n晨光中性笔,12\r\n")));
+    QStringEncoder utf16(QStringEncoder::Utf16LE);
+    writeFile(dir + QStringLiteral("/utf16.csv"), QByteArray("\xFF\xFE") + QByteArray(utf16.encode(QStringLiteral("F_GoodName\n笔\n"))));
+    writeFile(dir + QStringLiteral("/binary.csv"), QByteArray("PK\x03\x04\0\0\x14\0", 8));
     ReportTemplate own;
     ReportBand b;
     b.type = BandType::MasterData;
