@@ -88,8 +88,8 @@ void TestSecurityWindows::loginPresetsTheLastOperator()
 {
     appState().ConfigIni->writeString(QStringLiteral("Config"), QStringLiteral("CurOperCode"), QStringLiteral(" u1 "));
     TfrmOperLogin dlg(OperatorLogin::FirstLogin);
-    QCOMPARE(child<QLineEdit>(&dlg, "edtOperCode")->text(), QStringLiteral(" u1 "));
-    QCOMPARE(child<QLineEdit>(&dlg, "edtOperName")->text(), QStringLiteral("张三")); // looked up trimmed
+    QCOMPARE(child<QLineEdit>(&dlg, "edtOperCode")->text(), QStringLiteral("u1")); // Config.ini values are read trimmed
+    QCOMPARE(child<QLineEdit>(&dlg, "edtOperName")->text(), QStringLiteral("张三"));
     QVERIFY(child<QLineEdit>(&dlg, "edtOperName")->isReadOnly());
     QCOMPARE(child<QLineEdit>(&dlg, "edtPassWord")->echoMode(), QLineEdit::Password);
     QCOMPARE(dlg.windowTitle(), QStringLiteral("登录窗口"));
@@ -102,10 +102,10 @@ void TestSecurityWindows::loginPresetsTheLastOperator()
     dlg.LookUpName();
     QVERIFY(child<QLineEdit>(&dlg, "edtOperName")->text().isEmpty());
 
-    // The name shown for a preset with blanks lets nobody in without the password: "确定" reads the
-    // operator with the code as it stands, finds none, and the name goes.
+    // A code typed with blanks lets nobody in: "确定" reads the operator with the code as it
+    // stands and finds none.
     TfrmOperLogin again(OperatorLogin::FirstLogin);
-    QCOMPARE(child<QLineEdit>(&again, "edtOperName")->text(), QStringLiteral("张三"));
+    child<QLineEdit>(&again, "edtOperCode")->setText(QStringLiteral(" u1 "));
     child<QPushButton>(&again, "btnOk")->click();
     QCOMPARE((*m_msg)->texts(), QStringList{LoginText::NoOperator});
     QVERIFY(child<QLineEdit>(&again, "edtOperName")->text().isEmpty());
