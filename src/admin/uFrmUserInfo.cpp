@@ -1,6 +1,7 @@
 #include "uFrmUserInfo.h"
 
 #include "FormKeys.h"
+#include "MasterEditor.h"
 #include "Messages.h"
 
 #include <QEvent>
@@ -41,6 +42,10 @@ TFrmUserInfo::TFrmUserInfo(QWidget* parent)
     edtEnroler = makeEdit("edtEnroler");
     Mem = new QPlainTextEdit;
     Mem->setObjectName(QStringLiteral("Mem"));
+    // The address (F_Name) keeps no limit here: its column's length of 10 is too short to enforce.
+    LimitToColumns("sysInfo", {{edtCode, "F_Code"}, {edtManager, "F_Manager"}, {edtPhone, "F_Phone"},
+                               {edtMovePhone, "F_HandPhone"}, {edtHomepage, "F_Homepage"}, {edtEmail, "F_Email"},
+                               {edtEnroler, "F_Enroler"}, {Mem, "F_Mem"}});
 
     auto* main = new QWidget;
     main->setObjectName(QStringLiteral("TabSheet1"));

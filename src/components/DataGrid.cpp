@@ -6,12 +6,14 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDate>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QRegularExpression>
 #include <QStyledItemDelegate>
 
 // --- header: a sort marker per column, not one for the whole header ---------------------------------
@@ -652,22 +654,48 @@ bool ExportToExcel(DataGrid* grid, const QString& title)
 {
     if (!grid)
         return false;
-    QStringList titles;
-    QList<int> columns;
-    for (int v = 0; v < grid->gridModel()->columnCount(); ++v) {
-        const int logical = grid->columnAtPosition(v);
-        columns << logical;
-        titles << grid->gridModel()->columns().at(logical).caption;
+    GridModel* model = grid->gridModel();
+    QList<XlsxColumn> columns;
+    QList<int> logical;
+    for (int v = 0; v < model->columnCount(); ++v) {
+        const int c = grid->columnAtPosition(v);
+        logical << c;
+        columns.append({model->columns().at(c).caption, model->columns().at(c).displayFormat});
     }
-    QList<QStringList> rows;
+    QList<QStringList> texts;
+    QList<QVariantList> values;
     bool read;
     {
         BusyScope busy;
-        read = grid->gridModel()->allDisplayRows(columns, &rows);
+        read = model->allDisplayRows(logical, &texts, &values);
     }
     if (!read) {
         ShowMess(DataDmText::OperFailed, MessError);
         return false;
     }
-    return dmData->ExportToExcel(titles, rows, title);
+    // A cell holds the value behind its text (numbers stay numbers a spreadsheet can sum, dates
+    // dates), unless the window's text hook showed something else (a marker date blanked): then
+    // the text the operator saw.
+    static const QRegularExpression isoDate(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    for (int r = 0; r < values.size(); ++r) {
+        QVariantList& row = values[r];
+        for (int i = 0; i < row.size(); ++i) {
+            const QString& shown = texts.at(r).at(i);
+            const QVariant v = row.at(i);
+            const int type = v.typeId();
+            const bool number = type == QMetaType::Int || type == QMetaType::UInt || type == QMetaType::LongLong ||
+                                type == QMetaType::ULongLong || type == QMetaType::Double ||
+                                type == QMetaType::Float || type == qMetaTypeId<Money>();
+            if ((number || type == QMetaType::QDate) && shown == GridModel::formatValue(v, columns.at(i).numberFormat))
+                continue;
+            row[i] = shown;
+            // SQLite keeps dates as yyyy-MM-dd text.
+            if (type == QMetaType::QString && isoDate.match(shown).hasMatch()) {
+                const QDate d = QDate::fromString(shown, QStringLiteral("yyyy-MM-dd"));
+                if (d.isValid())
+                    row[i] = d;
+            }
+        }
+    }
+    return dmData->ExportToExcel(columns, values, title);
 }

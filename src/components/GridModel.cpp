@@ -9,6 +9,7 @@
 #include <QSqlField>
 #include <QSqlRecord>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <numeric>
 
@@ -163,8 +164,11 @@ void GridModel::setColumns(const GridColumns& columns)
     beginResetModel();
     m_columns = columns;
     m_columnField.clear();
-    for (const GridColumn& c : m_columns)
+    for (const GridColumn& c : m_columns) {
         m_columnField.append(fieldIndex(c.fieldName));
+        if (c.valueType != GridValueType::Auto)
+            m_declaredTypes.insert(c.fieldName.toLower(), c.valueType);
+    }
     QString err;
     if (m_mode == Mode::Memory || (m_mode == Mode::Sql && m_atEnd && m_rowCount == m_serverRows))
         recomputeMemorySums();
@@ -186,6 +190,8 @@ void GridModel::setColumn(int column, const GridColumn& descriptor)
         return;
     const GridColumn old = m_columns.at(column);
     m_columns[column] = descriptor;
+    if (descriptor.valueType != GridValueType::Auto)
+        m_declaredTypes.insert(descriptor.fieldName.toLower(), descriptor.valueType);
     if (old.fieldName.compare(descriptor.fieldName, Qt::CaseInsensitive) != 0 || old.footerType != descriptor.footerType) {
         setColumns(m_columns); // the field or the footer kind changed: rebuild as a whole
         return;
@@ -215,6 +221,100 @@ int GridModel::fieldIndex(const QString& field) const
 int GridModel::fieldOfColumn(int column) const
 {
     return column >= 0 && column < m_columnField.size() ? m_columnField.at(column) : -1;
+}
+
+GridValueType GridModel::valueType(int column) const
+{
+    if (column < 0 || column >= m_columns.size())
+        return GridValueType::Auto;
+    const GridColumn& c = m_columns.at(column);
+    return c.valueType != GridValueType::Auto ? c.valueType
+                                              : m_declaredTypes.value(c.fieldName.toLower(), GridValueType::Auto);
+}
+
+GridValueType GridModel::fieldType(int field) const
+{
+    for (int c = 0; c < m_columnField.size(); ++c)
+        if (m_columnField.at(c) == field) {
+            const GridValueType t = valueType(c);
+            if (t != GridValueType::Auto)
+                return t;
+        }
+    if (field >= 0 && field < m_fields.size())
+        return m_declaredTypes.value(m_fields.at(field).toLower(), GridValueType::Auto);
+    return GridValueType::Auto;
+}
+
+bool GridModel::coerce(GridValueType type, const QVariant& value, QVariant* out)
+{
+    if (type == GridValueType::Auto) {
+        *out = value;
+        return true;
+    }
+    const bool isText = value.typeId() == QMetaType::QString;
+    const QString text = isText ? value.toString().trimmed() : QString();
+    if (!value.isValid() || value.isNull() || (isText && text.isEmpty() && type != GridValueType::Text)) {
+        *out = QVariant();
+        return true;
+    }
+    // A typed number without its grouping and currency sign.
+    auto plain = [&text] {
+        QString t = text;
+        return t.remove(QLatin1Char(',')).remove(QChar(0xFFE5));
+    };
+    bool ok = false;
+    switch (type) {
+    case GridValueType::Text:
+        *out = isText ? value : QVariant(editText(value));
+        return true;
+    case GridValueType::Money: {
+        Money m;
+        if (isMoney(value)) { m = value.value<Money>(); ok = true; }
+        else if (isText) m = Money::fromString(text, &ok);
+        else if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
+            m = Money::fromDouble(value.toDouble(), &ok);
+        else if (isNumber(value)) m = Money::fromString(value.toString(), &ok);
+        if (!ok)
+            return false;
+        *out = QVariant::fromValue(m);
+        return true;
+    }
+    case GridValueType::Quantity: {
+        const double d = isText ? plain().toDouble(&ok) : (isNumber(value) ? (ok = true, value.toDouble()) : 0.0);
+        if (!ok || !std::isfinite(d))
+            return false;
+        *out = QVariant(d);
+        return true;
+    }
+    case GridValueType::Integer: {
+        const qint64 i = isText ? plain().toLongLong(&ok) : value.toLongLong(&ok);
+        if (!ok || (!isText && isNumber(value) && !isMoney(value) && double(i) != value.toDouble()))
+            return false;
+        *out = QVariant(i);
+        return true;
+    }
+    case GridValueType::Date: {
+        const QDate d = value.typeId() == QMetaType::QDate ? value.toDate()
+                        : value.typeId() == QMetaType::QDateTime ? value.toDateTime().date()
+                        : QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+        if (!d.isValid())
+            return false;
+        *out = QVariant(d);
+        return true;
+    }
+    case GridValueType::Flag: {
+        if (value.typeId() == QMetaType::Bool) { *out = QVariant(value.toBool() ? 1 : 0); return true; }
+        const qint64 i = isText ? text.toLongLong(&ok) : value.toLongLong(&ok);
+        if (!ok || (i != 0 && i != 1))
+            return false;
+        *out = QVariant(int(i));
+        return true;
+    }
+    case GridValueType::Auto:
+        break;
+    }
+    *out = value;
+    return true;
 }
 
 // --- sources --------------------------------------------------------------------------------------------
@@ -262,6 +362,18 @@ void GridModel::setRows(const QStringList& fields, const QList<QVariantList>& ro
     m_serverRows = m_rowCount;
     for (int c = 0; c < m_columns.size(); ++c)
         m_columnField[c] = fieldIndex(m_columns.at(c).fieldName);
+    // Values of typed fields become their type (a price read as a double becomes Money); one that
+    // cannot stays as it came.
+    for (int f = 0; f < m_fields.size(); ++f) {
+        const GridValueType t = fieldType(f);
+        if (t == GridValueType::Auto)
+            continue;
+        for (int r = 0; r < m_rowCount; ++r) {
+            QVariant v;
+            if (coerce(t, cell(r, f), &v))
+                cellRef(r, f) = v;
+        }
+    }
     recomputeMemorySums();
     endResetModel();
     emit footerChanged();
@@ -574,7 +686,7 @@ void GridModel::recomputeMemorySums()
             continue;
         Money money;
         double real = 0;
-        bool exact = false, any = false;
+        bool exact = false, any = false, overflow = false;
         for (int r = 0; r < m_rowCount; ++r) {
             const QVariant& v = cell(r, f);
             if (v.isNull() || !v.isValid())
@@ -584,18 +696,26 @@ void GridModel::recomputeMemorySums()
                 const Money m = isMoney(v) ? v.value<Money>() : Money::fromString(v.toString(), &ok);
                 if (!ok)
                     continue;
-                money += m;
+                bool fits = true;
+                money = money.plus(m, &fits);
+                if (!fits)
+                    overflow = true;
+                real += m.toDouble();
                 exact = true;
             } else if (isNumber(v)) {
-                money += Money::fromDouble(v.toDouble());
+                bool fits = true;
+                money = money.plus(Money::fromDouble(v.toDouble()), &fits);
+                if (!fits)
+                    overflow = true;
                 real += v.toDouble();
             } else {
                 continue;
             }
             any = true;
         }
+        // A money sum beyond the exact range shows as a double rather than a wrapped amount.
         if (any)
-            m_sums[c] = exact ? QVariant::fromValue(money) : QVariant(real);
+            m_sums[c] = exact && !overflow ? QVariant::fromValue(money) : QVariant(real);
     }
 }
 
@@ -781,8 +901,15 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
     if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
         return false;
     const int f = fieldOfColumn(index.column());
-    const QVariant old = cell(index.row(), f);
+    const GridValueType type = valueType(index.column());
     QVariant v = value;
+    if (type != GridValueType::Auto) {
+        if (!coerce(type, value, &v))
+            return false; // not of the column's type: the cell keeps its value
+        return setValue(index.row(), m_fields.at(f), v);
+    }
+    // No declared type: a typed number follows what the cell held.
+    const QVariant old = cell(index.row(), f);
     const bool numeric = isNumber(old) || !m_columns.at(index.column()).displayFormat.isEmpty();
     if (numeric && value.typeId() == QMetaType::QString) {
         const QString t = value.toString().trimmed();
@@ -811,10 +938,13 @@ bool GridModel::setValue(int row, const QString& field, const QVariant& value)
     const int f = fieldIndex(field);
     if (m_mode != Mode::Memory || f < 0 || row < 0 || row >= m_rowCount)
         return false;
+    QVariant typed;
+    if (!coerce(fieldType(f), value, &typed))
+        return false;
     QVariant& c = cellRef(row, f);
-    if (c == value && c.typeId() == value.typeId())
+    if (c == typed && c.typeId() == typed.typeId())
         return true;
-    c = value;
+    c = typed;
     bool sums = false;
     for (int col = 0; col < m_columns.size(); ++col)
         if (m_columnField.at(col) == f) {
@@ -852,8 +982,9 @@ int GridModel::appendRow(const QVariantMap& values)
     ++m_serverRows;
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         const int f = fieldIndex(it.key());
-        if (f >= 0)
-            cellRef(row, f) = it.value();
+        QVariant typed;
+        if (f >= 0 && coerce(fieldType(f), it.value(), &typed))
+            cellRef(row, f) = typed;
     }
     endInsertRows();
     recomputeMemorySums();
@@ -982,23 +1113,30 @@ QString GridModel::footerText(int column) const
 
 // --- export -------------------------------------------------------------------------------------------
 
-bool GridModel::allDisplayRows(const QList<int>& columns, QList<QStringList>* rows)
+bool GridModel::allDisplayRows(const QList<int>& columns, QList<QStringList>* rows, QList<QVariantList>* values)
 {
     rows->clear();
+    if (values)
+        values->clear();
     auto rowTexts = [&](int row, const std::function<QVariant(int)>& valueOf) {
         QStringList texts;
         texts.reserve(columns.size());
+        QVariantList cellValues;
         for (int c : columns) {
             if (c < 0 || c >= m_columns.size()) {
                 texts << QString();
+                cellValues << QVariant();
                 continue;
             }
             const QVariant v = valueOf(c);
+            cellValues << v;
             QString t = formatValue(v, m_columns.at(c).displayFormat);
             if (m_textHook)
                 m_textHook(row, c, v, t);
             texts << t;
         }
+        if (values)
+            values->append(cellValues);
         return texts;
     };
     if (m_mode != Mode::Sql || (m_atEnd && m_rowCount >= m_serverRows)) {
@@ -1029,6 +1167,8 @@ bool GridModel::allDisplayRows(const QList<int>& columns, QList<QStringList>* ro
     if (q.lastError().isValid()) {
         m_lastError = q.lastError().text();
         rows->clear();
+        if (values)
+            values->clear();
         return false;
     }
     return true;

@@ -5,6 +5,7 @@
 #include "Sql.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
 #include <QStringList>
 #include <QVariant>
@@ -46,6 +47,13 @@ public:
     void setColumn(int column, const GridColumn& descriptor);
     // The model column showing field, or -1.
     int columnOfField(const QString& field) const;
+    // The type the values of a model column are kept as (see GridValueType): its own, else the one
+    // its field was declared with before. Auto when neither.
+    GridValueType valueType(int column) const;
+    // A value converted to a column type: text typed by a person ("￥1,234.50", "12.5") or a value of
+    // another type. An empty text gives null. False (and *out untouched) when the value is not of
+    // that type or out of its range.
+    static bool coerce(GridValueType type, const QVariant& value, QVariant* out);
 
     // --- sources --------------------------------------------------------------------------------
     // Opens a statement on db. The first block of rows is read at once, the rest as the view asks.
@@ -97,9 +105,13 @@ public:
     void setEditable(bool editable);
     bool isEditable() const { return m_editable; }
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
-    // Sets a value by field (any source field, shown or not). False for an unknown field or a statement.
+    // Entered text is converted by the column's value type; a text that is not of that type is
+    // refused (false) and the cell keeps its value.
+    // Sets a value by field (any source field, shown or not), converted by the type of a column
+    // showing it. False for an unknown field, a statement, or a value not of the field's type.
     bool setValue(int row, const QString& field, const QVariant& value);
-    // Appends a row (fields not given stay null) and returns its index; -1 for a statement.
+    // Appends a row (fields not given stay null; given values are converted by their columns' types,
+    // one that cannot be stays null) and returns its index; -1 for a statement.
     int appendRow(const QVariantMap& values = {});
     bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
     // Every row as field → value (what a save writes).
@@ -123,7 +135,8 @@ public:
     // --- export -----------------------------------------------------------------------------------
     // Display texts of every row of the result for the given model columns, in the current order.
     // For a statement the rows are read again from the server (the model's own rows stay as they are).
-    bool allDisplayRows(const QList<int>& columns, QList<QStringList>* rows);
+    // values, when given, receives the values behind the texts (row by row, column by column).
+    bool allDisplayRows(const QList<int>& columns, QList<QStringList>* rows, QList<QVariantList>* values = nullptr);
 
     void setTextHook(TextHook hook) { m_textHook = std::move(hook); }
 
@@ -163,10 +176,13 @@ private:
     void recomputeMemorySums();
     void computeSqlAggregates(Database& db, QString* error);
     int fieldOfColumn(int column) const;
+    // The declared type of a source field (through a column showing it), Auto when none.
+    GridValueType fieldType(int field) const;
     const QVariant& cell(int row, int field) const { return m_values.at(qsizetype(row) * m_fields.size() + field); }
     QVariant& cellRef(int row, int field) { return m_values[qsizetype(row) * m_fields.size() + field]; }
 
     GridColumns m_columns;
+    QHash<QString, GridValueType> m_declaredTypes; // lower-case field → type, kept across column sets
     QList<int> m_columnField; // model column → source field index, -1 when missing
 
     Mode m_mode = Mode::Closed;

@@ -256,12 +256,29 @@ bool TdmData::BackupDatabase()
 bool TdmData::ExportToExcel(const QStringList& titles, const QList<QStringList>& rows, const QString& listTitle,
                             bool visible)
 {
+    QList<XlsxColumn> columns;
+    for (const QString& t : titles)
+        columns.append({t, QString()});
+    QList<QVariantList> values;
+    values.reserve(rows.size());
+    for (const QStringList& row : rows) {
+        QVariantList v;
+        for (const QString& t : row)
+            v.append(t);
+        values.append(v);
+    }
+    return ExportToExcel(columns, values, listTitle, visible);
+}
+
+bool TdmData::ExportToExcel(const QList<XlsxColumn>& columns, const QList<QVariantList>& rows,
+                            const QString& listTitle, bool visible)
+{
     const QString file = ExportFilePath(listTitle);
     QString err;
     bool written;
     {
         BusyScope busy;
-        written = WriteXlsx(file, titles, rows, &err, listTitle);
+        written = WriteXlsx(file, columns, rows, &err, listTitle);
     }
     if (!written) {
         // The workbook could not be written (folder not writable, disk full): not a missing program.
@@ -269,7 +286,10 @@ bool TdmData::ExportToExcel(const QStringList& titles, const QList<QStringList>&
         return false;
     }
     if (visible && !messages().openDocument(file)) {
-        messages().errorBox(DataDmText::NoExcel, QStringLiteral("错误"));
+        // The workbook is there all the same: say where, so it can be opened by hand or copied.
+        messages().errorBox(DataDmText::NoExcel + QLatin1Char('\n') + DataDmText::ExportWrittenTo +
+                                QDir::toNativeSeparators(file),
+                            QStringLiteral("错误"));
         return false;
     }
     return true;

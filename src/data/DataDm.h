@@ -3,6 +3,7 @@
 #include "CategoryTree.h"
 #include "ConnectionSettings.h"
 #include "Database.h"
+#include "ExcelExport.h"
 #include "Money.h"
 #include "Sql.h"
 
@@ -55,8 +56,12 @@ public:
     // The automatic backup: once a day into the configured folder. True when today's file exists
     // afterwards (made now or earlier).
     bool BackupDatabase();
-    // Writes titles and rows to a workbook and opens it with the desktop's program.
+    // Writes titles and rows to a workbook and opens it with the desktop's program. When no program
+    // opens it, the operator is told so and where the file was written.
     bool ExportToExcel(const QStringList& titles, const QList<QStringList>& rows, const QString& listTitle,
+                       bool visible = true);
+    // The same with typed cells: numbers in their columns' formats, dates as dates (see WriteXlsx).
+    bool ExportToExcel(const QList<XlsxColumn>& columns, const QList<QVariantList>& rows, const QString& listTitle,
                        bool visible = true);
     CategoryNodes LoadTree(const QString& rootCaption, const QString& kind);
     QString NextTreeCode(const QString& code, const QString& kind, int mode);
@@ -93,5 +98,6 @@ inline const QString ConnectQuestion = QStringLiteral("数据连接失败，是�
 inline const QString BackupFailed = QStringLiteral("备份失败，请与管理员联系！");
 inline const QString NoExcel = QStringLiteral("系统中的MS Excel软件没有安装或安装不正确！");
 inline const QString ExportFailed = QStringLiteral("导出Excel文件失败：");
+inline const QString ExportWrittenTo = QStringLiteral("文件已保存在：");
 inline const QString CodesUsedUp = QStringLiteral("今天此类单据的编号已用完（999张），不能再新增！");
 } // namespace DataDmText

@@ -103,6 +103,13 @@ bool Database::isOpen() const
     return m_db.isValid() && m_db.isOpen();
 }
 
+QVariant Database::bindable(const QVariant& value) const
+{
+    if (value.typeId() == qMetaTypeId<Money>())
+        return m_dialect->moneyValue(value.value<Money>());
+    return value;
+}
+
 bool Database::prepareAndBind(QSqlQuery& q, const Sql& sql)
 {
     if (!q.prepare(sql.text())) {
@@ -110,12 +117,13 @@ bool Database::prepareAndBind(QSqlQuery& q, const Sql& sql)
         return false;
     }
     for (const QVariant& v : sql.values())
-        q.addBindValue(v);
+        q.addBindValue(bindable(v));
     return true;
 }
 
 bool Database::exec(const Sql& sql, int* rowsAffected)
 {
+    m_lastError.clear();
     QSqlQuery q(m_db);
     bool ok;
     if (sql.values().isEmpty()) {
@@ -126,6 +134,8 @@ bool Database::exec(const Sql& sql, int* rowsAffected)
     if (!ok) {
         if (q.lastError().isValid())
             setError(q.lastError().text());
+        if (m_lastError.isEmpty())
+            setError(QStringLiteral("statement failed"));
         return false;
     }
     if (rowsAffected)
@@ -135,6 +145,7 @@ bool Database::exec(const Sql& sql, int* rowsAffected)
 
 bool Database::query(const Sql& sql, QSqlQuery& q, bool forwardOnly)
 {
+    m_lastError.clear();
     q = QSqlQuery(m_db);
     q.setForwardOnly(forwardOnly);
     bool ok;
@@ -143,8 +154,12 @@ bool Database::query(const Sql& sql, QSqlQuery& q, bool forwardOnly)
     } else {
         ok = prepareAndBind(q, sql) && q.exec();
     }
-    if (!ok && q.lastError().isValid())
-        setError(q.lastError().text());
+    if (!ok) {
+        if (q.lastError().isValid())
+            setError(q.lastError().text());
+        if (m_lastError.isEmpty())
+            setError(QStringLiteral("query failed"));
+    }
     return ok;
 }
 
@@ -170,27 +185,42 @@ qint64 Database::insertReturningId(const Sql& insert)
 
 Transaction::Transaction(Database& db) : m_db(db)
 {
+    m_db.clearError();
     m_started = m_db.db().transaction();
+    if (!m_started)
+        m_db.setError(m_db.db().lastError().text());
 }
 
 Transaction::~Transaction()
 {
-    if (m_started && !m_done)
-        m_db.db().rollback();
+    rollback();
 }
 
 bool Transaction::commit()
 {
     if (!m_started || m_done)
         return false;
-    m_done = true;
-    return m_db.db().commit();
+    if (m_db.db().commit()) {
+        m_done = true;
+        return true;
+    }
+    // A failed COMMIT (SQLite busy, a deferred constraint) leaves the transaction open: end it here,
+    // or every later BEGIN on this connection fails. The commit's reason is what the caller reports.
+    const QString reason = m_db.db().lastError().text();
+    rollback();
+    m_db.setError(reason.isEmpty() ? QStringLiteral("commit failed") : reason);
+    return false;
 }
 
 void Transaction::rollback()
 {
     if (m_started && !m_done) {
         m_done = true;
-        m_db.db().rollback();
+        if (!m_db.db().rollback()) {
+            // QSqlDatabase::rollback refuses when the driver thinks no transaction is open (after a
+            // failed commit QSQLITE may); the statement itself still ends one that is.
+            QSqlQuery q(m_db.db());
+            q.exec(QStringLiteral("ROLLBACK"));
+        }
     }
 }

@@ -49,11 +49,18 @@ public:
     // Creates the work tables if missing (after connecting, and after a restore replaced the data).
     bool createWorkTables();
 
+    // The error of the last statement, transaction start or commit that failed; each statement
+    // starts by clearing it, so it never names an older, unrelated failure.
     QString lastError() const { return m_lastError; }
+    void setError(const QString& e) { m_lastError = e; }
+    void clearError() { m_lastError.clear(); }
+
+    // A value from Sql::values() as the driver should receive it (Money the way the engine keeps
+    // it exact). For code that binds a prepared QSqlQuery itself.
+    QVariant bindable(const QVariant& value) const;
 
 private:
     bool prepareAndBind(QSqlQuery& q, const Sql& sql);
-    void setError(const QString& e) { m_lastError = e; }
 
     ConnectionSettings m_settings;
     QString m_baseDir;
@@ -63,7 +70,9 @@ private:
     QString m_lastError;
 };
 
-// Rolls back unless committed. Every multi-statement write runs inside one.
+// Rolls back unless committed. Every multi-statement write runs inside one. A failed start or
+// commit leaves its reason in Database::lastError(); a failed commit is rolled back, so the
+// connection never stays inside a transaction that nobody will end.
 class Transaction
 {
 public:
@@ -73,6 +82,7 @@ public:
     Transaction& operator=(const Transaction&) = delete;
 
     bool started() const { return m_started; }
+    // True when the changes are stored. Otherwise everything since the start is rolled back.
     bool commit();
     void rollback();
 

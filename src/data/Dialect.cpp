@@ -34,6 +34,8 @@ public:
     {
         return name + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT");
     }
+    QVariant moneyValue(Money m) const override { return QVariant(m.toDouble()); }
+
     QStringList sessionStatements() const override
     {
         // WAL with full sync: durable, and faster than the rollback journal.
@@ -89,6 +91,8 @@ public:
     {
         return {QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext")};
     }
+    QVariant moneyValue(Money m) const override { return QVariant(m.toString(4)); }
+
     QStringList sessionStatements() const override
     {
         return {QStringLiteral("SET client_encoding = 'UTF8'"), QStringLiteral("SET DateStyle = 'ISO, YMD'"),

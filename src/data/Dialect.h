@@ -1,10 +1,12 @@
 #pragma once
 
 #include "ConnectionSettings.h"
+#include "Money.h"
 #include "Schema.h"
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 class Database;
 
@@ -33,6 +35,13 @@ public:
     // A key for GROUP BY / ORDER BY over copied codes and names: PostgreSQL groups plain text much
     // faster than citext, SQLite needs nothing.
     virtual QString textKey(const QString& expr) const { return expr; }
+
+    // How a money value is bound so that the engine keeps it exact. PostgreSQL gets the decimal
+    // text (numeric(19,4) takes it as it stands). SQLite stores money as REAL whatever is bound (a
+    // numeric text is converted by the column's affinity, but a text compared with a number outside a
+    // column is not), so it gets the nearest double, which reads back as the same four-decimal value
+    // (Money::fromDouble) for amounts below about 4.5 × 10^11.
+    virtual QVariant moneyValue(Money m) const = 0;
 
     // Writes a full copy of the open database to file (which must not exist yet).
     virtual bool backup(Database& db, const QString& file, QString* error) const = 0;

@@ -1,12 +1,35 @@
 #include "ExcelExport.h"
 
+#include "Money.h"
+#include "NumberFormat.h"
+
+#include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QStandardPaths>
 
 #include <xlsxwriter.h>
 
-bool WriteXlsx(const QString& path, const QStringList& titles, const QList<QStringList>& rows, QString* error,
+namespace {
+
+bool isNumber(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return v.typeId() == qMetaTypeId<Money>();
+    }
+}
+
+} // namespace
+
+bool WriteXlsx(const QString& path, const QList<XlsxColumn>& columns, const QList<QVariantList>& rows, QString* error,
                const QString& sheetName)
 {
     lxw_workbook_options options{};
@@ -21,14 +44,43 @@ bool WriteXlsx(const QString& path, const QStringList& titles, const QList<QStri
     }
     const QByteArray sheet = sheetName.left(31).toUtf8();
     lxw_worksheet* ws = workbook_add_worksheet(wb, sheet.isEmpty() ? nullptr : sheet.constData());
-    for (int c = 0; c < titles.size(); ++c)
-        worksheet_write_string(ws, 0, lxw_col_t(c), titles.at(c).toUtf8().constData(), nullptr);
+    // One cell format per column with a number format (formats belong to the workbook).
+    QList<lxw_format*> numberFormats;
+    for (const XlsxColumn& c : columns) {
+        lxw_format* f = nullptr;
+        const QByteArray excel = ExcelNumberFormat(c.numberFormat).toUtf8();
+        if (!excel.isEmpty()) {
+            f = workbook_add_format(wb);
+            format_set_num_format(f, excel.constData());
+        }
+        numberFormats << f;
+    }
+    lxw_format* dateFormat = workbook_add_format(wb);
+    format_set_num_format(dateFormat, "yyyy-mm-dd");
+    for (int c = 0; c < columns.size(); ++c)
+        worksheet_write_string(ws, 0, lxw_col_t(c), columns.at(c).title.toUtf8().constData(), nullptr);
     lxw_row_t r = 1;
-    for (const QStringList& row : rows) {
+    for (const QVariantList& row : rows) {
         for (int c = 0; c < row.size(); ++c) {
-            const QString& v = row.at(c);
-            if (!v.isEmpty())
-                worksheet_write_string(ws, r, lxw_col_t(c), v.toUtf8().constData(), nullptr);
+            const QVariant& v = row.at(c);
+            const lxw_col_t col = lxw_col_t(c);
+            if (!v.isValid() || v.isNull())
+                continue;
+            if (isNumber(v)) {
+                const double d = v.typeId() == qMetaTypeId<Money>() ? v.value<Money>().toDouble() : v.toDouble();
+                worksheet_write_number(ws, r, col, d, c < numberFormats.size() ? numberFormats.at(c) : nullptr);
+                continue;
+            }
+            if (v.typeId() == QMetaType::QDate && v.toDate().year() >= 1900 && v.toDate().year() <= 9999) {
+                const QDate d = v.toDate();
+                lxw_datetime dt{d.year(), d.month(), d.day(), 0, 0, 0.0};
+                worksheet_write_datetime(ws, r, col, &dt, dateFormat);
+                continue;
+            }
+            const QString text = v.typeId() == QMetaType::QDate ? v.toDate().toString(QStringLiteral("yyyy-MM-dd"))
+                                                                 : v.toString();
+            if (!text.isEmpty())
+                worksheet_write_string(ws, r, col, text.toUtf8().constData(), nullptr);
         }
         ++r;
     }
@@ -38,6 +90,24 @@ bool WriteXlsx(const QString& path, const QStringList& titles, const QList<QStri
         return false;
     }
     return true;
+}
+
+bool WriteXlsx(const QString& path, const QStringList& titles, const QList<QStringList>& rows, QString* error,
+               const QString& sheetName)
+{
+    QList<XlsxColumn> columns;
+    for (const QString& t : titles)
+        columns.append({t, QString()});
+    QList<QVariantList> values;
+    values.reserve(rows.size());
+    for (const QStringList& row : rows) {
+        QVariantList v;
+        v.reserve(row.size());
+        for (const QString& t : row)
+            v.append(t);
+        values.append(v);
+    }
+    return WriteXlsx(path, columns, values, error, sheetName);
 }
 
 QString ExportFilePath(const QString& listTitle)

@@ -7,6 +7,12 @@
 // One column of a data grid as windows describe it and as cfg_Grid stores it.
 enum class FooterType { None = 0, Text = 1, Sum = 2 };
 
+// What a column's cells hold, so that an entered value is stored as that type whatever the cell held
+// before: Money (exact, four decimals), Quantity (double), Integer (qint64), Date (QDate), Flag (0/1),
+// Text. Auto: not declared; the column takes the type its field was declared with by an earlier
+// column set (a stored layout does not record types), else a typed value follows the cell's value.
+enum class GridValueType { Auto, Text, Integer, Quantity, Money, Date, Flag };
+
 struct GridColumn
 {
     GridColumn() = default;
@@ -26,6 +32,7 @@ struct GridColumn
     QString displayFormat; // also the footer's format
     QString footerValue;   // shown when footerType is Text
     FooterType footerType = FooterType::None;
+    GridValueType valueType = GridValueType::Auto;
 };
 
 using GridColumns = QList<GridColumn>;

@@ -1,26 +1,100 @@
 #include "Money.h"
 
+#include <QLocale>
+
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
-qint64 roundHalfAway(long double v)
+
+constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+constexpr qint64 kMin = std::numeric_limits<qint64>::min() + 1; // symmetric: every value can be negated
+
+Money bound(bool negative) { return Money::fromUnits(negative ? kMin : kMax); }
+
+// Digits of a magnitude in base 10^9, least significant limb first.
+using Limbs = std::vector<quint64>;
+constexpr quint64 kBase = 1000000000ULL;
+
+Limbs toLimbs(quint64 v)
 {
-    return qint64(v < 0 ? -std::floor(-v + 0.5L) : std::floor(v + 0.5L));
+    Limbs l;
+    do { l.push_back(v % kBase); v /= kBase; } while (v);
+    return l;
 }
+
+Limbs multiply(const Limbs& a, const Limbs& b)
+{
+    Limbs r(a.size() + b.size(), 0);
+    for (size_t i = 0; i < a.size(); ++i) {
+        quint64 carry = 0;
+        for (size_t j = 0; j < b.size(); ++j) {
+            const quint64 cur = r[i + j] + a[i] * b[j] + carry; // < 2^64: each factor < 10^9
+            r[i + j] = cur % kBase;
+            carry = cur / kBase;
+        }
+        for (size_t k = i + b.size(); carry; ++k) {
+            const quint64 cur = r[k] + carry;
+            r[k] = cur % kBase;
+            carry = cur / kBase;
+        }
+    }
+    return r;
+}
+
+// The decimal digit at position `pos` (0 = units) of a limb number.
+int digitAt(const Limbs& l, int pos)
+{
+    const size_t limb = size_t(pos / 9);
+    if (limb >= l.size()) return 0;
+    quint64 v = l[limb];
+    for (int i = 0; i < pos % 9; ++i) v /= 10;
+    return int(v % 10);
+}
+
+// The limb number divided by 10^shift, rounded half up (the sign is applied by the caller, so this
+// is half away from zero); false when the result does not fit in a qint64.
+bool shiftRound(const Limbs& l, int shift, qint64* out)
+{
+    // The result's digits from the most significant one down.
+    int top = int(l.size()) * 9 - 1;
+    while (top >= 0 && digitAt(l, top) == 0) --top;
+    quint64 v = 0;
+    for (int pos = top; pos >= shift; --pos) {
+        const int d = digitAt(l, pos);
+        if (v > (quint64(kMax) - quint64(d)) / 10) return false;
+        v = v * 10 + quint64(d);
+    }
+    if (shift > 0 && shift - 1 <= top && digitAt(l, shift - 1) >= 5) {
+        if (v == quint64(kMax)) return false;
+        ++v;
+    }
+    *out = qint64(v);
+    return true;
+}
+
 } // namespace
 
-Money Money::fromDouble(double value)
+Money Money::fromDouble(double value, bool* ok)
 {
-    if (!std::isfinite(value))
+    if (!std::isfinite(value)) {
+        if (ok) *ok = false;
         return Money();
-    // Round the decimal representation, not the binary one: 1.005 must give 1.0050, and a REAL sum
-    // such as 0.30000000000000004 must give 0.3000.
-    return fromUnits(roundHalfAway(std::stold(QString::number(value, 'g', 15).toStdString()) * 10000.0L));
+    }
+    // Round the decimal the double stands for, not its binary value: 1.005 must give 1.0050, a REAL
+    // sum such as 0.30000000000000004 must give 0.3000, and 123456789012.3456 (kept by SQLite as the
+    // nearest double) must come back as itself. The shortest text that reads back as the same double
+    // is that decimal.
+    return fromString(QString::number(value, 'f', QLocale::FloatingPointShortest), ok);
 }
 
 Money Money::fromString(const QString& text, bool* ok)
 {
+    if (ok) *ok = false;
     QString t = text.trimmed();
     t.remove(QLatin1Char(','));
     t.remove(QChar(0xFFE5)); // the currency sign of the display formats
@@ -28,29 +102,32 @@ Money Money::fromString(const QString& text, bool* ok)
     if (t.startsWith(QLatin1Char('-'))) { neg = true; t.remove(0, 1); }
     else if (t.startsWith(QLatin1Char('+'))) t.remove(0, 1);
     const qsizetype dot = t.indexOf(QLatin1Char('.'));
-    QString intPart = dot < 0 ? t : t.left(dot);
-    QString frac = dot < 0 ? QString() : t.mid(dot + 1);
+    const QString intPart = dot < 0 ? t : t.left(dot);
+    const QString frac = dot < 0 ? QString() : t.mid(dot + 1);
     auto allDigits = [](const QString& s) {
         for (QChar c : s)
-            if (!c.isDigit() || c.unicode() > 127) return false;
+            if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
         return true;
     };
-    const bool good = (!intPart.isEmpty() || !frac.isEmpty()) && allDigits(intPart) && allDigits(frac)
-                      && intPart.size() <= 14;
-    if (ok) *ok = good;
-    if (!good) {
-        // Scientific notation and the like: fall back to the double route.
-        bool dOk = false;
-        const double d = text.trimmed().toDouble(&dOk);
-        if (dOk) { if (ok) *ok = true; return fromDouble(d); }
+    if ((intPart.isEmpty() && frac.isEmpty()) || !allDigits(intPart) || !allDigits(frac))
         return Money();
+    // Integer part, then four decimals, then the rounding digit; refuse rather than wrap.
+    quint64 units = 0;
+    auto push = [&units](int d) {
+        if (units > (quint64(kMax) - quint64(d)) / 10) return false;
+        units = units * 10 + quint64(d);
+        return true;
+    };
+    for (QChar c : intPart)
+        if (!push(c.unicode() - '0')) return Money();
+    for (int i = 0; i < 4; ++i)
+        if (!push(i < frac.size() ? frac.at(i).unicode() - '0' : 0)) return Money();
+    if (frac.size() > 4 && frac.at(4) >= QLatin1Char('5')) {
+        if (units == quint64(kMax)) return Money();
+        ++units;
     }
-    qint64 units = intPart.isEmpty() ? 0 : intPart.toLongLong() * 10000;
-    QString f4 = frac.left(4).leftJustified(4, QLatin1Char('0'));
-    units += f4.toLongLong();
-    if (frac.size() > 4 && frac.at(4).digitValue() >= 5)
-        units += 1;
-    return fromUnits(neg ? -units : units);
+    if (ok) *ok = true;
+    return fromUnits(neg ? -qint64(units) : qint64(units));
 }
 
 Money Money::fromVariant(const QVariant& value)
@@ -65,9 +142,10 @@ Money Money::fromVariant(const QVariant& value)
     case QMetaType::LongLong:
     case QMetaType::UInt:
     case QMetaType::ULongLong:
-        return fromUnits(value.toLongLong() * 10000);
+        // Through the text: a count too large for money gives 0 instead of a wrapped product.
+        return fromString(value.toString());
     default:
-        if (value.canConvert<Money>() && value.typeId() == qMetaTypeId<Money>())
+        if (value.typeId() == qMetaTypeId<Money>())
             return value.value<Money>();
         return fromString(value.toString());
     }
@@ -96,13 +174,65 @@ Money Money::rounded(int decimals) const
     qint64 step = 1;
     for (int i = decimals; i < 4; ++i) step *= 10;
     const qint64 a = m_units < 0 ? -m_units : m_units;
-    qint64 r = (a + step / 2) / step * step;
+    qint64 r = a / step * step;
+    if (a % step >= step / 2 && r <= kMax - step) // at the very top the value stays rounded down
+        r += step;
     return fromUnits(m_units < 0 ? -r : r);
 }
 
-Money Money::times(double factor) const
+Money Money::times(double factor, bool* ok) const
 {
-    return fromUnits(roundHalfAway((long double)m_units * (long double)factor));
+    if (ok) *ok = true;
+    if (!std::isfinite(factor)) {
+        if (ok) *ok = false;
+        return Money();
+    }
+    if (m_units == 0 || factor == 0)
+        return Money();
+    // The factor as the decimal it stands for: digits × 10^exponent, from its shortest text.
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(factor), std::chars_format::scientific);
+    const std::string sci(buf, res.ptr);
+    const size_t e = sci.find('e');
+    std::string digits;
+    for (size_t i = 0; i < e; ++i)
+        if (sci[i] != '.') digits += sci[i];
+    int exponent = std::atoi(sci.c_str() + e + 1) - int(digits.size() - 1);
+    quint64 mantissa = std::stoull(digits); // at most 17 digits
+    const bool negative = (m_units < 0) != (factor < 0);
+    const quint64 a = m_units < 0 ? quint64(-(m_units + 1)) + 1 : quint64(m_units);
+    Limbs product = multiply(toLimbs(a), toLimbs(mantissa));
+    qint64 r = 0;
+    bool fits;
+    if (exponent >= 0) {
+        Limbs scale = toLimbs(1);
+        for (int i = 0; i < exponent && i < 40; ++i)
+            scale = multiply(scale, toLimbs(10));
+        fits = exponent < 40 && shiftRound(multiply(product, scale), 0, &r);
+    } else {
+        fits = shiftRound(product, -exponent, &r);
+    }
+    if (!fits) {
+        if (ok) *ok = false;
+        return bound(negative);
+    }
+    return fromUnits(negative ? -r : r);
+}
+
+Money Money::plus(Money o, bool* ok) const
+{
+    const qint64 a = m_units, b = o.m_units;
+    const bool over = (b > 0 && a > kMax - b) || (b < 0 && a < kMin - b);
+    if (ok) *ok = !over;
+    return over ? bound(b < 0) : fromUnits(a + b);
+}
+
+Money Money::minus(Money o, bool* ok) const
+{
+    const qint64 a = m_units, b = o.m_units;
+    const bool over = (b < 0 && a > kMax + b) || (b > 0 && a < kMin + b);
+    if (ok) *ok = !over;
+    return over ? bound(b > 0) : fromUnits(a - b);
 }
 
 char* toString(const Money& m)

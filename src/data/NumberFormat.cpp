@@ -130,6 +130,30 @@ QString FormatFloat(const QString& format, Money value)
     return render(p, value.units() < 0, plain);
 }
 
+int FormatDecimals(const QString& format)
+{
+    const Picture p = parse(format);
+    return p.valid ? p.mandatory + p.optional : 4;
+}
+
+QString ExcelNumberFormat(const QString& format)
+{
+    const Picture p = parse(format);
+    if (!p.valid)
+        return QString();
+    auto quoted = [](const QString& text) {
+        if (text.isEmpty())
+            return QString();
+        QString t = text;
+        return QLatin1Char('"') + t.replace(QLatin1Char('"'), QString()) + QLatin1Char('"');
+    };
+    // The integer part always shows at least one digit, as FormatFloat's "0" does.
+    QString digits = p.grouping ? QStringLiteral("#,##0") : QString(qMax(1, p.minInt), u'0');
+    if (p.mandatory + p.optional > 0)
+        digits += u'.' + QString(p.mandatory, u'0') + QString(p.optional, u'#');
+    return quoted(p.prefix) + digits + quoted(p.suffix);
+}
+
 NumberFormats BuildNumberFormats(int qtyDecimals, int priceDecimals, int totalDecimals)
 {
     auto money = [](int n) {

@@ -11,6 +11,11 @@
 // shows no sign.
 QString FormatFloat(const QString& format, double value);
 QString FormatFloat(const QString& format, Money value);
+// The most decimals a format shows ('0's and '#'s after its point); 4 for a format without a picture.
+int FormatDecimals(const QString& format);
+// The same format in a spreadsheet's number format language ("￥,0.00" → "\"￥\"#,##0.00"); empty
+// for an empty format or one without a picture.
+QString ExcelNumberFormat(const QString& format);
 
 struct NumberFormats
 {

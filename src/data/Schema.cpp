@@ -168,6 +168,17 @@ const TableDef* findTable(const QString& name)
     return nullptr;
 }
 
+int columnLength(const QString& table, const QString& column)
+{
+    const TableDef* t = findTable(table);
+    if (!t)
+        return 0;
+    for (const ColumnDef& c : t->columns)
+        if (column.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0)
+            return c.type == ColType::Text ? c.length : 0;
+    return 0;
+}
+
 QString createTableSql(const TableDef& t, const Dialect& d)
 {
     QStringList cols;

@@ -36,6 +36,8 @@ constexpr int kSchemaVersion = 1;
 const std::vector<TableDef>& schemaTables();
 const std::vector<IndexDef>& schemaIndexes();
 const TableDef* findTable(const QString& name);
+// The length a text column holds (case-insensitive names); 0 for an unknown column or one of another type.
+int columnLength(const QString& table, const QString& column);
 
 // "CREATE TABLE name (...)" (or the connection-private form for work tables).
 QString createTableSql(const TableDef& t, const Dialect& d);

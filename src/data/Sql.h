@@ -9,7 +9,8 @@
 #include <initializer_list>
 
 // A value bound into a statement. Conversions here make both engines store the same thing:
-// a null QString becomes '' (not NULL), a bool becomes 0/1, money becomes its exact decimal.
+// a null QString becomes '' (not NULL), a bool becomes 0/1. Money stays Money: Database binds it the
+// way its engine keeps it exact (Dialect::moneyValue).
 // SqlNull binds a real NULL.
 struct SqlNull {};
 

@@ -6,6 +6,7 @@
 #include "KeyPreview.h"
 #include "MasterListWindow.h"
 #include "Messages.h"
+#include "Schema.h"
 #include "UiServices.h"
 #include "WidgetMessages.h"
 
@@ -15,10 +16,49 @@
 #include <QLineEdit>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <memory>
+
+void LimitToColumns(const char* table, std::initializer_list<std::pair<QWidget*, const char*>> boxes)
+{
+    for (const auto& [box, column] : boxes) {
+        const int length = columnLength(QLatin1String(table), QLatin1String(column));
+        Q_ASSERT_X(length > 0, "LimitToColumns", column); // a box bound to no text column is a slip
+        if (length <= 0 || !box)
+            continue;
+        if (auto* combo = qobject_cast<QComboBox*>(box)) {
+            if (combo->lineEdit())
+                combo->lineEdit()->setMaxLength(length);
+        } else if (auto* line = qobject_cast<QLineEdit*>(box)) {
+            line->setMaxLength(length);
+        } else if (auto* memo = qobject_cast<QPlainTextEdit*>(box)) {
+            // Where the last change put its text (contentsChange), cut back once the change is
+            // complete (textChanged), dropping the end of what arrived so the text before stays whole.
+            auto last = std::make_shared<std::pair<int, int>>(0, 0);
+            QTextDocument* doc = memo->document();
+            QObject::connect(doc, &QTextDocument::contentsChange, memo,
+                             [last](int pos, int, int added) { *last = {pos, added}; });
+            QObject::connect(memo, &QPlainTextEdit::textChanged, memo, [doc, length, last] {
+                const int excess = doc->characterCount() - 1 - length; // without the final separator
+                if (excess <= 0)
+                    return;
+                const auto [pos, added] = *last;
+                QTextCursor c(doc);
+                const int end = qBound(0, pos + added, doc->characterCount() - 1);
+                c.setPosition(end);
+                c.setPosition(qMax(0, end - excess), QTextCursor::KeepAnchor);
+                c.removeSelectedText();
+            });
+        }
+    }
+}
 
 TRecordNavigator::TRecordNavigator(QWidget* parent) : QWidget(parent)
 {

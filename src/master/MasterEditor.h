@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QList>
 #include <functional>
+#include <initializer_list>
+#include <utility>
 
 class QCheckBox;
 class QComboBox;
@@ -15,6 +17,13 @@ class QVBoxLayout;
 class QWidget;
 class KeyPreview;
 class TMasterListWindow;
+
+// Limits every box bound to a column of `table` to the characters that column holds (its length in
+// the schema), so that nothing longer is ever typed or pasted: line edits, editable combo boxes (their
+// line edit) and memo boxes (QPlainTextEdit, cut back as text arrives). Boxes of columns without a
+// length are left alone.
+//   LimitToColumns("t_goods", {{edtCode, "F_Code"}, {edtName, "F_Name"}, {Mem, "F_Mem"}});
+void LimitToColumns(const char* table, std::initializer_list<std::pair<QWidget*, const char*>> boxes);
 
 // The record navigator of an editor: first, prior, next, last over its list's rows.
 class TRecordNavigator : public QWidget

@@ -6,13 +6,13 @@
 #include "DataGrid.h"
 #include "MasterListWindow.h"
 #include "Messages.h"
+#include "MoneyEdit.h"
 #include "UiServices.h"
 #include "uFrmTreeCodeMan.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QFocusEvent>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -54,13 +54,9 @@ TFrmGoodEdit::TFrmGoodEdit(TMasterListWindow* list, QWidget* parent) : TMasterEd
     cbbUnit->setEditable(true);
     cbbUnit->setInsertPolicy(QComboBox::NoInsert);
     edtBarCode = line("edtBarCode");
-    ceEnterprice = new QDoubleSpinBox(this);
+    ceEnterprice = new MoneyEdit(this);
     ceEnterprice->setObjectName(QStringLiteral("ceEnterprice"));
-    ceEnterprice->setDecimals(4);
-    ceEnterprice->setRange(-1e12, 1e12);
-    ceEnterprice->setGroupSeparatorShown(true);
-    ceEnterprice->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    ceEnterprice->setPrefix(QStringLiteral("￥"));
+    ceEnterprice->setFormat(appState().PriceFormat);
     cbbDepot = new QComboBox(this);
     cbbDepot->setObjectName(QStringLiteral("cbbDepot"));
     cbbDepot->setEditable(true);
@@ -71,6 +67,8 @@ TFrmGoodEdit::TFrmGoodEdit(TMasterListWindow* list, QWidget* parent) : TMasterEd
     Mem->setFixedHeight(48);
     cbFlag = new QCheckBox(QStringLiteral("停用"), this);
     cbFlag->setObjectName(QStringLiteral("cbFlag"));
+    LimitToColumns("t_goods", {{edtCode, "F_Code"}, {edtName, "F_Name"}, {cbeType, "F_Type"}, {edtSpec, "F_Spec"},
+                               {cbbUnit, "F_Unit"}, {edtBarCode, "F_BarCode"}, {cbbDepot, "F_Depot"}, {Mem, "F_Mem"}});
 
     auto* fields = new QGridLayout;
     auto put = [&](int row, int col, const QString& label, QWidget* w, int span = 1) {
@@ -99,10 +97,13 @@ TFrmGoodEdit::TFrmGoodEdit(TMasterListWindow* list, QWidget* parent) : TMasterEd
     GridColumn depot = Column(QStringLiteral("F_Depot"), QStringLiteral("仓    库"), 140);
     GridColumn amount = Column(QStringLiteral("F_Amount"), QStringLiteral("期初数量"), 100, right);
     amount.readOnly = false;
+    amount.valueType = GridValueType::Quantity;
     amount.footerType = FooterType::Sum;
     GridColumn price = Column(QStringLiteral("F_Price"), QStringLiteral("成本单价"), 110, right);
     price.readOnly = false;
+    price.valueType = GridValueType::Money;
     GridColumn total = Column(QStringLiteral("F_totalPrice"), QStringLiteral("金额"), 120, right);
+    total.valueType = GridValueType::Money;
     DBGridEh1->setColumns({depot, amount, price, total});
     DBGridEh1->setEnterMovesToNextColumn(true);
     DBGridEh1->setMinimumHeight(150);
@@ -135,7 +136,7 @@ void TFrmGoodEdit::clearFields()
     for (QLineEdit* e : {edtCode, edtName, cbeType, edtSpec, edtBarCode})
         e->clear();
     cbbUnit->setEditText(QString());
-    ceEnterprice->setValue(0);
+    ceEnterprice->setValue(Money());
     Mem->clear();
     cbFlag->setChecked(false);
     if (cbbDepot->currentText().isEmpty() && cbbDepot->count() > 0)
@@ -157,7 +158,7 @@ void TFrmGoodEdit::loadRecord(qint64 id)
     edtSpec->setText(g.specs);
     cbbUnit->setEditText(g.unit);
     edtBarCode->setText(g.barCode);
-    ceEnterprice->setValue(g.enterPrice.toDouble());
+    ceEnterprice->setValue(g.enterPrice);
     cbbDepot->setEditText(g.depot);
     if (g.depot.isEmpty() && cbbDepot->count() > 0)
         cbbDepot->setCurrentIndex(0);
@@ -219,7 +220,7 @@ GoodsRecord TFrmGoodEdit::collect() const
     g.specs = edtSpec->text();
     g.unit = cbbUnit->currentText();
     g.barCode = edtBarCode->text();
-    g.enterPrice = Money::fromDouble(ceEnterprice->value());
+    g.enterPrice = ceEnterprice->value();
     g.depot = cbbDepot->currentText();
     g.mem = Mem->toPlainText();
     g.flag = cbFlag->isChecked();

@@ -4,9 +4,9 @@
 #include "MasterEditor.h"
 
 class DataGrid;
+class MoneyEdit;
 class QCheckBox;
 class QComboBox;
-class QDoubleSpinBox;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -25,7 +25,7 @@ public:
     QLineEdit* edtSpec;
     QComboBox* cbbUnit;
     QLineEdit* edtBarCode;
-    QDoubleSpinBox* ceEnterprice;
+    MoneyEdit* ceEnterprice;
     QComboBox* cbbDepot;
     QPlainTextEdit* Mem;
     QCheckBox* cbFlag;

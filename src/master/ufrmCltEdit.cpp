@@ -1,11 +1,12 @@
 #include "ufrmCltEdit.h"
 
 #include "DataDm.h"
+#include "AppState.h"
 #include "Messages.h"
+#include "MoneyEdit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,13 +35,9 @@ TfrmCltEdit::TfrmCltEdit(TMasterListWindow* list, QWidget* parent) : TMasterEdit
     edtPostcode = line("edtPostcode");
     edtFax = line("edtFax");
     edthandphone = line("edthandphone");
-    ceBegPrice = new QDoubleSpinBox(this);
+    ceBegPrice = new MoneyEdit(this);
     ceBegPrice->setObjectName(QStringLiteral("ceBegPrice"));
-    ceBegPrice->setDecimals(4);
-    ceBegPrice->setRange(-1e12, 1e12);
-    ceBegPrice->setGroupSeparatorShown(true);
-    ceBegPrice->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    ceBegPrice->setPrefix(QStringLiteral("￥"));
+    ceBegPrice->setFormat(appState().TotalFormat);
     edtbank = line("edtbank");
     edtAccount = line("edtAccount");
     edtRateCode = line("edtRateCode");
@@ -53,6 +50,12 @@ TfrmCltEdit::TfrmCltEdit(TMasterListWindow* list, QWidget* parent) : TMasterEdit
     Mem->setFixedHeight(56);
     cbUseFlag = new QCheckBox(QStringLiteral("停用"), this);
     cbUseFlag->setObjectName(QStringLiteral("cbUseFlag"));
+    LimitToColumns("t_client", {{edtcode, "F_Code"}, {edtName, "F_Name"}, {cbbtype, "F_Type"},
+                                {edtLinkman, "F_LinkMan"}, {edtphone, "F_Phone"}, {edtAddress, "F_Address"},
+                                {edtPostcode, "F_Postcode"}, {edtFax, "F_fax"}, {edthandphone, "F_handPhone"},
+                                {edtbank, "F_bank"}, {edtAccount, "F_account"}, {edtRateCode, "F_ratecode"},
+                                {edthomePage, "F_homepage"}, {edtEmail, "F_Email"}, {edtEnrol, "F_Enrol"},
+                                {Mem, "F_Mem"}});
 
     auto* grid = new QGridLayout;
     int row = 0, col = 0;
@@ -102,7 +105,7 @@ void TfrmCltEdit::clearFields()
                          edtbank, edtAccount, edtRateCode, edthomePage, edtEmail, edtEnrol})
         e->clear();
     cbbtype->setEditText(QString());
-    ceBegPrice->setValue(0);
+    ceBegPrice->setValue(Money());
     Mem->clear();
     cbUseFlag->setChecked(false);
 }
@@ -123,7 +126,7 @@ void TfrmCltEdit::loadRecord(qint64 id)
     edthandphone->setText(c.handPhone);
     edtFax->setText(c.fax);
     edtphone->setText(c.phone);
-    ceBegPrice->setValue(c.begPrice.toDouble());
+    ceBegPrice->setValue(c.begPrice);
     edtbank->setText(c.bank);
     edtAccount->setText(c.account);
     edtRateCode->setText(c.rateCode);
@@ -147,7 +150,7 @@ ClientRecord TfrmCltEdit::collect() const
     c.postcode = edtPostcode->text();
     c.fax = edtFax->text();
     c.handPhone = edthandphone->text();
-    c.begPrice = Money::fromDouble(ceBegPrice->value());
+    c.begPrice = ceBegPrice->value();
     c.mem = Mem->toPlainText();
     c.useFlag = cbUseFlag->isChecked();
     c.bank = edtbank->text();

@@ -5,7 +5,7 @@
 
 class QCheckBox;
 class QComboBox;
-class QDoubleSpinBox;
+class MoneyEdit;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -25,7 +25,7 @@ public:
     QLineEdit* edtPostcode;
     QLineEdit* edtFax;
     QLineEdit* edthandphone;
-    QDoubleSpinBox* ceBegPrice;
+    MoneyEdit* ceBegPrice;
     QPlainTextEdit* Mem;
     QCheckBox* cbUseFlag;
     QLineEdit* edtbank;

@@ -48,6 +48,8 @@ TfrmEmpEdit::TfrmEmpEdit(TMasterListWindow* list, QWidget* parent) : TMasterEdit
     Mem->setFixedHeight(56);
     cbFlag = new QCheckBox(QStringLiteral("停用"), this);
     cbFlag->setObjectName(QStringLiteral("cbFlag"));
+    LimitToColumns("t_employee", {{edtcode, "F_Code"}, {edtName, "F_Name"}, {cbbdept, "F_dept"},
+                                  {cbbduty, "F_duty"}, {edtphone, "F_phone"}, {Mem, "F_Mem"}});
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setFixedSize(122, 120);

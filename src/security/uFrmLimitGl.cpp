@@ -1,6 +1,7 @@
 #include "uFrmLimitGl.h"
 
 #include "FormKeys.h"
+#include "MasterEditor.h"
 #include "Messages.h"
 
 #include <QCheckBox>
@@ -86,6 +87,8 @@ TFrmLimitGl::TFrmLimitGl(QWidget* parent)
     f2->addRow(QStringLiteral("角色编号："), edtPartCode);
     f2->addRow(QStringLiteral("角色名称："), edtPartName);
     f2->addRow(QStringLiteral("详细描述："), Mem2);
+    LimitToColumns("OperList", {{edtCode, "F_Code"}, {edtName, "F_Name"}, {Mem1, "F_Mem"}});
+    LimitToColumns("PartList", {{edtPartCode, "F_Code"}, {edtPartName, "F_Name"}, {Mem2, "F_Mem"}});
 
     // 权限设置
     TabSheet3 = new QWidget;

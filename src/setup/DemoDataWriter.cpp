@@ -33,7 +33,7 @@ bool DemoTableWriter::write(QSqlQuery& q, int rows)
     const qsizetype n = qsizetype(rows) * m_columns.size();
     Q_ASSERT(m_values.size() == n);
     for (qsizetype i = 0; i < n; ++i)
-        q.bindValue(int(i), m_values.at(i));
+        q.bindValue(int(i), m_db.bindable(m_values.at(i)));
     if (!q.exec()) {
         m_error = m_table + QStringLiteral(": ") + q.lastError().text();
         return false;

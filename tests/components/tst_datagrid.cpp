@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QtTest>
 
@@ -94,6 +95,7 @@ private Q_SLOTS:
     void openFailureIsReported();
     void selectionAndMouse();
     void exportWritesEveryColumnAndRow();
+    void exportWritesNumbersAndDatesAsSuch();
 
 private:
     ScriptedMessages* m_msg = nullptr;
@@ -472,9 +474,53 @@ void TestDataGrid::exportWritesEveryColumnAndRow()
     QFile::remove(file);
     QVERIFY(sheet.contains(QStringLiteral("货品名称"))); // hidden, still exported
     QVERIFY(sheet.contains(QStringLiteral("O&apos;Brien 29")) || sheet.contains(QStringLiteral("O'Brien 29")));
-    QVERIFY(sheet.contains(QStringLiteral("29.00")));  // display text of the column's format
+    QVERIFY(sheet.contains(QStringLiteral("<v>29</v>"))); // a number, shown in the column's format
     QVERIFY(sheet.contains(QStringLiteral("r=\"31\""))); // titles + 30 rows
     QVERIFY(!sheet.contains(QStringLiteral("r=\"32\"")));
+}
+
+void TestDataGrid::exportWritesNumbersAndDatesAsSuch()
+{
+    DataGrid g;
+    GridColumn name{QStringLiteral("F_Name"), QStringLiteral("名称")};
+    GridColumn price{QStringLiteral("F_Price"), QStringLiteral("单价")};
+    price.displayFormat = QStringLiteral("￥,0.00");
+    GridColumn amount{QStringLiteral("F_Amount"), QStringLiteral("数量")};
+    amount.displayFormat = QStringLiteral("0.##");
+    GridColumn date{QStringLiteral("F_Date"), QStringLiteral("日期")};
+    GridColumn textDate{QStringLiteral("F_TextDate"), QStringLiteral("文本日期")};
+    g.setColumns({name, price, amount, date, textDate});
+    g.setRows({"F_Name", "F_Price", "F_Amount", "F_Date", "F_TextDate"},
+              {{QStringLiteral("0012"), QVariant::fromValue(Money::fromString("97.5")), 2.5, QDate(2024, 1, 5),
+                QStringLiteral("2024-01-06")},
+               {QStringLiteral("b"), QVariant::fromValue(Money::fromString("-1234.5")), 3.0, QDate(1900, 8, 14),
+                QStringLiteral("1900-08-14")}});
+    // The marker date is shown blank: the export shows what the operator saw.
+    g.gridModel()->setTextHook([](int, int, const QVariant& v, QString& text) {
+        if (text == QLatin1String("1900-08-14") || v.toDate() == QDate(1900, 8, 14))
+            text.clear();
+    });
+    QVERIFY(ExportToExcel(&g, QStringLiteral("明细")));
+    const QString file = m_msg->openedDocuments.last();
+    const QString sheet = QString::fromUtf8(readZipEntry(file, "xl/worksheets/sheet1.xml"));
+    const QString styles = QString::fromUtf8(readZipEntry(file, "xl/styles.xml"));
+    QFile::remove(file);
+    auto cell = [&sheet](const char* ref) {
+        const QRegularExpression re(QStringLiteral("<c r=\"%1\"([^>]*)>(.*?)</c>").arg(QLatin1String(ref)));
+        const QRegularExpressionMatch m = re.match(sheet);
+        return m.hasMatch() ? m.captured(1) + QLatin1Char('|') + m.captured(2) : QString();
+    };
+    QVERIFY2(cell("A2").contains(QStringLiteral("0012")), qPrintable(cell("A2"))); // a code stays text
+    QVERIFY(!cell("A2").contains(QStringLiteral("<v>12</v>")));
+    QVERIFY2(cell("B2").endsWith(QStringLiteral("|<v>97.5</v>")), qPrintable(cell("B2")));
+    QVERIFY(cell("B3").endsWith(QStringLiteral("|<v>-1234.5</v>")));
+    QVERIFY(cell("C2").endsWith(QStringLiteral("|<v>2.5</v>")));
+    QVERIFY2(cell("D2").endsWith(QStringLiteral("|<v>45296</v>")), qPrintable(cell("D2"))); // a date serial
+    QVERIFY2(cell("E2").endsWith(QStringLiteral("|<v>45297</v>")), qPrintable(cell("E2")));
+    QVERIFY(cell("D3").isEmpty() && cell("E3").isEmpty());
+    QVERIFY2(styles.contains(QStringLiteral("formatCode=\"&quot;￥&quot;#,##0.00\"")), qPrintable(styles.left(800)));
+    QVERIFY(styles.contains(QStringLiteral("formatCode=\"0.##\"")));
+    QVERIFY(styles.contains(QStringLiteral("formatCode=\"yyyy-mm-dd\"")));
 }
 
 TARVO_GUI_TEST_MAIN(TestDataGrid)

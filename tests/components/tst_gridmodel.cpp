@@ -62,6 +62,9 @@ private Q_SLOTS:
     void failedStatementLeavesModelClosed();
     void sumFooterOnATextColumnIsLeftEmpty();
     void editingMemoryRows();
+    void typedColumnsKeepTheirTypes_data();
+    void typedColumnsKeepTheirTypes();
+    void newLinesSumExactly();
     void exportReadsEveryRowInOrder();
     void withoutFinalOrderBy_data();
     void withoutFinalOrderBy();
@@ -388,6 +391,109 @@ void TestGridModel::editingMemoryRows()
     QCOMPARE(all.size(), 1);
     QCOMPARE(all.at(0).value("F_GoodCode").toString(), QStringLiteral("G2"));
     QVERIFY(all.at(0).contains("F_Code"));
+}
+
+namespace {
+// A document line grid as the editors build it: typed columns, the line values in memory.
+GridColumns typedLineColumns()
+{
+    auto col = [](const char* field, GridValueType type, FooterType footer = FooterType::None) {
+        GridColumn c{QLatin1String(field), QLatin1String(field)};
+        c.readOnly = false;
+        c.valueType = type;
+        c.footerType = footer;
+        return c;
+    };
+    return {col("F_Mem", GridValueType::Text), col("F_Line", GridValueType::Integer),
+            col("F_Amount", GridValueType::Quantity, FooterType::Sum), col("F_Price", GridValueType::Money),
+            col("F_TotalPrice", GridValueType::Money, FooterType::Sum), col("F_Date", GridValueType::Date),
+            col("F_Flag", GridValueType::Flag)};
+}
+} // namespace
+
+void TestGridModel::typedColumnsKeepTheirTypes_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QVariant>("entered");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QVariant>("stored");
+    const QVariant refused;
+    QTest::newRow("money-text") << 3 << QVariant("￥1,234.5") << true << QVariant::fromValue(Money::fromString("1234.5"));
+    QTest::newRow("money-sixteen-digits") << 3 << QVariant("123456789012.3456") << true
+                                          << QVariant::fromValue(Money::fromUnits(1234567890123456));
+    QTest::newRow("money-double") << 3 << QVariant(0.1) << true << QVariant::fromValue(Money::fromString("0.1"));
+    QTest::newRow("money-exponent") << 3 << QVariant("1e3") << false << refused;
+    QTest::newRow("money-overflow") << 3 << QVariant("99999999999999999") << false << refused;
+    QTest::newRow("money-empty") << 3 << QVariant("  ") << true << QVariant();
+    QTest::newRow("quantity-text") << 2 << QVariant("1,000.5") << true << QVariant(1000.5);
+    QTest::newRow("quantity-word") << 2 << QVariant("abc") << false << refused;
+    QTest::newRow("integer-text") << 1 << QVariant("42") << true << QVariant(qint64(42));
+    QTest::newRow("integer-fraction") << 1 << QVariant("1.5") << false << refused;
+    QTest::newRow("date-text") << 5 << QVariant("2024-02-29") << true << QVariant(QDate(2024, 2, 29));
+    QTest::newRow("date-impossible") << 5 << QVariant("2023-02-29") << false << refused;
+    QTest::newRow("flag-one") << 6 << QVariant("1") << true << QVariant(1);
+    QTest::newRow("flag-two") << 6 << QVariant("2") << false << refused;
+    QTest::newRow("text-number-stays-text") << 0 << QVariant("0012") << true << QVariant("0012");
+}
+
+void TestGridModel::typedColumnsKeepTheirTypes()
+{
+    QFETCH(int, column);
+    QFETCH(QVariant, entered);
+    QFETCH(bool, accepted);
+    QFETCH(QVariant, stored);
+    GridModel m;
+    m.setColumns(typedLineColumns());
+    m.setEditable(true);
+    // A new line: every cell starts empty, so nothing but the column says what it holds.
+    const int row = m.appendRow();
+    QCOMPARE(m.setData(m.index(row, column), entered), accepted);
+    const QVariant v = m.value(row, column);
+    if (!stored.isValid()) {
+        QVERIFY(v.isNull()); // refused, or emptied
+        return;
+    }
+    QCOMPARE(v.typeId(), stored.typeId());
+    if (stored.typeId() == qMetaTypeId<Money>())
+        QCOMPARE(v.value<Money>(), stored.value<Money>());
+    else
+        QCOMPARE(v, stored);
+}
+
+void TestGridModel::newLinesSumExactly()
+{
+    GridModel m;
+    m.setColumns(typedLineColumns());
+    m.setEditable(true);
+    for (int i = 0; i < 3; ++i) {
+        const int row = m.appendRow();
+        QVERIFY(m.setData(m.index(row, 4), QStringLiteral("0.1")));
+        QVERIFY(m.setData(m.index(row, 2), QStringLiteral("0.1")));
+    }
+    // Appended values are converted too.
+    m.appendRow({{"F_TotalPrice", 0.2}, {"F_Line", "7"}, {"F_Date", "2024-01-05"}});
+    QCOMPARE(m.value(3, "F_TotalPrice").typeId(), qMetaTypeId<Money>());
+    QCOMPARE(m.value(3, "F_Line"), QVariant(qint64(7)));
+    QCOMPARE(m.value(3, "F_Date"), QVariant(QDate(2024, 1, 5)));
+    const QVariant sum = m.footerValue(4);
+    QCOMPARE(sum.typeId(), qMetaTypeId<Money>());
+    QCOMPARE(sum.value<Money>(), Money::fromString("0.5"));
+    QCOMPARE(m.footerValue(2).toDouble(), 0.1 + 0.1 + 0.1);
+
+    // A stored layout names the columns without their types: the fields keep what they were given.
+    GridColumns layout = typedLineColumns();
+    for (GridColumn& c : layout)
+        c.valueType = GridValueType::Auto;
+    m.setColumns(layout);
+    QCOMPARE(m.valueType(4), GridValueType::Money);
+    QVERIFY(m.setData(m.index(0, 4), QStringLiteral("0.3")));
+    QCOMPARE(m.value(0, "F_TotalPrice").typeId(), qMetaTypeId<Money>());
+    QVERIFY(!m.setData(m.index(0, 4), QStringLiteral("x")));
+
+    // A sum beyond the exact range is not wrapped into a negative amount.
+    QVERIFY(m.setValue(0, "F_TotalPrice", QStringLiteral("900000000000000")));
+    QVERIFY(m.setValue(1, "F_TotalPrice", QStringLiteral("900000000000000")));
+    QVERIFY(m.footerValue(4).toDouble() > 1.7e15);
 }
 
 void TestGridModel::exportReadsEveryRowInOrder()

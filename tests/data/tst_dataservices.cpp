@@ -44,6 +44,7 @@ private Q_SLOTS:
     void hasLimitAndWriteLog();
     void singleQuoteGoesThroughEveryService();
     void moneyRoundTripsExactly();
+    void failedCommitEndsTheTransaction();
     void backupOncePerDay();
     void backupAsksForAMissingFolder();
     void exportWritesTitlesAndTextCells();
@@ -389,6 +390,57 @@ void TestDataServices::moneyRoundTripsExactly()
              Money::fromString(QStringLiteral("1234568.1901")));
     // Balance tests compare the rounded value.
     QCOMPARE(TestDb::scalar(Sql("select count(*) from depotD where ROUND(CAST(F_TotalPrice - 0.1 AS NUMERIC), 4) = 0")).toInt(), 1);
+    // Sixteen significant digits (more than a double's fifteen), in a column and in arithmetic.
+    const Money big = Money::fromString(QStringLiteral("123456789012.3456"));
+    TestDb::exec(Sql("insert into depotD (F_Code, F_TotalPrice) values ('B', ?)", {big}));
+    QCOMPARE(dmData->QueryMoney(Sql("select F_TotalPrice from depotD where F_Code = 'B'")), big);
+    QCOMPARE(dmData->QueryMoney(Sql("select F_TotalPrice + ? from depotD where F_Code = 'B'", {Money::fromUnits(1)})),
+             Money::fromString(QStringLiteral("123456789012.3457")));
+    QCOMPARE(TestDb::scalar(Sql("select count(*) from depotD where F_TotalPrice = ?", {big})).toInt(), 1);
+    QCOMPARE(TestDb::scalar(Sql("select count(*) from depotD where F_TotalPrice > ?", {Money::fromString("-1")})).toInt(), 4);
+}
+
+void TestDataServices::failedCommitEndsTheTransaction()
+{
+    // A constraint checked at COMMIT makes the commit fail. SQLite keeps the transaction open after
+    // such a failure; it must be ended, or every later BEGIN on the connection fails.
+    Database& db = TestDb::db();
+    const bool sqlite = TestDb::engine() == Engine::Sqlite;
+    if (sqlite)
+        TestDb::exec(Sql("PRAGMA foreign_keys = ON"));
+    TestDb::exec(Sql("CREATE TEMP TABLE fk_parent (id INTEGER PRIMARY KEY)"));
+    TestDb::exec(Sql("CREATE TEMP TABLE fk_child (id INTEGER, parent INTEGER REFERENCES fk_parent(id) "
+                     "DEFERRABLE INITIALLY DEFERRED)"));
+    {
+        Transaction t(db);
+        QVERIFY(t.started());
+        QVERIFY(db.exec(Sql("insert into fk_child values (1, 99)")));
+        QVERIFY(db.exec(Sql("insert into fk_parent values (5)")));
+        QVERIFY(!t.commit());
+        QVERIFY2(!db.lastError().isEmpty(), "the commit's reason is recorded");
+    }
+    {
+        Transaction t(db);
+        QVERIFY2(t.started(), qPrintable(db.lastError()));
+        QVERIFY(db.exec(Sql("insert into fk_parent values (7)")));
+        QVERIFY(t.commit());
+        QVERIFY(db.lastError().isEmpty());
+    }
+    QCOMPARE(TestDb::scalar(Sql("select count(*) from fk_child")).toInt(), 0);
+    QCOMPARE(TestDb::scalar(Sql("select count(*) from fk_parent")).toInt(), 1);
+    if (sqlite) {
+        TestDb::exec(Sql("PRAGMA foreign_keys = OFF"));
+        // A transaction that cannot start says why.
+        QVERIFY(db.db().transaction());
+        {
+            Transaction inner(db);
+            QVERIFY(!inner.started());
+            QVERIFY2(!db.lastError().isEmpty(), "the start's reason is recorded");
+        }
+        QVERIFY(db.db().rollback());
+    }
+    TestDb::exec(Sql("DROP TABLE fk_child"));
+    TestDb::exec(Sql("DROP TABLE fk_parent"));
 }
 
 void TestDataServices::backupOncePerDay()
@@ -474,8 +526,15 @@ void TestDataServices::exportWithoutAProgramSaysSo()
 
     m_msg->canOpenDocuments = false;
     QVERIFY(!dmData->ExportToExcel({QStringLiteral("a")}, {{"1"}}, QStringLiteral("t")));
-    QCOMPARE(m_msg->lastText(), DataDmText::NoExcel);
     QCOMPARE(m_msg->shown.last().caption, QStringLiteral("错误"));
+    // The operator learns where the workbook is, and it is there.
+    const QStringList lines = m_msg->lastText().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0), DataDmText::NoExcel);
+    QVERIFY(lines.at(1).startsWith(DataDmText::ExportWrittenTo));
+    const QString workbook = QDir::fromNativeSeparators(lines.at(1).mid(DataDmText::ExportWrittenTo.size()));
+    QVERIFY2(QFileInfo(workbook).isFile() && workbook.endsWith(QStringLiteral(".xlsx")), qPrintable(workbook));
+    QFile::remove(workbook);
     QFile::remove(m_msg->openedDocuments.value(0));
 }
 

@@ -8,6 +8,8 @@
 #include "Database.h"
 #include "IniFile.h"
 #include "Money.h"
+#include <cmath>
+#include <limits>
 #include "MoneyInWords.h"
 #include "NumberFormat.h"
 #include "Passwords.h"
@@ -24,6 +26,11 @@ private Q_SLOTS:
     void moneyParseAndRound_data();
     void moneyParseAndRound();
     void moneyFromDatabaseValues();
+    void moneyRefusesWhatItCannotHold_data();
+    void moneyRefusesWhatItCannotHold();
+    void moneyTimesRoundsTheExactProduct_data();
+    void moneyTimesRoundsTheExactProduct();
+    void moneyOverflowIsReported();
     void numberFormats_data();
     void numberFormats();
     void builtFormats_data();
@@ -56,6 +63,9 @@ void TestValues::moneyParseAndRound_data()
     QTest::newRow("fifth-decimal-rounds-up") << "0.00005" << qint64(1);
     QTest::newRow("fifth-decimal-rounds-down") << "0.00004" << qint64(0);
     QTest::newRow("integer") << "7" << qint64(70000);
+    QTest::newRow("sixteen-digits") << "123,456,789,012.3456" << qint64(1234567890123456);
+    QTest::newRow("largest") << "922337203685477.5807" << std::numeric_limits<qint64>::max();
+    QTest::newRow("smallest") << "-922337203685477.5807" << -std::numeric_limits<qint64>::max();
 }
 
 void TestValues::moneyParseAndRound()
@@ -79,8 +89,86 @@ void TestValues::moneyFromDatabaseValues()
     QCOMPARE(Money::fromString(QStringLiteral("0.1")).times(0.5).units(), qint64(500));
     QCOMPARE(Money::fromUnits(123456).toString(2), QStringLiteral("12.35"));
     QCOMPARE(Money::fromUnits(-123450).toString(0), QStringLiteral("-12"));
-    // The bound value prints back as the exact decimal.
-    QCOMPARE(Money::fromString(QStringLiteral("12.34")).toVariant().toString(), QStringLiteral("12.34"));
+    // A stored REAL is the nearest double: its shortest text is the four-decimal value.
+    QCOMPARE(Money::fromVariant(QVariant(123456789012.3456)).units(), qint64(1234567890123456));
+    QCOMPARE(Money::fromVariant(QVariant(qint64(12))).units(), qint64(120000));
+    QCOMPARE(Money::fromVariant(QVariant::fromValue(Money::fromUnits(5))).units(), qint64(5));
+}
+
+void TestValues::moneyRefusesWhatItCannotHold_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("exponent") << "1e3";
+    QTest::newRow("words") << "12元";
+    QTest::newRow("empty") << "  ";
+    QTest::newRow("two-points") << "1.2.3";
+    QTest::newRow("beyond-range") << "922337203685477.5808";
+    QTest::newRow("rounds-beyond-range") << "922337203685477.58075";
+    QTest::newRow("far-beyond-range") << "99999999999999999999";
+    QTest::newRow("full-width-digits") << "１２";
+    QTest::newRow("infinity") << "inf";
+}
+
+void TestValues::moneyRefusesWhatItCannotHold()
+{
+    QFETCH(QString, text);
+    bool ok = true;
+    QCOMPARE(Money::fromString(text, &ok).units(), qint64(0));
+    QVERIFY(!ok);
+}
+
+void TestValues::moneyTimesRoundsTheExactProduct_data()
+{
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<double>("factor");
+    QTest::addColumn<qint64>("units");
+    QTest::newRow("half-up") << "12.3410" << 0.35 << qint64(43194);
+    QTest::newRow("half-away-negative") << "-12.3410" << 0.35 << qint64(-43194);
+    QTest::newRow("negative-factor") << "12.3410" << -0.35 << qint64(-43194);
+    QTest::newRow("below-half") << "3.3333" << 3.0 << qint64(99999);
+    QTest::newRow("tenth") << "0.1" << 0.5 << qint64(500);
+    QTest::newRow("third-of-a-cent") << "0.0001" << 0.4999 << qint64(0);
+    QTest::newRow("large-quantity") << "19.99" << 1e9 << qint64(199900000000000);
+    QTest::newRow("tiny-factor") << "100" << 1e-20 << qint64(0);
+    QTest::newRow("big-price-rate") << "123456789012.3456" << 1.1 << qint64(1358024679135802);
+}
+
+void TestValues::moneyTimesRoundsTheExactProduct()
+{
+    QFETCH(QString, price);
+    QFETCH(double, factor);
+    QFETCH(qint64, units);
+    bool ok = false;
+    QCOMPARE(Money::fromString(price).times(factor, &ok).units(), units);
+    QVERIFY(ok);
+}
+
+void TestValues::moneyOverflowIsReported()
+{
+    const Money top = Money::max();
+    bool ok = true;
+    QCOMPARE(top.plus(Money::fromUnits(1), &ok), Money::max());
+    QVERIFY(!ok);
+    QCOMPARE(Money::min().minus(Money::fromUnits(1), &ok), Money::min());
+    QVERIFY(!ok);
+    QCOMPARE(Money::min().plus(Money::fromUnits(-1), &ok), Money::min());
+    QVERIFY(!ok);
+    QCOMPARE(top.minus(Money::fromUnits(-1), &ok), Money::max());
+    QVERIFY(!ok);
+    // The operators stop at the bound instead of wrapping to a negative amount.
+    QVERIFY(top + Money::fromUnits(10000) > Money());
+    QVERIFY(Money::min() - Money::fromUnits(10000) < Money());
+    QCOMPARE(top.plus(-top, &ok), Money());
+    QVERIFY(ok);
+    QCOMPARE(Money::fromString(QStringLiteral("900000000000000")).times(2, &ok), Money::max());
+    QVERIFY(!ok);
+    QCOMPARE(Money::fromString(QStringLiteral("1")).times(1e300, &ok), Money::max());
+    QVERIFY(!ok);
+    Money::fromString(QStringLiteral("1")).times(std::nan(""), &ok);
+    QVERIFY(!ok);
+    QVERIFY(Money::fromString(QStringLiteral("0.5")).times(3, &ok) == Money::fromString(QStringLiteral("1.5")) && ok);
+    Money::fromDouble(1e300, &ok);
+    QVERIFY(!ok);
 }
 
 void TestValues::numberFormats_data()

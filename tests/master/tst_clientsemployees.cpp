@@ -72,6 +72,8 @@ private Q_SLOTS:
     void clientDuplicates_data();
     void clientDuplicates();
     void clientRenameLeavesDocuments();
+    void clientOpeningReceivableIsExact();
+    void clientFailedSaveIsReportedAndUndone();
     void clientListQuery_data();
     void clientListQuery();
 
@@ -104,6 +106,51 @@ void TestClientsEmployees::clientSaveAndLoad()
     const ClientSaveResult again = store.save(back, true);
     QVERIFY2(again.ok, qPrintable(again.message));
     QCOMPARE(TestDb::scalar(Sql("select count(*) from t_client")).toInt(), 1);
+}
+
+void TestClientsEmployees::clientOpeningReceivableIsExact()
+{
+    // Sixteen significant digits: more than a double's fifteen.
+    Clients store(TestDb::db());
+    ClientRecord c = client(QStringLiteral("K1"), QStringLiteral("甲"));
+    c.begPrice = Money::fromString(QStringLiteral("123456789012.3456"));
+    const ClientSaveResult r = store.save(c, false);
+    QVERIFY2(r.ok, qPrintable(store.lastError()));
+    QCOMPARE(store.load(r.id).begPrice, Money::fromUnits(1234567890123456));
+    QCOMPARE(Money::fromVariant(TestDb::scalar(Sql("select F_BegPrice from t_client where F_ID = ?", {r.id}))),
+             Money::fromUnits(1234567890123456));
+    // Compared in SQL with a bound amount, it is the same value.
+    QCOMPARE(TestDb::scalar(Sql("select count(*) from t_client where F_BegPrice = ?", {c.begPrice})).toInt(), 1);
+}
+
+void TestClientsEmployees::clientFailedSaveIsReportedAndUndone()
+{
+    Clients store(TestDb::db());
+    const ClientSaveResult first = store.save(client(QStringLiteral("K1"), QStringLiteral("甲")), false);
+    QVERIFY(first.ok);
+    // An unrelated failure earlier on the connection must not become the reason of a later one.
+    QVERIFY(!TestDb::db().exec(Sql("select * from no_such_table")));
+    QVERIFY(!TestDb::db().lastError().isEmpty());
+    QVERIFY(TestDb::db().exec(Sql("select 1")));
+    QVERIFY(TestDb::db().lastError().isEmpty());
+    ClientRecord edited = store.load(first.id);
+    edited.name = QStringLiteral("乙");
+    {
+        TestDb::RefusedWrites refuse(QStringLiteral("t_client"));
+        for (bool editing : {false, true}) {
+            const ClientSaveResult r = store.save(editing ? edited : client(QStringLiteral("K2"), QStringLiteral("丙")),
+                                                  editing);
+            QVERIFY(!r.ok);
+            QVERIFY(r.failed);
+            QVERIFY2(store.lastError().contains(QStringLiteral("refused by test")), qPrintable(store.lastError()));
+            QVERIFY(!store.lastError().contains(QStringLiteral("no_such_table")));
+        }
+    }
+    QCOMPARE(TestDb::scalar(Sql("select count(*) from t_client")).toInt(), 1);
+    QCOMPARE(TestDb::scalar(Sql("select F_Name from t_client")).toString(), QStringLiteral("甲"));
+    // Nothing was left open: the next save is stored.
+    QVERIFY(store.save(edited, true).ok);
+    QCOMPARE(TestDb::scalar(Sql("select F_Name from t_client")).toString(), QStringLiteral("乙"));
 }
 
 void TestClientsEmployees::clientDuplicates_data()

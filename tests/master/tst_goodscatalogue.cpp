@@ -76,6 +76,8 @@ private Q_SLOTS:
     void codeChangeMovesSalesLinesNotOrderLines();
     void earlierStockRowsOfTheCodeAreReplaced();
     void editOfAGoodsDeletedMeanwhileIsRefused();
+    void failedLaterStatementLeavesNothing_data();
+    void failedLaterStatementLeavesNothing();
     void quoteAndBackslashEverywhere();
     void batchCategoryChange();
 
@@ -313,6 +315,53 @@ void TestGoodsCatalogue::editOfAGoodsDeletedMeanwhileIsRefused()
     QCOMPARE(TestDb::scalar(Sql("select count(*) from t_goods")).toInt(), 0);
     QCOMPARE(TestDb::scalar(Sql("select F_Amount from t_begDept where F_GoodCode = 'G1'")).toDouble(), 4.0);
     QCOMPARE(TestDb::scalar(Sql("select F_GoodName from depotD where F_GoodCode = 'G1'")).toString(), QStringLiteral("名"));
+}
+
+void TestGoodsCatalogue::failedLaterStatementLeavesNothing_data()
+{
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<QString>("refused"); // the table whose write fails, after the stock rows are written
+    QTest::newRow("new-goods") << false << "t_goods";
+    QTest::newRow("edit-copies-into-order-lines") << true << "ddDepotD";
+}
+
+void TestGoodsCatalogue::failedLaterStatementLeavesNothing()
+{
+    QFETCH(bool, editing);
+    QFETCH(QString, refused);
+    addGoods("G1", "旧名");
+    TestDb::exec(Sql("insert into t_begDept(F_GoodCode, F_Depot, F_Amount, F_Price, F_totalPrice) "
+                     "values ('G1', '门市部', 3, 2, 6)"));
+    TestDb::exec(Sql("insert into ddDepotD(F_Code, F_GoodCode, F_GoodName) values ('XDD1', 'G1', '旧名')"));
+    GoodsCatalogue cat(TestDb::db());
+    QList<OpeningStockRow> rows = cat.openingStock(QStringLiteral("\x01"));
+    rows[0].amount = 5;
+    rows[0].price = Money::fromString("1.5");
+    GoodsRecord rec = goods(QStringLiteral("G1"));
+    if (editing) {
+        rec = cat.load(TestDb::scalar(Sql("select F_ID from t_goods where F_Code = 'G1'")).toLongLong());
+        rec.name = QStringLiteral("新名");
+        rec.depot = QStringLiteral("门市部");
+    } else {
+        rec.code = QStringLiteral("G2");
+    }
+    {
+        TestDb::RefusedWrites refuse(refused);
+        const GoodsSaveResult r = cat.save(rec, editing, editing ? QStringLiteral("G1") : QString(), rows);
+        QVERIFY(!r.ok);
+        QVERIFY(r.failed);
+        QCOMPARE(r.message, GoodsText::SaveFailed);
+        QVERIFY2(cat.lastError().contains(QStringLiteral("refused by test")), qPrintable(cat.lastError()));
+    }
+    // Nothing of the save stayed: the stock rows written before the failure are gone with it.
+    QCOMPARE(TestDb::scalar(Sql("select count(*) from t_goods")).toInt(), 1);
+    QCOMPARE(TestDb::scalar(Sql("select F_Name from t_goods where F_Code = 'G1'")).toString(), QStringLiteral("旧名"));
+    QCOMPARE(TestDb::scalar(Sql("select count(*) from t_begDept")).toInt(), 1);
+    QCOMPARE(TestDb::scalar(Sql("select F_Amount from t_begDept where F_GoodCode = 'G1'")).toDouble(), 3.0);
+    // The connection is usable: the same save now goes through.
+    const GoodsSaveResult again = cat.save(rec, editing, editing ? QStringLiteral("G1") : QString(), rows);
+    QVERIFY2(again.ok, qPrintable(again.message + cat.lastError()));
+    QVERIFY(TestDb::db().lastError().isEmpty());
 }
 
 void TestGoodsCatalogue::quoteAndBackslashEverywhere()

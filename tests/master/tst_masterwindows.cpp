@@ -4,6 +4,9 @@
 #include "DataDm.h"
 #include "DataGrid.h"
 #include "Messages.h"
+#include "AppState.h"
+#include "MoneyEdit.h"
+#include "NumberFormat.h"
 #include "Photos.h"
 #include "PictureFiles.h"
 #include "TestDb.h"
@@ -25,11 +28,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -94,6 +97,8 @@ private Q_SLOTS:
     void deleteAsksAndRemovesOnlyTheCurrentRow_data();
     void deleteAsksAndRemovesOnlyTheCurrentRow();
     void goodsEditorSavesAndContinues();
+    void moneyBoxShowsTheFormatAndTypingReplacesIt();
+    void textBoxesTakeAtMostTheColumnWidth();
     void unitQuestion_data();
     void unitQuestion();
     void enterMovesToTheNextField();
@@ -245,7 +250,7 @@ void TestMasterWindows::goodsEditorSavesAndContinues()
     QCOMPARE(stock->rowCount(), 3); // one row per department
     e.edtCode->setText(QStringLiteral(" G7 "));
     e.edtName->setText(QStringLiteral("新品"));
-    e.ceEnterprice->setValue(12.5);
+    e.ceEnterprice->setValue(Money::fromString("12.5"));
     QVERIFY(stock->setData(stock->index(0, 1), QStringLiteral("5")));
     QVERIFY(stock->setData(stock->index(1, 2), QStringLiteral("3")));
     QVERIFY(stock->setData(stock->index(1, 1), QStringLiteral("2")));
@@ -266,6 +271,81 @@ void TestMasterWindows::goodsEditorSavesAndContinues()
     QVERIFY(!e.saveClicked());
     QCOMPARE(m_msg.lastText(), GoodsText::DuplicateCode);
     QCOMPARE(e.focusWidget(), e.edtCode);
+}
+
+void TestMasterWindows::moneyBoxShowsTheFormatAndTypingReplacesIt()
+{
+    AppState& state = appState();
+    const NumberFormats saved{state.QtyFormat, state.PriceFormat, state.TotalFormat};
+    const NumberFormats configured = BuildNumberFormats(0, 2, 3);
+    state.PriceFormat = configured.price;
+    state.TotalFormat = configured.total;
+    TFrmGoodEdit e(nullptr);
+    TfrmCltEdit c(nullptr);
+    state.PriceFormat = saved.price;
+    state.TotalFormat = saved.total;
+    e.prepare(TMasterEditor::ModeNew);
+    e.show();
+    e.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&e));
+    QCOMPARE(e.ceEnterprice->text(), QStringLiteral("￥0.00")); // the configured decimals, not four
+    c.prepare(TMasterEditor::ModeNew);
+    c.ceBegPrice->setValue(Money::fromString("1234.5"));
+    QCOMPARE(c.ceBegPrice->text(), QStringLiteral("￥1,234.50"));
+
+    // A click after the sign, then typing: the typed number replaces the value.
+    e.ceEnterprice->setValue(Money::fromString("7"));
+    QTest::mouseClick(e.ceEnterprice, Qt::LeftButton, {}, QPoint(e.ceEnterprice->width() - 4, e.ceEnterprice->height() / 2));
+    QCOMPARE(QApplication::focusWidget(), e.ceEnterprice);
+    QVERIFY(e.ceEnterprice->hasSelectedText());
+    QTest::keyClicks(e.ceEnterprice, QStringLiteral("12.5"));
+    QCOMPARE(e.ceEnterprice->value(), Money::fromString("12.5")); // read while still typing
+    e.edtName->setFocus(Qt::TabFocusReason);
+    QCOMPARE(e.ceEnterprice->text(), QStringLiteral("￥12.50"));
+    QCOMPARE(e.ceEnterprice->value(), Money::fromString("12.5"));
+    // Entered with Tab, the whole value is selected too; more decimals than shown round half away.
+    e.ceEnterprice->setFocus(Qt::TabFocusReason);
+    QCOMPARE(e.ceEnterprice->selectedText(), QStringLiteral("12.50"));
+    QTest::keyClicks(e.ceEnterprice, QStringLiteral("0.125"));
+    e.edtName->setFocus(Qt::TabFocusReason);
+    QCOMPARE(e.ceEnterprice->value(), Money::fromString("0.13"));
+    // A value from the database with more decimals than shown is kept unless retyped.
+    e.ceEnterprice->setValue(Money::fromString("3.3333"));
+    QCOMPARE(e.ceEnterprice->text(), QStringLiteral("￥3.33"));
+    e.ceEnterprice->setFocus(Qt::TabFocusReason);
+    e.edtName->setFocus(Qt::TabFocusReason);
+    QCOMPARE(e.ceEnterprice->value(), Money::fromString("3.3333"));
+}
+
+void TestMasterWindows::textBoxesTakeAtMostTheColumnWidth()
+{
+    const QString tooLong(300, QChar(0x540D)); // 名
+    auto typed = [&tooLong](QLineEdit* box) {
+        box->clear();
+        box->insert(tooLong); // what typing or pasting goes through
+        return box->text().size();
+    };
+    TFrmGoodEdit g(nullptr);
+    QCOMPARE(typed(g.edtName), 255);
+    QCOMPARE(typed(g.edtCode), 50);
+    QCOMPARE(typed(g.cbbUnit->lineEdit()), 50);
+    g.Mem->insertPlainText(QStringLiteral("前"));
+    g.Mem->insertPlainText(tooLong);
+    QCOMPARE(g.Mem->toPlainText().size(), 255);
+    QVERIFY(g.Mem->toPlainText().startsWith(QStringLiteral("前名"))); // the text there stays whole
+    TfrmCltEdit c(nullptr);
+    QCOMPARE(typed(c.edtAddress), 255);
+    QCOMPARE(typed(c.edtPostcode), 50);
+    QCOMPARE(typed(c.cbbtype->lineEdit()), 50);
+    TfrmEmpEdit m(nullptr);
+    QCOMPARE(typed(m.edtName), 50);
+    QCOMPARE(typed(m.edtphone), 50);
+    // What the box took is saved whole.
+    g.prepare(TMasterEditor::ModeNew);
+    typed(g.edtName);
+    g.edtCode->setText(QStringLiteral("L1"));
+    QVERIFY2(g.saveClicked(), qPrintable(m_msg.lastText()));
+    QCOMPARE(TestDb::scalar(Sql("select F_Name from t_goods where F_Code = 'L1'")).toString(), tooLong.left(255));
 }
 
 void TestMasterWindows::unitQuestion_data()

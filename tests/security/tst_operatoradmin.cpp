@@ -215,19 +215,31 @@ void TestOperatorAdmin::roleSaveWritesOnlyOfferedPermissions()
 void TestOperatorAdmin::roleSaveIsAllOrNothing_data()
 {
     QTest::addColumn<bool>("existing");
-    QTest::newRow("new-role") << false;
-    QTest::newRow("existing-role") << true;
+    QTest::addColumn<bool>("trigger"); // the permissions' insert refused by a trigger, not a table gone
+    QTest::newRow("new-role") << false << false;
+    QTest::newRow("existing-role") << true << false;
+    QTest::newRow("new-role-insert-refused") << false << true;
+    QTest::newRow("existing-role-insert-refused") << true << true;
 }
 
 void TestOperatorAdmin::roleSaveIsAllOrNothing()
 {
     QFETCH(bool, existing);
+    QFETCH(bool, trigger);
     TestDb::exec(Sql("insert into PartLimit (F_PartCode, F_LmtCode) values ('R1', '301')"));
-    // The permission table is out of reach: the role row is written first, the permissions fail.
-    TestDb::exec(Sql("alter table PartLimit rename to PartLimitAway"));
+    // The permission table is out of reach, or refuses the insert: the role row is written first
+    // (and the old permissions deleted), the new permissions fail.
     const RoleRecord role{existing ? QStringLiteral("R1") : QStringLiteral("R5"), QStringLiteral("改名"), {}, true};
-    const AdminResult r = OperatorAdmin::SaveRole(role, existing, existing ? QStringLiteral("R1") : QString(), {"302"});
-    TestDb::exec(Sql("alter table PartLimitAway rename to PartLimit"));
+    AdminResult r;
+    if (trigger) {
+        TestDb::RefusedWrites refuse(QStringLiteral("PartLimit"));
+        r = OperatorAdmin::SaveRole(role, existing, existing ? QStringLiteral("R1") : QString(), {"302"});
+        QVERIFY2(TestDb::db().lastError().contains(QStringLiteral("refused by test")), qPrintable(TestDb::db().lastError()));
+    } else {
+        TestDb::exec(Sql("alter table PartLimit rename to PartLimitAway"));
+        r = OperatorAdmin::SaveRole(role, existing, existing ? QStringLiteral("R1") : QString(), {"302"});
+        TestDb::exec(Sql("alter table PartLimitAway rename to PartLimit"));
+    }
 
     QVERIFY(!r.ok);
     QCOMPARE(r.message, OperText::SaveFailed);
@@ -237,6 +249,10 @@ void TestOperatorAdmin::roleSaveIsAllOrNothing()
     QCOMPARE(TestDb::scalar(Sql("select F_Flag from PartList where F_Code = 'R1'")).toInt(), 0);
     QCOMPARE(TestDb::scalar(Sql("select F_LmtCode from PartLimit where F_PartCode = 'R1'")).toString(), QStringLiteral("301"));
     QCOMPARE(count("select count(*) from PartLimit"), 1);
+    // Nothing was left open on the connection: the same save now goes through.
+    QVERIFY(OperatorAdmin::SaveRole(role, existing, existing ? QStringLiteral("R1") : QString(), {"302"}).ok);
+    QCOMPARE(TestDb::scalar(Sql("select F_Name from PartList where F_Code = ?", {role.code})).toString(),
+             QStringLiteral("改名"));
 }
 
 void TestOperatorAdmin::operatorSaveFailureWritesNothing()

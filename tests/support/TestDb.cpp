@@ -139,6 +139,33 @@ QVariant scalar(const Sql& sql)
     return v;
 }
 
+void refuseWrites(const QString& table)
+{
+    if (engine() == Engine::Sqlite) {
+        // SQLite triggers fire per row and per event.
+        for (const char* event : {"INSERT", "UPDATE"})
+            exec(Sql(QStringLiteral("CREATE TRIGGER tarvo_refuse_%1_%2 BEFORE %2 ON %1 BEGIN "
+                                    "SELECT RAISE(ABORT, 'refused by test'); END")
+                         .arg(table, QLatin1String(event))));
+        return;
+    }
+    exec(Sql("CREATE OR REPLACE FUNCTION tarvo_refuse() RETURNS trigger LANGUAGE plpgsql AS "
+             "$$ BEGIN RAISE EXCEPTION 'refused by test'; END $$"));
+    exec(Sql(QStringLiteral("CREATE TRIGGER tarvo_refuse_%1 BEFORE INSERT OR UPDATE ON %1 "
+                            "FOR EACH ROW EXECUTE FUNCTION tarvo_refuse()")
+                 .arg(table)));
+}
+
+void allowWrites(const QString& table)
+{
+    if (engine() == Engine::Sqlite) {
+        for (const char* event : {"INSERT", "UPDATE"})
+            exec(Sql(QStringLiteral("DROP TRIGGER IF EXISTS tarvo_refuse_%1_%2").arg(table, QLatin1String(event))));
+        return;
+    }
+    exec(Sql(QStringLiteral("DROP TRIGGER IF EXISTS tarvo_refuse_%1 ON %1").arg(table)));
+}
+
 } // namespace TestDb
 
 int runDbTests(QObject* tests, int argc, char** argv, bool gui)

@@ -31,6 +31,20 @@ QString baseDir();
 void exec(const Sql& sql);
 QVariant scalar(const Sql& sql);
 
+// A trigger that makes every insert and update of `table` fail with "refused by test" (a later
+// statement of a multi-statement save failing), on either engine; allowWrites removes it.
+void refuseWrites(const QString& table);
+void allowWrites(const QString& table);
+// refuseWrites for the life of the object.
+struct RefusedWrites
+{
+    explicit RefusedWrites(const QString& t) : table(t) { refuseWrites(table); }
+    ~RefusedWrites() { allowWrites(table); }
+    RefusedWrites(const RefusedWrites&) = delete;
+    RefusedWrites& operator=(const RefusedWrites&) = delete;
+    QString table;
+};
+
 } // namespace TestDb
 
 // Runs the test class once for the engine given by --engine; returns 77 (skipped) for PostgreSQL
