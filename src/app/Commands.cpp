@@ -5,7 +5,10 @@
 #include "MasterCommands.h"
 #include "Messages.h"
 #include "ShowChildForm.h"
+#include "uFrmDataBack.h"
+#include "uFrmDataClear.h"
 #include "uFrmOperGl.h"
+#include "ufrmExcelImport.h"
 #include "ufrmModPass.h"
 #include "ufrmSysInfoGl.h"
 #include "uFrmUserInfo.h"
@@ -39,10 +42,10 @@ const QList<CommandDef>& CommandTable()
         {"Action101", "系统管理", "公司信息资料",     "101", H::Modal,     &OpenModal<TFrmUserInfo>},
         {"Action102", "系统管理", "更改用户密码",     "102", H::Modal,     &OpenModal<TfrmModPass>},
         {"Action103", "系统管理", "角色权限管理",     "103", H::Modal,     &OpenModal<TFrmOperGl>},
-        {"Action104", "系统管理", "数据备份恢复",     "104", H::Modal,     NotOpenYet}, // TFrmDataBack
-        {"Action105", "系统管理", "系统数据清理",     "105", H::Modal,     NotOpenYet}, // TFrmDataClear
-        {"Action106", "系统管理", "导入货品资料",     "106", H::Modal,     NotOpenYet}, // TfrmExcelImport, "t_goods"
-        {"Action107", "系统管理", "导入客户资料",     "107", H::Modal,     NotOpenYet}, // TfrmExcelImport, "t_client"
+        {"Action104", "系统管理", "数据备份恢复",     "104", H::Modal,     &OpenModal<TFrmDataBack>},
+        {"Action105", "系统管理", "系统数据清理",     "105", H::Modal,     &OpenModal<TFrmDataClear>},
+        {"Action106", "系统管理", "导入货品资料",     "106", H::Modal,     OpenGoodsImport}, // TfrmExcelImport, "t_goods"
+        {"Action107", "系统管理", "导入客户资料",     "107", H::Modal,     OpenClientImport}, // TfrmExcelImport, "t_client"
         {"Action108", "系统管理", "压缩修复数据库",   "108", H::Nothing,   nullptr},
         {"Action109", "系统管理", "连接网络数据库",   "109", H::Nothing,   nullptr},
         {"Action110", "系统管理", "系统当前配置",     "",    H::Modal,     &OpenModal<TfrmSysInfoGl>},

@@ -26,7 +26,8 @@ bool RunAutoBackup()
         s.AutoBackupMode = s.ConfigIni->readInteger(QStringLiteral("config"), QStringLiteral("ibak"), 0);
     if (!AutoBackupDue(s.AutoBackupMode, Today()))
         return false;
-    dmData->BackupDatabase();
+    // The copy runs beside the window; its failure is shown when it ends.
+    dmData->StartBackgroundBackup();
     return true;
 }
 

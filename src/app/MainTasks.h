@@ -17,8 +17,8 @@ namespace MainTasks {
 // [config] "ibak": 0 never, 1 every start, 2 when the start falls on a Monday, 3 on the first day of
 // a month; any other value never.
 bool AutoBackupDue(int mode, const QDate& today);
-// Reads "ibak" into AutoBackupMode and, when a backup is due today, runs the data module's backup
-// (which makes at most one a day and reports its own failures). True when a backup was attempted.
+// Reads "ibak" into AutoBackupMode and, when a backup is due today, starts the data module's
+// background backup (at most one a day; it reports its own failures). True when one was due.
 bool RunAutoBackup();
 
 // Remove goods / clients whose code and name are both empty. True (and the success message is the

@@ -5,6 +5,10 @@ const QList<CliCommand>& cliCommands()
     static const QList<CliCommand> commands = {
         {"info", "info                                  engine, database and the row count of every table", false, cliInfo},
         {"print", "print --template NAME --data FILE.csv [--data2 FILE.csv] [--set Name=text]… [--default-layout] --pdf OUT.pdf", true, cliPrint},
+        {"backup", "backup [--dir DIR]                    a full copy of the database as dp<yyyymmdd>.back; prints the file", false, cliBackup},
+        {"restore", "restore FILE --yes                    replaces the database with a backup, all or nothing", false, cliRestore},
+        {"clear", "clear [--orders --sales-out --returns --receipts --clients --employees --goods --codes] --yes", false, cliClear},
+        {"import", "import goods|clients FILE [--sheet NAME] [--map 'F_Code=货品编码']…", false, cliImport},
     };
     return commands;
 }

@@ -6,3 +6,7 @@
 // CliCommands.cpp.
 int cliInfo(CliSession& session, const QStringList& args);
 int cliPrint(CliSession& session, const QStringList& args);
+int cliBackup(CliSession& session, const QStringList& args);
+int cliRestore(CliSession& session, const QStringList& args);
+int cliClear(CliSession& session, const QStringList& args);
+int cliImport(CliSession& session, const QStringList& args);

@@ -1,6 +1,7 @@
 #include "DataDm.h"
 
 #include "AppState.h"
+#include "DataBackup.h"
 #include "Dialect.h"
 #include "ExcelExport.h"
 #include "IniFile.h"
@@ -31,6 +32,7 @@ TdmData::TdmData(QObject* parent) : QObject(parent), m_connectionName(nextConnec
 
 TdmData::~TdmData()
 {
+    m_autoBackup.reset(); // waits for a copy still running
     m_db.reset();
     if (dmData == this)
         dmData = nullptr;
@@ -220,37 +222,66 @@ bool TdmData::HasLimit(const QString& code)
                         {appState().CurPartCode, code})) > 0;
 }
 
-bool TdmData::BackupDatabase()
+QString TdmData::AutoBackupFile()
 {
     bool read = false;
     const QVariant stored = scalarOrReport(Sql(QStringLiteral("select f_BakPath from sysInfo")), &read);
     if (!read)
-        return false; // reported; no question about a folder that was never read
+        return QString(); // reported; no question about a folder that was never read
     const QString path = stored.isNull() ? QString() : stored.toString();
     const QString dirPath = path.trimmed();
     if (dirPath.isEmpty() || !QFileInfo(dirPath).isDir()) {
         if (ShowMess(QStringLiteral("当前目录") + path + QStringLiteral(" 不存在，是否创建！"), MessQuestion) == AnswerNo)
-            return false;
+            return QString();
         if (dirPath.isEmpty() || !QDir().mkpath(dirPath)) {
             ShowMess(QStringLiteral("目录") + path + QStringLiteral(" 创建失败,请检测路径是否合法!"), MessError);
-            return false;
+            return QString();
         }
     }
-    const QString file = QDir(dirPath).filePath(QStringLiteral("dp") + Today().toString(QStringLiteral("yyyyMMdd")) +
-                                                QStringLiteral(".back"));
+    return DataBackup::BackupFileName(dirPath, Today());
+}
+
+bool TdmData::BackupDatabase()
+{
+    const QString file = AutoBackupFile();
+    if (file.isEmpty())
+        return false;
     if (QFileInfo::exists(file))
         return true; // today's backup is done
     QString err;
     bool ok;
     {
         BusyScope busy;
-        ok = m_db && m_db->dialect().backup(*m_db, file, &err);
+        ok = m_db && DataBackup::Backup(*m_db, file, &err);
     }
     if (!ok) {
-        ShowMess(DataDmText::BackupFailed, MessError);
+        ShowMess(DataDmText::BackupFailed + QLatin1Char('\n') + err, MessError);
         return false;
     }
     return true;
+}
+
+bool TdmData::StartBackgroundBackup(int timeoutMs)
+{
+    if (!m_db || (m_autoBackup && m_autoBackup->isRunning()))
+        return false;
+    const QString file = AutoBackupFile();
+    if (file.isEmpty() || QFileInfo::exists(file))
+        return false;
+    if (!m_autoBackup) {
+        m_autoBackup = std::make_unique<BackgroundBackup>();
+        connect(m_autoBackup.get(), &BackgroundBackup::finished, this, [this](bool ok, const QString& error) {
+            if (!ok)
+                ShowMess(DataDmText::BackupFailed + QLatin1Char('\n') + error, MessError);
+            Q_EMIT backgroundBackupFinished(ok);
+        });
+    }
+    return m_autoBackup->start(m_db->settings(), m_db->baseDir(), file, timeoutMs);
+}
+
+bool TdmData::BackgroundBackupRunning() const
+{
+    return m_autoBackup && m_autoBackup->isRunning();
 }
 
 bool TdmData::ExportToExcel(const QStringList& titles, const QList<QStringList>& rows, const QString& listTitle,

@@ -54,8 +54,15 @@ public:
     QString NextCode(const Sql& maxCodeQuery, const QString& prefix, int width, QString* error = nullptr);
     bool HasLimit(const QString& code);
     // The automatic backup: once a day into the configured folder. True when today's file exists
-    // afterwards (made now or earlier).
+    // afterwards (made now or earlier). A failure is shown with its reason.
     bool BackupDatabase();
+    // The same at start-up without holding up the window: the folder question is asked now, the
+    // copy runs on a worker thread and a child program (pg_dump) is stopped after timeoutMs. A
+    // failure is shown with its reason when the copy ends; backgroundBackupFinished follows.
+    // False when nothing was started (today's file exists, no folder, one already running).
+    bool StartBackgroundBackup(int timeoutMs = AutoBackupTimeoutMs);
+    bool BackgroundBackupRunning() const;
+    static constexpr int AutoBackupTimeoutMs = 10 * 60 * 1000;
     // Writes titles and rows to a workbook and opens it with the desktop's program. When no program
     // opens it, the operator is told so and where the file was written.
     bool ExportToExcel(const QStringList& titles, const QList<QStringList>& rows, const QString& listTitle,
@@ -73,7 +80,13 @@ public:
     // The Max(F_Code) query of one document kind for a day, as NextCode expects it.
     static Sql MaxCodeQuery(const QString& headerTable, const QString& prefix, int flag, const QDate& day);
 
+Q_SIGNALS:
+    void backgroundBackupFinished(bool ok);
+
 private:
+    // Today's file of the automatic backup in the configured folder, after the folder question;
+    // empty when there is none (refused, not creatable, not read: reported).
+    QString AutoBackupFile();
     void reportError(const QString& text);
     // First column of the first row; reports a failure with the common text.
     QVariant scalarOrReport(const Sql& sql, bool* ok);
@@ -81,6 +94,7 @@ private:
                     int flag);
 
     std::unique_ptr<Database> m_db;
+    std::unique_ptr<class BackgroundBackup> m_autoBackup;
     QString m_error;
     QString m_connectionName;
 };

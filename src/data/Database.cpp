@@ -43,6 +43,11 @@ bool Database::open(bool forSetup)
         setError(QStringLiteral("Qt SQL driver %1 is not installed").arg(m_dialect->driverName()));
         return false;
     }
+    if (m_db.isValid()) {
+        // Opened before (reopening after a restore): let go of the old handle first.
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connectionName);
+    }
     m_db = QSqlDatabase::addDatabase(m_dialect->driverName(), m_connectionName);
     if (m_settings.engine == Engine::Sqlite) {
         const QString file = sqliteFile();

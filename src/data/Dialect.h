@@ -43,8 +43,28 @@ public:
     // (Money::fromDouble) for amounts below about 4.5 × 10^11.
     virtual QVariant moneyValue(Money m) const = 0;
 
-    // Writes a full copy of the open database to file (which must not exist yet).
-    virtual bool backup(Database& db, const QString& file, QString* error) const = 0;
+    // --- backup and restore ----------------------------------------------------------------------
+    // Writes a full, consistent copy of the database named by the settings to file (which must not
+    // exist yet) while others may go on writing. Uses no shared connection, so it may run on any
+    // thread. A child program (pg_dump) is stopped after timeoutMs (negative: no limit); a file left
+    // half written is removed.
+    virtual bool backup(const ConnectionSettings& s, const QString& baseDir, const QString& file, int timeoutMs,
+                        QString* error) const = 0;
+    bool backup(Database& db, const QString& file, QString* error) const;
+
+    // Reads file and tells whether it is a backup of ours this program can restore; changes
+    // nothing. Any thread.
+    virtual bool checkBackup(const ConnectionSettings& s, const QString& baseDir, const QString& file,
+                             QString* error) const = 0;
+    // A restore runs in three steps. begin (on db's thread) takes the database out of use: it ends
+    // the other sessions where the engine allows it and closes db. apply (any thread, no shared
+    // connection) puts the backup in place, all or nothing. finish (on db's thread) reopens db and,
+    // when apply or the reopening failed, puts back what was there. Nothing outside these steps
+    // touches the database file or the database while they run.
+    virtual bool beginRestore(Database& db, QString* error) const = 0;
+    virtual bool applyRestore(const ConnectionSettings& s, const QString& baseDir, const QString& file,
+                              QString* error) const = 0;
+    virtual bool finishRestore(Database& db, bool applied, QString* error) const = 0;
 
     static const Dialect& forEngine(Engine e);
 };

@@ -47,6 +47,7 @@ private Q_SLOTS:
     void failedCommitEndsTheTransaction();
     void backupOncePerDay();
     void backupAsksForAMissingFolder();
+    void backgroundBackupShowsWhyItFailed();
     void exportWritesTitlesAndTextCells();
     void exportWithoutAProgramSaysSo();
     void connectionFailures();
@@ -489,6 +490,35 @@ void TestDataServices::backupAsksForAMissingFolder()
     m_msg->answers.enqueue(AnswerYes);
     QVERIFY(!dmData->BackupDatabase());
     QCOMPARE(m_msg->texts(), QStringList{DataDmText::OperFailed});
+}
+
+void TestDataServices::backgroundBackupShowsWhyItFailed()
+{
+    QTemporaryDir dir;
+    TestDb::exec(Sql("update sysInfo set F_BakPath = ?", {dir.path()}));
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("dp20240105.back"));
+    // The copy cannot be written: a folder stands where it would go.
+    QVERIFY(QDir().mkpath(file + QStringLiteral(".part")));
+    QSignalSpy done(dmData, &TdmData::backgroundBackupFinished);
+    QVERIFY(dmData->StartBackgroundBackup(60000));
+    QVERIFY(done.wait(60000));
+    QCOMPARE(done.first().at(0).toBool(), false);
+    QCOMPARE(m_msg->shown.size(), 1);
+    QCOMPARE(m_msg->shown.first().kind, int(MessError));
+    // The fixed text, then the reason.
+    QVERIFY(m_msg->lastText().startsWith(DataDmText::BackupFailed + QLatin1Char('\n')));
+    QVERIFY(m_msg->lastText().size() > DataDmText::BackupFailed.size() + 1);
+    QVERIFY(!QFileInfo::exists(file));
+
+    QVERIFY(QDir(file + QStringLiteral(".part")).removeRecursively());
+    m_msg->clear();
+    QVERIFY(dmData->StartBackgroundBackup(60000));
+    QVERIFY(dmData->BackgroundBackupRunning() || QFileInfo::exists(file) || done.size() == 2);
+    QVERIFY(done.size() == 2 || done.wait(60000));
+    QCOMPARE(done.last().at(0).toBool(), true);
+    QVERIFY(QFileInfo(file).size() > 0);
+    QVERIFY(m_msg->shown.isEmpty());
+    QVERIFY(!dmData->StartBackgroundBackup(60000)); // today's file is there
 }
 
 void TestDataServices::exportWritesTitlesAndTextCells()

@@ -1,0 +1,62 @@
+#include "DataClear.h"
+
+#include "Database.h"
+
+namespace DataClear {
+
+namespace {
+
+struct GroupDef
+{
+    const char* caption;
+    QList<const char*> statements;
+};
+
+const GroupDef& def(Group g)
+{
+    // Sales outs and returns share depotM/depotD: headers by flag, lines by their code's prefix.
+    static const GroupDef defs[GroupCount] = {
+        {"销售订货单", {"delete from ddDepotD", "delete from ddDepotM"}},
+        {"销售出库单", {"delete from depotM where F_flag = -2", "delete from depotD where F_code Like 'XSD%' "}},
+        {"销售退货单", {"delete from depotM where F_flag = 2", "delete from depotD where F_code Like 'XTD%' "}},
+        {"销售收款单", {"delete from cashPayM ", "delete from cashPayD "}},
+        {"客户档案", {"delete from t_client "}},
+        {"员工档案", {"delete from t_employee"}},
+        {"货品资料", {"delete from t_goods ", "delete from t_begDept "}},
+        {"选项..", {"delete from t_code ", "delete from t_treecode "}},
+    };
+    return defs[g];
+}
+
+} // namespace
+
+QString Caption(Group g)
+{
+    return QString::fromUtf8(def(g).caption);
+}
+
+bool Clear(Database& db, const QList<Group>& groups, QString* error)
+{
+    Transaction t(db);
+    if (!t.started()) {
+        if (error) *error = db.lastError();
+        return false;
+    }
+    for (int g = 0; g < GroupCount; ++g) {
+        if (!groups.contains(Group(g)))
+            continue;
+        for (const char* statement : def(Group(g)).statements) {
+            if (!db.exec(Sql(QString::fromUtf8(statement)))) {
+                if (error) *error = db.lastError();
+                return false; // rolled back by t
+            }
+        }
+    }
+    if (!t.commit()) {
+        if (error) *error = db.lastError();
+        return false;
+    }
+    return true;
+}
+
+} // namespace DataClear
