@@ -34,6 +34,10 @@ public:
     // faster than citext, SQLite needs nothing.
     virtual QString textKey(const QString& expr) const { return expr; }
 
+    // Rows one INSERT statement carries in Database::insertRows: 1 means one prepared statement
+    // executed again per row (cheap in process), more means a multi-row VALUES list.
+    virtual int rowsPerInsert(int columns) const { Q_UNUSED(columns); return 1; }
+
     // Writes a full copy of the open database to file (which must not exist yet).
     virtual bool backup(Database& db, const QString& file, QString* error) const = 0;
 
