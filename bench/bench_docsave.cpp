@@ -158,16 +158,25 @@ int main(int argc, char** argv)
         std::vector<double> bareMs, saveMs;
         QElapsedTimer timer;
         for (int r = -3; r < rounds && rc == 0; ++r) { // three rounds to warm up, not counted
-            timer.start();
-            if (!bare()) {
+            // Every other round the save goes first, so that neither side always follows the clean-up.
+            double b = 0, v = 0;
+            DocResult saved;
+            bool bareOk = true;
+            for (int side = 0; side < 2; ++side) {
+                timer.start();
+                if ((side == 0) == (r % 2 == 0)) {
+                    bareOk = bare();
+                    b = double(timer.nsecsElapsed()) / 1e6;
+                } else {
+                    saved = store.save(doc, op);
+                    v = double(timer.nsecsElapsed()) / 1e6;
+                }
+            }
+            if (!bareOk) {
                 std::fprintf(stderr, "bare inserts failed: %s\n", qPrintable(db.lastError()));
                 rc = 1;
                 break;
             }
-            const double b = double(timer.nsecsElapsed()) / 1e6;
-            timer.start();
-            const DocResult saved = store.save(doc, op);
-            const double v = double(timer.nsecsElapsed()) / 1e6;
             if (!saved.ok || saved.total != total) {
                 std::fprintf(stderr, "save failed: %s %s\n", qPrintable(saved.message), qPrintable(saved.detail));
                 rc = 1;
