@@ -1,7 +1,8 @@
 // tarvo-cli doc: sales documents through the same store as the editor windows.
 //   doc new KIND --json FILE|-          saves a new document, prints its code
 //   doc show CODE                       the document with its lines
-//   doc list KIND [--day D | --from D --to D]
+//   doc list KIND [--day D | --from D --to D]   the day of making (the editors' list day, default
+//                                              today), or a period of document dates
 //   doc check|uncheck|delete CODE
 //   doc invoice CODE --date D --type T --number N | --clear
 // KIND is a code prefix (XDD, XSD, XTD, SKD, YFD). show and list write JSON (the default) or CSV;

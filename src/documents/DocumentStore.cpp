@@ -4,6 +4,7 @@
 #include "DataDm.h"
 #include "Database.h"
 
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -70,6 +71,7 @@ DocumentHeader headerFrom(const QSqlRecord& r)
 DocumentLine lineFrom(const QSqlRecord& r)
 {
     DocumentLine l;
+    l.id = field(r, "F_ID").toLongLong();
     l.goodCode = text(r, "F_GoodCode");
     l.goodName = text(r, "F_GoodName");
     l.type = text(r, "F_Type");
@@ -241,14 +243,9 @@ QString DocumentStore::nextCode(QString* error)
 bool DocumentStore::insertLines(const QString& code, const QList<DocumentLine>& lines)
 {
     QStringList columns;
-    QList<QVariantList> rows;
-    rows.reserve(lines.size());
-    auto v = [](const SqlValue& s) { return s.variant(); };
     if (m_kind.lines == DocLines::Receivable) {
         columns = {QStringLiteral("F_Code"), QStringLiteral("F_CGDCode"), QStringLiteral("F_TotalPrice"),
                    QStringLiteral("F_Mem")};
-        for (const DocumentLine& l : lines)
-            rows.append({v(code), v(l.cgdCode.trimmed()), v(l.total), v(l.mem)});
     } else {
         columns = {QStringLiteral("F_Code"), QStringLiteral("F_GoodCode"), QStringLiteral("F_GoodName"),
                    QStringLiteral("F_Type"), QStringLiteral("F_Spec"), QStringLiteral("F_Unit"),
@@ -256,15 +253,29 @@ bool DocumentStore::insertLines(const QString& code, const QList<DocumentLine>& 
                    QStringLiteral("F_TotalPrice"), QStringLiteral("F_Mem")};
         if (m_kind.linesCarryOrderCode)
             columns << QStringLiteral("F_JHcode") << QStringLiteral("F_OldCode");
-        for (const DocumentLine& l : lines) {
-            QVariantList row{v(code), v(l.goodCode.trimmed()), v(l.goodName), v(l.type), v(l.spec), v(l.unit),
-                             v(l.amount), v(l.price), v(l.rate), v(l.total), v(l.mem)};
+    }
+    auto v = [](const SqlValue& s) { return s.variant(); };
+    // Lines stored before go back under their own F_ID, new ones get the next ids after them.
+    QList<QVariantList> kept, added;
+    for (const DocumentLine& l : lines) {
+        QVariantList row;
+        if (m_kind.lines == DocLines::Receivable) {
+            row = {v(code), v(l.cgdCode.trimmed()), v(l.total), v(l.mem)};
+        } else {
+            row = {v(code), v(l.goodCode.trimmed()), v(l.goodName), v(l.type), v(l.spec), v(l.unit),
+                   v(l.amount), v(l.price), v(l.rate), v(l.total), v(l.mem)};
             if (m_kind.linesCarryOrderCode)
                 row << v(l.jhCode.trimmed()) << v(l.oldCode.trimmed());
-            rows.append(row);
+        }
+        if (l.id > 0) {
+            row.prepend(l.id);
+            kept.append(row);
+        } else {
+            added.append(row);
         }
     }
-    return m_db.insertRows(m_kind.lineTable, columns, rows);
+    return (kept.isEmpty() || m_db.insertRows(m_kind.lineTable, QStringList{QStringLiteral("F_ID")} + columns, kept)) &&
+           m_db.insertRows(m_kind.lineTable, columns, added);
 }
 
 DocResult DocumentStore::save(Document doc, const DocOperator& op)
@@ -291,9 +302,16 @@ DocResult DocumentStore::save(Document doc, const DocOperator& op)
         doc.lines.clear();
     if (m_kind.dropsEmptyLastLine && !doc.lines.isEmpty() && doc.lines.last().isBlankGoodsLine())
         doc.lines.removeLast();
-    if (m_kind.lines == DocLines::Goods)
-        for (DocumentLine& l : doc.lines)
+    QSet<qint64> ids;
+    for (DocumentLine& l : doc.lines) {
+        if (l.id > 0 && (ids.contains(l.id) || (ids.insert(l.id), false)))
+            l.id = -1; // a line copied within the document is a new line
+        if (m_kind.lines == DocLines::Goods)
             l.total = LineAmount(l.amount, l.price, l.rate);
+        // Lines copied from another document (an order into a sales out) are new lines here.
+        if (isNew)
+            l.id = -1;
+    }
     if (!h.madeOn.isValid())
         h.madeOn = Today();
     if (!h.makeDate.isValid())

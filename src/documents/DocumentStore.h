@@ -15,6 +15,10 @@ class Sql;
 // document it settles (cgdCode) and the amount received (total).
 struct DocumentLine
 {
+    // F_ID of the stored line; -1 for a line not yet stored. An edited document's lines keep
+    // theirs, so "the last price" (the highest F_ID) stays the line last entered, not the line
+    // last saved again.
+    qint64 id = -1;
     QString goodCode;
     QString goodName;
     QString type;

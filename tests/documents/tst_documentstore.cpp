@@ -2,6 +2,7 @@
 // locks, deleting, invoices, and many workstations saving at once.
 
 #include "AppState.h"
+#include "DataDm.h"
 #include "Database.h"
 #include "DocumentStore.h"
 #include "TestDb.h"
@@ -192,6 +193,21 @@ void TestDocumentStore::editedDocumentKeepsCode()
     QCOMPARE(again->header.maker, clerk().name);
     QCOMPARE(again->lines.size(), 2);
     QCOMPARE(count(Sql("select count(*) from depotM")), 1);
+    // The stored line keeps its F_ID, the added one comes after it; a copy within the document is new.
+    QCOMPARE(again->lines.at(0).id, doc->lines.at(0).id);
+    QVERIFY(again->lines.at(1).id > again->lines.at(0).id);
+    Document copied = *again;
+    copied.lines.append(copied.lines.at(0));
+    QVERIFY(out.save(copied, clerk()).ok);
+    QCOMPARE(out.load(a.code)->lines.size(), 3);
+
+    // Saving an older document again does not make its prices the last ones.
+    appState().UseLastPrice = true;
+    QVERIFY(out.save(salesDoc({goodsLine("G1", 1, "11")}), superUser()).ok);
+    QCOMPARE(TestDb::dm()->LastSalePrice(QStringLiteral("G1"), QString(), -2), Money::fromString("11"));
+    QVERIFY(out.save(*out.load(a.code), superUser()).ok);
+    QCOMPARE(TestDb::dm()->LastSalePrice(QStringLiteral("G1"), QString(), -2), Money::fromString("11"));
+    appState().UseLastPrice = false;
 }
 
 void TestDocumentStore::thousandthOfDayRefused()
