@@ -304,13 +304,14 @@ DocResult DocumentStore::save(Document doc, const DocOperator& op)
         doc.lines.removeLast();
     QSet<qint64> ids;
     for (DocumentLine& l : doc.lines) {
-        if (l.id > 0 && (ids.contains(l.id) || (ids.insert(l.id), false)))
-            l.id = -1; // a line copied within the document is a new line
         if (m_kind.lines == DocLines::Goods)
             l.total = LineAmount(l.amount, l.price, l.rate);
-        // Lines copied from another document (an order into a sales out) are new lines here.
-        if (isNew)
+        // Lines copied from another document (an order into a sales out), or a second copy of a
+        // line within this one, are new lines.
+        if (isNew || ids.contains(l.id))
             l.id = -1;
+        else if (l.id > 0)
+            ids.insert(l.id);
     }
     if (!h.madeOn.isValid())
         h.madeOn = Today();
