@@ -10,3 +10,4 @@ int cliBackup(CliSession& session, const QStringList& args);
 int cliRestore(CliSession& session, const QStringList& args);
 int cliClear(CliSession& session, const QStringList& args);
 int cliImport(CliSession& session, const QStringList& args);
+int cliDoc(CliSession& session, const QStringList& args);

@@ -3,6 +3,7 @@
 #include "AppState.h"
 #include "DataBackup.h"
 #include "Dialect.h"
+#include "DocumentKinds.h"
 #include "ExcelExport.h"
 #include "IniFile.h"
 #include "Messages.h"
@@ -192,8 +193,17 @@ Sql TdmData::MaxCodeQuery(const QString& headerTable, const QString& prefix, int
 
 QString TdmData::NextCode(const Sql& maxCodeQuery, const QString& prefix, int width, QString* error)
 {
+    if (!m_db) {
+        if (error) *error = DataDmText::OperFailed;
+        return QString();
+    }
+    return NextDocumentCode(*m_db, maxCodeQuery, prefix, width, error);
+}
+
+QString NextDocumentCode(Database& db, const Sql& maxCodeQuery, const QString& prefix, int width, QString* error)
+{
     bool ok = false;
-    const QVariant v = m_db ? m_db->scalar(maxCodeQuery, &ok) : QVariant();
+    const QVariant v = db.scalar(maxCodeQuery, &ok);
     if (!ok) {
         if (error) *error = DataDmText::OperFailed;
         return QString();
@@ -406,10 +416,12 @@ Money TdmData::lastPrice(const QString& head, const QString& lines, const QStrin
 
 Money TdmData::LastSalePrice(const QString& goodsCode, const QString& client, int flag)
 {
-    return lastPrice(QStringLiteral("depotM"), QStringLiteral("depotD"), goodsCode, client, flag);
+    const DocumentKind& k = documentKind(DocKind::SalesOut);
+    return lastPrice(k.headerTable, k.lineTable, goodsCode, client, flag);
 }
 
 Money TdmData::LastOrderPrice(const QString& goodsCode, const QString& client, int flag)
 {
-    return lastPrice(QStringLiteral("ddDepotM"), QStringLiteral("ddDepotD"), goodsCode, client, flag);
+    const DocumentKind& k = documentKind(DocKind::Order);
+    return lastPrice(k.headerTable, k.lineTable, goodsCode, client, flag);
 }

@@ -99,6 +99,10 @@ private:
     QString m_connectionName;
 };
 
+// NextCode on a given connection (the document store's, which may run inside its transaction).
+QString NextDocumentCode(Database& db, const Sql& maxCodeQuery, const QString& prefix, int width,
+                         QString* error = nullptr);
+
 // The data module of the process.
 extern TdmData* dmData;
 

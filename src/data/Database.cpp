@@ -188,6 +188,59 @@ qint64 Database::insertReturningId(const Sql& insert)
     return ok && v.isValid() ? v.toLongLong() : -1;
 }
 
+bool Database::insertRows(const QString& table, const QStringList& columns, const QList<QVariantList>& rows)
+{
+    Q_ASSERT(Sql::isIdentifier(table));
+    if (rows.isEmpty())
+        return true;
+    const QString head = QStringLiteral("insert into ") + table + QStringLiteral("(") + columns.join(u',') +
+                         QStringLiteral(") values ");
+    QString tuple = QStringLiteral("(?");
+    for (qsizetype c = 1; c < columns.size(); ++c)
+        tuple += QStringLiteral(",?");
+    tuple += u')';
+    const int perInsert = m_dialect->rowsPerInsert(int(columns.size()));
+    if (perInsert <= 1) {
+        QSqlQuery q(m_db);
+        if (!q.prepare(head + tuple)) {
+            setError(q.lastError().text());
+            return false;
+        }
+        for (const QVariantList& row : rows) {
+            for (qsizetype c = 0; c < row.size(); ++c)
+                q.bindValue(int(c), row.at(c));
+            if (!q.exec()) {
+                setError(q.lastError().text());
+                return false;
+            }
+        }
+        return true;
+    }
+    for (qsizetype from = 0; from < rows.size(); from += perInsert) {
+        const qsizetype n = qMin<qsizetype>(perInsert, rows.size() - from);
+        QString text = head;
+        text.reserve(head.size() + n * (tuple.size() + 1));
+        for (qsizetype i = 0; i < n; ++i) {
+            if (i)
+                text += u',';
+            text += tuple;
+        }
+        QSqlQuery q(m_db);
+        if (!q.prepare(text)) {
+            setError(q.lastError().text());
+            return false;
+        }
+        for (qsizetype i = 0; i < n; ++i)
+            for (const QVariant& v : rows.at(from + i))
+                q.addBindValue(v);
+        if (!q.exec()) {
+            setError(q.lastError().text());
+            return false;
+        }
+    }
+    return true;
+}
+
 Transaction::Transaction(Database& db) : m_db(db)
 {
     m_db.clearError();

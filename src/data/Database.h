@@ -46,6 +46,10 @@ public:
     QVariant scalar(const Sql& sql, bool* ok = nullptr);
     // INSERT … RETURNING F_ID (both engines accept it); -1 on error.
     qint64 insertReturningId(const Sql& insert);
+    // Inserts rows (one value list per row, in the order of columns) into table: fixed names of
+    // the program, never a person's text. SQLite runs one prepared statement again per row; an
+    // engine that gains from it gets multi-row INSERTs instead (one round trip per batch).
+    bool insertRows(const QString& table, const QStringList& columns, const QList<QVariantList>& rows);
     // Creates the work tables if missing (after connecting, and after a restore replaced the data).
     bool createWorkTables();
 

@@ -362,6 +362,10 @@ public:
             .arg(table.toLower());
     }
     QString textKey(const QString& expr) const override { return QLatin1Char('(') + expr + QStringLiteral(")::text"); }
+    // Every statement is a round trip to the server: one INSERT per batch, within the protocol's
+    // 65,535 parameters.
+    int rowsPerInsert(int columns) const override { return qMax(1, qMin(1000, 60000 / qMax(1, columns))); }
+
     QString resultColumnType(int metaType) const override
     {
         switch (metaType) {

@@ -77,5 +77,10 @@ public:
                               QString* error) const = 0;
     virtual bool finishRestore(Database& db, bool applied, QString* error) const = 0;
 
+    // Rows one INSERT statement carries in Database::insertRows: 1 means one prepared statement
+    // executed again per row (cheap in process), more means a multi-row VALUES list.
+    virtual int rowsPerInsert(int columns) const { Q_UNUSED(columns); return 1; }
+
+
     static const Dialect& forEngine(Engine e);
 };

@@ -8,7 +8,7 @@
 
 bool IsLineDocMode(int docMode)
 {
-    return docMode == DocSalesOut || docMode == DocSalesReturn || docMode == DocSalesOrder;
+    return documentKindByDocMode(docMode) != nullptr;
 }
 
 Sql GoodsPickerQuery(const GoodsPickerFilter& f, const Dialect* dialect)
@@ -36,12 +36,15 @@ bool GoodsLineAdder::clearExclusions()
 
 Money GoodsLineAdder::priceFor(const QString& goodsCode, int docMode, const QString& client)
 {
-    switch (docMode) {
-    case DocSalesOut: return m_dm.LastSalePrice(goodsCode, client, -2);
-    case DocSalesReturn: return m_dm.LastSalePrice(goodsCode, client, 2);
-    case DocSalesOrder: return m_dm.LastOrderPrice(goodsCode, client, -1);
-    default: return Money();
+    const DocumentKind* kind = documentKindByDocMode(docMode);
+    if (!kind)
+        return Money();
+    switch (kind->priceSource) {
+    case PriceSource::LastSale: return m_dm.LastSalePrice(goodsCode, client, kind->priceFlag);
+    case PriceSource::LastOrder: return m_dm.LastOrderPrice(goodsCode, client, kind->priceFlag);
+    case PriceSource::None: break;
     }
+    return Money();
 }
 
 bool GoodsLineAdder::addLine(const QString& goodsCode, int docMode, GoodsLineReceiver& receiver)

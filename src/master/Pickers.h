@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DocumentKinds.h"
 #include "Money.h"
 #include "Sql.h"
 
@@ -9,10 +10,7 @@ class Database;
 class Dialect;
 class TdmData;
 
-// Document kinds the goods picker adds lines to, and how each prices a new line.
-enum DocMode { DocSalesOut = -2, DocSalesReturn = 2, DocSalesOrder = 12 };
-
-// True for the three kinds above.
+// True for a mode of a document kind with goods lines (DocMode, in the kind table).
 bool IsLineDocMode(int docMode);
 
 // What the goods picker filters on.
@@ -67,7 +65,7 @@ public:
     // receiver and puts the code on the exclusion list. False when the goods does not exist.
     bool addLine(const QString& goodsCode, int docMode, GoodsLineReceiver& receiver);
     // The price a new line of this kind gets: the last sale (or return) price, or the last order
-    // price, by the data module's rules.
+    // price, by the data module's rules, as the kind table says.
     Money priceFor(const QString& goodsCode, int docMode, const QString& client);
 
 private:

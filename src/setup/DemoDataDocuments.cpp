@@ -145,9 +145,9 @@ bool DemoBuilder::nextCode(int kind, int d, QString* code)
     const int n = ++m_dayCount[size_t(kind)];
     if (n > kMaxPerDay)
         return fail(QStringLiteral("%1 %2 的单号已用完（每天最多 %3 张）。")
-                        .arg(utf(kKindName[kind]), dayText(d))
+                        .arg(kindOf(kind).name, dayText(d))
                         .arg(kMaxPerDay));
-    *code = QLatin1String(kPrefix[kind]) + m_dayCode[size_t(d)] + QString::number(n).rightJustified(3, QLatin1Char('0'));
+    *code = kindOf(kind).prefix + m_dayCode[size_t(d)] + QString::number(n).rightJustified(3, QLatin1Char('0'));
     return true;
 }
 
@@ -223,7 +223,7 @@ bool DemoBuilder::makeOrder(int d)
         o.lines.push_back({g, l.price, l.rate, l.qty});
     }
     const CheckState c = checkState(d, true, m_goodsCheckers);
-    *m_ordM << ++m_ordMId << code << -1 << -1 << dayText(o.makeDay) << dayText(d)
+    *m_ordM << ++m_ordMId << code << kindOf(KOrder).flag << kindOf(KOrder).operFlag << dayText(o.makeDay) << dayText(d)
             << dayText(o.makeDay + m_rng.between(3, 30)) << pickFrom(m_rng, m_goodsMakers) << c.auditer
             << SqlValue::raw(c.audDate) << SqlValue::raw(c.flag) << m_clients[size_t(o.client)].name << QString()
             << m_employees[size_t(o.salesman)].name << o.oldCode << memo(DemoNames::orderMemos(), 150) + c.memoTail
@@ -310,7 +310,7 @@ bool DemoBuilder::makeSalesOut(int d)
     const CheckState c = checkState(d, true, m_goodsCheckers);
     // Invoices: about four sales outs in ten, entered while the document was still open.
     const bool invoiced = m_rng.chance(420);
-    *m_depM << ++m_depMId << code << -2 << 1 << dayText(makeDay) << dayText(d) << pickFrom(m_rng, m_goodsMakers)
+    *m_depM << ++m_depMId << code << kindOf(KSales).flag << kindOf(KSales).operFlag << dayText(makeDay) << dayText(d) << pickFrom(m_rng, m_goodsMakers)
             << c.auditer << SqlValue::raw(c.audDate) << SqlValue::raw(c.flag) << m_clients[size_t(client)].name
             << sale.depot << m_employees[size_t(salesman)].name << oldCode
             << memo(DemoNames::salesMemos(), 120) + c.memoTail << total << invoiced;
@@ -388,7 +388,7 @@ bool DemoBuilder::makeReturn(int d)
     }
     const CheckState c = checkState(d, true, m_goodsCheckers);
     const int salesman = m_employees[size_t(sale.salesman)].until >= d ? sale.salesman : salesmanFor(sale.client, d);
-    *m_depM << ++m_depMId << code << 2 << -1 << dayText(d) << dayText(d) << pickFrom(m_rng, m_goodsMakers)
+    *m_depM << ++m_depMId << code << kindOf(KReturn).flag << kindOf(KReturn).operFlag << dayText(d) << dayText(d) << pickFrom(m_rng, m_goodsMakers)
             << c.auditer << SqlValue::raw(c.audDate) << SqlValue::raw(c.flag) << m_clients[size_t(sale.client)].name
             << sale.depot << m_employees[size_t(salesman)].name << QString()
             << memo(DemoNames::returnMemos(), 600) + c.memoTail << total << false << kAbsentDate << QString()
@@ -438,7 +438,7 @@ bool DemoBuilder::makeReceipt(int d)
     const CheckState c = checkState(d, false, m_cashCheckers);
     const QString payMode = pickFrom(m_rng, m_payModes);
     const QString oldCode = payMode.contains(QStringLiteral("支票")) ? QStringLiteral("ZP") + digits(m_rng, 8) : QString();
-    *m_cashM << ++m_cashMId << code << 1 << 1 << dayText(d) << dayText(d) << pickFrom(m_rng, m_cashMakers)
+    *m_cashM << ++m_cashMId << code << kindOf(KReceipt).flag << kindOf(KReceipt).operFlag << dayText(d) << dayText(d) << pickFrom(m_rng, m_cashMakers)
              << c.auditer << SqlValue::raw(c.flag) << m_clients[size_t(client)].name << pickFrom(m_rng, m_accounts)
              << SqlNull{} << payMode << SqlNull{} << QString() << oldCode << c.memoTail << total;
     if (!m_cashM->endRow())
@@ -456,7 +456,7 @@ bool DemoBuilder::makePrepayment(int d)
     // Whole hundreds; now and then a prepayment is paid back (a negative amount).
     const bool refund = m_rng.chance(30);
     const Money amount = Money::fromUnits(qint64(m_rng.between(10, 500)) * 1000000 * (refund ? -1 : 1));
-    *m_cashM << ++m_cashMId << code << 8 << 1 << dayText(d) << dayText(d) << pickFrom(m_rng, m_cashMakers)
+    *m_cashM << ++m_cashMId << code << kindOf(KPrepay).flag << kindOf(KPrepay).operFlag << dayText(d) << dayText(d) << pickFrom(m_rng, m_cashMakers)
              << QString() << SqlNull{} << m_clients[size_t(client)].name << pickFrom(m_rng, m_accounts) << SqlNull{}
              << pickFrom(m_rng, m_payModes) << SqlNull{} << m_employees[size_t(pickHandler(d))].name
              << QStringLiteral("SJ") + digits(m_rng, 7) << (refund ? QStringLiteral("退还预付款") : QString())
@@ -479,20 +479,20 @@ bool DemoBuilder::writeDocuments()
                                QStringLiteral("F_GoodName"), QStringLiteral("F_Type"), QStringLiteral("F_Spec"),
                                QStringLiteral("F_Unit"), QStringLiteral("F_Amount"), QStringLiteral("F_Price"),
                                QStringLiteral("F_Rate"), QStringLiteral("F_TotalPrice"), QStringLiteral("F_Mem")};
-    m_ordM = writer(QStringLiteral("ddDepotM"), head + QStringList{QStringLiteral("F_JHdate")} + check);
-    m_ordD = writer(QStringLiteral("ddDepotD"), lines);
-    m_depM = writer(QStringLiteral("depotM"), head + check +
+    m_ordM = writer(kindOf(KOrder).headerTable, head + QStringList{QStringLiteral("F_JHdate")} + check);
+    m_ordD = writer(kindOf(KOrder).lineTable, lines);
+    m_depM = writer(kindOf(KSales).headerTable, head + check +
                                                  QStringList{QStringLiteral("F_KPflag"), QStringLiteral("F_KPdate"),
                                                              QStringLiteral("F_KPtype"), QStringLiteral("F_KPcode")});
-    m_depD = writer(QStringLiteral("depotD"), lines + QStringList{QStringLiteral("F_JHcode"), QStringLiteral("F_OldCode")});
-    m_cashM = writer(QStringLiteral("cashPayM"),
+    m_depD = writer(kindOf(KSales).lineTable, lines + QStringList{QStringLiteral("F_JHcode"), QStringLiteral("F_OldCode")});
+    m_cashM = writer(kindOf(KReceipt).headerTable,
                      head + QStringList{QStringLiteral("F_Maker"), QStringLiteral("F_Auditer"),
                                         QStringLiteral("F_CheckFlag"), QStringLiteral("F_Client"),
                                         QStringLiteral("F_Account"), QStringLiteral("F_OutAccount"),
                                         QStringLiteral("F_PayMode"), QStringLiteral("F_PayType"),
                                         QStringLiteral("F_EmpName"), QStringLiteral("F_OldCode"), QStringLiteral("F_Mem"),
                                         QStringLiteral("F_TotalPrice")});
-    m_cashD = writer(QStringLiteral("cashPayD"), {QStringLiteral("F_ID"), QStringLiteral("F_Code"),
+    m_cashD = writer(kindOf(KReceipt).lineTable, {QStringLiteral("F_ID"), QStringLiteral("F_Code"),
                                                  QStringLiteral("F_CGDCode"), QStringLiteral("F_TotalPrice"),
                                                  QStringLiteral("F_Mem")});
 

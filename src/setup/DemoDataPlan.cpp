@@ -6,8 +6,6 @@
 
 namespace DemoGen {
 
-const char* const kPrefix[KindCount] = {"XDD", "XSD", "XTD", "SKD", "YFD"};
-const char* const kKindName[KindCount] = {"销售订单", "销售出库单", "销售退货单", "销售收款单", "客户预付款单"};
 // Most documents are sales outs.
 const int kShare[KindCount] = {12, 55, 5, 22, 6};
 
@@ -121,7 +119,7 @@ bool makePlan(const DemoOptions& o, Plan* p, QString* error)
             *error = QStringLiteral("演示单据数量 %1 太多：%2每天最多只能编号 %3 张（单号的流水号为三位），"
                                     "%4 天内最多约可生成 %5 张演示单据。")
                          .arg(o.documents)
-                         .arg(QString::fromUtf8(kKindName[kind]))
+                         .arg(kindOf(kind).name)
                          .arg(kMaxPerDay)
                          .arg(p->days)
                          .arg(qint64(kMaxPerDay) * p->days * 100 / kShare[KSales]);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DemoData.h"
+#include "DocumentKinds.h"
 
 #include <QDate>
 #include <QString>
@@ -14,8 +15,11 @@ namespace DemoGen {
 constexpr int kMaxPerDay = 999;
 
 enum Kind { KOrder, KSales, KReturn, KReceipt, KPrepay, KindCount };
-extern const char* const kPrefix[KindCount];
-extern const char* const kKindName[KindCount];
+static_assert(KOrder == int(DocKind::Order) && KSales == int(DocKind::SalesOut) &&
+              KReturn == int(DocKind::SalesReturn) && KReceipt == int(DocKind::Receipt) &&
+              KPrepay == int(DocKind::Prepayment));
+// Tables, flags and prefix of a kind: the document-kind table.
+inline const DocumentKind& kindOf(int kind) { return documentKind(DocKind(kind)); }
 // Share of each kind among the documents, in percent.
 extern const int kShare[KindCount];
 

@@ -1,0 +1,593 @@
+#include "DocumentStore.h"
+
+#include "AppState.h"
+#include "DataDm.h"
+#include "Database.h"
+
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Saves that lost the race for their code to another workstation, one after the other: each
+// attempt takes the code after the one just committed, so only as many writers as save at the
+// same moment can be ahead; the bound only stops a loop that would never end.
+constexpr int kMaxRenumbers = 200;
+// Failures with the code still free (a busy SQLite file, a dropped snapshot) are tried again this
+// often before the save is reported as failed.
+constexpr int kMaxRetries = 3;
+
+QDate readDate(const QVariant& v)
+{
+    if (v.isNull() || !v.isValid())
+        return QDate();
+    if (v.metaType().id() == QMetaType::QDate)
+        return v.toDate();
+    return QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd"));
+}
+
+QVariant field(const QSqlRecord& r, const char* name)
+{
+    const int i = r.indexOf(QLatin1String(name));
+    return i < 0 ? QVariant() : r.value(i);
+}
+
+QString text(const QSqlRecord& r, const char* name)
+{
+    return field(r, name).toString();
+}
+
+DocumentHeader headerFrom(const QSqlRecord& r)
+{
+    DocumentHeader h;
+    h.id = field(r, "F_ID").toLongLong();
+    h.code = text(r, "F_Code");
+    h.makeDate = readDate(field(r, "F_MakeDate"));
+    h.madeOn = readDate(field(r, "F_date"));
+    h.maker = text(r, "F_Maker");
+    h.auditer = text(r, "F_Auditer");
+    h.audDate = readDate(field(r, "F_AudDate"));
+    h.checked = field(r, "F_CheckFlag").toInt() != 0;
+    h.client = text(r, "F_Client");
+    h.depot = text(r, "F_Depot");
+    h.empName = text(r, "F_EmpName");
+    h.oldCode = text(r, "F_OldCode");
+    h.mem = text(r, "F_Mem");
+    h.total = Money::fromVariant(field(r, "F_TotalPrice"));
+    h.invoiced = field(r, "F_KPflag").toInt() != 0;
+    h.invoiceDate = readDate(field(r, "F_KPdate"));
+    h.invoiceType = text(r, "F_KPtype");
+    h.invoiceNumber = text(r, "F_KPcode");
+    h.deliveryDate = readDate(field(r, "F_JHdate"));
+    h.account = text(r, "F_Account");
+    h.payMode = text(r, "F_PayMode");
+    return h;
+}
+
+DocumentLine lineFrom(const QSqlRecord& r)
+{
+    DocumentLine l;
+    l.id = field(r, "F_ID").toLongLong();
+    l.goodCode = text(r, "F_GoodCode");
+    l.goodName = text(r, "F_GoodName");
+    l.type = text(r, "F_Type");
+    l.spec = text(r, "F_Spec");
+    l.unit = text(r, "F_Unit");
+    l.amount = field(r, "F_Amount").toDouble();
+    l.price = Money::fromVariant(field(r, "F_Price"));
+    const QVariant rate = field(r, "F_Rate");
+    l.rate = rate.isNull() ? 1.0 : rate.toDouble();
+    l.total = Money::fromVariant(field(r, "F_TotalPrice"));
+    l.jhCode = text(r, "F_JHcode");
+    l.oldCode = text(r, "F_OldCode");
+    l.cgdCode = text(r, "F_CGDCode");
+    l.mem = text(r, "F_Mem");
+    return l;
+}
+
+QString absentIfInvalid(const QDate& d)
+{
+    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : DocText::AbsentDate;
+}
+
+} // namespace
+
+Money LineAmount(double amount, Money price, double rate)
+{
+    // One rounding, of the whole product, to the four decimals of the money columns. (The stored
+    // amounts of older documents were floating sums; they differ from these in binary noise only.)
+    return price.times(amount * rate);
+}
+
+std::optional<DocOperator> DocOperator::load(Database& db, const QString& code, QString* error)
+{
+    QSqlQuery q;
+    if (!db.query(Sql(QStringLiteral("select F_Name, F_new, F_edit, F_del, F_check, F_set from OperList "
+                                     "where F_Code = ? and (F_Flag = 0 OR F_Flag IS NULL)"),
+                      {code}),
+                  q)) {
+        if (error)
+            *error = db.lastError();
+        return std::nullopt;
+    }
+    if (!q.next())
+        return std::nullopt;
+    DocOperator op;
+    op.code = code;
+    op.name = q.value(0).toString();
+    if (op.isSuperUser()) {
+        op.canNew = op.canEdit = op.canDelete = op.canCheck = op.canSet = true;
+    } else {
+        op.canNew = q.value(1).toInt() != 0;
+        op.canEdit = q.value(2).toInt() != 0;
+        op.canDelete = q.value(3).toInt() != 0;
+        op.canCheck = q.value(4).toInt() != 0;
+        op.canSet = q.value(5).toInt() != 0;
+    }
+    return op;
+}
+
+DocResult DocumentStore::refuse(const QString& message, DocField focus)
+{
+    DocResult r;
+    r.message = message;
+    r.focus = focus;
+    return r;
+}
+
+DocResult DocumentStore::fail(const QString& detail)
+{
+    m_error = detail;
+    DocResult r;
+    r.failed = true;
+    r.message = DocText::SaveFailed;
+    r.detail = detail;
+    return r;
+}
+
+QString DocumentStore::uncheckedCondition() const
+{
+    return m_kind.checkable ? QStringLiteral(" and (F_CheckFlag = 0 or F_CheckFlag is null)") : QString();
+}
+
+DocResult DocumentStore::whyUnchanged(const Sql& rowQuery)
+{
+    bool ok = false;
+    const QVariant flag = m_db.scalar(rowQuery, &ok);
+    if (!ok)
+        return fail(m_db.lastError());
+    // A checked document is a notice; one that is gone is an error.
+    DocResult r = refuse(flag.isValid() ? DocText::Checked : DocText::Gone);
+    r.failed = !flag.isValid();
+    return r;
+}
+
+QList<DocumentHeader> DocumentStore::headers(const Sql& query, bool* ok)
+{
+    QList<DocumentHeader> list;
+    QSqlQuery q;
+    const bool good = m_db.query(query, q);
+    while (good && q.next())
+        list.append(headerFrom(q.record()));
+    if (!good)
+        m_error = m_db.lastError();
+    if (ok)
+        *ok = good;
+    return list;
+}
+
+QList<DocumentHeader> DocumentStore::dayList(const QDate& day, bool* ok)
+{
+    return headers(Sql(QStringLiteral("select * from ") + m_kind.headerTable + QStringLiteral(" where ") +
+                           m_kind.dayCondition + QStringLiteral(" and F_date = ? order by F_Code"),
+                       {day}),
+                   ok);
+}
+
+QList<DocumentHeader> DocumentStore::periodList(const QDate& from, const QDate& to, bool* ok)
+{
+    return headers(Sql(QStringLiteral("select * from ") + m_kind.headerTable + QStringLiteral(" where ") +
+                           m_kind.dayCondition + QStringLiteral(" and F_MakeDate >= ? and F_MakeDate <= ? order by F_Code"),
+                       {from, to}),
+                   ok);
+}
+
+std::optional<Document> DocumentStore::loadWhere(const Sql& where)
+{
+    Sql head(QStringLiteral("select * from ") + m_kind.headerTable + QStringLiteral(" where F_Flag = ?"), {m_kind.flag});
+    head.add(where);
+    QSqlQuery q;
+    if (!m_db.query(head, q)) {
+        m_error = m_db.lastError();
+        return std::nullopt;
+    }
+    m_error.clear();
+    if (!q.next())
+        return std::nullopt;
+    Document doc;
+    doc.header = headerFrom(q.record());
+    if (m_kind.hasLines()) {
+        if (!m_db.query(Sql(QStringLiteral("select * from ") + m_kind.lineTable +
+                                QStringLiteral(" where F_Code = ? order by F_ID"),
+                            {doc.header.code}),
+                        q)) {
+            m_error = m_db.lastError();
+            return std::nullopt;
+        }
+        while (q.next())
+            doc.lines.append(lineFrom(q.record()));
+    }
+    return doc;
+}
+
+std::optional<Document> DocumentStore::load(const QString& code)
+{
+    return loadWhere(Sql(QStringLiteral(" and F_Code = ?"), {code.trimmed()}));
+}
+
+std::optional<Document> DocumentStore::loadById(qint64 id)
+{
+    return loadWhere(Sql(QStringLiteral(" and F_ID = ?"), {id}));
+}
+
+QString DocumentStore::nextCode(QString* error)
+{
+    return NextDocumentCode(m_db, TdmData::MaxCodeQuery(m_kind.headerTable, m_kind.prefix, m_kind.flag, Today()),
+                            m_kind.prefix, 3, error);
+}
+
+bool DocumentStore::insertLines(const QString& code, const QList<DocumentLine>& lines)
+{
+    QStringList columns;
+    if (m_kind.lines == DocLines::Receivable) {
+        columns = {QStringLiteral("F_Code"), QStringLiteral("F_CGDCode"), QStringLiteral("F_TotalPrice"),
+                   QStringLiteral("F_Mem")};
+    } else {
+        columns = {QStringLiteral("F_Code"), QStringLiteral("F_GoodCode"), QStringLiteral("F_GoodName"),
+                   QStringLiteral("F_Type"), QStringLiteral("F_Spec"), QStringLiteral("F_Unit"),
+                   QStringLiteral("F_Amount"), QStringLiteral("F_Price"), QStringLiteral("F_Rate"),
+                   QStringLiteral("F_TotalPrice"), QStringLiteral("F_Mem")};
+        if (m_kind.linesCarryOrderCode)
+            columns << QStringLiteral("F_JHcode") << QStringLiteral("F_OldCode");
+    }
+    auto v = [](const SqlValue& s) { return s.variant(); };
+    // Lines stored before go back under their own F_ID, new ones get the next ids after them.
+    QList<QVariantList> kept, added;
+    for (const DocumentLine& l : lines) {
+        QVariantList row;
+        if (m_kind.lines == DocLines::Receivable) {
+            row = {v(code), v(l.cgdCode.trimmed()), v(l.total), v(l.mem)};
+        } else {
+            row = {v(code), v(l.goodCode.trimmed()), v(l.goodName), v(l.type), v(l.spec), v(l.unit),
+                   v(l.amount), v(l.price), v(l.rate), v(l.total), v(l.mem)};
+            if (m_kind.linesCarryOrderCode)
+                row << v(l.jhCode.trimmed()) << v(l.oldCode.trimmed());
+        }
+        if (l.id > 0) {
+            row.prepend(l.id);
+            kept.append(row);
+        } else {
+            added.append(row);
+        }
+    }
+    return (kept.isEmpty() || m_db.insertRows(m_kind.lineTable, QStringList{QStringLiteral("F_ID")} + columns, kept)) &&
+           m_db.insertRows(m_kind.lineTable, columns, added);
+}
+
+DocResult DocumentStore::save(Document doc, const DocOperator& op)
+{
+    DocumentHeader& h = doc.header;
+    const bool isNew = h.id < 0;
+    if (isNew ? !op.canNew : !op.canEdit)
+        return refuse(isNew ? DocText::NoRightNew : DocText::NoRightEdit);
+    for (const RequiredBox& box : m_kind.required) {
+        bool empty = false;
+        switch (box.field) {
+        case DocField::Depot: empty = h.depot.trimmed().isEmpty(); break;
+        case DocField::Client: empty = h.client.trimmed().isEmpty(); break;
+        case DocField::EmpName: empty = h.empName.trimmed().isEmpty(); break;
+        case DocField::Account: empty = h.account.trimmed().isEmpty(); break;
+        case DocField::PayMode: empty = h.payMode.trimmed().isEmpty(); break;
+        case DocField::Total: empty = h.total.isZero(); break;
+        default: break;
+        }
+        if (empty)
+            return refuse(box.message, box.field);
+    }
+    if (!m_kind.hasLines())
+        doc.lines.clear();
+    if (m_kind.dropsEmptyLastLine && !doc.lines.isEmpty() && doc.lines.last().isBlankGoodsLine())
+        doc.lines.removeLast();
+    QSet<qint64> ids;
+    for (DocumentLine& l : doc.lines) {
+        if (m_kind.lines == DocLines::Goods)
+            l.total = LineAmount(l.amount, l.price, l.rate);
+        // Lines copied from another document (an order into a sales out), or a second copy of a
+        // line within this one, are new lines.
+        if (isNew || ids.contains(l.id))
+            l.id = -1;
+        else if (l.id > 0)
+            ids.insert(l.id);
+    }
+    if (!h.madeOn.isValid())
+        h.madeOn = Today();
+    if (!h.makeDate.isValid())
+        h.makeDate = Today();
+
+    // The header columns a save writes, besides code, flags and total. Auditer is written empty:
+    // only an unchecked document is saved, and the next save after an uncheck clears its name.
+    std::vector<std::pair<QString, SqlValue>> cols = {
+        {QStringLiteral("F_MakeDate"), h.makeDate},
+        {QStringLiteral("F_date"), h.madeOn},
+        {QStringLiteral("F_Maker"), op.name},
+        {QStringLiteral("F_Auditer"), QString()},
+        {QStringLiteral("F_Client"), h.client.trimmed()},
+        {QStringLiteral("F_EmpName"), m_kind.has(HasEmpName) ? h.empName.trimmed() : QString()},
+        {QStringLiteral("F_OldCode"), h.oldCode.trimmed()},
+        {QStringLiteral("F_Mem"), h.mem},
+    };
+    if (m_kind.has(HasDepot))
+        cols.push_back({QStringLiteral("F_Depot"), h.depot.trimmed()});
+    if (m_kind.has(HasInvoice)) {
+        cols.push_back({QStringLiteral("F_KPflag"), h.invoiced});
+        cols.push_back({QStringLiteral("F_KPdate"), h.invoiced ? absentIfInvalid(h.invoiceDate) : DocText::AbsentDate});
+        cols.push_back({QStringLiteral("F_KPtype"), h.invoiced ? h.invoiceType.trimmed() : QString()});
+        cols.push_back({QStringLiteral("F_KPcode"), h.invoiced ? h.invoiceNumber.trimmed() : QString()});
+    }
+    if (m_kind.has(HasDeliveryDate))
+        cols.push_back({QStringLiteral("F_JHdate"), absentIfInvalid(h.deliveryDate)});
+    if (m_kind.has(HasAccount)) {
+        cols.push_back({QStringLiteral("F_Account"), h.account.trimmed()});
+        cols.push_back({QStringLiteral("F_PayMode"), h.payMode.trimmed()});
+    }
+    if (!m_kind.hasLines())
+        cols.push_back({QStringLiteral("F_TotalPrice"), h.total});
+    // The total of a kind with lines: their sum as stored, read inside the saving transaction.
+    const QString totalOfLines = QStringLiteral("(select ROUND(CAST(COALESCE(SUM(F_TotalPrice),0) AS NUMERIC),4) from ") +
+                                 m_kind.lineTable + QStringLiteral(" where F_Code = ?)");
+
+    DocResult r;
+    QString code = h.code.trimmed();
+    int renumbers = 0, retries = 0;
+    for (;;) {
+        // Declared before the transaction: a statement that failed is freed only after the rollback
+        // (PostgreSQL refuses to free it inside the aborted transaction).
+        QSqlQuery q;
+        Transaction t(m_db);
+        if (!t.started())
+            return fail(m_db.db().lastError().text());
+        QString error;
+        if (isNew) {
+            bool fresh = code.isEmpty() || !code.startsWith(m_kind.prefix, Qt::CaseInsensitive);
+            if (!fresh) {
+                bool ok = false;
+                const QVariant taken = m_db.scalar(Sql(QStringLiteral("select F_ID from ") + m_kind.headerTable +
+                                                           QStringLiteral(" where F_Code = ?"),
+                                                       {code}),
+                                                   &ok);
+                if (!ok)
+                    return fail(m_db.lastError());
+                fresh = taken.isValid();
+            }
+            if (fresh) {
+                QString why;
+                const QString next = nextCode(&why);
+                if (next.isEmpty())
+                    return why == DataDmText::CodesUsedUp ? refuse(why) : fail(m_db.lastError());
+                r.renumbered = r.renumbered || !code.isEmpty();
+                code = next;
+            }
+            bool written = !m_kind.hasLines() || insertLines(code, doc.lines);
+            if (written) {
+                Sql ins(QStringLiteral("insert into ") + m_kind.headerTable +
+                            QStringLiteral("(F_Code,F_Flag,F_OperFlag,F_CheckFlag"),
+                        {});
+                Sql values(QStringLiteral(" values(?,?,?,0"), {code, m_kind.flag, m_kind.operFlag});
+                for (const auto& [name, value] : cols) {
+                    ins.add(QLatin1Char(',') + name);
+                    values.add(QStringLiteral(",?"), value);
+                }
+                if (m_kind.hasLines()) {
+                    ins.add(QStringLiteral(",F_TotalPrice"));
+                    values.add(QLatin1Char(',') + totalOfLines, {code});
+                }
+                ins.add(QStringLiteral(")"));
+                values.add(QStringLiteral(") RETURNING F_ID, F_TotalPrice"));
+                ins.add(values);
+                written = m_db.query(ins, q) && q.next();
+                if (written) {
+                    r.id = q.value(0).toLongLong();
+                    r.total = Money::fromVariant(q.value(1));
+                }
+            }
+            // The RETURNING statement must be finished before COMMIT (SQLite refuses to commit
+            // with a statement still open).
+            q.finish();
+            if (written && t.commit()) {
+                r.ok = true;
+                r.code = code;
+                return r;
+            }
+            error = written ? m_db.db().lastError().text() : m_db.lastError();
+            t.rollback();
+            q = QSqlQuery();
+            // Another workstation committed this code meanwhile (the unique index refused ours):
+            // take the next one and write the whole document again.
+            bool ok = false;
+            const QVariant taken = m_db.scalar(Sql(QStringLiteral("select F_ID from ") + m_kind.headerTable +
+                                                       QStringLiteral(" where F_Code = ?"),
+                                                   {code}),
+                                               &ok);
+            if (ok && taken.isValid()) {
+                if (++renumbers > kMaxRenumbers)
+                    return fail(error);
+                continue;
+            }
+        } else {
+            Sql upd(QStringLiteral("update ") + m_kind.headerTable + QStringLiteral(" set "));
+            bool first = true;
+            for (const auto& [name, value] : cols) {
+                upd.add((first ? QString() : QStringLiteral(",")) + name + QStringLiteral(" = ?"), value);
+                first = false;
+            }
+            upd.add(QStringLiteral(" where F_ID = ? and F_Flag = ?") + uncheckedCondition() +
+                        QStringLiteral(" RETURNING F_Code"),
+                    {h.id, m_kind.flag});
+            if (!m_db.query(upd, q))
+                return fail(m_db.lastError());
+            if (!q.next()) {
+                q = QSqlQuery();
+                t.rollback();
+                return whyUnchanged(Sql(QStringLiteral("select COALESCE(F_CheckFlag,0) from ") + m_kind.headerTable +
+                                            QStringLiteral(" where F_ID = ? and F_Flag = ?"),
+                                        {h.id, m_kind.flag}));
+            }
+            // An edited document keeps its stored code, whatever the caller holds.
+            code = q.value(0).toString();
+            q = QSqlQuery();
+            bool written = true;
+            r.total = h.total;
+            if (m_kind.hasLines()) {
+                written = m_db.exec(Sql(QStringLiteral("delete from ") + m_kind.lineTable +
+                                            QStringLiteral(" where F_Code = ?"),
+                                        {code})) &&
+                          insertLines(code, doc.lines);
+                if (written) {
+                    Sql tot(QStringLiteral("update ") + m_kind.headerTable + QStringLiteral(" set F_TotalPrice = ") +
+                                totalOfLines + QStringLiteral(" where F_ID = ? RETURNING F_TotalPrice"),
+                            {code, h.id});
+                    written = m_db.query(tot, q) && q.next();
+                    if (written)
+                        r.total = Money::fromVariant(q.value(0));
+                    q = QSqlQuery();
+                }
+            }
+            if (written && t.commit()) {
+                r.ok = true;
+                r.id = h.id;
+                r.code = code;
+                return r;
+            }
+            error = written ? m_db.db().lastError().text() : m_db.lastError();
+        }
+        if (++retries >= kMaxRetries)
+            return fail(error.isEmpty() ? m_db.db().lastError().text() : error);
+    }
+}
+
+DocResult DocumentStore::remove(const QString& code, const DocOperator& op)
+{
+    if (!op.canDelete)
+        return refuse(DocText::NoRightDelete);
+    Transaction t(m_db);
+    if (!t.started())
+        return fail(m_db.db().lastError().text());
+    int deleted = 0;
+    if (!m_db.exec(Sql(QStringLiteral("delete from ") + m_kind.headerTable + QStringLiteral(" where F_Code = ? and F_Flag = ?") +
+                           uncheckedCondition(),
+                       {code.trimmed(), m_kind.flag}),
+                   &deleted))
+        return fail(m_db.lastError());
+    if (deleted == 0) {
+        t.rollback();
+        DocResult r = whyUnchanged(Sql(QStringLiteral("select COALESCE(F_CheckFlag,0) from ") + m_kind.headerTable +
+                                           QStringLiteral(" where F_Code = ? and F_Flag = ?"),
+                                       {code.trimmed(), m_kind.flag}));
+        if (r.message == DocText::Checked)
+            r.message = m_kind.checkedDeleteRefusal;
+        return r;
+    }
+    if (m_kind.hasLines() &&
+        !m_db.exec(Sql(QStringLiteral("delete from ") + m_kind.lineTable + QStringLiteral(" where F_Code = ?"),
+                       {code.trimmed()})))
+        return fail(m_db.lastError());
+    if (!t.commit())
+        return fail(m_db.db().lastError().text());
+    DocResult r;
+    r.ok = true;
+    r.code = code.trimmed();
+    return r;
+}
+
+DocResult DocumentStore::check(const QString& code, const DocOperator& op)
+{
+    if (!m_kind.checkable)
+        return refuse(DocText::NotCheckable);
+    if (!op.canCheck)
+        return refuse(DocText::NoRightCheck);
+    Sql upd(QStringLiteral("update ") + m_kind.headerTable + QStringLiteral(" set F_Auditer = ?, F_CheckFlag = 1"),
+            {op.name});
+    if (m_kind.checkWritesDate)
+        upd.add(QStringLiteral(", F_AudDate = ?"), Today());
+    upd.add(QStringLiteral(" where F_Code = ? and F_Flag = ?") + uncheckedCondition(), {code.trimmed(), m_kind.flag});
+    int changed = 0;
+    if (!m_db.exec(upd, &changed))
+        return fail(m_db.lastError());
+    if (changed == 0) {
+        DocResult r = whyUnchanged(Sql(QStringLiteral("select COALESCE(F_CheckFlag,0) from ") + m_kind.headerTable +
+                                           QStringLiteral(" where F_Code = ? and F_Flag = ?"),
+                                       {code.trimmed(), m_kind.flag}));
+        if (r.message == DocText::Checked)
+            r.message = DocText::AlreadyChecked;
+        return r;
+    }
+    DocResult r;
+    r.ok = true;
+    r.code = code.trimmed();
+    return r;
+}
+
+DocResult DocumentStore::uncheck(const QString& code, const DocOperator& op)
+{
+    if (!m_kind.checkable)
+        return refuse(DocText::NotCheckable);
+    if (!op.isSuperUser())
+        return refuse(DocText::UncheckSuperOnly);
+    // COALESCE: a memo that was never written still gets its trace.
+    int changed = 0;
+    if (!m_db.exec(Sql(QStringLiteral("update ") + m_kind.headerTable +
+                           QStringLiteral(" set F_Auditer = ?, F_CheckFlag = 0, F_Mem = COALESCE(F_Mem,'') || ? "
+                                          "where F_Code = ? and F_Flag = ?"),
+                       {op.name, DocText::UncheckMemo, code.trimmed(), m_kind.flag}),
+                   &changed))
+        return fail(m_db.lastError());
+    if (changed == 0) {
+        DocResult r = refuse(DocText::Gone);
+        r.failed = true;
+        return r;
+    }
+    DocResult r;
+    r.ok = true;
+    r.code = code.trimmed();
+    return r;
+}
+
+DocResult DocumentStore::setInvoice(const QString& code, const std::optional<InvoiceInfo>& invoice,
+                                    const DocOperator& op)
+{
+    if (!m_kind.has(HasInvoice))
+        return refuse(DocText::NoInvoice);
+    if (!op.canEdit)
+        return refuse(DocText::NoRightEdit);
+    // Removing the invoice writes the absent date and empty kind and number, as a save does.
+    Sql upd(QStringLiteral("update ") + m_kind.headerTable +
+                QStringLiteral(" set F_KPflag = ?, F_KPdate = ?, F_KPtype = ?, F_KPcode = ?, F_Maker = ?"),
+            {invoice.has_value(), invoice ? absentIfInvalid(invoice->date) : DocText::AbsentDate,
+             invoice ? invoice->type.trimmed() : QString(), invoice ? invoice->number.trimmed() : QString(), op.name});
+    upd.add(QStringLiteral(" where F_Code = ? and F_Flag = ?") + uncheckedCondition(), {code.trimmed(), m_kind.flag});
+    int changed = 0;
+    if (!m_db.exec(upd, &changed))
+        return fail(m_db.lastError());
+    if (changed == 0)
+        return whyUnchanged(Sql(QStringLiteral("select COALESCE(F_CheckFlag,0) from ") + m_kind.headerTable +
+                                    QStringLiteral(" where F_Code = ? and F_Flag = ?"),
+                                {code.trimmed(), m_kind.flag}));
+    DocResult r;
+    r.ok = true;
+    r.code = code.trimmed();
+    return r;
+}

@@ -1,0 +1,236 @@
+// tarvo-cli doc, run as scripts run it: the built executable against a test database named in a
+// Config.ini, its stdout, stderr and exit status.
+
+#include "AppState.h"
+#include "DocumentKinds.h"
+#include "IniFile.h"
+#include "TestDb.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+
+struct Run
+{
+    int exit = -1;
+    QString out;
+    QString err;
+};
+
+QString iniPath()
+{
+    return QDir(TestDb::baseDir()).filePath(QStringLiteral("Config.ini"));
+}
+
+Run cli(const QStringList& args, const QByteArray& input = {})
+{
+    QProcess p;
+    p.setProgram(QDir(AppDir()).filePath(QStringLiteral("tarvo-cli")));
+    p.setArguments(QStringList{QStringLiteral("--config"), iniPath(), QStringLiteral("doc")} + args);
+    p.start();
+    if (!p.waitForStarted(30000))
+        return {-1, {}, p.errorString()};
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+QJsonObject showJson(const QString& code)
+{
+    const Run r = cli({QStringLiteral("show"), code});
+    if (r.exit != 0)
+        QTest::qFail(qPrintable(r.err), __FILE__, __LINE__);
+    return QJsonDocument::fromJson(r.out.toUtf8()).object();
+}
+
+const QByteArray kSale = "{\"client\":\"甲'公司\",\"depot\":\"销售一部\",\"makeDate\":\"2026-03-01\",\"empName\":\"李四\",\n"
+    " \"oldCode\":\"Y-1\",\"mem\":\"备注\\\\\",\n"
+    " \"lines\":[{\"goodCode\":\"G1\",\"amount\":2,\"rate\":0.9,\"jhCode\":\"XDD20260301001\"},\n"
+    "          {\"goodCode\":\"G2\",\"amount\":-1,\"price\":\"3.3\",\"mem\":\"退一个\"}]}";
+
+} // namespace
+
+class TestDocCli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void documentLifecycle();
+    void refusals_data();
+    void refusals();
+};
+
+void TestDocCli::initTestCase()
+{
+    TestDb::fresh();
+    IniFile ini(iniPath());
+    QVERIFY(TestDb::settings().writeToIni(ini));
+}
+
+void TestDocCli::init()
+{
+    TestDb::resetData();
+    TestDb::exec(Sql("insert into t_goods(F_Code, F_Name, F_Type, F_Spec, F_Unit, F_EnterPrice, F_Flag) values "
+                     "('G1', '螺丝''刀\\', '\\\\五金', 'M3', '把', 12.5, 0), ('G2', '扳手', '\\\\五金', '', '个', 8, 0)"));
+    TestDb::exec(Sql("insert into OperList(F_Code, F_Name, F_new, F_edit, F_del, F_check, F_set, F_Flag) "
+                     "values('005', '赵六', 1, 1, 1, 0, 0, 0)"));
+}
+
+void TestDocCli::documentLifecycle()
+{
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    Run r = cli({QStringLiteral("new"), QStringLiteral("XSD"), QStringLiteral("--json"), QStringLiteral("-")}, kSale);
+    QVERIFY2(r.exit == 0, qPrintable(r.err));
+    const QString code = r.out.trimmed();
+    QVERIFY2(code.startsWith(QStringLiteral("XSD")) && code.size() == 14, qPrintable(code));
+    // A return of the same day counts on its own.
+    r = cli({QStringLiteral("new"), QStringLiteral("xtd"), QStringLiteral("--json"), QStringLiteral("-")}, kSale);
+    QVERIFY2(r.exit == 0, qPrintable(r.err));
+    QCOMPARE(r.out.trimmed().left(3), QStringLiteral("XTD"));
+    QCOMPARE(r.out.trimmed().right(3), code.right(3));
+
+    QJsonObject doc = showJson(code);
+    QCOMPARE(doc.value("client").toString(), QStringLiteral("甲'公司"));
+    QCOMPARE(doc.value("depot").toString(), QStringLiteral("销售一部"));
+    QCOMPARE(doc.value("makeDate").toString(), QStringLiteral("2026-03-01"));
+    QCOMPARE(doc.value("mem").toString(), QStringLiteral("备注\\"));
+    QCOMPARE(doc.value("maker").toString(), TestDb::scalar(Sql("select F_Name from OperList where F_Code = '000'")).toString());
+    QCOMPARE(doc.value("checked").toBool(), false);
+    // 2 × 12.5 (the goods' price, none given) × 0.9, and −1 × 3.3.
+    QCOMPARE(doc.value("total").toString(), QStringLiteral("19.2000"));
+    const QJsonArray lines = doc.value("lines").toArray();
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0].toObject().value("goodName").toString(), QStringLiteral("螺丝'刀\\"));
+    QCOMPARE(lines[0].toObject().value("unit").toString(), QStringLiteral("把"));
+    QCOMPARE(lines[0].toObject().value("price").toString(), QStringLiteral("12.5000"));
+    QCOMPARE(lines[0].toObject().value("total").toString(), QStringLiteral("22.5000"));
+    QCOMPARE(lines[0].toObject().value("jhCode").toString(), QStringLiteral("XDD20260301001"));
+    QCOMPARE(lines[1].toObject().value("amount").toDouble(), -1.0);
+    QCOMPARE(lines[1].toObject().value("total").toString(), QStringLiteral("-3.3000"));
+
+    // Lists: the day of making, or a period of document dates; JSON or CSV.
+    r = cli({QStringLiteral("list"), QStringLiteral("XSD"), QStringLiteral("--day"),
+             QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))});
+    QCOMPARE(r.exit, 0);
+    const QJsonArray day = QJsonDocument::fromJson(r.out.toUtf8()).array();
+    QCOMPARE(day.size(), 1);
+    QCOMPARE(day[0].toObject().value("code").toString(), code);
+    r = cli({QStringLiteral("list"), QStringLiteral("XSD"), QStringLiteral("--from"), QStringLiteral("2026-03-01"),
+             QStringLiteral("--to"), QStringLiteral("2026-03-01"), QStringLiteral("--format"), QStringLiteral("csv")});
+    QCOMPARE(r.exit, 0);
+    QStringList csv = r.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(csv.size(), 2);
+    QVERIFY(csv[0].startsWith(QStringLiteral("code,kind,makeDate")));
+    QVERIFY2(csv[1].startsWith(code + QStringLiteral(",XSD,2026-03-01,")), qPrintable(csv[1]));
+    r = cli({QStringLiteral("list"), QStringLiteral("XSD"), QStringLiteral("--from"), QStringLiteral("2026-03-02")});
+    QCOMPARE(QJsonDocument::fromJson(r.out.toUtf8()).array().size(), 0);
+    r = cli({QStringLiteral("show"), code, QStringLiteral("--format"), QStringLiteral("csv")});
+    csv = r.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(csv.size(), 3);
+    QVERIFY(csv[0].contains(QStringLiteral(",line.goodCode,")));
+
+    // Check: the operator's rights apply; a checked document refuses deletion and invoices.
+    r = cli({QStringLiteral("check"), code, QStringLiteral("--operator"), QStringLiteral("005")});
+    QCOMPARE(r.exit, 1);
+    QVERIFY2(r.err.contains(DocText::NoRightCheck), qPrintable(r.err));
+    r = cli({QStringLiteral("check"), code});
+    QVERIFY2(r.exit == 0, qPrintable(r.err));
+    QCOMPARE(showJson(code).value("checked").toBool(), true);
+    r = cli({QStringLiteral("delete"), code});
+    QCOMPARE(r.exit, 1);
+    QVERIFY2(r.err.contains(DocText::Checked), qPrintable(r.err));
+    r = cli({QStringLiteral("invoice"), code, QStringLiteral("--clear")});
+    QCOMPARE(r.exit, 1);
+    r = cli({QStringLiteral("uncheck"), code, QStringLiteral("--operator"), QStringLiteral("005")});
+    QCOMPARE(r.exit, 1);
+    QVERIFY2(r.err.contains(DocText::UncheckSuperOnly), qPrintable(r.err));
+    r = cli({QStringLiteral("uncheck"), code});
+    QVERIFY2(r.exit == 0, qPrintable(r.err));
+    doc = showJson(code);
+    QCOMPARE(doc.value("checked").toBool(), false);
+    QCOMPARE(doc.value("mem").toString(), QStringLiteral("备注\\反审"));
+
+    // Invoice set, then removed.
+    r = cli({QStringLiteral("invoice"), code, QStringLiteral("--date"), QStringLiteral("2026-03-02"), QStringLiteral("--type"),
+             QStringLiteral("普通发票"), QStringLiteral("--number"), QStringLiteral("N'1"), QStringLiteral("--operator"),
+             QStringLiteral("005")});
+    QVERIFY2(r.exit == 0, qPrintable(r.err));
+    doc = showJson(code);
+    QCOMPARE(doc.value("invoiced").toBool(), true);
+    QCOMPARE(doc.value("invoiceDate").toString(), QStringLiteral("2026-03-02"));
+    QCOMPARE(doc.value("invoiceNumber").toString(), QStringLiteral("N'1"));
+    QCOMPARE(doc.value("maker").toString(), QStringLiteral("赵六"));
+    r = cli({QStringLiteral("invoice"), code, QStringLiteral("--clear")});
+    QVERIFY2(r.exit == 0, qPrintable(r.err));
+    doc = showJson(code);
+    QCOMPARE(doc.value("invoiced").toBool(), false);
+    QCOMPARE(doc.value("invoiceDate").toString(), DocText::AbsentDate);
+    QCOMPARE(doc.value("invoiceType").toString(), QString());
+
+    r = cli({QStringLiteral("delete"), code});
+    QVERIFY2(r.exit == 0, qPrintable(r.err));
+    QCOMPARE(cli({QStringLiteral("show"), code}).exit, 1);
+    QCOMPARE(TestDb::scalar(Sql("select count(*) from depotD where F_Code = ?", {code})).toInt(), 0);
+    Q_UNUSED(today);
+}
+
+void TestDocCli::refusals_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("exit");
+    QTest::addColumn<QString>("message");
+    const QStringList newOut{QStringLiteral("new"), QStringLiteral("XSD"), QStringLiteral("--json"), QStringLiteral("-")};
+    QTest::newRow("unknown-goods-named") << newOut
+        << QByteArray("{\"client\":\"甲\",\"depot\":\"一部\",\"lines\":[{\"goodCode\":\"G1\",\"amount\":1},{\"goodCode\":\"NO'PE\",\"amount\":1}]}")
+        << 1 << DocText::UnknownGoods(QStringLiteral("NO'PE"));
+    QTest::newRow("no-department") << newOut << QByteArray("{\"client\":\"甲\",\"lines\":[{\"goodCode\":\"G1\",\"amount\":1}]}")
+                                   << 1 << QStringLiteral("销售部门不能为空！");
+    QTest::newRow("return-no-client")
+        << QStringList{QStringLiteral("new"), QStringLiteral("XTD"), QStringLiteral("--json"), QStringLiteral("-")}
+        << QByteArray("{\"depot\":\"一部\",\"lines\":[]}") << 1 << QStringLiteral("客户不能为空！");
+    QTest::newRow("unknown-operator")
+        << (newOut + QStringList{QStringLiteral("--operator"), QStringLiteral("006")})
+        << QByteArray("{\"client\":\"甲\",\"depot\":\"一部\"}") << 1 << QStringLiteral("006");
+    QTest::newRow("bad-json") << newOut << QByteArray("{\"client\":") << 1 << QStringLiteral("JSON");
+    QTest::newRow("bad-amount") << newOut << QByteArray("{\"client\":\"甲\",\"depot\":\"一部\",\"lines\":[{\"goodCode\":\"G1\",\"amount\":\"x\"}]}")
+                                << 1 << QStringLiteral("amount");
+    QTest::newRow("unknown-kind") << QStringList{QStringLiteral("list"), QStringLiteral("ABC")} << QByteArray() << 2
+                                  << QStringLiteral("ABC");
+    QTest::newRow("unknown-action") << QStringList{QStringLiteral("print"), QStringLiteral("XSD1")} << QByteArray() << 2
+                                    << QStringLiteral("用法");
+    QTest::newRow("bad-format") << QStringList{QStringLiteral("list"), QStringLiteral("XSD"), QStringLiteral("--format"),
+                                               QStringLiteral("xml")}
+                                << QByteArray() << 2 << QStringLiteral("--format");
+    QTest::newRow("invoice-needs-date-or-clear")
+        << QStringList{QStringLiteral("invoice"), QStringLiteral("XSD20260301001")} << QByteArray() << 2
+        << QStringLiteral("--clear");
+    QTest::newRow("missing-document") << QStringList{QStringLiteral("check"), QStringLiteral("XSD20260301001")}
+                                      << QByteArray() << 1 << DocText::Gone;
+}
+
+void TestDocCli::refusals()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, input);
+    QFETCH(int, exit);
+    QFETCH(QString, message);
+    const Run r = cli(args, input);
+    QCOMPARE(r.exit, exit);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QCOMPARE(r.out, QString());
+    QCOMPARE(TestDb::scalar(Sql("select count(*) from depotM")).toInt(), 0);
+    QCOMPARE(TestDb::scalar(Sql("select count(*) from depotD")).toInt(), 0);
+}
+
+TARVO_DB_TEST_MAIN(TestDocCli)
+#include "tst_doccli.moc"

@@ -1,0 +1,619 @@
+// The document store: numbering, saving with lines in one transaction, the check state and what it
+// locks, deleting, invoices, and many workstations saving at once.
+
+#include "AppState.h"
+#include "DataDm.h"
+#include "Database.h"
+#include "DocumentStore.h"
+#include "TestDb.h"
+
+#include <QSet>
+#include <QSqlQuery>
+#include <QThread>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(DocumentLine)
+
+namespace {
+
+const QDate kDay(2026, 3, 9);
+const QString kDayCode = QStringLiteral("20260309");
+
+DocOperator superUser()
+{
+    DocOperator op;
+    op.code = QStringLiteral("000");
+    op.name = QStringLiteral("系统管理员");
+    op.canNew = op.canEdit = op.canDelete = op.canCheck = op.canSet = true;
+    return op;
+}
+
+DocOperator clerk()
+{
+    DocOperator op;
+    op.code = QStringLiteral("001");
+    op.name = QStringLiteral("张三");
+    op.canNew = op.canEdit = op.canDelete = op.canCheck = true;
+    return op;
+}
+
+DocumentLine goodsLine(const QString& code, double amount, const char* price, double rate = 1)
+{
+    DocumentLine l;
+    l.goodCode = code;
+    l.goodName = QStringLiteral("货品") + code;
+    l.unit = QStringLiteral("个");
+    l.amount = amount;
+    l.price = Money::fromString(QLatin1String(price));
+    l.rate = rate;
+    return l;
+}
+
+Document salesDoc(const QList<DocumentLine>& lines = {})
+{
+    Document d;
+    d.header.client = QStringLiteral("甲公司");
+    d.header.depot = QStringLiteral("销售一部");
+    d.header.empName = QStringLiteral("李四");
+    d.header.makeDate = kDay;
+    d.lines = lines;
+    return d;
+}
+
+int count(const Sql& sql)
+{
+    return TestDb::scalar(sql).toInt();
+}
+
+int linesOf(const QString& table, const QString& code)
+{
+    return count(Sql(QStringLiteral("select count(*) from ") + table + QStringLiteral(" where F_Code = ?"), {code}));
+}
+
+} // namespace
+
+class TestDocumentStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { TestDb::fresh(); }
+    void init()
+    {
+        TestDb::resetData();
+        setFixedNow(QDateTime(kDay, QTime(9, 30)));
+    }
+    void cleanupTestCase() { setFixedNow(QDateTime()); }
+
+    void kindTable();
+    void numbering();
+    void renumberWhenTaken();
+    void editedDocumentKeepsCode();
+    void thousandthOfDayRefused();
+    void saveLines_data();
+    void saveLines();
+    void requiredBoxes_data();
+    void requiredBoxes();
+    void checkedDocumentRefusesChanges();
+    void uncheckReopens();
+    void operatorRights();
+    void editOfDeletedDocumentRefused();
+    void deleteRemovesHeaderAndLines();
+    void quotesAndBackslashes();
+    void invoiceSetAndCleared();
+    void receiptsAndPrepayments();
+    void concurrentSaves();
+};
+
+void TestDocumentStore::kindTable()
+{
+    // Prefixes and flags tell the kinds apart; lookups by prefix, code and picker mode agree.
+    QSet<QString> prefixes;
+    QSet<QPair<QString, int>> tableFlags;
+    for (const DocumentKind& k : documentKinds()) {
+        prefixes.insert(k.prefix);
+        tableFlags.insert({k.headerTable.toLower(), k.flag});
+        QCOMPARE(documentKindByPrefix(k.prefix.toLower()), &k);
+        QCOMPARE(documentKindOfCode(k.prefix + kDayCode + QStringLiteral("001")), &k);
+        QCOMPARE(&documentKind(k.kind), &k);
+        if (k.docMode != 0)
+            QCOMPARE(documentKindByDocMode(k.docMode), &k);
+    }
+    QCOMPARE(prefixes.size(), 5);
+    QCOMPARE(tableFlags.size(), 5);
+    QVERIFY(!documentKindByPrefix(QStringLiteral("ABC")));
+    QVERIFY(!documentKindByDocMode(0));
+    QCOMPARE(documentKind(DocKind::SalesReturn).deleteQuestion(QStringLiteral("XTD1")),
+             QStringLiteral("真的要删除当前销售退货单 XTD1吗？"));
+}
+
+void TestDocumentStore::numbering()
+{
+    // The first of a day is 001, for sales out and returns alike; the next one counts on.
+    DocumentStore out(TestDb::db(), documentKind(DocKind::SalesOut));
+    DocumentStore ret(TestDb::db(), documentKind(DocKind::SalesReturn));
+    QCOMPARE(out.nextCode(), QStringLiteral("XSD") + kDayCode + QStringLiteral("001"));
+    const DocResult a = out.save(salesDoc({goodsLine("G1", 1, "5")}), superUser());
+    QVERIFY2(a.ok, qPrintable(a.message + a.detail));
+    QCOMPARE(a.code, QStringLiteral("XSD") + kDayCode + QStringLiteral("001"));
+    const DocResult b = ret.save(salesDoc({goodsLine("G1", 1, "5")}), superUser());
+    QVERIFY2(b.ok, qPrintable(b.message + b.detail));
+    QCOMPARE(b.code, QStringLiteral("XTD") + kDayCode + QStringLiteral("001"));
+    QCOMPARE(out.nextCode(), QStringLiteral("XSD") + kDayCode + QStringLiteral("002"));
+    const DocResult c = out.save(salesDoc(), superUser());
+    QCOMPARE(c.code, QStringLiteral("XSD") + kDayCode + QStringLiteral("002"));
+    QVERIFY(!c.renumbered);
+    // The day list holds the day's documents of its kind only, by code.
+    const QList<DocumentHeader> day = out.dayList(kDay);
+    QCOMPARE(day.size(), 2);
+    QCOMPARE(day.at(0).code, a.code);
+    QCOMPARE(day.at(1).code, c.code);
+    QCOMPARE(day.at(0).maker, superUser().name);
+    QCOMPARE(day.at(0).madeOn, kDay);
+    QVERIFY(out.dayList(kDay.addDays(1)).isEmpty());
+}
+
+void TestDocumentStore::renumberWhenTaken()
+{
+    // Two workstations are shown the same code; the one that saves second gets the next one.
+    DocumentStore out(TestDb::db(), documentKind(DocKind::SalesOut));
+    const QString shown = out.nextCode();
+    Document first = salesDoc({goodsLine("G1", 1, "1")});
+    first.header.code = shown;
+    Document second = salesDoc({goodsLine("G2", 2, "1"), goodsLine("G3", 3, "1")});
+    second.header.code = shown;
+    const DocResult a = out.save(first, superUser());
+    const DocResult b = out.save(second, superUser());
+    QVERIFY(a.ok && b.ok);
+    QCOMPARE(a.code, shown);
+    QVERIFY(!a.renumbered);
+    QCOMPARE(b.code, QStringLiteral("XSD") + kDayCode + QStringLiteral("002"));
+    QVERIFY(b.renumbered);
+    QCOMPARE(linesOf(QStringLiteral("depotD"), a.code), 1);
+    QCOMPARE(linesOf(QStringLiteral("depotD"), b.code), 2);
+}
+
+void TestDocumentStore::editedDocumentKeepsCode()
+{
+    DocumentStore out(TestDb::db(), documentKind(DocKind::SalesOut));
+    const DocResult a = out.save(salesDoc({goodsLine("G1", 1, "1")}), superUser());
+    QVERIFY(a.ok);
+    std::optional<Document> doc = out.load(a.code);
+    QVERIFY(doc);
+    doc->header.code = QStringLiteral("XSD") + kDayCode + QStringLiteral("777");
+    doc->header.mem = QStringLiteral("改过");
+    doc->lines.append(goodsLine("G2", 4, "2.5"));
+    const DocResult e = out.save(*doc, clerk());
+    QVERIFY2(e.ok, qPrintable(e.message + e.detail));
+    QCOMPARE(e.code, a.code);
+    QCOMPARE(e.total, Money::fromString("11"));
+    const std::optional<Document> again = out.load(a.code);
+    QVERIFY(again);
+    QCOMPARE(again->header.mem, QStringLiteral("改过"));
+    QCOMPARE(again->header.maker, clerk().name);
+    QCOMPARE(again->lines.size(), 2);
+    QCOMPARE(count(Sql("select count(*) from depotM")), 1);
+    // The stored line keeps its F_ID, the added one comes after it; a copy within the document is new.
+    QCOMPARE(again->lines.at(0).id, doc->lines.at(0).id);
+    QVERIFY(again->lines.at(1).id > again->lines.at(0).id);
+    Document copied = *again;
+    copied.lines.append(copied.lines.at(0));
+    QVERIFY(out.save(copied, clerk()).ok);
+    QCOMPARE(out.load(a.code)->lines.size(), 3);
+
+    // Saving an older document again does not make its prices the last ones.
+    appState().UseLastPrice = true;
+    QVERIFY(out.save(salesDoc({goodsLine("G1", 1, "11")}), superUser()).ok);
+    QCOMPARE(TestDb::dm()->LastSalePrice(QStringLiteral("G1"), QString(), -2), Money::fromString("11"));
+    QVERIFY(out.save(*out.load(a.code), superUser()).ok);
+    QCOMPARE(TestDb::dm()->LastSalePrice(QStringLiteral("G1"), QString(), -2), Money::fromString("11"));
+    appState().UseLastPrice = false;
+}
+
+void TestDocumentStore::thousandthOfDayRefused()
+{
+    TestDb::exec(Sql("insert into depotM(F_Code, F_Flag, F_OperFlag, F_date) values(?, -2, 1, ?)",
+                     {QStringLiteral("XSD") + kDayCode + QStringLiteral("999"), kDay}));
+    DocumentStore out(TestDb::db(), documentKind(DocKind::SalesOut));
+    const DocResult r = out.save(salesDoc({goodsLine("G1", 1, "1")}), superUser());
+    QVERIFY(!r.ok);
+    QCOMPARE(r.message, DataDmText::CodesUsedUp);
+    QCOMPARE(count(Sql("select count(*) from depotM")), 1);
+    QCOMPARE(count(Sql("select count(*) from depotD")), 0);
+}
+
+void TestDocumentStore::saveLines_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QList<DocumentLine>>("lines");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<QString>("total");
+    const int out = int(DocKind::SalesOut), order = int(DocKind::Order);
+    QTest::newRow("empty-last-line-dropped") << out << QList<DocumentLine>{goodsLine("G1", 2, "10"), DocumentLine()} << 1 << "20";
+    QTest::newRow("order-keeps-empty-last-line") << order << QList<DocumentLine>{goodsLine("G1", 2, "10"), DocumentLine()} << 2 << "20";
+    QTest::newRow("no-lines-total-zero") << out << QList<DocumentLine>{} << 0 << "0";
+    QTest::newRow("negative-quantity-counts-negatively")
+        << out << QList<DocumentLine>{goodsLine("G1", 3, "10"), goodsLine("G2", -1, "10")} << 2 << "20";
+    QTest::newRow("rate-rounded-once") << out << QList<DocumentLine>{goodsLine("G1", 3, "0.3333", 0.9)} << 1 << "0.8999";
+    QTest::newRow("half-away-from-zero")
+        << out << QList<DocumentLine>{goodsLine("G1", 0.5, "0.0001"), goodsLine("G1", 0.5, "0.0001")} << 2 << "0.0002";
+    QTest::newRow("return-negative-half") << int(DocKind::SalesReturn)
+                                          << QList<DocumentLine>{goodsLine("G1", -0.5, "0.0001")} << 1 << "-0.0001";
+}
+
+void TestDocumentStore::saveLines()
+{
+    QFETCH(int, kind);
+    QFETCH(QList<DocumentLine>, lines);
+    QFETCH(int, stored);
+    QFETCH(QString, total);
+    const DocumentKind& k = documentKind(DocKind(kind));
+    DocumentStore store(TestDb::db(), k);
+    const DocResult r = store.save(salesDoc(lines), superUser());
+    QVERIFY2(r.ok, qPrintable(r.message + r.detail));
+    QCOMPARE(r.total, Money::fromString(total));
+    QCOMPARE(linesOf(k.lineTable, r.code), stored);
+    const std::optional<Document> doc = store.load(r.code);
+    QVERIFY(doc);
+    QCOMPARE(doc->header.total, Money::fromString(total));
+    Money sum;
+    for (const DocumentLine& l : doc->lines) {
+        QCOMPARE(l.total, LineAmount(l.amount, l.price, l.rate));
+        sum += l.total;
+    }
+    QCOMPARE(sum, Money::fromString(total));
+}
+
+void TestDocumentStore::requiredBoxes_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("depot");
+    QTest::addColumn<QString>("client");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("focus");
+    const int out = int(DocKind::SalesOut), ret = int(DocKind::SalesReturn);
+    QTest::newRow("sales-out-no-department") << out << " " << "甲" << "销售部门不能为空！" << int(DocField::Depot);
+    QTest::newRow("sales-out-no-client") << out << "一部" << "  " << "客户不能为空！" << int(DocField::Client);
+    QTest::newRow("return-no-department") << ret << "" << "" << "进货仓库不能为空！" << int(DocField::Depot);
+    QTest::newRow("return-no-client") << ret << "一部" << "" << "客户不能为空！" << int(DocField::Client);
+    QTest::newRow("order-no-client") << int(DocKind::Order) << "" << "" << "销售客户不能为空！" << int(DocField::Client);
+}
+
+void TestDocumentStore::requiredBoxes()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, depot);
+    QFETCH(QString, client);
+    QFETCH(QString, message);
+    QFETCH(int, focus);
+    const DocumentKind& k = documentKind(DocKind(kind));
+    DocumentStore store(TestDb::db(), k);
+    Document d = salesDoc({goodsLine("G1", 1, "1")});
+    d.header.depot = depot;
+    d.header.client = client;
+    const DocResult r = store.save(d, superUser());
+    QVERIFY(!r.ok);
+    QCOMPARE(r.message, message);
+    QCOMPARE(int(r.focus), focus);
+    QCOMPARE(count(Sql(QStringLiteral("select count(*) from ") + k.headerTable)), 0);
+    QCOMPARE(count(Sql(QStringLiteral("select count(*) from ") + k.lineTable)), 0);
+}
+
+void TestDocumentStore::checkedDocumentRefusesChanges()
+{
+    DocumentStore out(TestDb::db(), documentKind(DocKind::SalesOut));
+    const DocResult a = out.save(salesDoc({goodsLine("G1", 1, "3")}), superUser());
+    QVERIFY(a.ok);
+    std::optional<Document> loaded = out.load(a.code);
+    QVERIFY(loaded);
+    setFixedNow(QDateTime(kDay.addDays(2), QTime(10, 0)));
+    const DocResult c = out.check(a.code, clerk());
+    QVERIFY2(c.ok, qPrintable(c.message + c.detail));
+    const std::optional<Document> checked = out.load(a.code);
+    QVERIFY(checked->header.checked);
+    QCOMPARE(checked->header.auditer, clerk().name);
+    QCOMPARE(checked->header.audDate, kDay.addDays(2));
+
+    QCOMPARE(out.check(a.code, superUser()).message, DocText::AlreadyChecked);
+    // A window that still shows the unchecked document: editing, adding a line, deleting, the invoice.
+    Document edited = *loaded;
+    edited.header.mem = QStringLiteral("x");
+    QCOMPARE(out.save(edited, superUser()).message, DocText::Checked);
+    edited.lines.append(goodsLine("G2", 1, "1"));
+    QCOMPARE(out.save(edited, superUser()).message, DocText::Checked);
+    QCOMPARE(out.remove(a.code, superUser()).message, DocText::Checked);
+    QCOMPARE(out.setInvoice(a.code, InvoiceInfo{kDay, QStringLiteral("增值税"), QStringLiteral("1")}, superUser()).message,
+             DocText::Checked);
+    QCOMPARE(out.setInvoice(a.code, std::nullopt, superUser()).message, DocText::Checked);
+    const std::optional<Document> after = out.load(a.code);
+    QCOMPARE(after->header.mem, QString());
+    QCOMPARE(after->lines.size(), 1);
+    QVERIFY(!after->header.invoiced);
+
+    // A checked receipt names the deletion in its refusal.
+    DocumentStore sk(TestDb::db(), documentKind(DocKind::Receipt));
+    Document receipt;
+    receipt.header.client = QStringLiteral("甲公司");
+    receipt.header.account = QStringLiteral("基本户");
+    const DocResult s = sk.save(receipt, superUser());
+    QVERIFY(s.ok && sk.check(s.code, superUser()).ok);
+    QCOMPARE(sk.remove(s.code, superUser()).message, DocText::CheckedNoDelete);
+}
+
+void TestDocumentStore::uncheckReopens()
+{
+    DocumentStore out(TestDb::db(), documentKind(DocKind::SalesOut));
+    Document d = salesDoc({goodsLine("G1", 1, "3")});
+    d.header.mem = QStringLiteral("急");
+    const DocResult a = out.save(d, superUser());
+    QVERIFY(a.ok && out.check(a.code, clerk()).ok);
+    QCOMPARE(out.uncheck(a.code, clerk()).message, DocText::UncheckSuperOnly);
+    QVERIFY(out.load(a.code)->header.checked);
+    const DocResult u = out.uncheck(a.code, superUser());
+    QVERIFY2(u.ok, qPrintable(u.message + u.detail));
+    std::optional<Document> doc = out.load(a.code);
+    QVERIFY(!doc->header.checked);
+    QCOMPARE(doc->header.mem, QStringLiteral("急反审"));
+    QCOMPARE(doc->header.auditer, superUser().name);
+    // Editable again; the save clears the checker's name.
+    doc->lines.append(goodsLine("G2", 2, "1"));
+    const DocResult e = out.save(*doc, clerk());
+    QVERIFY2(e.ok, qPrintable(e.message + e.detail));
+    QCOMPARE(e.total, Money::fromString("5"));
+    QCOMPARE(out.load(a.code)->header.auditer, QString());
+    // A memo never written still gets its trace.
+    TestDb::exec(Sql("update depotM set F_Mem = NULL"));
+    QVERIFY(out.uncheck(a.code, superUser()).ok);
+    QCOMPARE(out.load(a.code)->header.mem, QStringLiteral("反审"));
+}
+
+void TestDocumentStore::operatorRights()
+{
+    DocumentStore out(TestDb::db(), documentKind(DocKind::SalesOut));
+    DocOperator none;
+    none.code = QStringLiteral("002");
+    none.name = QStringLiteral("王五");
+    QCOMPARE(out.save(salesDoc(), none).message, DocText::NoRightNew);
+    const DocResult a = out.save(salesDoc({goodsLine("G1", 1, "1")}), superUser());
+    std::optional<Document> doc = out.load(a.code);
+    QCOMPARE(out.save(*doc, none).message, DocText::NoRightEdit);
+    QCOMPARE(out.remove(a.code, none).message, DocText::NoRightDelete);
+    QCOMPARE(out.check(a.code, none).message, DocText::NoRightCheck);
+    QCOMPARE(out.setInvoice(a.code, std::nullopt, none).message, DocText::NoRightEdit);
+    QCOMPARE(count(Sql("select count(*) from depotM")), 1);
+
+    // The rights come from the operator list; "000" holds them all.
+    TestDb::exec(Sql("insert into OperList(F_Code, F_Name, F_new, F_edit, F_del, F_check, F_set, F_Flag) "
+                     "values('005', '赵六', 1, 0, 0, 1, 0, 0), ('006', '停用', 1, 1, 1, 1, 1, 1)"));
+    const std::optional<DocOperator> zhao = DocOperator::load(TestDb::db(), QStringLiteral("005"));
+    QVERIFY(zhao);
+    QCOMPARE(zhao->name, QStringLiteral("赵六"));
+    QVERIFY(zhao->canNew && !zhao->canEdit && !zhao->canDelete && zhao->canCheck && !zhao->canSet);
+    QVERIFY(!DocOperator::load(TestDb::db(), QStringLiteral("006")));
+    const std::optional<DocOperator> admin = DocOperator::load(TestDb::db(), QStringLiteral("000"));
+    QVERIFY(admin && admin->isSuperUser() && admin->canDelete && admin->canSet);
+}
+
+void TestDocumentStore::editOfDeletedDocumentRefused()
+{
+    DocumentStore out(TestDb::db(), documentKind(DocKind::SalesOut));
+    const DocResult a = out.save(salesDoc({goodsLine("G1", 1, "1")}), superUser());
+    std::optional<Document> doc = out.load(a.code);
+    QVERIFY(out.remove(a.code, superUser()).ok);
+    doc->lines.append(goodsLine("G2", 1, "1"));
+    const DocResult e = out.save(*doc, superUser());
+    QVERIFY(!e.ok);
+    QCOMPARE(e.message, DocText::Gone);
+    QCOMPARE(count(Sql("select count(*) from depotM")), 0);
+    QCOMPARE(count(Sql("select count(*) from depotD")), 0);
+    QCOMPARE(out.check(a.code, superUser()).message, DocText::Gone);
+    QCOMPARE(out.remove(a.code, superUser()).message, DocText::Gone);
+}
+
+void TestDocumentStore::deleteRemovesHeaderAndLines()
+{
+    DocumentStore out(TestDb::db(), documentKind(DocKind::SalesOut));
+    DocumentStore ret(TestDb::db(), documentKind(DocKind::SalesReturn));
+    const DocResult a = out.save(salesDoc({goodsLine("G1", 1, "1"), goodsLine("G2", 1, "1")}), superUser());
+    const DocResult b = out.save(salesDoc({goodsLine("G1", 1, "1")}), superUser());
+    const DocResult c = ret.save(salesDoc({goodsLine("G1", 1, "1")}), superUser());
+    // A store of one kind does not touch the other kind sharing its tables.
+    QCOMPARE(ret.remove(a.code, superUser()).message, DocText::Gone);
+    QVERIFY(out.remove(a.code, superUser()).ok);
+    QCOMPARE(linesOf(QStringLiteral("depotD"), a.code), 0);
+    QCOMPARE(linesOf(QStringLiteral("depotD"), b.code), 1);
+    QCOMPARE(linesOf(QStringLiteral("depotD"), c.code), 1);
+    QCOMPARE(count(Sql("select count(*) from depotM")), 2);
+    QVERIFY(!out.load(a.code));
+}
+
+void TestDocumentStore::quotesAndBackslashes()
+{
+    const QString client = QStringLiteral("O'Brien \\ 贸易'--");
+    const QString goods = QStringLiteral("螺丝'刀\\十字");
+    TestDb::exec(Sql("insert into t_client(F_Code, F_Name) values('C1', ?)", {client}));
+    DocumentStore out(TestDb::db(), documentKind(DocKind::SalesOut));
+    Document d = salesDoc({goodsLine(QStringLiteral("G'1\\"), 2, "1.5")});
+    d.header.client = client;
+    d.header.mem = goods;
+    d.lines[0].goodName = goods;
+    const DocResult a = out.save(d, superUser());
+    QVERIFY2(a.ok, qPrintable(a.message + a.detail));
+    const std::optional<Document> back = out.load(a.code);
+    QCOMPARE(back->header.client, client);
+    QCOMPARE(back->header.mem, goods);
+    QCOMPARE(back->lines.at(0).goodName, goods);
+    QCOMPARE(back->lines.at(0).goodCode, QStringLiteral("G'1\\"));
+    QVERIFY(out.check(a.code, superUser()).ok);
+    QVERIFY(out.uncheck(a.code, superUser()).ok);
+    QCOMPARE(out.load(a.code)->header.mem, goods + QStringLiteral("反审"));
+}
+
+void TestDocumentStore::invoiceSetAndCleared()
+{
+    DocumentStore out(TestDb::db(), documentKind(DocKind::SalesOut));
+    const DocResult a = out.save(salesDoc({goodsLine("G1", 1, "1")}), superUser());
+    QCOMPARE(TestDb::scalar(Sql("select F_KPdate from depotM")).toString().left(10), DocText::AbsentDate);
+    QVERIFY(out.setInvoice(a.code, InvoiceInfo{kDay.addDays(1), QStringLiteral("增值税专用发票"), QStringLiteral("No'7")},
+                           clerk())
+                .ok);
+    std::optional<Document> doc = out.load(a.code);
+    QVERIFY(doc->header.invoiced);
+    QCOMPARE(doc->header.invoiceDate, kDay.addDays(1));
+    QCOMPARE(doc->header.invoiceType, QStringLiteral("增值税专用发票"));
+    QCOMPARE(doc->header.invoiceNumber, QStringLiteral("No'7"));
+    QCOMPARE(doc->header.maker, clerk().name);
+    // Removed in the editor and saved: the absent date, empty kind and number.
+    doc->header.invoiced = false;
+    QVERIFY(out.save(*doc, superUser()).ok);
+    doc = out.load(a.code);
+    QVERIFY(!doc->header.invoiced);
+    QCOMPARE(TestDb::scalar(Sql("select F_KPdate from depotM")).toString().left(10), DocText::AbsentDate);
+    QCOMPARE(doc->header.invoiceType, QString());
+    QCOMPARE(doc->header.invoiceNumber, QString());
+    // Set through the editor, removed at once.
+    doc->header.invoiced = true;
+    doc->header.invoiceDate = kDay;
+    doc->header.invoiceType = QStringLiteral("普通发票");
+    QVERIFY(out.save(*doc, superUser()).ok);
+    QCOMPARE(out.load(a.code)->header.invoiceDate, kDay);
+    QVERIFY(out.setInvoice(a.code, std::nullopt, superUser()).ok);
+    doc = out.load(a.code);
+    QVERIFY(!doc->header.invoiced);
+    QCOMPARE(TestDb::scalar(Sql("select F_KPdate from depotM")).toString().left(10), DocText::AbsentDate);
+    QCOMPARE(doc->header.invoiceType, QString());
+    // Orders have no invoice.
+    DocumentStore dd(TestDb::db(), documentKind(DocKind::Order));
+    QCOMPARE(dd.setInvoice(a.code, std::nullopt, superUser()).message, DocText::NoInvoice);
+}
+
+void TestDocumentStore::receiptsAndPrepayments()
+{
+    // The same store carries the money documents: receipt lines name sales outs, a prepayment has
+    // no lines and keeps the amount typed; neither writes a check date / check state.
+    DocumentStore sk(TestDb::db(), documentKind(DocKind::Receipt));
+    Document r;
+    r.header.client = QStringLiteral("甲公司");
+    QCOMPARE(sk.save(r, superUser()).message, QStringLiteral("收款帐户不能为空！"));
+    r.header.account = QStringLiteral("基本户");
+    r.header.payMode = QStringLiteral("现金");
+    DocumentLine l1, l2;
+    l1.cgdCode = QStringLiteral("XSD") + kDayCode + QStringLiteral("001");
+    l1.total = Money::fromString("600");
+    l2.cgdCode = QStringLiteral("XSD") + kDayCode + QStringLiteral("002");
+    l2.total = Money::fromString("0.0001");
+    r.lines = {l1, l2};
+    const DocResult s = sk.save(r, superUser());
+    QVERIFY2(s.ok, qPrintable(s.message + s.detail));
+    QCOMPARE(s.code, QStringLiteral("SKD") + kDayCode + QStringLiteral("001"));
+    QCOMPARE(s.total, Money::fromString("600.0001"));
+    QVERIFY(sk.check(s.code, superUser()).ok);
+    const std::optional<Document> back = sk.load(s.code);
+    QCOMPARE(back->lines.size(), 2);
+    QCOMPARE(back->lines.at(0).cgdCode, l1.cgdCode);
+    QVERIFY(back->header.checked);
+    QVERIFY(!back->header.audDate.isValid());
+
+    DocumentStore yf(TestDb::db(), documentKind(DocKind::Prepayment));
+    Document p;
+    p.header.client = QStringLiteral("甲公司");
+    p.header.empName = QStringLiteral("李四");
+    QCOMPARE(yf.save(p, superUser()).message, QStringLiteral("发生金额不能为零！"));
+    p.header.total = Money::fromString("-300");
+    const DocResult y = yf.save(p, superUser());
+    QVERIFY2(y.ok, qPrintable(y.message + y.detail));
+    QCOMPARE(y.code, QStringLiteral("YFD") + kDayCode + QStringLiteral("001"));
+    QCOMPARE(y.total, Money::fromString("-300"));
+    QCOMPARE(yf.check(y.code, superUser()).message, DocText::NotCheckable);
+    // Receipts and prepayments share their table without seeing each other.
+    QCOMPARE(sk.dayList(kDay).size(), 1);
+    QCOMPARE(yf.dayList(kDay).size(), 1);
+}
+
+namespace {
+// One workstation: its own connection, saving `count` sales outs; line i of document k carries
+// the mark "w<worker>-<k>" so each document's lines can be told from all others.
+class SaveWorker : public QThread
+{
+public:
+    SaveWorker(int worker, int count) : m_worker(worker), m_count(count) {}
+    QStringList codes;
+    QString error;
+
+protected:
+    void run() override
+    {
+        Database db(TestDb::settings(), TestDb::baseDir(), QStringLiteral("worker-%1").arg(m_worker));
+        if (!db.open()) {
+            error = db.lastError();
+            return;
+        }
+        DocumentStore store(db, documentKind(DocKind::SalesOut));
+        for (int k = 0; k < m_count; ++k) {
+            Document d = salesDoc();
+            const QString mark = QStringLiteral("w%1-%2").arg(m_worker).arg(k);
+            d.header.mem = mark;
+            for (int i = 0; i <= k % 4; ++i) {
+                DocumentLine l = goodsLine(QStringLiteral("G%1").arg(i), 1, "1");
+                l.mem = mark;
+                d.lines.append(l);
+            }
+            const DocResult r = store.save(d, superUser());
+            if (!r.ok) {
+                error = r.message + r.detail;
+                return;
+            }
+            codes << r.code;
+        }
+    }
+
+private:
+    int m_worker;
+    int m_count;
+};
+} // namespace
+
+void TestDocumentStore::concurrentSaves()
+{
+    if (TestDb::engine() != Engine::Postgres)
+        QSKIP("several workstations at once: the shared database server");
+    constexpr int kWorkers = 8, kEach = 50;
+    std::vector<std::unique_ptr<SaveWorker>> workers;
+    for (int w = 0; w < kWorkers; ++w)
+        workers.push_back(std::make_unique<SaveWorker>(w, kEach));
+    for (auto& w : workers)
+        w->start();
+    QSet<QString> codes;
+    for (auto& w : workers) {
+        QVERIFY(w->wait(300000));
+        QVERIFY2(w->error.isEmpty(), qPrintable(w->error));
+        QCOMPARE(w->codes.size(), kEach);
+        for (const QString& c : std::as_const(w->codes))
+            codes.insert(c);
+    }
+    QCOMPARE(codes.size(), kWorkers * kEach);
+    QCOMPARE(count(Sql("select count(*) from depotM")), kWorkers * kEach);
+    // Every document holds exactly its own lines: as many as it was saved with, all with its mark.
+    QSqlQuery q;
+    QVERIFY(TestDb::db().query(Sql("select m.F_Code, m.F_Mem, count(d.F_ID), "
+                                   "sum(case when d.F_Mem = m.F_Mem then 1 else 0 end) "
+                                   "from depotM m left join depotD d on d.F_Code = m.F_Code "
+                                   "group by m.F_Code, m.F_Mem"),
+                               q));
+    int docs = 0;
+    while (q.next()) {
+        ++docs;
+        const QString mark = q.value(1).toString();
+        const int k = mark.section(u'-', 1).toInt();
+        QCOMPARE(q.value(2).toInt(), k % 4 + 1);
+        QCOMPARE(q.value(3).toInt(), k % 4 + 1);
+    }
+    QCOMPARE(docs, kWorkers * kEach);
+    int lines = 0;
+    for (int k = 0; k < kEach; ++k)
+        lines += (k % 4 + 1) * kWorkers;
+    QCOMPARE(count(Sql("select count(*) from depotD")), lines);
+}
+
+TARVO_DB_TEST_MAIN(TestDocumentStore)
+#include "tst_documentstore.moc"
