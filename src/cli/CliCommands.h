@@ -6,3 +6,4 @@
 // CliCommands.cpp.
 int cliInfo(CliSession& session, const QStringList& args);
 int cliPrint(CliSession& session, const QStringList& args);
+int cliReport(CliSession& session, const QStringList& args);
