@@ -90,8 +90,17 @@ void addTextFilter(Sql& sql, const QString& column, const QString& value, Match 
 
 void addPeriod(Sql& sql, const QString& column, const ReportFilter& f)
 {
-    sql.add(QStringLiteral(" and %1 >= ? and %1 <= ?").arg(column),
-            {ReportDates::from(f.fromTicked, f.from), ReportDates::to(f.toTicked, f.to)});
+    // An open end is a marker date (1900-08-14, 3000-08-14) that every date a document carries
+    // passes and a NULL date fails. So an open end adds no bound: the same rows, and the planner is
+    // free to scan rather than walk the whole date index for an "all dates" query.
+    const bool from = f.fromTicked && f.from.isValid();
+    const bool to = f.toTicked && f.to.isValid();
+    if (from)
+        sql.add(QStringLiteral(" and %1 >= ?").arg(column), f.from);
+    if (to)
+        sql.add(QStringLiteral(" and %1 <= ?").arg(column), f.to);
+    if (!from && !to)
+        sql.add(QStringLiteral(" and %1 is not null").arg(column));
 }
 
 void addChoice(Sql& sql, const QString& column, ReportFilter::Choice choice)
