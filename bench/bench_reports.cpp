@@ -62,6 +62,7 @@ double timed(int rounds, const std::function<bool()>& run)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each case as it is measured
     QCommandLineParser p;
     const QCommandLineOption engineOpt(QStringLiteral("engine"), QStringLiteral("sqlite or postgres"), QStringLiteral("engine"),
                                        QStringLiteral("sqlite"));

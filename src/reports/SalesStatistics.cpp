@@ -203,8 +203,10 @@ bool ledger(Database& db, const ReportFilter& f, const QString& party, bool part
     if (!db.exec(Sql("delete from tempBill")))
         return fail();
     // Opening: every goods with a matching line made before the period or within it (so every goods
-    // of the ledger has one, 0 when nothing was sold before).
-    {
+    // of the ledger has one, 0 when nothing was sold before). With the from-date open nothing lies
+    // before the period: the openings are zeros for the goods that moved, written after the movements.
+    const bool openStart = !(f.fromTicked && f.from.isValid());
+    if (!openStart) {
         Sql q(head + QStringLiteral("select d.F_GoodCode, '', '1900-08-14', -100, SUM(case when m.F_MakeDate < ? then ")
                   + qty + QStringLiteral(" else 0 end), 0, 0, 1, ''") + lines,
               {from});
@@ -229,6 +231,9 @@ bool ledger(Database& db, const ReportFilter& f, const QString& party, bool part
         if (!db.exec(q))
             return fail();
     }
+    if (openStart && !db.exec(Sql(head + QStringLiteral("select F_goodCode, '', '1900-08-14', -100, 0, 0, 0, 1, '' "
+                                                         "from tempBill group by F_goodCode"))))
+        return fail();
     // Closing: everything made up to the period's end. With the period in order that is the opening
     // plus the movements, summed from the rows just written; a period that ends before it starts
     // reads the lines again.
