@@ -12,14 +12,13 @@ struct Kind
     int operFlag;       // F_OperFlag: +1, or -1 for a return
     const char* table;  // header table
     const char* lines;  // line table
-    const char* text;   // how report grids name the kind
 };
 
-inline constexpr Kind Order{-1, 1, "ddDepotM", "ddDepotD", "销售订单"};
-inline constexpr Kind SalesOut{-2, 1, "depotM", "depotD", "销售出货"};
-inline constexpr Kind SalesReturn{2, -1, "depotM", "depotD", "销售退货"};
-inline constexpr Kind Receipt{1, 1, "cashPayM", "cashPayD", "销售收款"};
-inline constexpr Kind Prepayment{8, 1, "cashPayM", "cashPayD", "客户预付"};
+inline constexpr Kind Order{-1, 1, "ddDepotM", "ddDepotD"};
+inline constexpr Kind SalesOut{-2, 1, "depotM", "depotD"};
+inline constexpr Kind SalesReturn{2, -1, "depotM", "depotD"};
+inline constexpr Kind Receipt{1, 1, "cashPayM", "cashPayD"};
+inline constexpr Kind Prepayment{8, 1, "cashPayM", "cashPayD"};
 
 // The condition "a sales out or a sales return" on a depotM alias. F_Flag IN (…) rather than
 // COALESCE(F_Flag,0) = …: the same rows (a NULL flag is neither kind) and an estimate the planner

@@ -42,9 +42,11 @@ bool querySalesDocumentList(Database& db, const ReportFilter& f, ReportRows* out
     // A document is listed only when one of its lines has a goods code, name and category (none of
     // them NULL) matching the goods filters, blank filters matching any; so a document without lines
     // is never listed. The goods code is a prefix here.
-    q.add(QStringLiteral(" and F_Code in (select d.F_Code from depotD d where d.F_GoodCode like ?") + Sql::LikeEscape
-              + QStringLiteral(" and d.F_GoodName like ?") + Sql::LikeEscape + QStringLiteral(" and d.F_Type like ?")
-              + Sql::LikeEscape + QLatin1Char(')'),
+    // (EXISTS rather than IN: each header probes its own lines through the line index, instead of
+    // the engine first collecting the codes of every matching line.)
+    q.add(QStringLiteral(" and exists (select 1 from depotD d where d.F_Code = depotM.F_Code and d.F_GoodCode like ?")
+              + Sql::LikeEscape + QStringLiteral(" and d.F_GoodName like ?") + Sql::LikeEscape
+              + QStringLiteral(" and d.F_Type like ?") + Sql::LikeEscape + QLatin1Char(')'),
           {Sql::likeLiteral(f.goodsCode.trimmed()) + QLatin1Char('%'),
            QLatin1Char('%') + Sql::likeLiteral(f.goodsName.trimmed()) + QLatin1Char('%'),
            Sql::likeLiteral(f.category.trimmed()) + QLatin1Char('%')});

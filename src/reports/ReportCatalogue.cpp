@@ -1,6 +1,7 @@
 #include "ReportCatalogue.h"
 
 #include "AppState.h"
+#include "DocumentKinds.h"
 #include "ReportQueries.h"
 
 #include <cmath>
@@ -36,8 +37,8 @@ GridColumns ledgerColumns(const char* partyTitle)
 
 const FlagTexts kLedgerKinds{QStringLiteral("F_itype"),
                              {{LedgerKind::Opening, QStringLiteral("期初结存")},
-                              {-2, QStringLiteral("销售出库")},
-                              {2, QStringLiteral("销售退货")},
+                              {ReportKinds::SalesOut.flag, QStringLiteral("销售出库")},
+                              {ReportKinds::SalesReturn.flag, QStringLiteral("销售退货")},
                               {LedgerKind::Closing, QStringLiteral("期末结存")}}};
 
 QList<ReportDef> buildCatalogue()
@@ -56,11 +57,11 @@ QList<ReportDef> buildCatalogue()
         d.formats = FormatRule::TotalOnly;
         d.sortable = true;
         d.rowRule = RowRule::Stripes;
-        d.flagTexts = {{"F_flag", {{-1, "销售订单"}}}};
+        d.flagTexts = {{"F_flag", {{ReportKinds::Order.flag, "销售订单"}}}};
         d.templates = {"\\Qr\\frDeptOutDdList.frf"};
         d.dateTextObject = "Memo7";
         // Each document window is guarded by the action that opens it.
-        d.drillDowns = {{-1, false, "Action301", "TFrmOutXiaoshouDdGl"}};
+        d.drillDowns = {{ReportKinds::Order.flag, false, "Action301", "TFrmOutXiaoshouDdGl"}};
         d.query = queryOrderList;
         c << d;
     }
@@ -80,12 +81,13 @@ QList<ReportDef> buildCatalogue()
         d.sortable = true;
         d.sortSkipsMem = true;
         d.rowRule = RowRule::Stripes;
-        d.flagTexts = {{"F_flag", {{-2, "销售出货"}, {2, "销售退货"}}}};
+        d.flagTexts = {{"F_flag", {{ReportKinds::SalesOut.flag, "销售出货"}, {ReportKinds::SalesReturn.flag, "销售退货"}}}};
         d.blankAbsentDates = {"F_date", "F_KPdate"};
         d.templates = {"\\Qr\\frDeptOutList.frf"};
         d.dateTextObject = "MemoDate";
         d.outputDisabledUntilQuery = true;
-        d.drillDowns = {{-2, false, "Action302", "TfrmOutXiaoshouDeptGl"}, {2, false, "Action303", "TFrmInXiaoshouDeptGl"}};
+        d.drillDowns = {{ReportKinds::SalesOut.flag, false, "Action302", "TfrmOutXiaoshouDeptGl"},
+                        {ReportKinds::SalesReturn.flag, false, "Action303", "TFrmInXiaoshouDeptGl"}};
         d.query = querySalesDocumentList;
         c << d;
     }
@@ -100,7 +102,7 @@ QList<ReportDef> buildCatalogue()
                      col("F_totalprice", "总金额", Sum), col("F_flag", "单据类型")};
         d.formats = FormatRule::TotalOnly;
         d.sortable = true;
-        d.flagTexts = {{"F_flag", {{1, "销售收款"}}}};
+        d.flagTexts = {{"F_flag", {{ReportKinds::Receipt.flag, "销售收款"}}}};
         d.templates = {"\\Qr\\frDeptSKList.frf"};
         d.dateTextObject = "Memo10";
         d.drillDowns = {{0, true, "Action305", "TfrmSKxiaoshouDeptGl"}};
@@ -235,7 +237,8 @@ QList<ReportDef> buildCatalogue()
         d.templates = {"\\Qr\\frKPxiaoshouDetailTJ.frf"};
         d.dateTextObject = "Memo19";
         d.outputDisabledUntilQuery = true;
-        d.drillDowns = {{-2, false, "Action302", "TfrmOutXiaoshouDeptGl"}, {2, false, "Action303", "TFrmInXiaoshouDeptGl"}};
+        d.drillDowns = {{ReportKinds::SalesOut.flag, false, "Action302", "TfrmOutXiaoshouDeptGl"},
+                        {ReportKinds::SalesReturn.flag, false, "Action303", "TFrmInXiaoshouDeptGl"}};
         d.drillKindField = "m_flag";
         c << d;
     }
@@ -507,7 +510,7 @@ RowTone rowTone(const ReportDef& def, const ReportRows& rows, int row)
     case RowRule::Ledger:
         switch (rows.value(row, QStringLiteral("F_itype")).toInt()) {
         case LedgerKind::Closing: return RowTone::BlueOnButtonFace;
-        case 2: return RowTone::RedText;
+        case ReportKinds::SalesReturn.flag: return RowTone::RedText;
         case LedgerKind::Separator: return RowTone::BlueBackground;
         default: return RowTone::Normal;
         }
