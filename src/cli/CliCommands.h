@@ -11,3 +11,4 @@ int cliRestore(CliSession& session, const QStringList& args);
 int cliClear(CliSession& session, const QStringList& args);
 int cliImport(CliSession& session, const QStringList& args);
 int cliDoc(CliSession& session, const QStringList& args);
+int cliReport(CliSession& session, const QStringList& args);

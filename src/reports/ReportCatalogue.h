@@ -1,0 +1,126 @@
+#pragma once
+
+#include "GridColumn.h"
+#include "ReportFilter.h"
+#include "ReportResult.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+class Database;
+
+// Which display formats a report's columns get, by field name (lower-cased substring tests).
+enum class FormatRule {
+    PriceTotalAmount,   // "_price" price, "totalprice" total, "amount" quantity
+    TotalOnly,          // "totalprice" total
+    FieldFormats1,      // ApplyFieldFormats kind 1
+    FieldFormats2,      // ApplyFieldFormats kind 2
+    FieldFormats3,      // ApplyFieldFormats kind 3
+    RateWgTh,           // "rate", "wg", "th" quantity
+    BeginEnterOutEnd,   // "begin", "enter", "out", "end" total
+    SaleAmount,         // "sale" total, "amount" quantity
+};
+
+// How a row is drawn; the window turns a tone into its colours.
+enum class RowTone { Normal, Stripe, RedText, RedOnButtonFace, BlueOnButtonFace, BlueBackground };
+enum class RowRule {
+    None,
+    Stripes,          // even record numbers (2, 4, …) on the stripe colour
+    NegativeAmount,   // F_Amount rounded half-to-even below 0: red text on button face
+    Ledger,           // closing blue text, return red text, separator blue background
+    Custom,           // the window's own rule (those of the next reports)
+};
+
+// Double-click on a row of this document kind opens its window, if the operator holds the action.
+struct DrillDown
+{
+    int flag;              // F_Flag of the row; 0 with anyFlag for "every row"
+    bool anyFlag = false;
+    const char* action;    // the guarding main-window action ("Action301")
+    const char* window;    // the document window's class
+};
+
+// How a query-result value is shown beyond its display format.
+struct FlagTexts
+{
+    QString field;                      // the field shown through texts ("F_flag", "F_itype")
+    QList<QPair<int, QString>> texts;   // value → text; any other value shows blank
+};
+
+// One report window, described once: the window is configured from this, tarvo-cli reads the same.
+struct ReportDef
+{
+    // Identity
+    QString layoutKey;        // also the report's name on the command line
+    QString windowClass;
+    QString action;           // the main-window action (and permission) that opens it
+    QString menuEntry;
+    QString caption;
+
+    // Filter panel, in order; `required` must not be blank (with its message).
+    QList<FilterId> filters;
+    FilterId required = FilterId::Dates;
+    bool hasRequired = false;
+    QString requiredMessage;
+    bool datesTickedAtShow = false;
+    QList<QPair<FilterId, QString>> labels; // where this window labels a control its own way
+
+    // Grid
+    GridColumns columns;      // as designed: field, title, footer (none / text / sum)
+    FormatRule formats = FormatRule::PriceTotalAmount;
+    bool footer = true;       // the two ledgers show none
+    bool sortable = false;
+    bool sortSkipsMem = false; // a "mem" column changes its marker but does not sort
+    RowRule rowRule = RowRule::None;
+    QList<FlagTexts> flagTexts;
+    QStringList blankAbsentDates; // fields whose 1900-08-14 shows blank
+    bool popupMenu = true;    // the analyses have no column chooser / layout saving
+    bool exportable = true;
+
+    // Printing
+    QStringList templates;    // "\Qr\…frf"; more than one where a choice picks it
+    QString dateTextObject;   // receives the period text
+    QStringList otherObjects; // further objects the window sets (documentation of the template)
+    bool outputDisabledUntilQuery = false;
+
+    QList<DrillDown> drillDowns;
+    QString drillKindField = QStringLiteral("F_flag"); // the row's document kind
+
+    // The query; null for a window whose query is not built yet.
+    bool (*query)(Database& db, const ReportFilter& filter, ReportRows* out, QString* error) = nullptr;
+
+    bool has(FilterId id) const { return filters.contains(id); }
+    QString label(FilterId id) const;
+};
+
+// Every report window, in menu order.
+const QList<ReportDef>& reportCatalogue();
+// By layout key (without regard to case); nullptr when there is none.
+const ReportDef* findReport(const QString& key);
+
+// Runs the report: checks the required filter, then the query. False with the operator's message
+// in *error.
+bool runReport(Database& db, const ReportDef& def, const ReportFilter& filter, ReportRows* out, QString* error);
+
+// Printing: the template for the filter (the sales-out summary's modes pick one of two) and the
+// texts of named objects the window sets before a preview ("Memo34" the company name, the period in
+// the date-text object, the window's other objects).
+QString reportTemplate(const ReportDef& def, const ReportFilter& filter);
+QList<QPair<QString, QString>> reportPrintTexts(const ReportDef& def, const ReportFilter& filter, const QString& companyName);
+// Designing: what the window sets before opening the designer.
+QList<QPair<QString, QString>> reportDesignTexts(const ReportDef& def, const ReportFilter& filter);
+
+// The columns the grid shows for this filter (the sales-out summary keeps only the grouping column
+// and 金额 outside goods mode, and hides F_client in goods mode), with their display formats.
+GridColumns reportColumns(const ReportDef& def, const ReportFilter& filter);
+void applyFormatRule(GridColumns& columns, FormatRule rule);
+
+// The footer of a result: static texts and sums of the footer columns (empty for a report without one).
+QList<QPair<QString, QVariant>> reportFooter(const ReportDef& def, const GridColumns& columns, const ReportRows& rows);
+
+// Row display rules.
+RowTone rowTone(const ReportDef& def, const ReportRows& rows, int row);
+// The text shown for a value beyond its format: flag texts, blank absent dates, the ledger's blank
+// cells. Returns false when no rule applies (the caller formats the value itself).
+bool specialCellText(const ReportDef& def, const ReportRows& rows, int row, const QString& field, QString* text);

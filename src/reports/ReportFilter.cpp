@@ -1,0 +1,117 @@
+#include "ReportFilter.h"
+
+namespace {
+
+const QList<FilterInfo> kFilters = {
+    {FilterId::Dates, "dtpFromDate", "日期：", "from"},
+    {FilterId::KpDates, "dtpFromDate1", "开票日期：", "kp-from"},
+    {FilterId::Client, "cbeClient", "客    户：", "client"},
+    {FilterId::GoodsCode, "cbeGoodCode", "货品编号：", "goods-code"},
+    {FilterId::GoodsName, "edtGoodName", "货品名称：", "goods-name"},
+    {FilterId::Category, "cbeType", "货品类型：", "category"},
+    {FilterId::Depot, "cbbDepot", "销售部门：", "depot"},
+    {FilterId::Salesperson, "cbbEmpName", "经 手 人：", "salesperson"},
+    {FilterId::OldCode, "edtOldcode", "原始单号：", "oldcode"},
+    {FilterId::Account, "cbbAccount", "帐户名称：", "account"},
+    {FilterId::KpType, "cbbKPtype", "票据类型：", "kp-type"},
+    {FilterId::KpCode, "edtKPcode", "票据号码：", "kp-code"},
+    {FilterId::Checked, "RadioGroup1", "审核：", "checked"},
+    {FilterId::Invoiced, "RadioGroup2", "开票：", "invoiced"},
+    {FilterId::Kind, "cbbtype", "查询类型：", "kind"},
+    {FilterId::Group, "RadioGroup1", "汇总方式：", "group"},
+    {FilterId::ShowZero, "CheckBox1", "显示零余额", "show-zero"},
+    {FilterId::ShowCompleted, "CheckBox1", "显示已完成", "show-completed"},
+    {FilterId::Bucket, "RadioGroup2", "统计方式：", "bucket"},
+    {FilterId::DateBasis, "RadioGroup1", "日期依据：", "date-basis"},
+};
+
+QString likePattern(const QString& v, Match form)
+{
+    const QString lit = Sql::likeLiteral(v);
+    switch (form) {
+    case Match::Contains: return QLatin1Char('%') + lit + QLatin1Char('%');
+    case Match::Prefix: return lit + QLatin1Char('%');
+    case Match::Exact: break;
+    }
+    return v;
+}
+
+} // namespace
+
+const QList<FilterInfo>& allFilters() { return kFilters; }
+
+const FilterInfo& filterInfo(FilterId id)
+{
+    for (const FilterInfo& f : kFilters)
+        if (f.id == id)
+            return f;
+    return kFilters.first();
+}
+
+namespace ReportDates {
+
+QDate from(bool ticked, const QDate& date) { return ticked && date.isValid() ? date : OpenStart; }
+QDate to(bool ticked, const QDate& date) { return ticked && date.isValid() ? date : OpenEnd; }
+
+QString fromText(bool ticked, const QDate& date)
+{
+    return ticked && date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QStringLiteral("启用系统");
+}
+
+QString toText(bool ticked, const QDate& date)
+{
+    return ticked && date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QStringLiteral("记帐最后一天");
+}
+
+QString periodText(const ReportFilter& f)
+{
+    return QStringLiteral("统计日期：自 ") + fromText(f.fromTicked, f.from) + QStringLiteral(" 至 ")
+        + toText(f.toTicked, f.to);
+}
+
+} // namespace ReportDates
+
+void addUntrimmedFilter(Sql& sql, const QString& column, const QString& value, Match form)
+{
+    if (value.trimmed().isEmpty())
+        return;
+    // The value is never blank here, so a NULL column fails the test just as '' would: no
+    // COALESCE, which would hide the column's index and its case-insensitive collation on SQLite.
+    if (form == Match::Exact)
+        sql.add(QStringLiteral(" and %1 = ?").arg(column), value);
+    else
+        sql.add(QStringLiteral(" and %1 like ?").arg(column) + Sql::LikeEscape, likePattern(value, form));
+}
+
+void addTextFilter(Sql& sql, const QString& column, const QString& value, Match form)
+{
+    addUntrimmedFilter(sql, column, value.trimmed(), form);
+}
+
+void addPeriod(Sql& sql, const QString& column, const ReportFilter& f)
+{
+    // An open end is a marker date (1900-08-14, 3000-08-14) that every date a document carries
+    // passes and a NULL date fails. So an open end adds no bound: the same rows, and the planner is
+    // free to scan rather than walk the whole date index for an "all dates" query.
+    const bool from = f.fromTicked && f.from.isValid();
+    const bool to = f.toTicked && f.to.isValid();
+    if (from)
+        sql.add(QStringLiteral(" and %1 >= ?").arg(column), f.from);
+    if (to)
+        sql.add(QStringLiteral(" and %1 <= ?").arg(column), f.to);
+    if (!from && !to)
+        sql.add(QStringLiteral(" and %1 is not null").arg(column));
+}
+
+void addChoice(Sql& sql, const QString& column, ReportFilter::Choice choice)
+{
+    if (choice == ReportFilter::Choice::Yes)
+        sql.add(QStringLiteral(" and %1 = 1").arg(column));
+    else if (choice == ReportFilter::Choice::No)
+        sql.add(QStringLiteral(" and (%1 = 0 or %1 is null)").arg(column));
+}
+
+QString net(const QString& expr, const QString& header)
+{
+    return QStringLiteral("(%1 * %2.F_OperFlag)").arg(expr, header);
+}

@@ -1,0 +1,182 @@
+#include "ReportOutput.h"
+
+#include "Money.h"
+#include "NumberFormat.h"
+
+
+namespace {
+
+QString plainNumber(double d)
+{
+    QString s = QString::number(d, 'f', 4);
+    while (s.endsWith(QLatin1Char('0')))
+        s.chop(1);
+    if (s.endsWith(QLatin1Char('.')))
+        s.chop(1);
+    return s == QLatin1String("-0") ? QStringLiteral("0") : s;
+}
+
+QString csvText(const QVariant& v, FieldKind kind)
+{
+    switch (kind) {
+    case FieldKind::Text: return v.toString();
+    case FieldKind::Int:
+    case FieldKind::Bool: return QString::number(v.toInt());
+    case FieldKind::Date: return v.isNull() ? QString() : v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case FieldKind::Qty: return plainNumber(v.toDouble());
+    case FieldKind::Money: return plainNumber(v.value<Money>().toDouble());
+    }
+    return QString();
+}
+
+QString csvField(const QString& s)
+{
+    if (!s.contains(QLatin1Char(',')) && !s.contains(QLatin1Char('"')) && !s.contains(QLatin1Char('\n'))
+        && !s.contains(QLatin1Char('\r')))
+        return s;
+    QString q = s;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+// JSON pieces written in the order the contract gives (an object type would sort the keys).
+QString jsonString(const QString& s)
+{
+    QString r;
+    r.reserve(s.size() + 2);
+    r += QLatin1Char('"');
+    for (QChar c : s) {
+        switch (c.unicode()) {
+        case '"': r += QLatin1String("\\\""); break;
+        case '\\': r += QLatin1String("\\\\"); break;
+        case '\n': r += QLatin1String("\\n"); break;
+        case '\r': r += QLatin1String("\\r"); break;
+        case '\t': r += QLatin1String("\\t"); break;
+        default:
+            if (c.unicode() < 0x20)
+                r += QStringLiteral("\\u%1").arg(int(c.unicode()), 4, 16, QLatin1Char('0'));
+            else
+                r += c;
+        }
+    }
+    r += QLatin1Char('"');
+    return r;
+}
+
+QString jsonValue(const QVariant& v, FieldKind kind)
+{
+    switch (kind) {
+    case FieldKind::Text: return jsonString(v.toString());
+    case FieldKind::Int:
+    case FieldKind::Bool: return QString::number(v.toInt());
+    case FieldKind::Date:
+        return v.isNull() ? QStringLiteral("null") : jsonString(v.toDate().toString(QStringLiteral("yyyy-MM-dd")));
+    case FieldKind::Qty: return plainNumber(v.toDouble());
+    case FieldKind::Money: return plainNumber(v.value<Money>().toDouble());
+    }
+    return QStringLiteral("null");
+}
+
+QString titleOf(const GridColumns& columns, const QString& field)
+{
+    for (const GridColumn& c : columns)
+        if (c.fieldName.compare(field, Qt::CaseInsensitive) == 0)
+            return c.caption;
+    return QString();
+}
+
+} // namespace
+
+QByteArray reportJson(const ReportDef& def, const GridColumns& columns, const ReportRows& rows)
+{
+    QStringList cols;
+    for (const ReportField& f : rows.fields)
+        cols << QStringLiteral("{\"field\":%1,\"title\":%2}").arg(jsonString(f.name), jsonString(titleOf(columns, f.name)));
+    QStringList names;
+    for (const ReportField& f : rows.fields)
+        names << jsonString(f.name) + QLatin1Char(':');
+    QByteArray out = QStringLiteral("{\"report\":%1,\"caption\":%2,\n\"columns\":[%3],\n\"rows\":[")
+                         .arg(jsonString(def.layoutKey), jsonString(def.caption), cols.join(QLatin1Char(',')))
+                         .toUtf8();
+    // One row a line.
+    for (int r = 0; r < rows.rows.size(); ++r) {
+        QString line = r ? QStringLiteral(",\n{") : QStringLiteral("\n{");
+        for (int i = 0; i < rows.fields.size(); ++i) {
+            if (i)
+                line += QLatin1Char(',');
+            line += names[i] + jsonValue(rows.rows[r][i], rows.fields[i].kind);
+        }
+        out += (line + QLatin1Char('}')).toUtf8();
+    }
+    QStringList footer;
+    for (const auto& f : reportFooter(def, columns, rows)) {
+        const int k = rows.column(f.first);
+        const bool number = k >= 0 && f.second.typeId() != QMetaType::QString;
+        footer << jsonString(k >= 0 ? rows.fields[k].name : f.first) + QLatin1Char(':')
+                + (number ? jsonValue(f.second, rows.fields[k].kind) : jsonString(f.second.toString()));
+    }
+    out += QStringLiteral("],\n\"footer\":{%1}}\n").arg(footer.join(QLatin1Char(','))).toUtf8();
+    return out;
+}
+
+QByteArray reportCsv(const ReportRows& rows)
+{
+    QString out;
+    QStringList head;
+    for (const ReportField& f : rows.fields)
+        head << csvField(f.name);
+    out += head.join(QLatin1Char(',')) + QLatin1Char('\n');
+    QByteArray bytes = out.toUtf8();
+    for (const QVariantList& r : rows.rows) {
+        QStringList line;
+        line.reserve(r.size());
+        for (int i = 0; i < rows.fields.size(); ++i)
+            line << csvField(csvText(r[i], rows.fields[i].kind));
+        bytes += (line.join(QLatin1Char(',')) + QLatin1Char('\n')).toUtf8();
+    }
+    return bytes;
+}
+
+QString reportCellText(const ReportDef& def, const ReportRows& rows, int row, const GridColumn& column)
+{
+    QString special;
+    if (specialCellText(def, rows, row, column.fieldName, &special))
+        return special;
+    const int k = rows.column(column.fieldName);
+    if (k < 0)
+        return QString();
+    const QVariant& v = rows.rows[row][k];
+    switch (rows.fields[k].kind) {
+    case FieldKind::Text: return v.toString();
+    case FieldKind::Int: return QString::number(v.toInt());
+    case FieldKind::Bool: return v.toInt() ? QStringLiteral("√") : QString();
+    case FieldKind::Date: return v.isNull() ? QString() : v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case FieldKind::Qty:
+        return column.displayFormat.isEmpty() ? plainNumber(v.toDouble()) : FormatFloat(column.displayFormat, v.toDouble());
+    case FieldKind::Money:
+        return column.displayFormat.isEmpty() ? plainNumber(v.value<Money>().toDouble())
+                                              : FormatFloat(column.displayFormat, v.value<Money>());
+    }
+    return QString();
+}
+
+void reportSheet(const ReportDef& def, const GridColumns& columns, const ReportRows& rows, QStringList* titles,
+                 QList<QStringList>* cells)
+{
+    GridColumns shown;
+    for (const GridColumn& c : columns)
+        if (c.visible && rows.column(c.fieldName) >= 0)
+            shown << c;
+    titles->clear();
+    for (const GridColumn& c : shown)
+        *titles << c.caption;
+    cells->clear();
+    cells->reserve(rows.rows.size());
+    for (int r = 0; r < rows.rows.size(); ++r) {
+        QStringList line;
+        line.reserve(shown.size());
+        for (const GridColumn& c : shown)
+            line << reportCellText(def, rows, r, c);
+        *cells << line;
+    }
+}

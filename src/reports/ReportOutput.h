@@ -1,0 +1,24 @@
+#pragma once
+
+#include "ReportCatalogue.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// A report's result written for scripts and spreadsheets. Every result field is written, under the
+// name the result gives it.
+
+// {"report":key,"caption":…,"columns":[{"field":…,"title":…}],"rows":[{field:value,…}],"footer":{…}}:
+// amounts as numbers rounded to four decimals, dates as "yyyy-MM-dd" (null when absent).
+QByteArray reportJson(const ReportDef& def, const GridColumns& columns, const ReportRows& rows);
+// UTF-8 CSV: a header line of the field names, then one line per row (fields quoted where needed).
+QByteArray reportCsv(const ReportRows& rows);
+
+// What the grid shows in one cell: the window's special texts, else the value in the column's
+// display format (dates "yyyy-MM-dd", flags "√" or blank).
+QString reportCellText(const ReportDef& def, const ReportRows& rows, int row, const GridColumn& column);
+// The visible columns' titles and shown texts, for the spreadsheet export.
+void reportSheet(const ReportDef& def, const GridColumns& columns, const ReportRows& rows, QStringList* titles,
+                 QList<QStringList>* cells);

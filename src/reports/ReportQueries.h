@@ -1,0 +1,33 @@
+#pragma once
+
+#include "ReportFilter.h"
+#include "ReportResult.h"
+
+class Database;
+
+// One query function per report window. Each takes the filter, fills *out and returns true, or
+// returns false with the database's error text in *error.
+
+// Document queries (SQL in DocumentQueries.cpp)
+bool queryOrderList(Database& db, const ReportFilter& f, ReportRows* out, QString* error);
+bool querySalesDocumentList(Database& db, const ReportFilter& f, ReportRows* out, QString* error);
+bool queryReceiptList(Database& db, const ReportFilter& f, ReportRows* out, QString* error);
+
+// Sales statistics (SQL in SalesStatistics.cpp)
+bool querySalesSummary(Database& db, const ReportFilter& f, ReportRows* out, QString* error);
+bool querySalesDetail(Database& db, const ReportFilter& f, ReportRows* out, QString* error);
+bool queryClientSummary(Database& db, const ReportFilter& f, ReportRows* out, QString* error);
+bool querySalespersonSummary(Database& db, const ReportFilter& f, ReportRows* out, QString* error);
+bool queryClientLedger(Database& db, const ReportFilter& f, ReportRows* out, QString* error);
+bool querySalespersonLedger(Database& db, const ReportFilter& f, ReportRows* out, QString* error);
+
+// Ledger row kinds (tempBill.F_type, shown as F_itype); the statements write them, with their
+// marker dates 1900-08-14, 3000-08-14 and 3001-08-14, as literals.
+namespace LedgerKind {
+inline constexpr int Opening = -100;
+inline constexpr int Closing = 100;
+inline constexpr int Separator = 101;
+} // namespace LedgerKind
+
+// Runs a finished statement and reads its rows.
+bool runRows(Database& db, const Sql& sql, const QList<ReportField>& fields, ReportRows* out, QString* error);

@@ -1,0 +1,71 @@
+#include "ReportResult.h"
+
+#include "Money.h"
+
+#include <QSqlQuery>
+#include <cmath>
+
+int ReportRows::column(const QString& name) const
+{
+    for (int i = 0; i < fields.size(); ++i)
+        if (fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QStringList ReportRows::fieldNames() const
+{
+    QStringList r;
+    for (const ReportField& f : fields)
+        r << f.name;
+    return r;
+}
+
+QVariant ReportRows::value(int row, const QString& name) const
+{
+    const int c = column(name);
+    return c < 0 || row < 0 || row >= rows.size() ? QVariant() : rows[row][c];
+}
+
+QVariant normalizeValue(const QVariant& v, FieldKind kind)
+{
+    switch (kind) {
+    case FieldKind::Text:
+        return v.isNull() ? QString(QLatin1String("")) : v.toString();
+    case FieldKind::Int:
+    case FieldKind::Bool:
+        return v.isNull() ? 0 : int(std::lround(v.toDouble()));
+    case FieldKind::Date: {
+        if (v.isNull())
+            return QVariant();
+        if (v.typeId() == QMetaType::QDate)
+            return v;
+        // SQLite keeps dates as 'yyyy-MM-dd' text; anything after the day is ignored.
+        const QDate d = QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd"));
+        return d.isValid() ? QVariant(d) : QVariant();
+    }
+    case FieldKind::Qty: {
+        // Quantities are floating; summed on SQLite they pick up binary noise beyond the fourth
+        // decimal, which no format shows: cut it so both engines give the same number.
+        const double d = v.toDouble();
+        return std::round(d * 10000.0) / 10000.0 + 0.0;
+    }
+    case FieldKind::Money:
+        return QVariant::fromValue(Money::fromVariant(v));
+    }
+    return v;
+}
+
+void readRows(QSqlQuery& q, const QList<ReportField>& fields, ReportRows* out)
+{
+    out->fields = fields;
+    out->rows.clear();
+    const int n = int(fields.size());
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i)
+            row << normalizeValue(q.value(i), fields[i].kind);
+        out->rows << row;
+    }
+}

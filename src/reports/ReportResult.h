@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class QSqlQuery;
+
+// What a report's result column holds, so both engines give the same values: dates as QDate, money
+// as Money rounded to four decimals, quantities as double, flags and kinds as int, texts as QString
+// (NULL as an empty text).
+enum class FieldKind { Text, Int, Bool, Date, Qty, Money };
+
+struct ReportField
+{
+    QString name; // as the result names it (templates and layouts refer to it)
+    FieldKind kind;
+};
+
+// The rows a report query returns.
+struct ReportRows
+{
+    QList<ReportField> fields;
+    QList<QVariantList> rows;
+
+    int column(const QString& name) const; // -1 when absent; without regard to case
+    QStringList fieldNames() const;
+    QVariant value(int row, const QString& name) const;
+};
+
+// Reads every row of an executed query into rows with the given fields (taken by position).
+void readRows(QSqlQuery& q, const QList<ReportField>& fields, ReportRows* out);
+// One value made engine-neutral by its kind.
+QVariant normalizeValue(const QVariant& v, FieldKind kind);

@@ -1,0 +1,282 @@
+// The sales statistics: summaries and details of sales out and returns, net of returns, and the
+// per-goods ledgers of a client or a salesperson.
+
+#include "ReportQueries.h"
+
+#include "Database.h"
+#include "Dialect.h"
+#include "DocumentKinds.h"
+
+#include <QSqlQuery>
+#include <functional>
+
+namespace {
+
+using FK = FieldKind;
+
+// "from depotD d join depotM m … where <sales out or return> and <period>". The join is inner: a
+// line without its header has no kind and never counts.
+Sql salesLines(const QString& select, const ReportFilter& f)
+{
+    Sql q(select + QStringLiteral(" from depotD d join depotM m on d.F_Code = m.F_Code where ")
+          + ReportKinds::salesCondition(QStringLiteral("m")));
+    addPeriod(q, QStringLiteral("m.F_MakeDate"), f);
+    return q;
+}
+
+// The goods filters every statistics window has: code exact, name contains, category prefix.
+void addGoodsFilters(Sql& q, const ReportFilter& f, bool untrimmedName = false)
+{
+    addTextFilter(q, QStringLiteral("d.F_GoodCode"), f.goodsCode, Match::Exact);
+    if (untrimmedName)
+        addUntrimmedFilter(q, QStringLiteral("d.F_GoodName"), f.goodsName, Match::Contains);
+    else
+        addTextFilter(q, QStringLiteral("d.F_GoodName"), f.goodsName, Match::Contains);
+    addTextFilter(q, QStringLiteral("d.F_Type"), f.category, Match::Prefix);
+}
+
+// Net quantity, average price (net amount over net quantity, a net quantity of 0 counting as 1)
+// and net amount.
+QString netFigures()
+{
+    const QString qty = QStringLiteral("SUM(") + net(QStringLiteral("d.F_Amount")) + QLatin1Char(')');
+    const QString total = QStringLiteral("SUM(") + net(QStringLiteral("d.F_TotalPrice")) + QLatin1Char(')');
+    return qty + QStringLiteral(" as F_Amount, ") + total + QStringLiteral("/(case when ") + qty
+        + QStringLiteral(" = 0 then 1 else ") + qty + QStringLiteral(" end) as F_Price, ") + total
+        + QStringLiteral(" as F_TotalPrice");
+}
+
+const QList<ReportField> kGoodsFields = {{"F_GoodCode", FK::Text}, {"F_GoodName", FK::Text}, {"F_Type", FK::Text},
+                                         {"F_Spec", FK::Text}, {"F_Unit", FK::Text}};
+
+// Grouping keys of the goods columns: copied codes and names, which PostgreSQL groups faster as text.
+QStringList goodsKeys(const Dialect& dl)
+{
+    QStringList keys;
+    for (const ReportField& g : kGoodsFields)
+        keys << dl.textKey(QStringLiteral("d.") + g.name);
+    return keys;
+}
+
+QString selectKeys(const QStringList& keys, const QList<ReportField>& fields)
+{
+    QStringList s;
+    for (int i = 0; i < keys.size(); ++i)
+        s << keys[i] + QStringLiteral(" as ") + fields[i].name;
+    return s.join(QStringLiteral(", "));
+}
+
+// A summary grouped by a header column (or none) and, optionally, by the goods.
+bool summary(Database& db, const ReportFilter& f, const QString& headerColumn, const QString& headerField, bool byGoods,
+             bool untrimmedName, const std::function<void(Sql&)>& headerFilter, ReportRows* out, QString* error)
+{
+    const Dialect& dl = db.dialect();
+    QStringList keys;
+    QList<ReportField> fields;
+    if (!headerColumn.isEmpty()) {
+        keys << dl.textKey(headerColumn);
+        fields << ReportField{headerField, FK::Text};
+    }
+    if (byGoods) {
+        keys << goodsKeys(dl);
+        fields << kGoodsFields;
+    }
+    QString figures;
+    if (byGoods) {
+        figures = netFigures();
+        fields << ReportField{"F_Amount", FK::Qty} << ReportField{"F_Price", FK::Money}
+               << ReportField{"F_TotalPrice", FK::Money};
+    } else {
+        figures = QStringLiteral("SUM(") + net(QStringLiteral("d.F_TotalPrice")) + QStringLiteral(") as F_TotalPrice");
+        fields << ReportField{"F_TotalPrice", FK::Money};
+    }
+    Sql q = salesLines(QStringLiteral("select ") + selectKeys(keys, fields) + QStringLiteral(", ") + figures, f);
+    addGoodsFilters(q, f, untrimmedName);
+    if (headerFilter)
+        headerFilter(q);
+    q.add(QStringLiteral(" group by ") + keys.join(QStringLiteral(", ")) + QStringLiteral(" order by ")
+          + keys.join(QStringLiteral(", ")));
+    return runRows(db, q, fields, out, error);
+}
+
+} // namespace
+
+bool runRows(Database& db, const Sql& sql, const QList<ReportField>& fields, ReportRows* out, QString* error)
+{
+    QSqlQuery q(db.db());
+    // Read to the end before anything else runs on the connection.
+    if (!db.query(sql, q, true)) {
+        if (error)
+            *error = db.lastError();
+        return false;
+    }
+    readRows(q, fields, out);
+    return true;
+}
+
+bool querySalesSummary(Database& db, const ReportFilter& f, ReportRows* out, QString* error)
+{
+    // Goods, client, department: the client and the department contain the typed text; the goods
+    // filters apply in every mode.
+    auto headerFilters = [&f](Sql& q) {
+        addTextFilter(q, QStringLiteral("m.F_Client"), f.client, Match::Contains);
+        addTextFilter(q, QStringLiteral("m.F_Depot"), f.depot, Match::Contains);
+    };
+    switch (f.group) {
+    case ReportFilter::Group::Goods:
+        return summary(db, f, QString(), QString(), true, false, headerFilters, out, error);
+    case ReportFilter::Group::Client:
+        return summary(db, f, QStringLiteral("m.F_Client"), QStringLiteral("F_client"), false, false, headerFilters, out, error);
+    case ReportFilter::Group::Salesperson:
+        return summary(db, f, QStringLiteral("m.F_EmpName"), QStringLiteral("F_empname"), false, false, headerFilters, out, error);
+    case ReportFilter::Group::Depot:
+        return summary(db, f, QStringLiteral("m.F_Depot"), QStringLiteral("F_depot"), false, false, headerFilters, out, error);
+    }
+    return false;
+}
+
+bool queryClientSummary(Database& db, const ReportFilter& f, ReportRows* out, QString* error)
+{
+    return summary(db, f, QStringLiteral("m.F_Client"), QStringLiteral("F_client"), true, true,
+                   [&f](Sql& q) { addTextFilter(q, QStringLiteral("m.F_Client"), f.client, Match::Contains); }, out,
+                   error);
+}
+
+bool querySalespersonSummary(Database& db, const ReportFilter& f, ReportRows* out, QString* error)
+{
+    // The salesperson comes under the column name F_client.
+    return summary(db, f, QStringLiteral("m.F_EmpName"), QStringLiteral("F_client"), true, false,
+                   [&f](Sql& q) { addTextFilter(q, QStringLiteral("m.F_EmpName"), f.salesperson, Match::Prefix); },
+                   out, error);
+}
+
+bool querySalesDetail(Database& db, const ReportFilter& f, ReportRows* out, QString* error)
+{
+    static const QList<ReportField> fields = {
+        {"F_ID", FK::Int}, {"F_Code", FK::Text}, {"F_GoodCode", FK::Text}, {"F_GoodName", FK::Text},
+        {"F_Type", FK::Text}, {"F_Spec", FK::Text}, {"F_Unit", FK::Text}, {"F_Price", FK::Money},
+        {"F_rate", FK::Qty}, {"F_Amount", FK::Qty}, {"F_totalPrice", FK::Money}, {"F_makeDate", FK::Date},
+        {"F_client", FK::Text}, {"F_Oldcode", FK::Text}, {"F_Mem", FK::Text}};
+    Sql q = salesLines(QStringLiteral("select d.F_ID, d.F_Code, d.F_GoodCode, d.F_GoodName, d.F_Type, d.F_Spec, "
+                                      "d.F_Unit, d.F_Price, d.F_Rate, ")
+                           + net(QStringLiteral("d.F_Amount")) + QStringLiteral(", ")
+                           + net(QStringLiteral("d.F_TotalPrice"))
+                           + QStringLiteral(", m.F_MakeDate, m.F_Client, m.F_OldCode, d.F_Mem"),
+                       f);
+    addTextFilter(q, QStringLiteral("m.F_Client"), f.client, Match::Contains);
+    addUntrimmedFilter(q, QStringLiteral("m.F_Depot"), f.depot, Match::Prefix);
+    addTextFilter(q, QStringLiteral("m.F_OldCode"), f.oldCode, Match::Contains);
+    addTextFilter(q, QStringLiteral("m.F_EmpName"), f.salesperson, Match::Prefix);
+    addGoodsFilters(q, f);
+    // By document; the line id keeps the lines of one document in the order they were written.
+    q.add(QStringLiteral(" order by d.F_Code, d.F_ID"));
+    return runRows(db, q, fields, out, error);
+}
+
+namespace {
+
+// The ledger of one party column (the client, or the salesperson): per goods an opening row, the
+// movements of the period per document, date, kind, unit price and party, a closing row and a
+// separator row, in tempBill (the connection's own). Set-based: the opening and the movements are
+// summed while they are read, and the closing quantity is the opening plus the movements, rather
+// than one raw row per line summed afterwards. The rows are the same.
+bool ledger(Database& db, const ReportFilter& f, const QString& party, bool partyPrefix, const QString& partyValue,
+            ReportRows* out, QString* error)
+{
+    auto fail = [&]() {
+        if (error)
+            *error = db.lastError();
+        return false;
+    };
+    auto filters = [&](Sql& q) {
+        addGoodsFilters(q, f);
+        addTextFilter(q, party, partyValue, partyPrefix ? Match::Prefix : Match::Contains);
+    };
+    const QDate from = ReportDates::from(f.fromTicked, f.from);
+    const QDate to = ReportDates::to(f.toTicked, f.to);
+    const QString head = QStringLiteral("insert into tempBill(F_goodCode, F_Code, F_makeDate, F_type, F_amount, "
+                                        "F_price, F_totalPrice, F_flag, F_client) ");
+    const QString lines = QStringLiteral(" from depotD d join depotM m on d.F_Code = m.F_Code where ")
+        + ReportKinds::salesCondition(QStringLiteral("m"));
+    const QString qty = net(QStringLiteral("d.F_Amount"));
+
+    if (!db.exec(Sql("delete from tempBill")))
+        return fail();
+    // Opening: every goods with a matching line made before the period or within it (so every goods
+    // of the ledger has one, 0 when nothing was sold before). With the from-date open nothing lies
+    // before the period: the openings are zeros for the goods that moved, written after the movements.
+    const bool openStart = !(f.fromTicked && f.from.isValid());
+    if (!openStart) {
+        Sql q(head + QStringLiteral("select d.F_GoodCode, '', '1900-08-14', -100, SUM(case when m.F_MakeDate < ? then ")
+                  + qty + QStringLiteral(" else 0 end), 0, 0, 1, ''") + lines,
+              {from});
+        q.add(QStringLiteral(" and (m.F_MakeDate < ? or m.F_MakeDate <= ?)"), {from, to});
+        filters(q);
+        q.add(QStringLiteral(" group by d.F_GoodCode"));
+        if (!db.exec(q))
+            return fail();
+    }
+    // Movements. The unit price is the line amount over its quantity (0 counting as 1), unsigned,
+    // rounded to the four decimals money keeps so that equal prices group alike on both engines.
+    {
+        const QString price = QStringLiteral("ROUND(CAST(d.F_TotalPrice / (case when d.F_Amount = 0 then 1 else "
+                                             "d.F_Amount end) AS NUMERIC), 4)");
+        Sql q(head + QStringLiteral("select d.F_GoodCode, d.F_Code, m.F_MakeDate, m.F_Flag, SUM(") + qty
+              + QStringLiteral("), ") + price + QStringLiteral(", SUM(") + net(QStringLiteral("d.F_TotalPrice"))
+              + QStringLiteral("), 1, ") + party + lines);
+        addPeriod(q, QStringLiteral("m.F_MakeDate"), f);
+        filters(q);
+        q.add(QStringLiteral(" group by d.F_GoodCode, d.F_Code, m.F_MakeDate, m.F_Flag, ") + price
+              + QStringLiteral(", ") + party);
+        if (!db.exec(q))
+            return fail();
+    }
+    if (openStart && !db.exec(Sql(head + QStringLiteral("select F_goodCode, '', '1900-08-14', -100, 0, 0, 0, 1, '' "
+                                                         "from tempBill group by F_goodCode"))))
+        return fail();
+    // Closing: everything made up to the period's end. With the period in order that is the opening
+    // plus the movements, summed from the rows just written; a period that ends before it starts
+    // reads the lines again.
+    if (from <= to) {
+        if (!db.exec(Sql(head + QStringLiteral("select F_goodCode, '', '3000-08-14', 100, SUM(F_amount), 0, 0, 1, '' "
+                                               "from tempBill group by F_goodCode"))))
+            return fail();
+    } else {
+        Sql q(head + QStringLiteral("select g.F_goodCode, '', '3000-08-14', 100, COALESCE(s.q, 0), 0, 0, 1, '' "
+                                    "from tempBill g left join (select d.F_GoodCode as c, SUM(")
+              + qty + QStringLiteral(") as q") + lines);
+        q.add(QStringLiteral(" and m.F_MakeDate <= ?"), to);
+        filters(q);
+        q.add(QStringLiteral(" group by d.F_GoodCode) s on s.c = g.F_goodCode where g.F_type = -100"));
+        if (!db.exec(q))
+            return fail();
+    }
+    if (!db.exec(Sql(head + QStringLiteral("select F_goodCode, '', '3001-08-14', 101, 0, 0, 0, 1, '' from tempBill "
+                                           "where F_type = -100"))))
+        return fail();
+
+    static const QList<ReportField> fields = {
+        {"F_goodcode", FK::Text}, {"F_name", FK::Text}, {"F_type", FK::Text}, {"F_spec", FK::Text},
+        {"F_unit", FK::Text}, {"F_code", FK::Text}, {"F_itype", FK::Int}, {"F_makeDate", FK::Date},
+        {"F_amount", FK::Qty}, {"F_price", FK::Money}, {"F_totalPrice", FK::Money}, {"F_client", FK::Text}};
+    // Each goods: opening, movements by date and document, closing, separator (the marker dates
+    // sort them so); the kind, price and party settle ties within one document.
+    return runRows(db,
+                   Sql("select tb.F_goodCode, g.F_Name, g.F_Type, g.F_Spec, g.F_Unit, tb.F_Code, tb.F_type, "
+                       "tb.F_makeDate, tb.F_amount, tb.F_price, tb.F_totalPrice, tb.F_client from tempBill tb "
+                       "left join t_goods g on tb.F_goodCode = g.F_Code "
+                       "order by tb.F_goodCode, tb.F_makeDate, tb.F_Code, tb.F_type, tb.F_price, tb.F_client"),
+                   fields, out, error);
+}
+
+} // namespace
+
+bool queryClientLedger(Database& db, const ReportFilter& f, ReportRows* out, QString* error)
+{
+    return ledger(db, f, QStringLiteral("m.F_Client"), false, f.client, out, error);
+}
+
+bool querySalespersonLedger(Database& db, const ReportFilter& f, ReportRows* out, QString* error)
+{
+    return ledger(db, f, QStringLiteral("m.F_EmpName"), true, f.salesperson, out, error);
+}

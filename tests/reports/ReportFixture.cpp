@@ -1,0 +1,165 @@
+#include "ReportFixture.h"
+
+#include "Money.h"
+#include "TestDb.h"
+
+namespace {
+
+void goods(const char* code, const char* name, const QString& type)
+{
+    TestDb::exec(Sql("insert into t_goods(F_Code, F_Name, F_Type, F_Spec, F_Unit, F_Flag) values (?, ?, ?, ?, ?, 0)",
+                     {code, name, type, "规格", "个"}));
+}
+
+struct Head
+{
+    const char* code;
+    int flag;
+    const char* date;
+    const char* client;
+    const char* depot;
+    const char* emp;
+    const char* oldCode;
+    QVariant checked; // null: never checked
+    QVariant kpFlag;
+    QVariant kpDate;  // null: no invoice date
+    double total;
+};
+
+SqlValue v(const QVariant& x) { return x.isNull() ? SqlValue(SqlNull{}) : SqlValue::raw(x); }
+
+void sale(const Head& h)
+{
+    TestDb::exec(Sql("insert into depotM(F_Code, F_Flag, F_OperFlag, F_MakeDate, F_date, F_Client, F_Depot, F_EmpName, "
+                     "F_OldCode, F_CheckFlag, F_KPflag, F_KPdate, F_KPtype, F_KPcode, F_TotalPrice) "
+                     "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                     {h.code, h.flag, h.flag == 2 ? -1 : 1, QDate::fromString(h.date, Qt::ISODate),
+                      QDate::fromString(h.date, Qt::ISODate), h.client, h.depot, h.emp, h.oldCode, v(h.checked),
+                      v(h.kpFlag),
+                      h.kpDate.isNull() ? SqlValue(SqlNull{}) : SqlValue(QDate::fromString(h.kpDate.toString(), Qt::ISODate)),
+                      "增值税", QStringLiteral("KP-") + QLatin1String(h.code), Money::fromDouble(h.total)}));
+}
+
+void line(const char* doc, const char* goodsCode, const char* name, const QString& type, double qty, double price,
+          double total)
+{
+    TestDb::exec(Sql("insert into depotD(F_Code, F_GoodCode, F_GoodName, F_Type, F_Spec, F_Unit, F_Amount, F_Price, "
+                     "F_Rate, F_TotalPrice) values (?, ?, ?, ?, '规格', '个', ?, ?, 1, ?)",
+                     {doc, goodsCode, name, type, qty, Money::fromDouble(price), Money::fromDouble(total)}));
+}
+
+} // namespace
+
+namespace ReportFixture {
+
+// Categories are paths: two backslashes, then the names joined by one.
+const QString Apples = QStringLiteral("\\\\水果\\苹果");
+const QString Pears = QStringLiteral("\\\\水果\\梨");
+const QString Gifts = QStringLiteral("\\\\礼品");
+
+void write()
+{
+    goods("G1", "苹果", Apples);
+    goods("G2", "梨", Pears);
+    // A name with every LIKE wildcard and the escape character in it.
+    goods("G3", "50%折扣_卡\\", Gifts);
+    // G9 is sold but has no goods row.
+
+    // XSD3: before every period used below.
+    sale({"XSD3", -2, "2023-12-01", "甲公司", "一部", "张三", "P-0", 0, 0, "1900-08-14", 26});
+    line("XSD3", "G1", "苹果", Apples, 5, 5, 25);
+    line("XSD3", "G9", "无主货", "", 1, 1, 1);
+    // XSD1: January, checked, invoiced; two G1 lines at one price (one ledger row).
+    sale({"XSD1", -2, "2024-01-10", "甲公司", "一部", "张三", "P-1", 1, 1, "2024-01-15", 72});
+    line("XSD1", "G1", "苹果", Apples, 10, 5, 50);
+    line("XSD1", "G1", "苹果", Apples, 2, 5, 10);
+    line("XSD1", "G2", "梨", Pears, 3, 4, 12);
+    // XSD4: no lines at all.
+    sale({"XSD4", -2, "2024-01-20", "甲公司", "一部", "张三", "P-4", 1, 0, "1900-08-14", 0});
+    // XSD2: February, a client with a quote, an old code full of wildcards; G1 at two prices, G3 at
+    // quantity 0.
+    sale({"XSD2", -2, "2024-02-05", "乙's 公司", "二部", "李四", "50%_a\\b", 0, 0, "1900-08-14", 40});
+    line("XSD2", "G1", "苹果", Apples, 4, 6, 24);
+    line("XSD2", "G1", "苹果", Apples, 1, 7, 7);
+    line("XSD2", "G3", "50%折扣_卡\\", Gifts, 0, 0, 9);
+    // XTD1: a return of all the G2 sold, at a higher price; never checked, no invoice data.
+    sale({"XTD1", 2, "2024-02-20", "甲公司", "一部", "张三", "R-1", QVariant(), QVariant(), QVariant(), 15});
+    line("XTD1", "G2", "梨", Pears, 3, 5, 15);
+    // A line whose header is gone counts nowhere.
+    line("XSD9", "G1", "苹果", Apples, 100, 1, 100);
+
+    TestDb::exec(Sql("insert into ddDepotM(F_Code, F_Flag, F_OperFlag, F_MakeDate, F_date, F_Client, F_Depot, "
+                     "F_EmpName, F_OldCode, F_CheckFlag, F_TotalPrice) values "
+                     "('XDD1', -1, 1, '2024-01-05', '2024-01-05', '甲公司', '一部', '张三', 'O-1', 1, 100), "
+                     "('XDD2', -1, 1, '2024-02-01', '2024-02-01', '乙''s 公司', '二部', '李四', 'O-2', NULL, 50)"));
+    TestDb::exec(Sql("insert into cashPayM(F_Code, F_Flag, F_OperFlag, F_MakeDate, F_date, F_Client, F_Account, "
+                     "F_CheckFlag, F_TotalPrice) values "
+                     "('SKD1', 1, 1, '2024-01-20', '2024-01-20', '甲公司', '工行', 1, 30), "
+                     "('SKD2', 1, 1, '2024-02-25', '2024-02-25', '乙''s 公司', '现金', NULL, 20), "
+                     "('YFD1', 8, 1, '2024-01-21', '2024-01-21', '甲公司', '现金', NULL, 500)"));
+}
+
+ReportFilter filter(const QStringList& settings)
+{
+    ReportFilter f;
+    auto choice = [](const QString& v) {
+        return v == QLatin1String("yes") ? ReportFilter::Choice::Yes
+             : v == QLatin1String("no")  ? ReportFilter::Choice::No
+                                         : ReportFilter::Choice::All;
+    };
+    for (const QString& s : settings) {
+        const qsizetype eq = s.indexOf(u'=');
+        const QString k = s.left(eq), v = s.mid(eq + 1);
+        const QDate d = QDate::fromString(v, Qt::ISODate);
+        if (k == QLatin1String("from")) { f.fromTicked = true; f.from = d; }
+        else if (k == QLatin1String("to")) { f.toTicked = true; f.to = d; }
+        else if (k == QLatin1String("kp-from")) { f.kpFromTicked = true; f.kpFrom = d; }
+        else if (k == QLatin1String("kp-to")) { f.kpToTicked = true; f.kpTo = d; }
+        else if (k == QLatin1String("client")) f.client = v;
+        else if (k == QLatin1String("goods-code")) f.goodsCode = v;
+        else if (k == QLatin1String("goods-name")) f.goodsName = v;
+        else if (k == QLatin1String("category")) f.category = v;
+        else if (k == QLatin1String("depot")) f.depot = v;
+        else if (k == QLatin1String("salesperson")) f.salesperson = v;
+        else if (k == QLatin1String("oldcode")) f.oldCode = v;
+        else if (k == QLatin1String("account")) f.account = v;
+        else if (k == QLatin1String("kp-type")) f.kpType = v;
+        else if (k == QLatin1String("kp-code")) f.kpCode = v;
+        else if (k == QLatin1String("checked")) f.checked = choice(v);
+        else if (k == QLatin1String("invoiced")) f.invoiced = choice(v);
+        else if (k == QLatin1String("kind"))
+            f.kind = v == QLatin1String("out") ? ReportFilter::Kind::Out
+                   : v == QLatin1String("return") ? ReportFilter::Kind::Return : ReportFilter::Kind::All;
+        else if (k == QLatin1String("group"))
+            f.group = v == QLatin1String("client") ? ReportFilter::Group::Client
+                    : v == QLatin1String("salesperson") ? ReportFilter::Group::Salesperson
+                    : v == QLatin1String("depot") ? ReportFilter::Group::Depot : ReportFilter::Group::Goods;
+        else
+            qFatal("unknown filter setting %s", qPrintable(k));
+    }
+    return f;
+}
+
+QStringList project(const ReportRows& rows, const QStringList& fields)
+{
+    QStringList out;
+    for (int r = 0; r < rows.rows.size(); ++r) {
+        QStringList cells;
+        for (const QString& f : fields) {
+            const int k = rows.column(f);
+            if (k < 0)
+                qFatal("no field %s in the result", qPrintable(f));
+            const QVariant& v = rows.rows[r][k];
+            switch (rows.fields[k].kind) {
+            case FieldKind::Date: cells << (v.isNull() ? QString() : v.toDate().toString(Qt::ISODate)); break;
+            case FieldKind::Money: cells << QString::number(v.value<Money>().toDouble(), 'g', 12); break;
+            case FieldKind::Qty: cells << QString::number(v.toDouble(), 'g', 12); break;
+            default: cells << v.toString();
+            }
+        }
+        out << cells.join(u'|');
+    }
+    return out;
+}
+
+} // namespace ReportFixture

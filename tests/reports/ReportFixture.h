@@ -1,0 +1,22 @@
+#pragma once
+
+#include "ReportFilter.h"
+#include "ReportResult.h"
+
+#include <QStringList>
+
+// A small set of documents of every kind that the report tests read (see ReportFixture.cpp for the
+// rows and what each one is there to show).
+namespace ReportFixture {
+
+void write();
+
+// A filter from "name=value" settings: from, to, kp-from, kp-to (yyyy-MM-dd), client, goods-code,
+// goods-name, category, depot, salesperson, oldcode, account, kp-type, kp-code, checked / invoiced
+// (all|yes|no), kind (all|out|return), group (goods|client|salesperson|depot).
+ReportFilter filter(const QStringList& settings);
+
+// The rows projected on the given fields, each row one "a|b|c" line of the values as CSV writes them.
+QStringList project(const ReportRows& rows, const QStringList& fields);
+
+} // namespace ReportFixture

@@ -1,0 +1,170 @@
+// tarvo-cli report, run as scripts run it: the built executable against the fixture database, on
+// both engines.
+
+#include "ReportFixture.h"
+
+#include "AppState.h"
+#include "IniFile.h"
+#include "TestDb.h"
+#include "ZipEntry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QtTest>
+
+class TestReportCli : public QObject
+{
+    Q_OBJECT
+
+    QString m_ini;
+
+    struct Run
+    {
+        int exitCode = -1;
+        QByteArray out;
+        QString err;
+    };
+
+    Run cli(const QStringList& args)
+    {
+        QProcess p;
+        p.setProgram(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tarvo-cli")));
+        p.setArguments(QStringList{QStringLiteral("--config"), m_ini, QStringLiteral("report")} + args);
+        p.start();
+        Run r;
+        if (!p.waitForFinished(60000))
+            return r;
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = p.readAllStandardOutput();
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+
+    QString file(const QString& name) const { return QDir(TestDb::baseDir()).filePath(name); }
+
+private slots:
+    void initTestCase()
+    {
+        TestDb::fresh();
+        ReportFixture::write();
+        // A Config.ini naming the test database (a relative SQLite name is relative to its folder).
+        m_ini = file(QStringLiteral("Config.ini"));
+        QFile::remove(m_ini);
+        IniFile ini(m_ini);
+        QVERIFY(TestDb::settings().writeToIni(ini));
+    }
+
+    void list()
+    {
+        const Run r = cli({QStringLiteral("--list")});
+        QCOMPARE(r.exitCode, 0);
+        const QStringList lines = QString::fromUtf8(r.out).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 17);
+        QVERIFY(lines.contains(QStringLiteral("xiaoshoutotal\t销售出货汇总\t--from --to --client --goods-code --goods-name "
+                                              "--category --depot --group")));
+        QVERIFY(lines.contains(QStringLiteral("skxiaoshoucx\t销售收款查询\t--from --to --client --account --checked")));
+    }
+
+    void json()
+    {
+        const Run r = cli({QStringLiteral("xiaoshoutotal"), QStringLiteral("--group"), QStringLiteral("client"),
+                           QStringLiteral("--to"), QStringLiteral("2024-02-10")});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.out.startsWith("{\"report\":\"xiaoshoutotal\",\"caption\":\"销售出货汇总\""), r.out.constData());
+        QJsonParseError pe;
+        const QJsonObject o = QJsonDocument::fromJson(r.out, &pe).object();
+        QCOMPARE(pe.error, QJsonParseError::NoError);
+        QCOMPARE(o.value(QStringLiteral("columns")).toArray(),
+                 QJsonArray({QJsonObject{{"field", "F_client"}, {"title", "购货客户"}},
+                             QJsonObject{{"field", "F_TotalPrice"}, {"title", "金额"}}}));
+        QCOMPARE(o.value(QStringLiteral("rows")).toArray(),
+                 QJsonArray({QJsonObject{{"F_client", "乙's 公司"}, {"F_TotalPrice", 40}},
+                             QJsonObject{{"F_client", "甲公司"}, {"F_TotalPrice", 98}}}));
+        QCOMPARE(o.value(QStringLiteral("footer")).toObject(), (QJsonObject{{"F_TotalPrice", 138}}));
+    }
+
+    void csv()
+    {
+        const Run r = cli({QStringLiteral("outxiaoshoudeptcx"), QStringLiteral("--kind"), QStringLiteral("return"),
+                           QStringLiteral("--format"), QStringLiteral("csv")});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(QString::fromUtf8(r.out),
+                 QStringLiteral("F_checkFlag,F_OLDcode,F_code,F_makeDate,F_Client,F_depot,F_date,F_totalprice,F_flag,"
+                                "F_KPtype,F_KPdate,F_KPcode,F_KPflag\n"
+                                "0,R-1,XTD1,2024-02-20,甲公司,一部,2024-02-20,-15,2,增值税,,KP-XTD1,0\n"));
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("filter-the-window-lacks")
+            << QStringList{"xiaoshoutotal", "--account", "工行"} << 2
+            << "报表 xiaoshoutotal 没有 --account；它接受：--from --to --client --goods-code --goods-name --category --depot --group";
+        QTest::newRow("bad-date") << QStringList{"xiaoshoudetail", "--from", "2024-13-01"} << 2 << "--from";
+        QTest::newRow("bad-choice") << QStringList{"xiaoshoutotal", "--group", "month"} << 2 << "--group";
+        QTest::newRow("unknown-report") << QStringList{"nosuchreport"} << 2 << "nosuchreport";
+        QTest::newRow("unknown-format") << QStringList{"suppletotal", "--format", "html"} << 2 << "--format";
+        QTest::newRow("pdf-without-out") << QStringList{"suppletotal", "--format", "pdf"} << 2 << "--out";
+        QTest::newRow("required-client") << QStringList{"skchangedetailfx1", "--client", "  "} << 1 << "请输入客户！";
+    }
+
+    void refusals()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        const Run r = cli(args);
+        QCOMPARE(r.exitCode, exitCode);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+    }
+
+    void failedQuery()
+    {
+        // The line table is missing: the query fails, says why, and the exit status says so.
+        TestDb::exec(Sql("alter table depotD rename to depotD_away"));
+        const Run r = cli({QStringLiteral("suppledetail")});
+        TestDb::exec(Sql("alter table depotD_away rename to depotD"));
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("depotD"), Qt::CaseInsensitive), qPrintable(r.err));
+    }
+
+    void xlsx()
+    {
+        const QString out = file(QStringLiteral("ledger.xlsx"));
+        QFile::remove(out);
+        const Run r = cli({QStringLiteral("suppledetail"), QStringLiteral("--goods-code"), QStringLiteral("G2"),
+                           QStringLiteral("--from"), QStringLiteral("2024-02-01"), QStringLiteral("--format"),
+                           QStringLiteral("xlsx"), QStringLiteral("--out"), out});
+        QCOMPARE(r.exitCode, 0);
+        const QString strings = QString::fromUtf8(readZipEntry(out, "xl/worksheets/sheet1.xml"));
+        // Titles and the texts the grid shows: the kind names, not the codes.
+        for (const char* s : {"货品编号", "业务类型", "期初结存", "销售退货", "期末结存", "XTD1"})
+            QVERIFY2(strings.contains(QString::fromUtf8(s)), s);
+    }
+
+    void pdf()
+    {
+        const QString out = file(QStringLiteral("summary.pdf"));
+        QFile::remove(out);
+        const Run r = cli({QStringLiteral("xiaoshoutotal"), QStringLiteral("--group"), QStringLiteral("depot"),
+                           QStringLiteral("--from"), QStringLiteral("2024-01-01"), QStringLiteral("--format"),
+                           QStringLiteral("pdf"), QStringLiteral("--out"), out});
+        QCOMPARE(r.exitCode, 0);
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {out, QStringLiteral("-")});
+        QVERIFY(p.waitForFinished(30000));
+        const QString text = QString::fromUtf8(p.readAllStandardOutput());
+        for (const char* s : {"部门出货汇总", "统计日期：自 2024-01-01 至 记帐最后一天", "销售部门", "一部", "二部"})
+            QVERIFY2(text.contains(QString::fromUtf8(s)), qPrintable(text));
+    }
+};
+
+TARVO_DB_TEST_MAIN(TestReportCli)
+#include "tst_reportcli.moc"
