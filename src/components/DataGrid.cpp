@@ -81,7 +81,7 @@ protected:
             const QRect cell(x, 0, w, height());
             p.setPen(line);
             p.drawLine(cell.topRight(), cell.bottomRight());
-            const QString text = m->footerText(logical);
+            const QString text = m->footerText(logical, false); // sums not known yet: drawn when they are
             if (text.isEmpty())
                 continue;
             const Qt::Alignment align = m->columns().at(logical).alignment;
@@ -186,6 +186,8 @@ DataGrid::DataGrid(QWidget* parent)
     });
     connect(m_header, &QHeaderView::sectionMoved, m_footer, qOverload<>(&QWidget::update));
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, qOverload<>(&QWidget::update));
+    // The first rows show at once; count and sums follow (totalsReady).
+    m_model->setDeferredTotals(true);
     connect(m_model, &GridModel::footerChanged, m_footer, qOverload<>(&QWidget::update));
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         if (m_widths.size() != m_model->columnCount())
@@ -301,10 +303,10 @@ int DataGrid::columnAtPosition(int position) const
 
 // --- source ----------------------------------------------------------------------------------------------
 
-bool DataGrid::openQuery(const Sql& sql)
+bool DataGrid::openQuery(const Sql& sql, const GridQueryOptions& options)
 {
     clearMarkers();
-    if (!dmData || !dmData->hasDatabase() || !m_model->setQuery(sql, dmData->db())) {
+    if (!dmData || !dmData->hasDatabase() || !m_model->setQuery(sql, dmData->db(), options)) {
         m_model->clear();
         ShowMess(DataDmText::OpenFailed, MessError);
         return false;

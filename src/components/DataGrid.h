@@ -31,8 +31,12 @@ class GridFooter;
 //   });
 //   grid->setSortRule(DataGrid::SortRule::List);
 //   grid->enableLayoutMenu("goodgl");                         // N1 显示字段列表, N2 保存当前设置
-//   grid->openQuery(sql);                                     // reports its own failure
-//   grid->recordCount();                                      // "记录数：" (all rows, not only those read)
+//   grid->openQuery(sql, {.keys = {"F_Code", "F_ID"}});      // reports its own failure
+//   connect(grid->gridModel(), &GridModel::totalsReady, …);   // count and sums follow the first rows
+//   grid->recordCount();                                      // "记录数：" (all rows; waits for the count)
+//
+// A report window computes its result once: openQuery(sql, {.materialize = true}) runs it into a
+// temporary table and reads, counts, sums, sorts and filters (setFilter) there; see GridQueryOptions.
 //
 // Document lines: setRows(fields, rows) with the line values, setEditable(true), per-column
 // read-only state, setCellButton for the picker column, enterPressed for the Enter rules, and
@@ -86,9 +90,11 @@ public:
     int columnAtPosition(int position) const;
 
     // --- source ---------------------------------------------------------------------------------
-    // Opens a statement on the data module's connection. On failure shows "打开操作失败，请检查数据
+    // Opens a statement on the data module's connection, read as options say (GridQueryOptions: the
+    // keys that order it, or computed once). The first rows show at once, the record count and the
+    // footer sums when ready (gridModel()->totalsReady()). On failure shows "打开操作失败，请检查数据
     // 连接... " (kind 3), leaves the grid empty and returns false.
-    bool openQuery(const Sql& sql);
+    bool openQuery(const Sql& sql, const GridQueryOptions& options = {});
     // Shows only the rows of the open result that meet condition (see GridModel::setFilter): the
     // client-side check boxes of the report windows. Failure is reported as for openQuery.
     bool setFilter(const Sql& condition);
@@ -97,7 +103,8 @@ public:
     // Empties the grid (no result open: title clicks and footers stay quiet).
     void closeQuery();
     bool isOpen() const { return m_model->isOpen(); }
-    // Rows of the result (the server's count for a statement, not only the rows read so far).
+    // Rows of the result (the server's count for a statement, not only the rows read so far). Waits
+    // for a count still being computed; gridModel()->totalsKnown() says whether it would.
     int recordCount() const { return m_model->totalRows(); }
 
     // --- current row and selection ---------------------------------------------------------------
@@ -114,7 +121,7 @@ public:
     // Whole-row selection (default on) and several selected rows (default off).
     void setRowSelect(bool on);
     void setMultiSelect(bool on);
-    // Moves to the last row: reads every remaining row of a statement first.
+    // Moves to the last row: reads every remaining row of a statement first, in one statement.
     void moveToLast();
 
     // --- appearance -----------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "GridModel.h"
 
 #include "Database.h"
+#include "Dialect.h"
 #include "NumberFormat.h"
 
 #include <QDate>
@@ -8,16 +9,20 @@
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <QTimer>
 #include <algorithm>
 #include <limits>
 #include <numeric>
 
 namespace {
 
-// Rows read from the server at most per statement once the view scrolls on. Reading grows with what
-// was read already (each statement skips the rows before it), so a long scroll costs a handful of
-// statements, while no single step reads so much that the window stalls.
+// Rows read from the server at most per statement once the view scrolls on, by position. Reading
+// grows with what was read already (each statement skips the rows before it), so a long scroll costs
+// a handful of statements, while no single step reads so much that the window stalls.
 constexpr int kMaxChunk = 32768;
+// The same read after the last key: every block costs the same at any depth, so blocks stay small
+// enough that no step of a scroll is felt.
+constexpr int kMaxKeyedChunk = 2048;
 
 bool isMoney(const QVariant& v)
 {
@@ -153,7 +158,11 @@ GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent)
     Q_UNUSED(converters);
 }
 
-GridModel::~GridModel() = default;
+GridModel::~GridModel()
+{
+    m_totalsFuture.cancel();
+    dropMaterialized();
+}
 
 // --- columns ------------------------------------------------------------------------------------------
 
@@ -166,10 +175,12 @@ void GridModel::setColumns(const GridColumns& columns)
     for (const GridColumn& c : m_columns)
         m_columnField.append(fieldIndex(c.fieldName));
     QString err;
-    if (m_mode == Mode::Memory || (m_mode == Mode::Sql && m_atEnd && m_rowCount == m_serverRows))
+    if (m_mode == Mode::Memory || (m_mode == Mode::Sql && m_atEnd && m_rowCount == m_serverRows && m_totalsKnown))
         recomputeMemorySums();
+    else if (m_mode == Mode::Sql && m_db && m_deferTotals)
+        startTotals(); // other columns may sum other fields
     else if (m_mode == Mode::Sql && m_db)
-        computeSqlAggregates(*m_db, &err); // other columns may sum other fields
+        computeSqlAggregates(*m_db, &err);
     else
         m_sums = QList<QVariant>(m_columns.size());
     endResetModel();
@@ -224,7 +235,14 @@ void GridModel::resetState()
     m_mode = Mode::Closed;
     m_fields.clear();
     m_values.clear();
+    m_store.reset(0);
     m_rowCount = 0;
+    m_options = GridQueryOptions();
+    m_lastKey.clear();
+    m_totalsFuture.cancel();
+    m_totalsFuture = QFuture<GridTotalsResult>();
+    m_totalsKnown = true;
+    ++m_totalsGeneration;
     m_sql = Sql();
     m_filter = Sql();
     m_db = nullptr;
@@ -241,6 +259,7 @@ void GridModel::clear()
 {
     ChangeScope changing(m_changing);
     beginResetModel();
+    dropMaterialized();
     resetState();
     endResetModel();
     emit footerChanged();
@@ -251,6 +270,7 @@ void GridModel::setRows(const QStringList& fields, const QList<QVariantList>& ro
 {
     ChangeScope changing(m_changing);
     beginResetModel();
+    dropMaterialized();
     resetState();
     m_mode = Mode::Memory;
     m_fields = fields;
@@ -396,105 +416,313 @@ Sql GridModel::orderedStatement() const
     return s;
 }
 
-// Reads up to `limit` rows from `offset` of the ordered statement. The statement is read to its end
-// before returning, so nothing stays pending on the shared connection (PostgreSQL would drop a pending
-// result as soon as any other statement runs, and SQLite refuses a backup while one is open).
-static bool readRows(Database& db, const Sql& ordered, qint64 offset, qint64 limit, QStringList* fields,
-                     QList<QMetaType>* types, QList<QVariant>* out, int* got, QString* error)
+namespace {
+
+// The condition "this row comes after the row whose keys were last" for ORDER BY keys[0] dir0,
+// keys[1] dir1, … (ascending with nulls first, descending with nulls last), the last key unique:
+// (k0 after v0) OR (k0 = v0 AND k1 after v1) OR … A null key value is compared with IS NULL, so
+// rows with null keys are neither skipped nor read twice. A leading k0 >= v0 lets an index on k0
+// start at the right place.
+Sql keysAfter(const QStringList& keys, const QList<bool>& descending, const QVariantList& last)
 {
-    Sql s = ordered;
-    s.add(QStringLiteral(" LIMIT ? OFFSET ?"), {limit, offset});
+    // All ascending and no null value in the last row (a list by code and F_ID): one row comparison,
+    // which an index on the keys serves as a range on both engines. A null key of a later row
+    // makes the comparison null: such a row sorts first in its group, before the last row.
+    if (std::none_of(descending.cbegin(), descending.cend(), [](bool d) { return d; })
+        && std::none_of(last.cbegin(), last.cend(), [](const QVariant& v) { return v.isNull(); })) {
+        Sql s(QStringLiteral("(") + keys.join(QStringLiteral(", ")) + QStringLiteral(") > ("));
+        for (int i = 0; i < keys.size(); ++i)
+            s.add(i == 0 ? QStringLiteral("?") : QStringLiteral(", ?"), {SqlValue::raw(last.at(i))});
+        s.add(QStringLiteral(")"));
+        return s;
+    }
+    Sql s(QStringLiteral("("));
+    const bool firstKnown = !last.value(0).isNull() && !descending.value(0);
+    if (firstKnown)
+        s.add(keys.at(0) + QStringLiteral(" >= ? AND ("), {SqlValue::raw(last.at(0))});
+    for (int i = 0; i < keys.size(); ++i) {
+        s.add(i == 0 ? QStringLiteral("(") : QStringLiteral(" OR ("));
+        for (int j = 0; j < i; ++j) {
+            if (last.at(j).isNull())
+                s.add(keys.at(j) + QStringLiteral(" IS NULL AND "));
+            else
+                s.add(keys.at(j) + QStringLiteral(" = ? AND "), {SqlValue::raw(last.at(j))});
+        }
+        const bool desc = descending.at(i);
+        if (last.at(i).isNull())
+            s.add(desc ? QStringLiteral("1 = 0") : keys.at(i) + QStringLiteral(" IS NOT NULL"));
+        else if (desc)
+            s.add(QStringLiteral("(") + keys.at(i) + QStringLiteral(" < ? OR ") + keys.at(i) + QStringLiteral(" IS NULL)"),
+                  {SqlValue::raw(last.at(i))});
+        else
+            s.add(keys.at(i) + QStringLiteral(" > ?"), {SqlValue::raw(last.at(i))});
+        s.add(QStringLiteral(")"));
+    }
+    s.add(firstKnown ? QStringLiteral("))") : QStringLiteral(")"));
+    return s;
+}
+
+QString trimmedStatement(const Sql& sql)
+{
+    QString text = sql.text().trimmed();
+    while (text.endsWith(QLatin1Char(';')))
+        text = text.chopped(1).trimmed();
+    return text;
+}
+
+} // namespace
+
+QStringList GridModel::orderKeys() const
+{
+    QStringList keys;
+    if (m_sortField >= 0 && m_sortField < m_fields.size())
+        keys << m_fields.at(m_sortField);
+    if (!m_tempTable.isEmpty())
+        keys << QStringLiteral("grid_rn");
+    else
+        keys << m_options.keys;
+    return keys;
+}
+
+bool GridModel::keyed() const
+{
+    if (m_tempTable.isEmpty() && m_options.keys.isEmpty())
+        return false;
+    // Key names become SQL text: only plain names of the result itself.
+    const QStringList keys = orderKeys();
+    return std::all_of(keys.cbegin(), keys.cend(), [](const QString& k) { return Sql::isIdentifier(k); });
+}
+
+Sql GridModel::blockStatement(qint64 limit, bool fromStart) const
+{
+    if (!keyed()) {
+        // The statement's own order, completed by every field; blocks by position.
+        Sql s = orderedStatement();
+        s.add(QStringLiteral(" LIMIT ? OFFSET ?"), {qint64(limit < 0 ? std::numeric_limits<qint64>::max() : limit),
+                                                   qint64(fromStart ? 0 : m_rowCount)});
+        return s;
+    }
+    Sql s;
+    if (!m_tempTable.isEmpty()) {
+        s = Sql(QStringLiteral("SELECT * FROM ") + m_tempTable + QStringLiteral(" AS t WHERE (1=1)"));
+    } else {
+        // The statement's own final ORDER BY gives way to the keys; what it selects stays.
+        s = Sql(QStringLiteral("SELECT * FROM (") + withoutFinalOrderBy(trimmedStatement(m_sql))
+                + QStringLiteral(") AS t WHERE (1=1)"));
+        for (const QVariant& v : m_sql.values())
+            s.bind(SqlValue::raw(v));
+    }
+    if (!m_filter.isEmpty()) {
+        s.add(QStringLiteral(" AND ("));
+        s.add(m_filter);
+        s.add(QStringLiteral(")"));
+    }
+    const QStringList keys = orderKeys();
+    QList<bool> descending(keys.size(), false);
+    if (m_sortField >= 0 && m_sortOrder == Qt::DescendingOrder)
+        descending[0] = true;
+    if (!fromStart && m_rowCount > 0 && m_lastKey.size() == keys.size()) {
+        s.add(QStringLiteral(" AND "));
+        s.add(keysAfter(keys, descending, m_lastKey));
+    }
+    QStringList order;
+    for (int i = 0; i < keys.size(); ++i)
+        order << keys.at(i) + (descending.at(i) ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" ASC NULLS FIRST"));
+    s.add(QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", ")));
+    if (limit >= 0)
+        s.add(QStringLiteral(" LIMIT ?"), {limit});
+    return s;
+}
+
+bool GridModel::readBlock(qint64 limit, bool fromStart, GridRowStore* into, int* got, QVariantList* lastKey,
+                          QString* error, QStringList* fields, QList<QMetaType>* types) const
+{
+    // The statement is read to its end before returning, so nothing stays pending on the shared
+    // connection (PostgreSQL would drop a pending result as soon as any other statement runs, and
+    // SQLite refuses a backup while one is open).
     QSqlQuery q;
-    if (!db.query(s, q, true)) {
-        *error = db.lastError();
+    if (!m_db->query(blockStatement(limit, fromStart), q, true)) {
+        *error = m_db->lastError();
         return false;
     }
     const QSqlRecord rec = q.record();
     QStringList names;
     QList<QMetaType> metas;
-    for (int i = 0; i < rec.count(); ++i) {
+    for (int i = m_hiddenFields; i < rec.count(); ++i) {
         names << rec.fieldName(i);
         metas << rec.field(i).metaType();
     }
     const int n = int(names.size());
+    QList<int> keyAt; // positions of the key fields in the read record
+    if (keyed())
+        for (const QString& k : orderKeys()) {
+            const int at = rec.indexOf(k);
+            if (at < 0) {
+                *error = QStringLiteral("key field %1 is not in the result").arg(k);
+                return false;
+            }
+            keyAt << at;
+        }
+    if (fromStart)
+        into->reset(n);
+    const int before = into->rowCount();
     *got = 0;
+    QVariantList row;
+    row.reserve(n);
+    QVariantList keys; // the keys of the last row, as the server sent them (bound again as they came)
     while (q.next()) {
+        row.clear();
         for (int i = 0; i < n; ++i) {
-            QVariant v = q.value(i);
+            QVariant v = q.value(i + m_hiddenFields);
             if (v.typeId() == QMetaType::QString && metas.at(i).id() == QMetaType::Double && !v.isNull())
                 v = numberFromText(v.toString());
-            out->append(std::move(v));
+            row.append(std::move(v));
         }
+        into->append(row);
         ++*got;
+        if (!keyAt.isEmpty()) {
+            keys.clear();
+            for (int at : keyAt)
+                keys.append(q.value(at));
+        }
     }
     if (q.lastError().isValid()) {
         *error = q.lastError().text();
+        into->truncate(before);
         return false;
     }
+    if (*got > 0 && lastKey)
+        *lastKey = keys;
     if (fields) *fields = names;
     if (types) *types = metas;
     return true;
 }
 
-bool GridModel::setQuery(const Sql& sql, Database& db)
+bool GridModel::setQuery(const Sql& sql, Database& db, const GridQueryOptions& options)
 {
-    return open(sql, Sql(), db, -1, Qt::AscendingOrder, {});
+    return open(sql, Sql(), db, -1, Qt::AscendingOrder, {}, options, false);
 }
 
 bool GridModel::setFilter(const Sql& condition)
 {
     if (m_mode != Mode::Sql || !m_db)
         return false;
-    // Copies: open() starts by clearing the members.
+    // Copies: open() starts by clearing the members. A materialized result is filtered where it is.
     const Sql sql = m_sql;
     const QStringList fields = m_fields;
-    return open(sql, condition, *m_db, m_sortField, m_sortOrder, fields);
+    const GridQueryOptions options = m_options;
+    return open(sql, condition, *m_db, m_sortField, m_sortOrder, fields, options, true);
+}
+
+bool GridModel::materialize(Database& db, const Sql& sql)
+{
+    // The columns first (the statement read for no rows), so the table can be created without the
+    // statement's bound values, which a CREATE TABLE … AS cannot take on every engine; then one
+    // INSERT … SELECT numbers the rows in the statement's own order.
+    static int serial = 0;
+    const QString name = QStringLiteral("tarvo_grid_%1").arg(++serial);
+    const QString text = trimmedStatement(sql);
+    Sql probe(QStringLiteral("SELECT * FROM (") + text + QStringLiteral(") AS s WHERE 1 = 0"));
+    for (const QVariant& v : sql.values())
+        probe.bind(SqlValue::raw(v));
+    QSqlQuery q;
+    if (!db.query(probe, q, true)) {
+        m_lastError = db.lastError();
+        return false;
+    }
+    const QSqlRecord rec = q.record();
+    q = QSqlQuery();
+    QStringList columns{QStringLiteral("grid_rn ") + db.dialect().resultColumnType(QMetaType::LongLong)};
+    for (int i = 0; i < rec.count(); ++i) {
+        if (!Sql::isIdentifier(rec.fieldName(i)) || rec.fieldName(i).compare(QLatin1String("grid_rn"), Qt::CaseInsensitive) == 0) {
+            m_lastError = QStringLiteral("result field \"%1\" cannot be kept in a table").arg(rec.fieldName(i));
+            return false;
+        }
+        columns << rec.fieldName(i) + QLatin1Char(' ') + db.dialect().resultColumnType(rec.field(i).metaType().id());
+    }
+    Sql fill(QStringLiteral("INSERT INTO ") + name + QStringLiteral(" SELECT ROW_NUMBER() OVER (), s.* FROM (") + text
+             + QStringLiteral(") AS s"));
+    for (const QVariant& v : sql.values())
+        fill.bind(SqlValue::raw(v));
+    if (!db.exec(Sql(db.dialect().createWorkTablePrefix() + name + QStringLiteral(" (") + columns.join(QStringLiteral(", "))
+                     + QStringLiteral(")")))
+        || !db.exec(fill)
+        || !db.exec(Sql(QStringLiteral("CREATE UNIQUE INDEX ") + name + QStringLiteral("_rn ON ") + name
+                        + QStringLiteral(" (grid_rn)")))) {
+        m_lastError = db.lastError();
+        db.exec(Sql(QStringLiteral("DROP TABLE IF EXISTS ") + name));
+        return false;
+    }
+    m_tempTable = name;
+    m_tempConnection = db.db().connectionName();
+    m_hiddenFields = 1;
+    return true;
+}
+
+void GridModel::dropMaterialized()
+{
+    if (m_tempTable.isEmpty())
+        return;
+    // By connection name: the Database object may be gone already, its connection with it.
+    QSqlDatabase c = QSqlDatabase::database(m_tempConnection, false);
+    if (c.isValid() && c.isOpen())
+        QSqlQuery(c).exec(QStringLiteral("DROP TABLE IF EXISTS ") + m_tempTable);
+    m_tempTable.clear();
+    m_tempConnection.clear();
+    m_hiddenFields = 0;
 }
 
 bool GridModel::open(const Sql& sql, const Sql& filter, Database& db, int sortField, Qt::SortOrder sortOrder,
-                     const QStringList& knownFields)
+                     const QStringList& knownFields, const GridQueryOptions& options, bool keepTemp)
 {
     ChangeScope changing(m_changing);
     beginResetModel();
+    const QString temp = keepTemp ? m_tempTable : QString();
+    const QString tempConnection = keepTemp ? m_tempConnection : QString();
+    if (!keepTemp)
+        dropMaterialized();
     resetState();
     m_lastError.clear();
     m_sql = sql;
     m_filter = filter;
+    m_options = options;
     m_fields = knownFields; // the sort refers to them until the first read names them again
     m_sortField = sortField;
     m_sortOrder = sortOrder;
     m_db = &db;
+    m_tempTable = temp;
+    m_tempConnection = tempConnection;
+    m_hiddenFields = temp.isEmpty() ? 0 : 1;
     QStringList fields;
     QList<QMetaType> types;
-    QList<QVariant> values;
     int got = 0;
-    bool ok = readRows(db, orderedStatement(), 0, m_blockSize, &fields, &types, &values, &got, &m_lastError);
+    bool ok = !options.materialize || !m_tempTable.isEmpty() || materialize(db, sql);
+    if (ok)
+        ok = readBlock(m_blockSize, true, &m_store, &got, &m_lastKey, &m_lastError, &fields, &types);
     if (ok) {
         m_mode = Mode::Sql;
         m_fields = fields;
         m_types = types;
-        m_values = std::move(values);
         m_rowCount = got;
         for (int c = 0; c < m_columns.size(); ++c)
             m_columnField[c] = fieldIndex(m_columns.at(c).fieldName);
-        // More rows follow, to be read by later statements: read the first block again in the order
-        // they will use, now that the fields (the tie-breakers) are known.
-        if (got >= m_blockSize && knownFields.size() != fields.size() && sortField < 0
+        // Unkeyed, more rows follow, to be read by later statements: read the first block again in
+        // the order they will use, now that the fields (the tie-breakers) are known.
+        if (!keyed() && got >= m_blockSize && knownFields.size() != fields.size() && sortField < 0
             && baseStatement(true).text() != baseStatement(false).text()) {
-            values.clear();
-            ok = readRows(db, orderedStatement(), 0, m_blockSize, nullptr, nullptr, &values, &got, &m_lastError);
-            m_values = std::move(values);
+            ok = readBlock(m_blockSize, true, &m_store, &got, &m_lastKey, &m_lastError);
             m_rowCount = got;
         }
     }
     if (ok) {
-        if (got < m_blockSize) {
+        m_atEnd = got < m_blockSize;
+        if (m_atEnd) {
             // The whole result is here: count and sums need no second statement.
             m_serverRows = got;
-            m_atEnd = true;
             recomputeMemorySums();
+        } else if (m_deferTotals) {
+            startTotals();
         } else {
-            m_atEnd = false;
             computeSqlAggregates(db, &m_lastError);
             ok = m_lastError.isEmpty();
             m_atEnd = m_rowCount >= m_serverRows;
@@ -502,12 +730,15 @@ bool GridModel::open(const Sql& sql, const Sql& filter, Database& db, int sortFi
     }
     if (!ok) {
         const QString err = m_lastError;
+        dropMaterialized();
         resetState();
         m_lastError = err;
     }
     endResetModel();
     emit footerChanged();
     emit sourceReset();
+    if (ok && m_totalsKnown)
+        emit totalsReady();
     return ok;
 }
 
@@ -520,12 +751,10 @@ QString GridModel::withoutFinalOrderBy(const QString& statement)
     return statement.left(orderAt).trimmed();
 }
 
-void GridModel::computeSqlAggregates(Database& db, QString* error)
+Sql GridModel::totalsStatement(QList<int>* summed) const
 {
-    m_sums = QList<QVariant>(m_columns.size());
-    const Sql base = baseStatement(false);
+    summed->clear();
     QString select = QStringLiteral("SELECT COUNT(*)");
-    QList<int> summed; // model columns, in the order of the SUMs
     for (int c = 0; c < m_columns.size(); ++c) {
         const int f = fieldOfColumn(c);
         if (m_columns.at(c).footerType != FooterType::Sum || f < 0)
@@ -539,30 +768,112 @@ void GridModel::computeSqlAggregates(Database& db, QString* error)
         if (f < m_types.size() && !summableType(m_types.at(f)))
             continue;
         select += QStringLiteral(", SUM(") + name + QLatin1Char(')');
-        summed << c;
+        *summed << c;
+    }
+    if (!m_tempTable.isEmpty()) {
+        Sql s(select + QStringLiteral(" FROM ") + m_tempTable + QStringLiteral(" AS t"));
+        if (!m_filter.isEmpty()) {
+            s.add(QStringLiteral(" WHERE ("));
+            s.add(m_filter);
+            s.add(QStringLiteral(")"));
+        }
+        return s;
     }
     // The count and the sums do not depend on the order: without it the server skips the sort (or
     // the ordered walk of an index, three times slower than a plain scan on SQLite).
+    const Sql base = baseStatement(false);
     Sql s(select + QStringLiteral(" FROM (") + withoutFinalOrderBy(base.text()) + QStringLiteral(") AS t"));
     for (const QVariant& v : base.values())
         s.bind(SqlValue::raw(v));
-    QSqlQuery q;
-    if (!db.query(s, q, true)) {
-        *error = db.lastError();
+    return s;
+}
+
+void GridModel::applyTotals(const GridTotalsResult& r)
+{
+    m_totalsKnown = true;
+    m_sums = QList<QVariant>(m_columns.size());
+    if (!r.ok) {
+        m_lastError = r.error;
         return;
     }
-    if (!q.next()) {
-        *error = q.lastError().isValid() ? q.lastError().text() : QStringLiteral("no aggregate row");
-        return;
-    }
-    m_serverRows = q.value(0).toLongLong();
-    for (int i = 0; i < summed.size(); ++i) {
-        QVariant v = q.value(i + 1);
+    m_serverRows = qMax<qint64>(r.values.value(0).toLongLong(), m_rowCount);
+    if (m_rowCount >= m_serverRows)
+        m_atEnd = true;
+    for (int i = 0; i < m_totalsColumns.size() && i + 1 < r.values.size(); ++i) {
+        QVariant v = r.values.at(i + 1);
         if (v.typeId() == QMetaType::QString && !v.isNull())
             v = numberFromText(v.toString());
-        m_sums[summed.at(i)] = v;
+        m_sums[m_totalsColumns.at(i)] = v;
+    }
+}
+
+void GridModel::computeSqlAggregates(Database& db, QString* error)
+{
+    GridTotalsResult r;
+    QSqlQuery q;
+    if (!db.query(totalsStatement(&m_totalsColumns), q, true)) {
+        r.error = db.lastError();
+    } else if (!q.next()) {
+        r.error = q.lastError().isValid() ? q.lastError().text() : QStringLiteral("no aggregate row");
+    } else {
+        for (int i = 0; i < q.record().count(); ++i)
+            r.values << q.value(i);
+        r.ok = true;
     }
     q.finish();
+    applyTotals(r);
+    if (!r.ok)
+        *error = r.error;
+}
+
+void GridModel::startTotals()
+{
+    m_totalsKnown = false;
+    const int generation = ++m_totalsGeneration;
+    const Sql s = totalsStatement(&m_totalsColumns);
+    if (m_tempTable.isEmpty() && !usesPrivateTables(s.text())) {
+        m_totalsFuture = startGridTotals(m_db->settings(), m_db->baseDir(), s);
+        if (!m_totalsWatcher) {
+            m_totalsWatcher = new QFutureWatcher<GridTotalsResult>(this);
+            connect(m_totalsWatcher, &QFutureWatcherBase::finished, this, [this] {
+                if (!m_totalsKnown && m_totalsFuture.isValid() && m_totalsFuture.isFinished())
+                    finishTotals();
+            });
+        }
+        m_totalsWatcher->setFuture(m_totalsFuture);
+        return;
+    }
+    // Tables of this connection: on this connection, once the window has shown the first rows.
+    QTimer::singleShot(0, this, [this, generation] {
+        if (generation == m_totalsGeneration && !m_totalsKnown)
+            finishTotals();
+    });
+}
+
+void GridModel::finishTotals()
+{
+    if (m_totalsKnown)
+        return;
+    if (m_totalsFuture.isValid() && !m_totalsFuture.isCanceled()) {
+        m_totalsFuture.waitForFinished();
+        applyTotals(m_totalsFuture.result());
+        m_totalsFuture = QFuture<GridTotalsResult>();
+    } else if (m_db) {
+        QString err;
+        computeSqlAggregates(*m_db, &err);
+    }
+    const bool failed = !m_lastError.isEmpty();
+    emit footerChanged();
+    emit totalsReady();
+    if (failed)
+        emit fetchFailed(m_lastError);
+}
+
+bool GridModel::waitForTotals() const
+{
+    if (!m_totalsKnown)
+        const_cast<GridModel*>(this)->finishTotals();
+    return m_lastError.isEmpty();
 }
 
 void GridModel::recomputeMemorySums()
@@ -613,6 +924,7 @@ int GridModel::columnCount(const QModelIndex& parent) const
 
 int GridModel::totalRows() const
 {
+    waitForTotals();
     return m_mode == Mode::Sql ? int(qMax<qint64>(m_serverRows, m_rowCount)) : m_rowCount;
 }
 
@@ -625,7 +937,7 @@ void GridModel::fetchMore(const QModelIndex& parent)
 {
     if (!canFetchMore(parent) || !m_db)
         return;
-    readMore(qBound(m_blockSize, m_rowCount, qMax(m_blockSize, kMaxChunk)));
+    readMore(qBound(m_blockSize, m_rowCount, qMax(m_blockSize, keyed() ? kMaxKeyedChunk : kMaxChunk)));
 }
 
 void GridModel::fetchAll()
@@ -638,23 +950,23 @@ void GridModel::fetchAll()
 void GridModel::readMore(qint64 limit)
 {
     ChangeScope changing(m_changing);
-    QList<QVariant> values;
     int got = 0;
     QString err;
-    const qint64 asked = limit < 0 ? std::numeric_limits<qint64>::max() : limit;
-    if (!readRows(*m_db, orderedStatement(), m_rowCount, asked, nullptr, nullptr, &values, &got, &err)) {
+    QVariantList lastKey;
+    // The rows go straight into the store, after those shown; they show once announced.
+    if (!readBlock(limit, false, &m_store, &got, &lastKey, &err)) {
         m_atEnd = true; // no retry loop from the view; a new query starts again
         m_lastError = err;
         emit fetchFailed(err);
         return;
     }
     if (got > 0) {
+        m_lastKey = lastKey;
         beginInsertRows(QModelIndex(), m_rowCount, m_rowCount + got - 1);
-        m_values.append(std::move(values));
         m_rowCount += got;
         endInsertRows();
     }
-    m_atEnd = got < asked || m_rowCount >= m_serverRows;
+    m_atEnd = limit < 0 || got < limit || (m_totalsKnown && m_rowCount >= m_serverRows);
 }
 
 QVariant GridModel::value(int row, const QString& field) const
@@ -902,11 +1214,12 @@ void GridModel::sort(int column, Qt::SortOrder order)
         const Qt::SortOrder oldOrder = m_sortOrder;
         m_sortField = fieldOfColumn(column);
         m_sortOrder = order;
-        QList<QVariant> values;
         int got = 0;
         QString err;
-        const int limit = qMax(m_blockSize, qMin(m_rowCount, kMaxChunk));
-        if (!readRows(*m_db, orderedStatement(), 0, limit, nullptr, nullptr, &values, &got, &err)) {
+        GridRowStore rows;
+        QVariantList lastKey;
+        const int limit = qMax(m_blockSize, qMin(m_rowCount, keyed() ? kMaxKeyedChunk : kMaxChunk));
+        if (!readBlock(limit, true, &rows, &got, &lastKey, &err)) {
             m_sortField = oldField;
             m_sortOrder = oldOrder;
             m_lastError = err;
@@ -914,9 +1227,10 @@ void GridModel::sort(int column, Qt::SortOrder order)
             return;
         }
         beginResetModel();
-        m_values = std::move(values);
+        m_store = std::move(rows);
+        m_lastKey = lastKey;
         m_rowCount = got;
-        m_atEnd = got < limit || m_rowCount >= m_serverRows;
+        m_atEnd = got < limit || (m_totalsKnown && m_rowCount >= m_serverRows);
         endResetModel();
         emit sourceReset();
         return;
@@ -960,10 +1274,11 @@ int GridModel::sortColumn() const
 
 QVariant GridModel::footerValue(int column) const
 {
+    waitForTotals();
     return column >= 0 && column < m_sums.size() ? m_sums.at(column) : QVariant();
 }
 
-QString GridModel::footerText(int column) const
+QString GridModel::footerText(int column, bool wait) const
 {
     if (column < 0 || column >= m_columns.size())
         return QString();
@@ -972,8 +1287,9 @@ QString GridModel::footerText(int column) const
     case FooterType::Text:
         return c.footerValue;
     case FooterType::Sum:
-        if (!isOpen())
+        if (!isOpen() || (!wait && !m_totalsKnown))
             return QString();
+        waitForTotals();
         return formatValue(footerValue(column).isValid() ? footerValue(column) : QVariant(0.0), c.displayFormat);
     default:
         return QString();
@@ -1001,6 +1317,7 @@ bool GridModel::allDisplayRows(const QList<int>& columns, QList<QStringList>* ro
         }
         return texts;
     };
+    waitForTotals();
     if (m_mode != Mode::Sql || (m_atEnd && m_rowCount >= m_serverRows)) {
         rows->reserve(m_rowCount);
         for (int r = 0; r < m_rowCount; ++r)
@@ -1008,7 +1325,7 @@ bool GridModel::allDisplayRows(const QList<int>& columns, QList<QStringList>* ro
         return true;
     }
     QSqlQuery q;
-    if (!m_db->query(orderedStatement(), q, true)) {
+    if (!m_db->query(blockStatement(-1, true), q, true)) {
         m_lastError = m_db->lastError();
         return false;
     }
@@ -1019,7 +1336,7 @@ bool GridModel::allDisplayRows(const QList<int>& columns, QList<QStringList>* ro
             const int f = fieldOfColumn(c);
             if (f < 0)
                 return QVariant();
-            QVariant v = q.value(f);
+            QVariant v = q.value(f + m_hiddenFields);
             if (v.typeId() == QMetaType::QString && f < m_types.size() && m_types.at(f).id() == QMetaType::Double
                 && !v.isNull())
                 v = numberFromText(v.toString());

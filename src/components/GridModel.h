@@ -1,10 +1,13 @@
 #pragma once
 
 #include "GridColumn.h"
+#include "GridRowStore.h"
+#include "GridTotals.h"
 #include "Money.h"
 #include "Sql.h"
 
 #include <QAbstractTableModel>
+#include <QFutureWatcher>
 #include <QList>
 #include <QStringList>
 #include <QVariant>
@@ -13,15 +16,40 @@
 
 class Database;
 
+// How the rows of a statement are read (see GridModel::setQuery).
+struct GridQueryOptions
+{
+    // Fields of the result that give its order, the last one unique ({"F_Code", "F_ID"}): they replace
+    // the statement's own final ORDER BY (ascending, nulls first), and each block of rows is read
+    // after the last row read (WHERE (key, F_ID) > (?, ?) … LIMIT n), so a block costs the same at
+    // any depth. They must be plain, unambiguous names of the result. Empty: the statement keeps its
+    // own order and further blocks are read by their position (OFFSET), which grows with depth.
+    QStringList keys;
+    // The statement is run once into a temporary table of the connection, numbered in its own
+    // order; rows, count, sums, sorting and filters then read that table. For results that are
+    // expensive to compute (the report windows): every other reading would run them again.
+    bool materialize = false;
+};
+
 // The one table model behind every data grid. Its columns are the grid's column descriptors (model
 // column i = descriptor i; the view decides visual order and visibility); its rows come from one of
 // two sources:
 //
-//  - a statement (setQuery): read lazily in blocks as the view scrolls (canFetchMore/fetchMore).
-//    Record count and footer sums are computed by the server in one aggregate statement per query,
-//    never by walking rows; sorting runs the statement again under an ORDER BY;
+//  - a statement (setQuery): read lazily in blocks as the view scrolls (canFetchMore/fetchMore),
+//    held compactly (GridRowStore). Record count and footer sums are computed by the server in one
+//    aggregate statement per query, never by walking rows; sorting runs the statement again under an
+//    ORDER BY. With deferred totals (setDeferredTotals, on in every DataGrid) the first rows come
+//    back at once and the count and sums follow: on a connection of their own in a background
+//    thread, or, for a statement over connection-private tables, on the model's connection from
+//    the event loop once the window has painted. totalsReady() says when; totalRows(),
+//    footerText() and footerValue() wait for them, totalsKnown() does not.
 //  - rows held in memory (setRows): document lines being edited, small results built in C++.
 //    These can be edited, appended and removed; sums are computed in C++ (money exactly).
+//
+// A list window (a search per keystroke):
+//   model->setQuery(listSql, db, {.keys = {"F_Code", "F_ID"}});
+// A report window (its result computed once, then paged, counted, summed and sorted in place):
+//   model->setQuery(reportSql, db, {.materialize = true});
 //
 // Values are looked up by field name without regard to case; a column whose field the source does
 // not have shows nothing. Roles: DisplayRole the display text, EditRole the value itself (decimal
@@ -50,7 +78,15 @@ public:
     // --- sources --------------------------------------------------------------------------------
     // Opens a statement on db. The first block of rows is read at once, the rest as the view asks.
     // False on failure (lastError()); the model is then empty and closed.
-    bool setQuery(const Sql& sql, Database& db);
+    bool setQuery(const Sql& sql, Database& db, const GridQueryOptions& options = {});
+    const GridQueryOptions& queryOptions() const { return m_options; }
+    // Count and sums of a statement computed after the first rows are shown (see above). Off by
+    // default: the model then computes them before setQuery returns.
+    void setDeferredTotals(bool on) { m_deferTotals = on; }
+    // True once the count and sums of the current source are known (always for memory rows).
+    bool totalsKnown() const { return m_totalsKnown; }
+    // Waits for deferred totals; false when they failed (lastError()).
+    bool waitForTotals() const;
     // Keeps only the rows of the open statement that meet condition, a boolean SQL expression over
     // the result's fields with its values bound ("F_Amount <> ?", {0}); an empty Sql shows every row
     // again. The order stays; count, footer sums and reading follow the filter (the server applies
@@ -72,13 +108,14 @@ public:
     // --- rows -----------------------------------------------------------------------------------
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
-    // All rows of the result: for a statement the server's count, known before the rows are read.
+    // All rows of the result: for a statement the server's count, known before the rows are read
+    // (waits for deferred totals).
     int totalRows() const;
     // Rows read so far from a statement (all rows for memory rows).
     int fetchedRows() const { return m_rowCount; }
     bool canFetchMore(const QModelIndex& parent = QModelIndex()) const override;
     void fetchMore(const QModelIndex& parent = QModelIndex()) override;
-    // Reads every remaining row (moving to the last row needs them).
+    // Reads every remaining row in one statement (moving to the last row needs them).
     void fetchAll();
     void setFetchBlockSize(int rows) { m_blockSize = qMax(1, rows); }
     int fetchBlockSize() const { return m_blockSize; }
@@ -115,8 +152,9 @@ public:
     Qt::SortOrder sortOrder() const { return m_sortOrder; }
 
     // --- footer ---------------------------------------------------------------------------------
-    // The footer text of a model column: static text, or the column's sum in its display format.
-    QString footerText(int column) const;
+    // The footer text of a model column: static text, or the column's sum in its display format
+    // (waits for deferred totals unless wait is false; a sum not known yet is then empty).
+    QString footerText(int column, bool wait = true) const;
     // The footer sum of a model column (null when the column has none). Money when exact.
     QVariant footerValue(int column) const;
 
@@ -149,21 +187,40 @@ Q_SIGNALS:
     void sourceReset();
     // Reading further rows of a statement failed; the model keeps the rows it has.
     void fetchFailed(const QString& error);
+    // The count and sums of the current source are known (totalRows(), footerValue()).
+    void totalsReady();
 
 private:
     enum class Mode { Closed, Sql, Memory };
 
     void resetState();
     void readMore(qint64 limit); // -1: every remaining row
-    bool open(const Sql& sql, const Sql& filter, Database& db, int sortField, Qt::SortOrder sortOrder,
-              const QStringList& knownFields);
+    // Reads up to limit rows (-1: all) into `into`: after the rows held, or from the first row when
+    // fromStart (into is then emptied first). lastKey receives the order keys of the last row read.
+    bool readBlock(qint64 limit, bool fromStart, GridRowStore* into, int* got, QVariantList* lastKey, QString* error,
+                   QStringList* fields = nullptr, QList<QMetaType>* types = nullptr) const;
+    // The statement of the next block: keyset or positional.
+    Sql blockStatement(qint64 limit, bool fromStart) const;
+    bool keyed() const; // blocks read after the last key, not by position
+    QStringList orderKeys() const; // the key fields in order, the sort field first
+    bool materialize(Database& db, const Sql& sql);
+    void dropMaterialized();
+    void startTotals();
+    void finishTotals(); // waits for the totals being computed (or computes them here) and applies them
+    void applyTotals(const GridTotalsResult& r);
+    Sql totalsStatement(QList<int>* summed) const;
     // The window's statement (with the filter); tieBreak completes its final ORDER BY (see withTieBreakers).
     Sql baseStatement(bool tieBreak) const;
     Sql orderedStatement() const;
     void recomputeMemorySums();
     void computeSqlAggregates(Database& db, QString* error);
+    bool open(const Sql& sql, const Sql& filter, Database& db, int sortField, Qt::SortOrder sortOrder,
+              const QStringList& knownFields, const GridQueryOptions& options, bool keepTemp);
     int fieldOfColumn(int column) const;
-    const QVariant& cell(int row, int field) const { return m_values.at(qsizetype(row) * m_fields.size() + field); }
+    QVariant cell(int row, int field) const
+    {
+        return m_mode == Mode::Sql ? m_store.value(row, field) : m_values.at(qsizetype(row) * m_fields.size() + field);
+    }
     QVariant& cellRef(int row, int field) { return m_values[qsizetype(row) * m_fields.size() + field]; }
 
     GridColumns m_columns;
@@ -171,7 +228,8 @@ private:
 
     Mode m_mode = Mode::Closed;
     QStringList m_fields;
-    QList<QVariant> m_values; // row-major, m_fields.size() per row
+    QList<QVariant> m_values; // memory rows: row-major, m_fields.size() per row
+    GridRowStore m_store;     // statement rows
     int m_rowCount = 0;
 
     // Statement source
@@ -182,6 +240,18 @@ private:
     bool m_atEnd = true;
     qint64 m_serverRows = 0;
     int m_blockSize = 256;
+    GridQueryOptions m_options;
+    QVariantList m_lastKey;     // the key fields of the last row read, as the server sent them
+    QString m_tempTable;        // the materialized result, on m_tempConnection
+    QString m_tempConnection;
+    int m_hiddenFields = 0;     // leading fields of the read that are not the result's (the row number)
+
+    bool m_deferTotals = false;
+    mutable bool m_totalsKnown = true;
+    QFuture<GridTotalsResult> m_totalsFuture;
+    QFutureWatcher<GridTotalsResult>* m_totalsWatcher = nullptr;
+    QList<int> m_totalsColumns; // model columns of the sums being computed, in order
+    int m_totalsGeneration = 0; // a same-connection job scheduled for an older source is dropped
 
     int m_sortField = -1; // source field the rows are sorted by
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;

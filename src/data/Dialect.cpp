@@ -1,6 +1,7 @@
 #include "Dialect.h"
 
 #include "Database.h"
+#include "Sql.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -39,6 +40,20 @@ public:
         // WAL with full sync: durable, and faster than the rollback journal.
         return {QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA synchronous=FULL"),
                 QStringLiteral("PRAGMA temp_store=MEMORY")};
+    }
+    QString resultColumnType(int metaType) const override
+    {
+        switch (metaType) {
+        case QMetaType::QString: return QStringLiteral("TEXT COLLATE NOCASE");
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+        case QMetaType::Bool: return QStringLiteral("INTEGER");
+        case QMetaType::Double: return QStringLiteral("REAL");
+        case QMetaType::QByteArray: return QStringLiteral("BLOB");
+        default: return QString(); // no type: the value is kept as it is
+        }
     }
     QString resetIdentitySql(const QString&) const override
     {
@@ -102,6 +117,45 @@ public:
             .arg(table.toLower());
     }
     QString textKey(const QString& expr) const override { return QLatin1Char('(') + expr + QStringLiteral(")::text"); }
+    QString resultColumnType(int metaType) const override
+    {
+        switch (metaType) {
+        case QMetaType::QString: return QStringLiteral("citext");
+        case QMetaType::Int: return QStringLiteral("integer");
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong: return QStringLiteral("bigint");
+        case QMetaType::Bool: return QStringLiteral("boolean");
+        // numeric (money) and double precision both arrive as Double: an unconstrained numeric holds
+        // either exactly.
+        case QMetaType::Double: return QStringLiteral("numeric");
+        case QMetaType::QDate: return QStringLiteral("date");
+        case QMetaType::QTime: return QStringLiteral("time");
+        case QMetaType::QDateTime: return QStringLiteral("timestamp");
+        case QMetaType::QByteArray: return QStringLiteral("bytea");
+        default: return QStringLiteral("text");
+        }
+    }
+    // citext's LIKE cannot use a b-tree index; the lower-cased code in plain byte order can, and
+    // compares without regard to case just as citext does.
+    QString prefixMatch(const QString& column) const override
+    {
+        return QStringLiteral("lower((%1)::text) COLLATE \"C\" like lower(?)").arg(column) + Sql::LikeEscape;
+    }
+    QStringList searchIndexStatements() const override
+    {
+        // Per code list: the prefix search (above), and the list order with its tie-breaker (F_Code,
+        // F_ID ascending, nulls first: the order the list grids read in, block after block).
+        QStringList s;
+        for (const char* table : {"t_goods", "t_client", "t_employee"}) {
+            const QString t = QLatin1String(table), ix = QStringLiteral("ix_") + t.mid(2);
+            s << QStringLiteral("CREATE INDEX IF NOT EXISTS %1_code_prefix ON %2 ((lower(F_Code::text)) COLLATE \"C\")")
+                     .arg(ix, t)
+              << QStringLiteral("CREATE INDEX IF NOT EXISTS %1_code_order ON %2 (F_Code NULLS FIRST, F_ID NULLS FIRST)")
+                     .arg(ix, t);
+        }
+        return s;
+    }
 
     bool backup(Database& db, const QString& file, QString* error) const override
     {
@@ -129,6 +183,11 @@ public:
 };
 
 } // namespace
+
+QString Dialect::prefixMatch(const QString& column) const
+{
+    return column + QStringLiteral(" like ?") + Sql::LikeEscape;
+}
 
 const Dialect& Dialect::forEngine(Engine e)
 {

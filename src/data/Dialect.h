@@ -30,6 +30,17 @@ public:
     // Moves an identity counter past the highest F_ID of a table, after rows were written with explicit ids.
     virtual QString resetIdentitySql(const QString& table) const = 0;
 
+    // The column type that keeps a value of a result column (QMetaType id) as it came: for a grid's
+    // result computed once into a temporary table.
+    virtual QString resultColumnType(int metaType) const = 0;
+
+    // The condition "column starts with ?" (one placeholder: the LIKE pattern, escaped with '\'),
+    // without regard to case, in the form the engine's code indexes serve.
+    virtual QString prefixMatch(const QString& column) const;
+    // Indexes beyond the portable catalogue that the list searches rely on (created with the schema
+    // and by the schema migration that introduced them).
+    virtual QStringList searchIndexStatements() const { return {}; }
+
     // A key for GROUP BY / ORDER BY over copied codes and names: PostgreSQL groups plain text much
     // faster than citext, SQLite needs nothing.
     virtual QString textKey(const QString& expr) const { return expr; }

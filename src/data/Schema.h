@@ -31,7 +31,7 @@ struct IndexDef
 };
 
 // Version recorded in tarvo_schema; numbered migrations move an older database up to it.
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 3;
 
 const std::vector<TableDef>& schemaTables();
 const std::vector<IndexDef>& schemaIndexes();

@@ -2,13 +2,13 @@
 
 #include "Dialect.h"
 
-Sql SearchCondition(const QString& column, SearchMatch match, const QString& value)
+Sql SearchCondition(const QString& column, SearchMatch match, const QString& value, const Dialect* dialect)
 {
     if (value.isEmpty())
         return Sql();
     switch (match) {
     case SearchMatch::Prefix:
-        return Sql(QStringLiteral(" and ") + column + QStringLiteral(" like ?") + Sql::LikeEscape,
+        return Sql(QStringLiteral(" and ") + (dialect ? dialect->prefixMatch(column) : column + QStringLiteral(" like ?") + Sql::LikeEscape),
                    {Sql::likeLiteral(value) + QLatin1Char('%')});
     case SearchMatch::Contains:
         return Sql(QStringLiteral(" and ") + column + QStringLiteral(" like ?") + Sql::LikeEscape,
@@ -37,11 +37,11 @@ Sql BuildMasterListQuery(const MasterListDef& def, const MasterListFilter& filte
     Sql q(QStringLiteral("select * from ") + def.table + QStringLiteral(" where (1=1)"));
     if (filter.field >= 0 && filter.field < def.searchFields.size()) {
         const SearchField& f = def.searchFields.at(filter.field);
-        q.add(SearchCondition(f.column, f.match, filter.value.trimmed()));
+        q.add(SearchCondition(f.column, f.match, filter.value.trimmed(), dialect));
     }
     q.add(filter.extra);
     if (!filter.includeInactive && !def.inactiveColumn.isEmpty())
         q.add(QStringLiteral(" and ") + ActiveCondition(def.inactiveColumn));
-    q.add(OrderByCodes({QStringLiteral("F_Code")}, dialect));
+    q.add(MasterListOrder);
     return q;
 }

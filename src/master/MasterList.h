@@ -58,16 +58,22 @@ struct MasterListFilter
     Sql extra;               // a further " and …" condition (the goods list's category)
 };
 
-// "select * from <table> where (1=1) <search> <extra> <active> order by F_Code". The typed value is
-// matched as itself (a '%' or '\' typed is no wildcard); an empty value adds no condition. With a
-// dialect the code is sorted as its plain-text key (much faster on PostgreSQL's citext).
+// "select * from <table> where (1=1) <search> <extra> <active> order by F_Code, F_ID". The typed value
+// is matched as itself (a '%' or '\' typed is no wildcard); an empty value adds no condition. Codes
+// are ordered without regard to case on both engines, ties by F_ID; a grid reads the list block by
+// block after the last key (MasterListKeys). With a dialect a prefix search takes the form its code
+// indexes serve.
 Sql BuildMasterListQuery(const MasterListDef& def, const MasterListFilter& filter, const Dialect* dialect = nullptr);
+inline const QString MasterListOrder = QStringLiteral(" order by F_Code, F_ID");
+// The grid keys of a list ordered by MasterListOrder.
+inline const QStringList MasterListKeys{QStringLiteral("F_Code"), QStringLiteral("F_ID")};
 
 // " order by <key>" for the given columns, keyed by the dialect when there is one.
 QString OrderByCodes(const QStringList& columns, const Dialect* dialect);
 
-// The search condition of one field for a value (empty Sql for an empty value).
-Sql SearchCondition(const QString& column, SearchMatch match, const QString& value);
+// The search condition of one field for a value (empty Sql for an empty value); a prefix takes the
+// dialect's indexed form when one is given.
+Sql SearchCondition(const QString& column, SearchMatch match, const QString& value, const Dialect* dialect = nullptr);
 // "(col = 0 or col is null)": a row whose flag is null counts as active.
 QString ActiveCondition(const QString& column);
 

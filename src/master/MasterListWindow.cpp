@@ -16,6 +16,7 @@
 #include <QMdiSubWindow>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -164,6 +165,12 @@ TMasterListWindow::TMasterListWindow(const MasterListConfig& config, QWidget* pa
     connect(SpeedButton1, &QToolButton::clicked, this, &TMasterListWindow::RunQuery);
     connect(CheckBox2, &QCheckBox::clicked, this, &TMasterListWindow::RunQuery);
     connect(DBGridEh1, &DataGrid::rowDoubleClicked, this, [this] { tbEditClick(); });
+    // The count follows the first rows.
+    connect(DBGridEh1->gridModel(), &GridModel::totalsReady, this, &TMasterListWindow::showCount);
+    m_typing = new QTimer(this);
+    m_typing->setSingleShot(true);
+    m_typing->setInterval(TypingPause);
+    connect(m_typing, &QTimer::timeout, this, &TMasterListWindow::RunQuery);
 
     m_keys = new KeyPreview(this, [this](QKeyEvent* e, QWidget* target) { return handleKey(e, target); });
 }
@@ -231,13 +238,19 @@ MasterListFilter TMasterListWindow::currentFilter() const
     return f;
 }
 
+void TMasterListWindow::scheduleQuery()
+{
+    m_typing->start();
+}
+
 void TMasterListWindow::RunQuery()
 {
+    m_typing->stop();
     if (!canQuery())
         return;
     m_lastSql = BuildMasterListQuery(*m_config.list, currentFilter(), &dmData->db().dialect());
     m_hasQuery = true;
-    DBGridEh1->openQuery(m_lastSql);
+    DBGridEh1->openQuery(m_lastSql, {MasterListKeys});
     showCount();
     emit queried();
 }
@@ -249,7 +262,7 @@ void TMasterListWindow::reopen()
         return;
     }
     const int row = DBGridEh1->currentRow();
-    DBGridEh1->openQuery(m_lastSql);
+    DBGridEh1->openQuery(m_lastSql, {MasterListKeys});
     if (row >= 0 && recordCount() > 0)
         DBGridEh1->setCurrentRow(qMin(row, recordCount() - 1));
     showCount();
@@ -258,7 +271,7 @@ void TMasterListWindow::reopen()
 void TMasterListWindow::reopenAndLocate(const QString& code)
 {
     if (m_hasQuery) {
-        DBGridEh1->openQuery(m_lastSql);
+        DBGridEh1->openQuery(m_lastSql, {MasterListKeys});
         showCount();
     } else {
         RunQuery();
@@ -286,7 +299,9 @@ bool TMasterListWindow::locateCode(const QString& code)
 
 void TMasterListWindow::showCount()
 {
-    StatusPanels[2]->setText(QStringLiteral("记录数：") + QString::number(recordCount()));
+    // Not known yet: the panel is filled when the count arrives (totalsReady).
+    const bool known = !DBGridEh1->isOpen() || DBGridEh1->gridModel()->totalsKnown();
+    StatusPanels[2]->setText(QStringLiteral("记录数：") + (known ? QString::number(recordCount()) : QString()));
 }
 
 int TMasterListWindow::recordCount() const

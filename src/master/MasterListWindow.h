@@ -12,6 +12,7 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QStatusBar;
+class QTimer;
 class QToolBar;
 class QToolButton;
 class KeyPreview;
@@ -50,6 +51,11 @@ public:
 
     // Runs the list's statement built from the search boxes (nothing while canQuery() says no).
     void RunQuery();
+    // Runs it after a short typing pause: each keystroke starts the pause again, so typing a code
+    // sends one statement, not one per key.
+    void scheduleQuery();
+    // Milliseconds of that pause.
+    static constexpr int TypingPause = 150;
     // Closes and re-opens the list's last statement and moves to the row with this code (the
     // editors call it after saving). Without an earlier statement the query is run afresh.
     void reopenAndLocate(const QString& code);
@@ -139,6 +145,7 @@ private:
     QHBoxLayout* m_search;
     KeyPreview* m_keys;
     Sql m_lastSql;
+    QTimer* m_typing;
     bool m_hasQuery = false;
     bool m_shown = false;
 };

@@ -14,19 +14,19 @@ bool IsLineDocMode(int docMode)
 Sql GoodsPickerQuery(const GoodsPickerFilter& f, const Dialect* dialect)
 {
     Sql q(QStringLiteral("select * from t_goods where not exists (select 1 from tempCode e where e.F_code = t_goods.F_Code)"));
-    q.add(SearchCondition(QStringLiteral("F_Code"), SearchMatch::Prefix, f.code));
+    q.add(SearchCondition(QStringLiteral("F_Code"), SearchMatch::Prefix, f.code, dialect));
     if (!f.name.trimmed().isEmpty())
         q.add(SearchCondition(QStringLiteral("F_Name"), SearchMatch::Contains, f.name));
-    q.add(SearchCondition(QStringLiteral("F_Spec"), SearchMatch::Prefix, f.specs.trimmed()));
+    q.add(SearchCondition(QStringLiteral("F_Spec"), SearchMatch::Prefix, f.specs.trimmed(), dialect));
     q.add(CategoryCondition(QStringLiteral("F_Type"), f.categoryPath));
-    q.add(OrderByCodes({QStringLiteral("F_Code")}, dialect));
+    q.add(MasterListOrder);
     return q;
 }
 
 Sql GoodsPickerFirstQuery(const Dialect* dialect)
 {
-    return Sql(QStringLiteral("select * from t_goods where ") + ActiveCondition(QStringLiteral("F_Flag")) +
-               OrderByCodes({QStringLiteral("F_Code")}, dialect));
+    Q_UNUSED(dialect);
+    return Sql(QStringLiteral("select * from t_goods where ") + ActiveCondition(QStringLiteral("F_Flag")) + MasterListOrder);
 }
 
 bool GoodsLineAdder::clearExclusions()
@@ -70,7 +70,7 @@ bool GoodsLineAdder::addLine(const QString& goodsCode, int docMode, GoodsLineRec
 Sql ClientPickerQuery(const ClientPickerFilter& f, const Dialect* dialect)
 {
     Sql q(QStringLiteral("select * from t_client where ") + ActiveCondition(QStringLiteral("F_useFlag")));
-    q.add(SearchCondition(QStringLiteral("F_Code"), SearchMatch::Prefix, f.code.trimmed()));
+    q.add(SearchCondition(QStringLiteral("F_Code"), SearchMatch::Prefix, f.code.trimmed(), dialect));
     q.add(SearchCondition(QStringLiteral("F_Name"), SearchMatch::Contains, f.name.trimmed()));
     q.add(SearchCondition(QStringLiteral("F_Type"), SearchMatch::Contains, f.type.trimmed()));
     q.add(OrderByCodes({QStringLiteral("F_Code"), QStringLiteral("F_Type")}, dialect));

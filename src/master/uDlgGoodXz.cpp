@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStyle>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -106,7 +107,13 @@ TDlgGoodXz::TDlgGoodXz(QWidget* parent) : QDialog(parent)
     }
 
     connect(BitBtn3, &QPushButton::clicked, this, &TDlgGoodXz::RunQuery);
-    connect(edtCode, &QLineEdit::textChanged, this, &TDlgGoodXz::RunQuery);
+    // The code box filters while typing, once the typing pauses.
+    m_typing = new QTimer(this);
+    m_typing->setSingleShot(true);
+    m_typing->setInterval(TMasterListWindow::TypingPause);
+    connect(m_typing, &QTimer::timeout, this, &TDlgGoodXz::RunQuery);
+    connect(edtCode, &QLineEdit::textChanged, m_typing, qOverload<>(&QTimer::start));
+    connect(DBGridEh1->gridModel(), &GridModel::totalsReady, this, &TDlgGoodXz::showCount);
     connect(tvTree, &QTreeWidget::itemDoubleClicked, this, &TDlgGoodXz::RunQuery);
     connect(DBGridEh1, &DataGrid::rowDoubleClicked, this, &TDlgGoodXz::rowChosen);
     connect(BitBtn1, &QPushButton::clicked, this, &TDlgGoodXz::BitBtn1Click);
@@ -123,13 +130,22 @@ TDlgGoodXz::~TDlgGoodXz()
 void TDlgGoodXz::open(const Sql& sql)
 {
     m_sql = sql;
-    DBGridEh1->openQuery(sql);
-    Label2->setText(QStringLiteral("当前货品数量： ") + QString::number(DBGridEh1->recordCount()) +
-                    QStringLiteral(" 个"));
+    DBGridEh1->openQuery(sql, {MasterListKeys});
+    showCount();
+}
+
+void TDlgGoodXz::showCount()
+{
+    // Not known yet: filled in when the count arrives (totalsReady).
+    if (DBGridEh1->isOpen() && !DBGridEh1->gridModel()->totalsKnown())
+        Label2->setText(QStringLiteral("当前货品数量： "));
+    else
+        Label2->setText(QStringLiteral("当前货品数量： ") + QString::number(DBGridEh1->recordCount()) + QStringLiteral(" 个"));
 }
 
 void TDlgGoodXz::RunQuery()
 {
+    m_typing->stop();
     QTreeWidgetItem* node = tvTree->currentItem();
     if (!node)
         return;

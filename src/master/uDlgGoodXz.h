@@ -8,6 +8,7 @@ class DataGrid;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 class QTreeWidget;
 
 // The goods picker: one goods code for a filter (PickGoods), or goods added one by one to the
@@ -50,12 +51,14 @@ public:
 
 private:
     void open(const Sql& sql);
+    void showCount();
     void rowChosen();
     void BitBtn1Click();
     void newGoods();
 
     GoodsLineReceiver* m_receiver = nullptr;
     Sql m_sql;
+    QTimer* m_typing;
 };
 
 // The open goods picker, while one is shown (its editor refreshes it through this).

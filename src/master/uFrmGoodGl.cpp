@@ -75,8 +75,8 @@ TFrmGoodGl::TFrmGoodGl(QWidget* parent) : TMasterListWindow(goodsConfig(), paren
     searchLayout()->insertWidget(0, SpeedButton2);
     connect(SpeedButton2, &QToolButton::toggled, tvTree, &QWidget::setVisible);
 
-    // The list filters while typing.
-    connect(Edit1, &QLineEdit::textChanged, this, [this] { RunQuery(); });
+    // The list filters while typing, once the typing pauses.
+    connect(Edit1, &QLineEdit::textChanged, this, &TFrmGoodGl::scheduleQuery);
 
     N4 = DBGridEh1->popupMenu()->addAction(QStringLiteral("更改当前所选商品类型"));
     N4->setObjectName(QStringLiteral("N4"));

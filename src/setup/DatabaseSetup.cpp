@@ -179,6 +179,7 @@ bool createSchema(Database& db, QString* error)
             ddl << createTableSql(table, d);
     for (const IndexDef& i : schemaIndexes())
         ddl << createIndexSql(i);
+    ddl << d.searchIndexStatements();
     if (!execAll(db, ddl, error))
         return false;
     if (!db.exec(Sql(QStringLiteral("INSERT INTO tarvo_schema (F_Version) VALUES (?)"), {kSchemaVersion}))) {
@@ -329,7 +330,19 @@ const QList<Migration>& migrations()
 {
     // Migration n moves a database of version n-1 to n; the last one's number is kSchemaVersion.
     // A new database gets the whole current schema from the catalogue and needs none of them.
-    static const QList<Migration> list = {};
+    static const QList<Migration> list = {
+        // 2: unique code indexes.
+        // 3: the indexes the list searches rely on beyond the portable catalogue (PostgreSQL: the
+        //    lower-cased code for prefix searches, code and F_ID for the list order).
+        {3, [](Database& db, QString* why) {
+             for (const QString& statement : db.dialect().searchIndexStatements())
+                 if (!db.exec(Sql(statement))) {
+                     *why = db.lastError();
+                     return false;
+                 }
+             return true;
+         }},
+    };
     return list;
 }
 

@@ -67,6 +67,10 @@ private Q_SLOTS:
     void withoutFinalOrderBy();
     void blocksHoldEveryRowOnce_data();
     void blocksHoldEveryRowOnce();
+    void keyedBlocksHoldEveryRowOnce_data();
+    void keyedBlocksHoldEveryRowOnce();
+    void deferredTotalsEqualSynchronousOnes_data();
+    void deferredTotalsEqualSynchronousOnes();
     void formatValue_data();
     void formatValue();
 
@@ -508,6 +512,148 @@ void TestGridModel::blocksHoldEveryRowOnce()
         previousKey = key;
     }
     QCOMPARE(seen.size(), rows);
+}
+
+namespace {
+
+// 300 goods whose codes tie in groups (13 codes, in two letter cases), with null specs and amounts.
+void tiedGoods()
+{
+    TestDb::exec(Sql("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 300) "
+                     "INSERT INTO t_goods(F_Code, F_Name, F_Spec, F_begAmount, F_EnterPrice) "
+                     "SELECT CASE WHEN x % 2 = 0 THEN 'c' ELSE 'C' END || (x % 13), 'g' || x, "
+                     "CASE WHEN x % 5 = 0 THEN NULL ELSE 's' || (x % 7) END, "
+                     "CASE WHEN x % 4 = 0 THEN NULL ELSE x * 0.5 END, x * 0.25 FROM n"));
+}
+
+GridColumns tiedColumns()
+{
+    GridColumn amount(QStringLiteral("F_begAmount"), QStringLiteral("数量"));
+    amount.footerType = FooterType::Sum;
+    GridColumn price(QStringLiteral("F_EnterPrice"), QStringLiteral("单价"));
+    price.footerType = FooterType::Sum;
+    return {GridColumn(QStringLiteral("F_ID"), QStringLiteral("ID")), GridColumn(QStringLiteral("F_Code"), QStringLiteral("编码")),
+            GridColumn(QStringLiteral("F_Spec"), QStringLiteral("规格")), amount, price};
+}
+
+} // namespace
+
+void TestGridModel::keyedBlocksHoldEveryRowOnce_data()
+{
+    // Blocks of 16 rows read after the last key, against the same order read in one statement.
+    QTest::addColumn<bool>("materialize");
+    QTest::addColumn<int>("sortColumn"); // -1: the keys' own order
+    QTest::addColumn<int>("sortOrder");
+    QTest::addColumn<bool>("filtered");
+    QTest::newRow("code-ties-by-id") << false << -1 << int(Qt::AscendingOrder) << false;
+    QTest::newRow("sorted-by-null-specs-ascending") << false << 2 << int(Qt::AscendingOrder) << false;
+    QTest::newRow("sorted-by-null-amounts-descending") << false << 3 << int(Qt::DescendingOrder) << false;
+    QTest::newRow("client-filter") << false << 2 << int(Qt::DescendingOrder) << true;
+    QTest::newRow("computed-once") << true << -1 << int(Qt::AscendingOrder) << false;
+    QTest::newRow("computed-once-sorted-by-null-specs") << true << 2 << int(Qt::DescendingOrder) << false;
+    QTest::newRow("computed-once-filtered") << true << 3 << int(Qt::AscendingOrder) << true;
+}
+
+void TestGridModel::keyedBlocksHoldEveryRowOnce()
+{
+    QFETCH(bool, materialize);
+    QFETCH(int, sortColumn);
+    QFETCH(int, sortOrder);
+    QFETCH(bool, filtered);
+    tiedGoods();
+    const Sql list("select * from t_goods where (1=1) order by F_Code, F_ID");
+    GridQueryOptions options;
+    if (materialize)
+        options.materialize = true;
+    else
+        options.keys = QStringList{QStringLiteral("F_Code"), QStringLiteral("F_ID")};
+    auto read = [&](int block, QList<qint64>* ids, GridModel& m) {
+        m.setFetchBlockSize(block);
+        m.setColumns(tiedColumns());
+        QVERIFY2(m.setQuery(list, TestDb::db(), options), qPrintable(m.lastError()));
+        if (filtered)
+            QVERIFY2(m.setFilter(Sql(QStringLiteral("F_ID % ? <> 0"), {3})), qPrintable(m.lastError()));
+        if (sortColumn >= 0)
+            m.sort(sortColumn, Qt::SortOrder(sortOrder));
+        while (m.canFetchMore())
+            m.fetchMore();
+        for (int r = 0; r < m.rowCount(); ++r)
+            ids->append(m.value(r, 0).toLongLong());
+    };
+    QList<qint64> blockwise, atOnce;
+    GridModel a, b;
+    read(16, &blockwise, a);
+    read(100000, &atOnce, b);
+    const int expected = filtered ? 200 : 300;
+    QCOMPARE(atOnce.size(), expected);
+    QCOMPARE(blockwise, atOnce);
+    QCOMPARE(QSet<qint64>(blockwise.cbegin(), blockwise.cend()).size(), expected);
+    // The order itself: codes without regard to case then F_ID, or the sort column with its nulls
+    // first (ascending) or last (descending).
+    for (int r = 1; r < a.rowCount(); ++r) {
+        if (sortColumn < 0) {
+            const QString p = a.value(r - 1, 1).toString().toLower(), c = a.value(r, 1).toString().toLower();
+            QVERIFY2(p < c || (p == c && a.value(r - 1, 0).toLongLong() < a.value(r, 0).toLongLong()),
+                     qPrintable(QStringLiteral("row %1").arg(r)));
+        } else {
+            const bool pn = a.value(r - 1, sortColumn).isNull(), cn = a.value(r, sortColumn).isNull();
+            QVERIFY2(sortOrder == Qt::AscendingOrder ? !(cn && !pn) : !(pn && !cn),
+                     qPrintable(QStringLiteral("null out of place at row %1").arg(r)));
+        }
+    }
+}
+
+void TestGridModel::deferredTotalsEqualSynchronousOnes_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<bool>("materialize");
+    QTest::addColumn<bool>("filtered");
+    const QString all = QStringLiteral("select * from t_goods order by F_Code, F_ID");
+    QTest::newRow("own-connection") << all << false << false;
+    QTest::newRow("own-connection-filtered") << all << false << true;
+    // The exclusion list is a work table of the window's connection.
+    QTest::newRow("work-table-same-connection")
+        << QStringLiteral("select * from t_goods where not exists (select 1 from tempCode e where e.F_code = t_goods.F_Code) "
+                          "order by F_Code, F_ID")
+        << false << false;
+    QTest::newRow("computed-once") << all << true << false;
+    QTest::newRow("computed-once-filtered") << all << true << true;
+}
+
+void TestGridModel::deferredTotalsEqualSynchronousOnes()
+{
+    QFETCH(QString, statement);
+    QFETCH(bool, materialize);
+    QFETCH(bool, filtered);
+    tiedGoods();
+    TestDb::exec(Sql("insert into tempCode(F_code) values ('C1'), ('c2')"));
+    GridQueryOptions options;
+    options.materialize = materialize;
+    options.keys = materialize ? QStringList() : QStringList{QStringLiteral("F_Code"), QStringLiteral("F_ID")};
+    GridModel sync, deferred;
+    deferred.setDeferredTotals(true);
+    for (GridModel* m : {&sync, &deferred}) {
+        m->setFetchBlockSize(20);
+        m->setColumns(tiedColumns());
+        QVERIFY2(m->setQuery(Sql(statement), TestDb::db(), options), qPrintable(m->lastError()));
+        if (filtered)
+            QVERIFY2(m->setFilter(Sql(QStringLiteral("F_ID % ? <> 0"), {3})), qPrintable(m->lastError()));
+    }
+    QVERIFY(sync.totalsKnown());
+    QVERIFY(!deferred.totalsKnown()); // the first rows came back without them
+    QSignalSpy ready(&deferred, &GridModel::totalsReady);
+    QTRY_VERIFY(deferred.totalsKnown()); // from the event loop, without being asked
+    QCOMPARE(ready.count(), 1);
+    QVERIFY(sync.totalRows() > 20);
+    QCOMPARE(deferred.totalRows(), sync.totalRows());
+    QCOMPARE(TestDb::scalar(Sql(QStringLiteral("select count(*) from (") + GridModel::withoutFinalOrderBy(statement)
+                                + QStringLiteral(") as t") + (filtered ? QStringLiteral(" where F_ID % 3 <> 0") : QString())))
+                 .toInt(),
+             sync.totalRows());
+    for (int c : {3, 4}) {
+        QVERIFY(!sync.footerText(c).isEmpty());
+        QCOMPARE(deferred.footerText(c), sync.footerText(c));
+    }
 }
 
 void TestGridModel::formatValue_data()

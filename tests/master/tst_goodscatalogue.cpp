@@ -7,6 +7,7 @@
 #include "GoodsCatalogue.h"
 #include "Messages.h"
 #include "Pickers.h"
+#include "GridModel.h"
 #include "TestDb.h"
 
 #include <QSqlQuery>
@@ -68,6 +69,8 @@ private Q_SLOTS:
 
     void listQuery_data();
     void listQuery();
+    void codeSearchThroughTheGrid_data();
+    void codeSearchThroughTheGrid();
     void openingStockShowsEveryDepartmentOnce();
     void saveNewWithOpeningStock();
     void saveRefusals_data();
@@ -143,6 +146,51 @@ void TestGoodsCatalogue::listQuery()
     f.includeInactive = inactive;
     f.extra = CategoryCondition(QStringLiteral("F_Type"), category);
     QCOMPARE(codesOf(BuildMasterListQuery(GoodsListDef(), f)), expected);
+}
+
+void TestGoodsCatalogue::codeSearchThroughTheGrid_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("prefix-mixed-case") << "aB";
+    QTest::newRow("percent-is-literal") << "ab%";
+    QTest::newRow("underscore-is-literal") << "AB_";
+    QTest::newRow("backslash-is-literal") << "ab\\";
+    QTest::newRow("leading-percent-matches-nothing") << "%";
+    QTest::newRow("one-letter") << "A";
+    QTest::newRow("everything") << "";
+}
+
+void TestGoodsCatalogue::codeSearchThroughTheGrid()
+{
+    // The goods list's search as a keystroke runs it: the engine's prefix form, read by the grid in
+    // small blocks after the last key. Expected: codes starting with what was typed (taken as itself,
+    // without regard to case), ordered by code without regard to case.
+    QFETCH(QString, typed);
+    const QStringList codes{"ab%1", "AB_2", "ab\\3", "Ab4", "aBx", "abc", "b%1", "ABC_", "a", "%z"};
+    for (const QString& c : codes)
+        addGoods(c, QStringLiteral("货品"));
+    QStringList expected;
+    for (const QString& c : codes)
+        if (c.startsWith(typed, Qt::CaseInsensitive))
+            expected << c;
+    std::stable_sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
+        return a.toLower().toUtf8() < b.toLower().toUtf8();
+    });
+    MasterListFilter f;
+    f.field = 0; // 编  号
+    f.value = typed;
+    GridModel m;
+    m.setFetchBlockSize(2);
+    m.setDeferredTotals(true);
+    m.setColumns({GridColumn(QStringLiteral("F_Code"), QStringLiteral("货品编码"))});
+    QVERIFY2(m.setQuery(BuildMasterListQuery(GoodsListDef(), f, &TestDb::db().dialect()), TestDb::db(), {MasterListKeys}),
+             qPrintable(m.lastError()));
+    m.fetchAll();
+    QStringList got;
+    for (int r = 0; r < m.rowCount(); ++r)
+        got << m.value(r, 0).toString();
+    QCOMPARE(got, expected);
+    QCOMPARE(m.totalRows(), int(expected.size()));
 }
 
 void TestGoodsCatalogue::openingStockShowsEveryDepartmentOnce()

@@ -150,7 +150,7 @@ void TestMasterWindows::goodsListFiltersByTreeAndTyping()
     w.tvTree->setCurrentItem(w.tvTree->topLevelItem(0));
     w.ComboBox1->setCurrentIndex(0); // 编  号
     QTest::keyClicks(w.Edit1, QStringLiteral("b"));
-    QCOMPARE(codes(w.DBGridEh1), QStringList{"B1"}); // filtered while typing
+    QTRY_COMPARE(codes(w.DBGridEh1), QStringList{"B1"}); // filtered while typing, once the typing pauses
     QCOMPARE(w.StatusPanels[2]->text(), QStringLiteral("记录数：1"));
 }
 

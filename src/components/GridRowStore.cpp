@@ -1,0 +1,163 @@
+#include "GridRowStore.h"
+
+#include "Money.h"
+
+#include <QDate>
+#include <cstring>
+
+namespace {
+
+// A block is closed once it holds this much; rows are whole within one block.
+constexpr qsizetype kBlockBytes = 1 << 20;
+
+enum Tag : char { Null, Int64, Int32, Double, MoneyUnits, Text, Date, Bytes, Bool, Other };
+
+template <class T>
+void put(QByteArray& b, T v)
+{
+    b.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+template <class T>
+T get(const char* p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Bytes taken by the cell at p, tag included.
+qsizetype cellSize(const char* p)
+{
+    switch (Tag(*p)) {
+    case Null: return 1;
+    case Int64:
+    case Double:
+    case MoneyUnits:
+    case Date: return 1 + 8;
+    case Int32:
+    case Other: return 1 + 4;
+    case Bool: return 2;
+    case Text:
+    case Bytes: return 1 + 4 + get<quint32>(p + 1);
+    }
+    return 1;
+}
+
+} // namespace
+
+void GridRowStore::reset(int fields)
+{
+    m_fields = fields;
+    m_blocks.clear();
+    m_rows.clear();
+    m_other.clear();
+}
+
+void GridRowStore::append(const QVariantList& values)
+{
+    if (m_blocks.empty() || m_blocks.back().size() >= kBlockBytes) {
+        m_blocks.emplace_back();
+        m_blocks.back().reserve(kBlockBytes + 4096);
+    }
+    QByteArray& b = m_blocks.back();
+    m_rows.push_back((quint64(m_blocks.size() - 1) << 40) | quint64(b.size()));
+    for (int f = 0; f < m_fields; ++f) {
+        const QVariant& v = f < values.size() ? values.at(f) : QVariant();
+        if (!v.isValid() || v.isNull()) {
+            b.append(char(Null));
+            continue;
+        }
+        switch (v.typeId()) {
+        case QMetaType::LongLong:
+            b.append(char(Int64));
+            put<qint64>(b, v.toLongLong());
+            break;
+        case QMetaType::Int:
+            b.append(char(Int32));
+            put<qint32>(b, v.toInt());
+            break;
+        case QMetaType::Double:
+            b.append(char(Double));
+            put<double>(b, v.toDouble());
+            break;
+        case QMetaType::QString: {
+            const QByteArray u = v.toString().toUtf8();
+            b.append(char(Text));
+            put<quint32>(b, quint32(u.size()));
+            b.append(u);
+            break;
+        }
+        case QMetaType::QDate:
+            b.append(char(Date));
+            put<qint64>(b, v.toDate().toJulianDay());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray raw = v.toByteArray();
+            b.append(char(Bytes));
+            put<quint32>(b, quint32(raw.size()));
+            b.append(raw);
+            break;
+        }
+        case QMetaType::Bool:
+            b.append(char(Bool));
+            b.append(char(v.toBool() ? 1 : 0));
+            break;
+        default:
+            if (v.typeId() == qMetaTypeId<Money>()) {
+                b.append(char(MoneyUnits));
+                put<qint64>(b, v.value<Money>().units());
+            } else {
+                b.append(char(Other));
+                put<quint32>(b, quint32(m_other.size()));
+                m_other.append(v);
+            }
+        }
+    }
+}
+
+const char* GridRowStore::cellAt(int row, int field) const
+{
+    const quint64 at = m_rows[size_t(row)];
+    const char* p = m_blocks[size_t(at >> 40)].constData() + (at & ((quint64(1) << 40) - 1));
+    for (int f = 0; f < field; ++f)
+        p += cellSize(p);
+    return p;
+}
+
+QVariant GridRowStore::value(int row, int field) const
+{
+    if (row < 0 || row >= rowCount() || field < 0 || field >= m_fields)
+        return QVariant();
+    const char* p = cellAt(row, field);
+    switch (Tag(*p)) {
+    case Null: return QVariant();
+    case Int64: return QVariant(get<qint64>(p + 1));
+    case Int32: return QVariant(get<qint32>(p + 1));
+    case Double: return QVariant(get<double>(p + 1));
+    case MoneyUnits: return QVariant::fromValue(Money::fromUnits(get<qint64>(p + 1)));
+    case Text: {
+        const quint32 n = get<quint32>(p + 1);
+        return n == 0 ? QVariant(QString(QLatin1String(""))) : QVariant(QString::fromUtf8(p + 5, qsizetype(n)));
+    }
+    case Date: return QVariant(QDate::fromJulianDay(get<qint64>(p + 1)));
+    case Bytes: return QVariant(QByteArray(p + 5, qsizetype(get<quint32>(p + 1))));
+    case Bool: return QVariant(p[1] != 0);
+    case Other: return m_other.value(qsizetype(get<quint32>(p + 1)));
+    }
+    return QVariant();
+}
+
+void GridRowStore::truncate(int rows)
+{
+    if (rows >= 0 && rows < rowCount())
+        m_rows.resize(size_t(rows));
+}
+
+qint64 GridRowStore::bytes() const
+{
+    qint64 n = qint64(m_rows.capacity() * sizeof(quint64));
+    for (const QByteArray& b : m_blocks)
+        n += b.capacity();
+    return n;
+}

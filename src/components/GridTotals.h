@@ -1,0 +1,27 @@
+#pragma once
+
+#include "ConnectionSettings.h"
+#include "Sql.h"
+
+#include <QFuture>
+#include <QVariantList>
+
+// The record count and footer sums of a grid's result, computed on a connection of their own in a
+// background thread, so the window shows its first rows at once and the totals when they are ready.
+// Only for statements that read shared tables: a connection of its own does not see the work
+// tables or temporary tables of the window's connection (usesPrivateTables() tells).
+struct GridTotalsResult
+{
+    bool ok = false;
+    QString error;
+    QVariantList values; // the row of the statement: COUNT(*) first, then the sums
+};
+
+// Runs statement (one row: count, sums) on a new connection to the database named by settings. The
+// jobs run one at a time, in the order started; a job cancelled before it starts is skipped.
+QFuture<GridTotalsResult> startGridTotals(const ConnectionSettings& settings, const QString& baseDir,
+                                          const Sql& statement);
+
+// True when the text names a connection-private table (a work table, or a grid's temporary
+// result): such a statement must run on the connection that holds them.
+bool usesPrivateTables(const QString& statementText);
