@@ -4,12 +4,19 @@
 //
 // Fills a fresh goods table with N rows (default 1,000,000) and times, median of R runs:
 //   baseline  a bare QSqlQuery of the list statement reading its first block of rows;
-//   open      the grid opening the same statement (first block, record count and footer sum), painted;
-//   last      from open, moving to the last row (every row read), painted;
+//   open      the grid opening the same statement as a list does (read after its keys), first rows
+//             painted; the record count and footer sum follow in the background;
+//   totals    from open, until the count and sum are shown (the window stays responsive meanwhile);
+//   scroll    the scroll bar dragged to the bottom step by step: each step reads one block after the
+//             last key and paints; the slowest and the median step, and how many;
+//   last      from open, moving to the last row (every row read in one statement), painted;
 //   sort      a title click re-sorting the open result, painted;
-//   count+sum the server's record count and footer sum alone (part of open);
+//   count+sum the server's record count and footer sum alone (what totals waits for);
+//   report    the same statement computed once into a temporary table (a report window), first
+//             rows painted;
 //   bare all  a bare QSqlQuery reading every row into memory (what "last" cannot beat).
-// Figures are printed as milliseconds and as ratios against the baseline of the same run.
+// Memory: the process's resident size before the grid opens and after it read every row. Figures are printed as milliseconds and as ratios against the baseline
+// of the same run.
 // --shot writes a picture of the opened grid (footer, disabled rows in red).
 
 #include "AppStyle.h"
@@ -18,8 +25,11 @@
 #include "DatabaseSetup.h"
 #include "Messages.h"
 
+#include "MasterList.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QScrollBar>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -60,6 +70,20 @@ void settle()
 {
     for (int i = 0; i < 3; ++i)
         QApplication::processEvents();
+}
+
+// Resident and peak resident size of the process in MB (Linux).
+QPair<double, double> residentMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    double rss = 0, hwm = 0;
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            const QList<QByteArray> parts = line.simplified().split(' ');
+            if (parts.size() >= 2 && parts.at(0) == "VmRSS:") rss = parts.at(1).toDouble() / 1024;
+            if (parts.size() >= 2 && parts.at(0) == "VmHWM:") hwm = parts.at(1).toDouble() / 1024;
+        }
+    return {rss, hwm};
 }
 
 } // namespace
@@ -108,9 +132,11 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("filled %d goods rows in %lld ms\n", rows, fill.elapsed());
-    const Sql list("select * from t_goods where (1=1) order by F_Code");
+    const Sql list("select * from t_goods where (1=1) order by F_Code, F_ID");
+    const GridQueryOptions keyed{MasterListKeys};
 
-    QList<double> baseline, open, last, sort, aggregate, bareAll;
+    QList<double> baseline, open, totals, scrollMax, scrollMedian, last, sort, aggregate, report, bareAll;
+    int scrollSteps = 0;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer t;
         t.start();
@@ -138,10 +164,15 @@ int main(int argc, char** argv)
         grid.show();
         settle();
 
+        const QPair<double, double> before = residentMb();
         t.restart();
-        grid.openQuery(list);
-        settle();
+        grid.openQuery(list, keyed);
+        grid.viewport()->repaint();
         open << t.nsecsElapsed() / 1e6;
+        while (!grid.gridModel()->totalsKnown())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        grid.repaint();
+        totals << t.nsecsElapsed() / 1e6;
         if (run == 0) {
             std::printf("open: %d rows read of %d; footer %s\n", grid.gridModel()->fetchedRows(), grid.recordCount(),
                         qPrintable(grid.footerText(6)));
@@ -158,20 +189,47 @@ int main(int argc, char** argv)
                 second.insert(second.lastIndexOf(QLatin1Char('.')), QStringLiteral("-scrolled"));
                 grid.grab().save(second);
                 grid.resize(900, 420);
-                grid.openQuery(list);
+                grid.openQuery(list, keyed);
                 settle();
             }
         }
 
+        // The scroll bar dragged to its end, again and again while rows follow.
+        {
+            QList<double> steps;
+            QScrollBar* bar = grid.verticalScrollBar();
+            while (true) {
+                const int before = grid.gridModel()->rowCount();
+                t.restart();
+                bar->setValue(bar->maximum());
+                QApplication::processEvents();
+                grid.viewport()->repaint();
+                steps << t.nsecsElapsed() / 1e6;
+                if (grid.gridModel()->rowCount() == before && !grid.gridModel()->canFetchMore())
+                    break;
+            }
+            scrollSteps = int(steps.size());
+            scrollMedian << median(steps);
+            scrollMax << *std::max_element(steps.cbegin(), steps.cend());
+        }
+        if (run == 0) {
+            const QPair<double, double> after = residentMb();
+            std::printf("scroll: %d rows read in %d steps; memory: %.0f MB resident before, %.0f MB after reading "
+                        "every row (peak %.0f MB)\n",
+                        grid.gridModel()->rowCount(), scrollSteps, before.first, after.first, after.second);
+        }
+
+        grid.openQuery(list, keyed);
+        settle();
         t.restart();
         grid.moveToLast();
         settle();
         last << t.nsecsElapsed() / 1e6;
         if (run == 0)
-            std::printf("last: row %d, %s\n", grid.currentRow() + 1,
-                        qPrintable(grid.currentValue(QStringLiteral("F_Code")).toString()));
+            std::printf("last: row %d, %s; peak resident %.0f MB\n", grid.currentRow() + 1,
+                        qPrintable(grid.currentValue(QStringLiteral("F_Code")).toString()), residentMb().second);
 
-        grid.openQuery(list);
+        grid.openQuery(list, keyed);
         settle();
         t.restart();
         grid.clickTitle(1);
@@ -181,6 +239,20 @@ int main(int argc, char** argv)
             std::printf("sort: first row %s (%d rows read)\n",
                         qPrintable(grid.gridModel()->value(0, QStringLiteral("F_Name")).toString()),
                         grid.gridModel()->fetchedRows());
+
+        {
+            DataGrid reportGrid;
+            reportGrid.setColumns(listColumns());
+            reportGrid.resize(900, 420);
+            reportGrid.show();
+            settle();
+            t.restart();
+            reportGrid.openQuery(list, GridQueryOptions{{}, true});
+            reportGrid.viewport()->repaint();
+            report << t.nsecsElapsed() / 1e6;
+            if (run == 0)
+                std::printf("report: %d rows, footer %s\n", reportGrid.recordCount(), qPrintable(reportGrid.footerText(6)));
+        }
 
         t.restart();
         {
@@ -203,9 +275,13 @@ int main(int argc, char** argv)
     auto line = [b](const char* name, double ms) { std::printf("%-10s %12.2f %10.1f\n", name, ms, b > 0 ? ms / b : 0); };
     line("baseline", b);
     line("open", median(open));
+    line("totals", median(totals));
+    line("scroll max", median(scrollMax));
+    line("scroll med", median(scrollMedian));
     line("last", median(last));
     line("sort", median(sort));
     line("count+sum", median(aggregate));
+    line("report", median(report));
     line("bare all", median(bareAll));
     dmData = nullptr;
     setMessageService(nullptr);

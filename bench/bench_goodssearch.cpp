@@ -1,6 +1,9 @@
 // One keystroke in the goods list and in the goods picker with 50,000 goods: the statement the
-// keystroke runs and the grid's refresh, timed against a bare indexed look-up of one goods code in
-// the same run (the ratio is what to compare between machines).
+// keystroke sends once the typing pauses and the grid's refresh (the count follows in the
+// background and is not part of it), timed against a baseline in the same run: a bare read of the
+// first 256 rows of the same search through the index, plus one repaint of the grid (the ratio is
+// what to compare between machines). Each figure is the median of the rounds, with its spread
+// (fastest–slowest).
 //
 //   bench_goodssearch [--engine sqlite|postgres] [--goods N] [--rounds R] [--keep]
 // PostgreSQL is reached through TARVO_TEST_PG ("host=… port=… user=… password=…").
@@ -10,6 +13,8 @@
 #include "DataDm.h"
 #include "DataGrid.h"
 #include "DatabaseSetup.h"
+#include "GoodsCatalogue.h"
+#include "MasterList.h"
 #include "NumberFormat.h"
 #include "uDlgGoodXz.h"
 #include "uFrmGoodGl.h"
@@ -20,6 +25,7 @@
 #include <QLineEdit>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -103,6 +109,14 @@ double median(QList<double> v)
     return v.isEmpty() ? 0 : v.at(v.size() / 2);
 }
 
+QString spread(const QList<double>& v)
+{
+    if (v.isEmpty())
+        return QString();
+    return QStringLiteral("%1–%2").arg(*std::min_element(v.cbegin(), v.cend()), 0, 'f', 1)
+        .arg(*std::max_element(v.cbegin(), v.cend()), 0, 'f', 1);
+}
+
 // Median milliseconds of `rounds` runs of fn.
 double timeIt(int rounds, const std::function<void()>& fn)
 {
@@ -166,16 +180,6 @@ int main(int argc, char** argv)
                     fillTime.nsecsElapsed() / 1e6);
         BuildNumberFormats();
 
-        // Baseline: one goods by its code through the index.
-        int n = 0;
-        const double base = timeIt(rounds * 10, [&] {
-            QSqlQuery q;
-            dm.db().query(Sql(QStringLiteral("select F_ID from t_goods where F_Code = ?"),
-                              {QStringLiteral("SP%1").arg((n++ * 7919) % goods, 6, 10, QLatin1Char('0'))}),
-                          q);
-            q.next();
-        });
-
         // The goods list: the code search field, the root of the tree, typing "SP01234" key by key.
         TFrmGoodGl list;
         list.resize(1000, 600);
@@ -191,39 +195,65 @@ int main(int argc, char** argv)
 
         const QStringList keys = {QStringLiteral("S"), QStringLiteral("SP"), QStringLiteral("SP0"), QStringLiteral("SP01"),
                                   QStringLiteral("SP012"), QStringLiteral("SP0123"), QStringLiteral("SP01234")};
-        std::printf("baseline indexed look-up: %.3f ms\n\n", base);
-        std::printf("%-10s %8s | %12s %8s | %12s %8s\n", "typed", "rows", "list ms", "ratio", "picker ms", "ratio");
-        QList<double> listAll, pickAll;
+        std::printf("%-10s %8s | %9s %12s | %9s %12s %7s | %9s %12s %7s\n", "typed", "rows", "base ms", "spread",
+                    "list ms", "spread", "ratio", "picker ms", "spread", "ratio");
+        QList<double> listAll, pickAll, baseAll;
         for (const QString& typed : keys) {
-            // Each round types the last key again: from one prefix shorter to this one.
+            // Each round types the last key again: from one prefix shorter to this one. The typing
+            // pause is not timed: the search it ends in is (RunQuery).
             const QString before = typed.chopped(1);
-            QList<double> lm, pm;
+            QList<double> lm, pm, bm;
+            MasterListFilter filter;
+            filter.field = 0;
+            filter.value = typed;
+            Sql first = BuildMasterListQuery(GoodsListDef(), filter, &dm.db().dialect());
+            first.add(QStringLiteral(" limit 256"));
             for (int r = 0; r < rounds; ++r) {
-                list.Edit1->setText(before);
-                QApplication::processEvents();
                 QElapsedTimer t;
                 t.start();
-                list.Edit1->setText(typed); // the query runs on the change
+                {
+                    QSqlQuery q;
+                    dm.db().query(first, q, true);
+                    const int n = q.record().count();
+                    while (q.next())
+                        for (int f = 0; f < n; ++f)
+                            q.value(f);
+                }
+                list.DBGridEh1->viewport()->repaint();
+                bm << t.nsecsElapsed() / 1e6;
+
+                list.Edit1->setText(before);
+                list.RunQuery();
+                QApplication::processEvents();
+                t.restart();
+                list.Edit1->setText(typed);
+                list.RunQuery(); // what the end of the typing pause runs
                 list.DBGridEh1->viewport()->repaint();
                 lm << t.nsecsElapsed() / 1e6;
 
                 picker.edtCode->setText(before);
+                picker.RunQuery();
                 QApplication::processEvents();
                 t.restart();
                 picker.edtCode->setText(typed);
+                picker.RunQuery();
                 picker.DBGridEh1->viewport()->repaint();
                 pm << t.nsecsElapsed() / 1e6;
+                QApplication::processEvents(); // the counts arrive
             }
-            const double l = median(lm), p = median(pm);
+            const double b = median(bm), l = median(lm), p = median(pm);
+            baseAll << b;
             listAll << l;
             pickAll << p;
-            std::printf("%-10s %8d | %12.2f %8.1f | %12.2f %8.1f\n", qPrintable(typed), list.recordCount(), l, l / base, p,
-                        p / base);
+            std::printf("%-10s %8d | %9.2f %12s | %9.2f %12s %7.1f | %9.2f %12s %7.1f\n", qPrintable(typed),
+                        list.recordCount(), b, qPrintable(spread(bm)), l, qPrintable(spread(lm)), l / b, p,
+                        qPrintable(spread(pm)), p / b);
             if (list.recordCount() != picker.DBGridEh1->recordCount())
                 rc = 1; // both show the same goods (no goods was added to the exclusion list)
         }
-        std::printf("\nmedian keystroke: list %.2f ms (%.0fx baseline), picker %.2f ms (%.0fx baseline)\n",
-                    median(listAll), median(listAll) / base, median(pickAll), median(pickAll) / base);
+        const double base = median(baseAll);
+        std::printf("\nmedian keystroke: list %.2f ms (%.1fx baseline %.2f ms), picker %.2f ms (%.1fx baseline)\n",
+                    median(listAll), median(listAll) / base, base, median(pickAll), median(pickAll) / base);
     }
     if (pg && !args.contains(QStringLiteral("--keep")))
         dropPg(s);

@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QThread>
 
 namespace {
 
@@ -61,20 +60,17 @@ int RunTarvo(QApplication& app)
         return 0;
     }
 
-    splash->setStatus(QStringLiteral("连接成功，正在登录 ....."));
-    TFrmMain main;
-    FrmMain = &main;
-    splash->setStatus(QStringLiteral("连接成功，正在登录 ..."));
-    QThread::msleep(20);
-    splash->setStatus(QStringLiteral("连接成功，正在登录 ....."));
     delete splash;
 
-    // The first login, before the main window is ever shown: cancelled or refused, the program ends.
-    if (!ShowLogin(OperatorLogin::FirstLogin)) {
-        FrmMain = nullptr;
+    // The first login, before the main window exists: cancelled or refused, the program ends. The
+    // main window (its menus, toolbars and drawn icons) is built only after it, so the dialog comes
+    // up as soon as the connection stands.
+    if (!ShowLogin(OperatorLogin::FirstLogin))
         return 0;
-    }
 
+    TFrmMain main;
+    FrmMain = &main;
+    ApplyLoginToMainWindow(); // the operator's commands and name
     main.show();
     const int rc = app.exec();
     FrmMain = nullptr;

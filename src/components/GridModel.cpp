@@ -359,6 +359,7 @@ void GridModel::clear()
 {
     ChangeScope changing(m_changing);
     beginResetModel();
+    dropMaterialized();
     resetState();
     endResetModel();
     emit footerChanged();
@@ -369,6 +370,7 @@ void GridModel::setRows(const QStringList& fields, const QList<QVariantList>& ro
 {
     ChangeScope changing(m_changing);
     beginResetModel();
+    dropMaterialized();
     resetState();
     m_mode = Mode::Memory;
     m_fields = fields;
@@ -535,6 +537,17 @@ namespace {
 // start at the right place.
 Sql keysAfter(const QStringList& keys, const QList<bool>& descending, const QVariantList& last)
 {
+    // All ascending and no null value in the last row (a list by code and F_ID): one row comparison,
+    // which an index on the keys serves as a range on both engines. A null key of a later row
+    // makes the comparison null: such a row sorts first in its group, before the last row.
+    if (std::none_of(descending.cbegin(), descending.cend(), [](bool d) { return d; })
+        && std::none_of(last.cbegin(), last.cend(), [](const QVariant& v) { return v.isNull(); })) {
+        Sql s(QStringLiteral("(") + keys.join(QStringLiteral(", ")) + QStringLiteral(") > ("));
+        for (int i = 0; i < keys.size(); ++i)
+            s.add(i == 0 ? QStringLiteral("?") : QStringLiteral(", ?"), {SqlValue::raw(last.at(i))});
+        s.add(QStringLiteral(")"));
+        return s;
+    }
     Sql s(QStringLiteral("("));
     const bool firstKnown = !last.value(0).isNull() && !descending.value(0);
     if (firstKnown)
@@ -824,6 +837,7 @@ bool GridModel::open(const Sql& sql, const Sql& filter, Database& db, int sortFi
         } else {
             computeSqlAggregates(db, &m_lastError);
             ok = m_lastError.isEmpty();
+            m_atEnd = m_rowCount >= m_serverRows;
         }
     }
     if (!ok) {
@@ -895,6 +909,8 @@ void GridModel::applyTotals(const GridTotalsResult& r)
         return;
     }
     m_serverRows = qMax<qint64>(r.values.value(0).toLongLong(), m_rowCount);
+    if (m_rowCount >= m_serverRows)
+        m_atEnd = true;
     for (int i = 0; i < m_totalsColumns.size() && i + 1 < r.values.size(); ++i) {
         QVariant v = r.values.at(i + 1);
         if (v.typeId() == QMetaType::QString && !v.isNull())

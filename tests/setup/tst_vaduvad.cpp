@@ -3,6 +3,8 @@
 
 #include "Database.h"
 #include "DatabaseSetup.h"
+#include "Dialect.h"
+#include "Schema.h"
 #include "TestDb.h"
 
 #include <QCoreApplication>
@@ -39,6 +41,7 @@ private Q_SLOTS:
     void initCreatesRefusesAndReplaces();
     void demoFromTheCommandLine();
     void tooLargeADemoCreatesNothing();
+    void upgradeAddsTheSearchIndexes();
 
 private:
     Run vaduvad(const QStringList& args);
@@ -163,7 +166,7 @@ void TestVaduvad::initCreatesRefusesAndReplaces()
     Run r = vaduvad({QStringLiteral("--init")});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     QVERIFY2(r.out.contains(QStringLiteral("已建立")), qPrintable(r.out));
-    QCOMPARE(scalar(m_db, "SELECT MAX(F_Version) FROM tarvo_schema"), qint64(1));
+    QCOMPARE(scalar(m_db, "SELECT MAX(F_Version) FROM tarvo_schema"), qint64(kSchemaVersion));
     QCOMPARE(scalar(m_db, "SELECT COUNT(*) FROM OperList WHERE F_Code = '000'"), qint64(1));
 
     // A row of the operator's own: a second run must not touch it, with or without demo data.
@@ -211,6 +214,40 @@ void TestVaduvad::tooLargeADemoCreatesNothing()
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains(QStringLiteral("999")), qPrintable(r.err));
     QVERIFY(!exists(m_db));
+}
+
+void TestVaduvad::upgradeAddsTheSearchIndexes()
+{
+    // A database of version 1, before the list searches had their own indexes.
+    Run r = vaduvad({QStringLiteral("--init")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    const QStringList indexes{"ix_goods_code_prefix", "ix_goods_code_order", "ix_client_code_prefix",
+                              "ix_client_code_order", "ix_employee_code_prefix", "ix_employee_code_order"};
+    const int expected = int(Dialect::forEngine(m_db.engine).searchIndexStatements().size());
+    {
+        Database db(m_db, m_dir.path(), QStringLiteral("tst-vaduvad-old"));
+        QVERIFY(db.open());
+        for (const QString& ix : indexes)
+            QVERIFY2(db.exec(Sql(QStringLiteral("DROP INDEX IF EXISTS ") + ix)), qPrintable(db.lastError()));
+        QVERIFY(db.exec(Sql("DELETE FROM tarvo_schema")));
+        QVERIFY(db.exec(Sql("INSERT INTO tarvo_schema (F_Version) VALUES (1)")));
+    }
+    r = vaduvad({QStringLiteral("--upgrade")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(scalar(m_db, "SELECT MAX(F_Version) FROM tarvo_schema"), qint64(kSchemaVersion));
+    Database db(m_db, m_dir.path(), QStringLiteral("tst-vaduvad-new"));
+    QVERIFY(db.open());
+    int found = 0;
+    for (const QString& ix : indexes) {
+        const Sql exists = m_db.engine == Engine::Postgres
+                               ? Sql(QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?"), {ix})
+                               : Sql(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?"), {ix});
+        found += db.scalar(exists).toInt();
+    }
+    QCOMPARE(found, expected);
+    // Run again: nothing to do, nothing refused.
+    r = vaduvad({QStringLiteral("--upgrade")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
 }
 
 TARVO_DB_TEST_MAIN(TestVaduvad)
