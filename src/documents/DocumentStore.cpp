@@ -236,8 +236,15 @@ std::optional<Document> DocumentStore::loadById(qint64 id)
 
 QString DocumentStore::nextCode(QString* error)
 {
-    return NextDocumentCode(m_db, TdmData::MaxCodeQuery(m_kind.headerTable, m_kind.prefix, m_kind.flag, Today()),
-                            m_kind.prefix, 3, error);
+    // Prefix, day and flag are the program's own (the kind table and the clock), never a person's
+    // text: written into the statement, it runs without a prepare, which on a server saves two of
+    // the save's round trips.
+    Q_ASSERT(Sql::isIdentifier(m_kind.prefix));
+    const Sql maxCode(QStringLiteral("Select Max(F_Code) As F_Code From ") + m_kind.headerTable +
+                      QStringLiteral(" Where (F_Code Like '") + m_kind.prefix +
+                      Today().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("%') And F_Flag = ") +
+                      QString::number(m_kind.flag));
+    return NextDocumentCode(m_db, maxCode, m_kind.prefix, 3, error);
 }
 
 bool DocumentStore::insertLines(const QString& code, const QList<DocumentLine>& lines)
