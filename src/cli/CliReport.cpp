@@ -63,16 +63,6 @@ int choice(const QString& value, const QStringList& words)
     return int(words.indexOf(value.trimmed().toLower()));
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) {
-        cliErr(QStringLiteral("无法写入文件 %1：%2").arg(QDir::toNativeSeparators(path), f.errorString()));
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 int cliReport(CliSession& session, const QStringList& args)
@@ -207,13 +197,18 @@ int cliReport(CliSession& session, const QStringList& args)
     const GridColumns columns = reportColumns(*def, f);
 
     if (format == QLatin1String("json") || format == QLatin1String("csv")) {
-        const QByteArray bytes = format == QLatin1String("json") ? reportJson(*def, columns, rows) : reportCsv(rows);
-        if (out.isEmpty()) {
-            std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-            std::fflush(stdout);
-            return 0;
+        QFile file;
+        const bool opened = out.isEmpty() ? file.open(stdout, QIODevice::WriteOnly)
+                                          : (file.setFileName(out), file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const bool written = opened
+            && (format == QLatin1String("json") ? writeReportJson(file, *def, columns, rows) : writeReportCsv(file, rows))
+            && file.flush();
+        if (!written) {
+            cliErr(QStringLiteral("无法写入文件 %1：%2")
+                       .arg(out.isEmpty() ? QStringLiteral("stdout") : QDir::toNativeSeparators(out), file.errorString()));
+            return 1;
         }
-        return writeFile(out, bytes) ? 0 : 1;
+        return 0;
     }
     if (format == QLatin1String("xlsx")) {
         QStringList titles;

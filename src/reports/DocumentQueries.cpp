@@ -41,15 +41,21 @@ bool querySalesDocumentList(Database& db, const ReportFilter& f, ReportRows* out
           + ReportKinds::salesCondition(QStringLiteral("depotM")));
     // A document is listed only when one of its lines has a goods code, name and category (none of
     // them NULL) matching the goods filters, blank filters matching any; so a document without lines
-    // is never listed. The goods code is a prefix here.
-    // (EXISTS rather than IN: each header probes its own lines through the line index, instead of
-    // the engine first collecting the codes of every matching line.)
-    q.add(QStringLiteral(" and exists (select 1 from depotD d where d.F_Code = depotM.F_Code and d.F_GoodCode like ?")
-              + Sql::LikeEscape + QStringLiteral(" and d.F_GoodName like ?") + Sql::LikeEscape
-              + QStringLiteral(" and d.F_Type like ?") + Sql::LikeEscape + QLatin1Char(')'),
-          {Sql::likeLiteral(f.goodsCode.trimmed()) + QLatin1Char('%'),
-           QLatin1Char('%') + Sql::likeLiteral(f.goodsName.trimmed()) + QLatin1Char('%'),
-           Sql::likeLiteral(f.category.trimmed()) + QLatin1Char('%')});
+    // is never listed. The goods code is a prefix here. A blank filter is "is not null" (what a
+    // LIKE '%' tests, without a LIKE per line), and EXISTS lets each header probe its own lines
+    // through the line index.
+    Sql lines(QStringLiteral(" and exists (select 1 from depotD d where d.F_Code = depotM.F_Code"));
+    auto goods = [&lines](const char* column, const QString& value, const QString& pattern) {
+        if (value.trimmed().isEmpty())
+            lines.add(QStringLiteral(" and d.%1 is not null").arg(QLatin1String(column)));
+        else
+            lines.add(QStringLiteral(" and d.%1 like ?").arg(QLatin1String(column)) + Sql::LikeEscape, pattern);
+    };
+    goods("F_GoodCode", f.goodsCode, Sql::likeLiteral(f.goodsCode.trimmed()) + QLatin1Char('%'));
+    goods("F_GoodName", f.goodsName, QLatin1Char('%') + Sql::likeLiteral(f.goodsName.trimmed()) + QLatin1Char('%'));
+    goods("F_Type", f.category, Sql::likeLiteral(f.category.trimmed()) + QLatin1Char('%'));
+    lines.add(QStringLiteral(")"));
+    q.add(lines);
     addPeriod(q, QStringLiteral("F_MakeDate"), f);
     // The invoice-date range: a document without an invoice date passes it whatever is ticked; one
     // not invoiced carries 1900-08-14 and so drops out once the from-bound is ticked.

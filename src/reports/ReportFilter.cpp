@@ -3,7 +3,7 @@
 namespace {
 
 const QList<FilterInfo> kFilters = {
-    {FilterId::Dates, "dtpFromDate", "日期：", "from"},
+    {FilterId::Dates, "dtpFromDate", "", "from"},
     {FilterId::KpDates, "dtpFromDate1", "开票日期：", "kp-from"},
     {FilterId::Client, "cbeClient", "客    户：", "client"},
     {FilterId::GoodsCode, "cbeGoodCode", "货品编号：", "goods-code"},
@@ -15,14 +15,14 @@ const QList<FilterInfo> kFilters = {
     {FilterId::Account, "cbbAccount", "帐户名称：", "account"},
     {FilterId::KpType, "cbbKPtype", "票据类型：", "kp-type"},
     {FilterId::KpCode, "edtKPcode", "票据号码：", "kp-code"},
-    {FilterId::Checked, "RadioGroup1", "审核：", "checked"},
-    {FilterId::Invoiced, "RadioGroup2", "开票：", "invoiced"},
+    {FilterId::Checked, "RadioGroup1", "", "checked"},
+    {FilterId::Invoiced, "RadioGroup2", "", "invoiced"},
     {FilterId::Kind, "cbbtype", "查询类型：", "kind"},
-    {FilterId::Group, "RadioGroup1", "汇总方式：", "group"},
-    {FilterId::ShowZero, "CheckBox1", "显示零余额", "show-zero"},
-    {FilterId::ShowCompleted, "CheckBox1", "显示已完成", "show-completed"},
-    {FilterId::Bucket, "RadioGroup2", "统计方式：", "bucket"},
-    {FilterId::DateBasis, "RadioGroup1", "日期依据：", "date-basis"},
+    {FilterId::Group, "RadioGroup1", "", "group"},
+    {FilterId::ShowZero, "CheckBox1", "", "show-zero"},
+    {FilterId::ShowCompleted, "CheckBox1", "", "show-completed"},
+    {FilterId::Bucket, "RadioGroup2", "", "bucket"},
+    {FilterId::DateBasis, "RadioGroup1", "", "date-basis"},
 };
 
 QString likePattern(const QString& v, Match form)
@@ -39,6 +39,18 @@ QString likePattern(const QString& v, Match form)
 } // namespace
 
 const QList<FilterInfo>& allFilters() { return kFilters; }
+
+QStringList filterChoices(FilterId id)
+{
+    switch (id) {
+    case FilterId::Checked: return {QStringLiteral("全部"), QStringLiteral("已审核"), QStringLiteral("未审核")};
+    case FilterId::Invoiced: return {QStringLiteral("全部"), QStringLiteral("已开票"), QStringLiteral("未开票")};
+    case FilterId::Kind: return {QStringLiteral("==全部=="), QStringLiteral("销售出库"), QStringLiteral("销售退货")};
+    case FilterId::Group:
+        return {QStringLiteral("货品编码"), QStringLiteral("购货客户"), QStringLiteral("经 手 人"), QStringLiteral("销售部门")};
+    default: return {};
+    }
+}
 
 const FilterInfo& filterInfo(FilterId id)
 {

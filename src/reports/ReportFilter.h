@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // What the operator chose in a report window's filter panel (or on tarvo-cli's command line), as
 // plain values. A window maps its controls into one of these; the query functions read only the
@@ -57,8 +58,9 @@ enum class FilterId {
     Checked, Invoiced, Kind, Group, ShowZero, ShowCompleted, Bucket, DateBasis
 };
 
-// How a filter shows itself: the control's objectName, its label, and the tarvo-cli option that
-// sets it (Dates and KpDates are two options each: "--from"/"--to", "--kp-from"/"--kp-to").
+// How a filter shows itself: the control's objectName, its label (empty where the control has none
+// of its own or each window gives its own, ReportDef::label), and the tarvo-cli option that sets it
+// (Dates and KpDates are two options each: "--from"/"--to", "--kp-from"/"--kp-to").
 struct FilterInfo
 {
     FilterId id;
@@ -68,6 +70,8 @@ struct FilterInfo
 };
 const FilterInfo& filterInfo(FilterId id);
 const QList<FilterInfo>& allFilters();
+// The items of a choice, in the order of its enum (radio groups and the kind list).
+QStringList filterChoices(FilterId id);
 
 // The date-range convention of every report: an unticked from-picker is the open start 1900-08-14,
 // an unticked to-picker the open end 3000-08-14; both bounds inclusive.

@@ -3,6 +3,8 @@
 #include "Money.h"
 #include "NumberFormat.h"
 
+#include <QBuffer>
+
 
 namespace {
 
@@ -87,7 +89,7 @@ QString titleOf(const GridColumns& columns, const QString& field)
 
 } // namespace
 
-QByteArray reportJson(const ReportDef& def, const GridColumns& columns, const ReportRows& rows)
+bool writeReportJson(QIODevice& out, const ReportDef& def, const GridColumns& columns, const ReportRows& rows)
 {
     QStringList cols;
     for (const ReportField& f : rows.fields)
@@ -95,9 +97,10 @@ QByteArray reportJson(const ReportDef& def, const GridColumns& columns, const Re
     QStringList names;
     for (const ReportField& f : rows.fields)
         names << jsonString(f.name) + QLatin1Char(':');
-    QByteArray out = QStringLiteral("{\"report\":%1,\"caption\":%2,\n\"columns\":[%3],\n\"rows\":[")
-                         .arg(jsonString(def.layoutKey), jsonString(def.caption), cols.join(QLatin1Char(',')))
-                         .toUtf8();
+    bool ok = out.write(QStringLiteral("{\"report\":%1,\"caption\":%2,\n\"columns\":[%3],\n\"rows\":[")
+                            .arg(jsonString(def.layoutKey), jsonString(def.caption), cols.join(QLatin1Char(',')))
+                            .toUtf8())
+        >= 0;
     // One row a line.
     for (int r = 0; r < rows.rows.size(); ++r) {
         QString line = r ? QStringLiteral(",\n{") : QStringLiteral("\n{");
@@ -106,7 +109,7 @@ QByteArray reportJson(const ReportDef& def, const GridColumns& columns, const Re
                 line += QLatin1Char(',');
             line += names[i] + jsonValue(rows.rows[r][i], rows.fields[i].kind);
         }
-        out += (line + QLatin1Char('}')).toUtf8();
+        ok = ok && out.write((line + QLatin1Char('}')).toUtf8()) >= 0;
     }
     QStringList footer;
     for (const auto& f : reportFooter(def, columns, rows)) {
@@ -115,26 +118,39 @@ QByteArray reportJson(const ReportDef& def, const GridColumns& columns, const Re
         footer << jsonString(k >= 0 ? rows.fields[k].name : f.first) + QLatin1Char(':')
                 + (number ? jsonValue(f.second, rows.fields[k].kind) : jsonString(f.second.toString()));
     }
-    out += QStringLiteral("],\n\"footer\":{%1}}\n").arg(footer.join(QLatin1Char(','))).toUtf8();
-    return out;
+    return ok && out.write(QStringLiteral("],\n\"footer\":{%1}}\n").arg(footer.join(QLatin1Char(','))).toUtf8()) >= 0;
 }
 
-QByteArray reportCsv(const ReportRows& rows)
+QByteArray reportJson(const ReportDef& def, const GridColumns& columns, const ReportRows& rows)
 {
-    QString out;
+    QBuffer b;
+    b.open(QIODevice::WriteOnly);
+    writeReportJson(b, def, columns, rows);
+    return b.data();
+}
+
+bool writeReportCsv(QIODevice& out, const ReportRows& rows)
+{
     QStringList head;
     for (const ReportField& f : rows.fields)
         head << csvField(f.name);
-    out += head.join(QLatin1Char(',')) + QLatin1Char('\n');
-    QByteArray bytes = out.toUtf8();
+    bool ok = out.write((head.join(QLatin1Char(',')) + QLatin1Char('\n')).toUtf8()) >= 0;
     for (const QVariantList& r : rows.rows) {
         QStringList line;
         line.reserve(r.size());
         for (int i = 0; i < rows.fields.size(); ++i)
             line << csvField(csvText(r[i], rows.fields[i].kind));
-        bytes += (line.join(QLatin1Char(',')) + QLatin1Char('\n')).toUtf8();
+        ok = ok && out.write((line.join(QLatin1Char(',')) + QLatin1Char('\n')).toUtf8()) >= 0;
     }
-    return bytes;
+    return ok;
+}
+
+QByteArray reportCsv(const ReportRows& rows)
+{
+    QBuffer b;
+    b.open(QIODevice::WriteOnly);
+    writeReportCsv(b, rows);
+    return b.data();
 }
 
 QString reportCellText(const ReportDef& def, const ReportRows& rows, int row, const GridColumn& column)

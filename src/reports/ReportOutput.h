@@ -3,6 +3,7 @@
 #include "ReportCatalogue.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -13,8 +14,12 @@
 // {"report":key,"caption":…,"columns":[{"field":…,"title":…}],"rows":[{field:value,…}],"footer":{…}}:
 // amounts as numbers rounded to four decimals, dates as "yyyy-MM-dd" (null when absent).
 QByteArray reportJson(const ReportDef& def, const GridColumns& columns, const ReportRows& rows);
+// The same written row by row to a device (a large result never sits in memory twice); false
+// when a write failed.
+bool writeReportJson(QIODevice& out, const ReportDef& def, const GridColumns& columns, const ReportRows& rows);
 // UTF-8 CSV: a header line of the field names, then one line per row (fields quoted where needed).
 QByteArray reportCsv(const ReportRows& rows);
+bool writeReportCsv(QIODevice& out, const ReportRows& rows);
 
 // What the grid shows in one cell: the window's special texts, else the value in the column's
 // display format (dates "yyyy-MM-dd", flags "√" or blank).

@@ -199,6 +199,8 @@ bool ledger(Database& db, const ReportFilter& f, const QString& party, bool part
     const QString lines = QStringLiteral(" from depotD d join depotM m on d.F_Code = m.F_Code where ")
         + ReportKinds::salesCondition(QStringLiteral("m"));
     const QString qty = net(QStringLiteral("d.F_Amount"));
+    // Copied codes and names group and sort faster as plain text on PostgreSQL.
+    const Dialect& dl = db.dialect();
 
     if (!db.exec(Sql("delete from tempBill")))
         return fail();
@@ -207,12 +209,13 @@ bool ledger(Database& db, const ReportFilter& f, const QString& party, bool part
     // before the period: the openings are zeros for the goods that moved, written after the movements.
     const bool openStart = !(f.fromTicked && f.from.isValid());
     if (!openStart) {
-        Sql q(head + QStringLiteral("select d.F_GoodCode, '', '1900-08-14', -100, SUM(case when m.F_MakeDate < ? then ")
+        Sql q(head + QStringLiteral("select ") + dl.textKey(QStringLiteral("d.F_GoodCode"))
+                  + QStringLiteral(", '', '1900-08-14', -100, SUM(case when m.F_MakeDate < ? then ")
                   + qty + QStringLiteral(" else 0 end), 0, 0, 1, ''") + lines,
               {from});
         q.add(QStringLiteral(" and (m.F_MakeDate < ? or m.F_MakeDate <= ?)"), {from, to});
         filters(q);
-        q.add(QStringLiteral(" group by d.F_GoodCode"));
+        q.add(QStringLiteral(" group by ") + dl.textKey(QStringLiteral("d.F_GoodCode")));
         if (!db.exec(q))
             return fail();
     }
@@ -221,13 +224,15 @@ bool ledger(Database& db, const ReportFilter& f, const QString& party, bool part
     {
         const QString price = QStringLiteral("ROUND(CAST(d.F_TotalPrice / (case when d.F_Amount = 0 then 1 else "
                                              "d.F_Amount end) AS NUMERIC), 4)");
-        Sql q(head + QStringLiteral("select d.F_GoodCode, d.F_Code, m.F_MakeDate, m.F_Flag, SUM(") + qty
+        Sql q(head + QStringLiteral("select ") + dl.textKey(QStringLiteral("d.F_GoodCode")) + QStringLiteral(", ")
+              + dl.textKey(QStringLiteral("d.F_Code")) + QStringLiteral(", m.F_MakeDate, m.F_Flag, SUM(") + qty
               + QStringLiteral("), ") + price + QStringLiteral(", SUM(") + net(QStringLiteral("d.F_TotalPrice"))
-              + QStringLiteral("), 1, ") + party + lines);
+              + QStringLiteral("), 1, ") + dl.textKey(party) + lines);
         addPeriod(q, QStringLiteral("m.F_MakeDate"), f);
         filters(q);
-        q.add(QStringLiteral(" group by d.F_GoodCode, d.F_Code, m.F_MakeDate, m.F_Flag, ") + price
-              + QStringLiteral(", ") + party);
+        q.add(QStringLiteral(" group by ") + dl.textKey(QStringLiteral("d.F_GoodCode")) + QStringLiteral(", ")
+              + dl.textKey(QStringLiteral("d.F_Code")) + QStringLiteral(", m.F_MakeDate, m.F_Flag, ") + price
+              + QStringLiteral(", ") + dl.textKey(party));
         if (!db.exec(q))
             return fail();
     }
@@ -262,10 +267,12 @@ bool ledger(Database& db, const ReportFilter& f, const QString& party, bool part
     // Each goods: opening, movements by date and document, closing, separator (the marker dates
     // sort them so); the kind, price and party settle ties within one document.
     return runRows(db,
-                   Sql("select tb.F_goodCode, g.F_Name, g.F_Type, g.F_Spec, g.F_Unit, tb.F_Code, tb.F_type, "
-                       "tb.F_makeDate, tb.F_amount, tb.F_price, tb.F_totalPrice, tb.F_client from tempBill tb "
-                       "left join t_goods g on tb.F_goodCode = g.F_Code "
-                       "order by tb.F_goodCode, tb.F_makeDate, tb.F_Code, tb.F_type, tb.F_price, tb.F_client"),
+                   Sql(QStringLiteral("select tb.F_goodCode, g.F_Name, g.F_Type, g.F_Spec, g.F_Unit, tb.F_Code, "
+                                      "tb.F_type, tb.F_makeDate, tb.F_amount, tb.F_price, tb.F_totalPrice, tb.F_client "
+                                      "from tempBill tb left join t_goods g on tb.F_goodCode = g.F_Code order by ")
+                       + dl.textKey(QStringLiteral("tb.F_goodCode")) + QStringLiteral(", tb.F_makeDate, ")
+                       + dl.textKey(QStringLiteral("tb.F_Code"))
+                       + QStringLiteral(", tb.F_type, tb.F_price, ") + dl.textKey(QStringLiteral("tb.F_client"))),
                    fields, out, error);
 }
 
