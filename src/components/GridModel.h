@@ -141,9 +141,9 @@ public:
     // Editable cells: memory rows, the model editable and the column not read-only.
     void setEditable(bool editable);
     bool isEditable() const { return m_editable; }
-    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     // Entered text is converted by the column's value type; a text that is not of that type is
     // refused (false) and the cell keeps its value.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     // Sets a value by field (any source field, shown or not), converted by the type of a column
     // showing it. False for an unknown field, a statement, or a value not of the field's type.
     bool setValue(int row, const QString& field, const QVariant& value);

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <vector>
 
 namespace {
@@ -16,7 +15,8 @@ constexpr qint64 kMin = std::numeric_limits<qint64>::min() + 1; // symmetric: ev
 
 Money bound(bool negative) { return Money::fromUnits(negative ? kMin : kMax); }
 
-// Digits of a magnitude in base 10^9, least significant limb first.
+#if !defined(__SIZEOF_INT128__)
+// Without a 128-bit integer: digits of a magnitude in base 10^9, least significant limb first.
 using Limbs = std::vector<quint64>;
 constexpr quint64 kBase = 1000000000ULL;
 
@@ -76,6 +76,7 @@ bool shiftRound(const Limbs& l, int shift, qint64* out)
     *out = qint64(v);
     return true;
 }
+#endif
 
 } // namespace
 
@@ -189,21 +190,66 @@ Money Money::times(double factor, bool* ok) const
     }
     if (m_units == 0 || factor == 0)
         return Money();
-    // The factor as the decimal it stands for: digits × 10^exponent, from its shortest text.
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(factor), std::chars_format::scientific);
-    const std::string sci(buf, res.ptr);
-    const size_t e = sci.find('e');
-    std::string digits;
-    for (size_t i = 0; i < e; ++i)
-        if (sci[i] != '.') digits += sci[i];
-    int exponent = std::atoi(sci.c_str() + e + 1) - int(digits.size() - 1);
-    quint64 mantissa = std::stoull(digits); // at most 17 digits
+    // The factor as the decimal it stands for, mantissa × 10^exponent. Quantities and rates have a
+    // few decimals: the fewest decimals whose value reads back as the same double are found directly;
+    // anything else goes through the shortest text ("3.5e-01": 35 × 10^-2), which costs more.
+    const double f = std::fabs(factor);
+    quint64 mantissa = 0; // at most 17 digits
+    int exponent = 0;
+    bool found = false;
+    static constexpr double kPow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    for (int k = 0; k < 10 && f * kPow10[k] < 9e15; ++k) {
+        const double m = std::nearbyint(f * kPow10[k]);
+        if (m / kPow10[k] == f) {
+            mantissa = quint64(m);
+            exponent = -k;
+            found = true;
+            break;
+        }
+    }
+    if (!found) {
+        char buf[40];
+        const char* end = std::to_chars(buf, buf + sizeof buf, f, std::chars_format::scientific).ptr;
+        int digits = 0;
+        const char* p = buf;
+        for (; p < end && *p != 'e'; ++p)
+            if (*p != '.') {
+                mantissa = mantissa * 10 + quint64(*p - '0');
+                ++digits;
+            }
+        exponent = std::atoi(p + 1) - (digits - 1);
+    }
     const bool negative = (m_units < 0) != (factor < 0);
     const quint64 a = m_units < 0 ? quint64(-(m_units + 1)) + 1 : quint64(m_units);
-    Limbs product = multiply(toLimbs(a), toLimbs(mantissa));
     qint64 r = 0;
     bool fits;
+#if defined(__SIZEOF_INT128__)
+    // Below 2^63 × 10^17 < 2^120: the product fits; scaling and rounding stay in 128 bits.
+    using U128 = unsigned __int128;
+    U128 product = U128(a) * mantissa;
+    fits = true;
+    if (exponent >= 0) {
+        for (int i = 0; i < exponent && fits; ++i) {
+            fits = product <= U128(kMax) / 10;
+            product *= 10;
+        }
+        fits = fits && product <= U128(kMax);
+    } else if (-exponent > 38) {
+        product = 0; // far below half a unit
+    } else {
+        U128 scale = 1;
+        for (int i = 0; i < -exponent; ++i)
+            scale *= 10;
+        const U128 rest = product % scale;
+        product /= scale;
+        if (rest >= scale - rest) // half or more: away from zero
+            ++product;
+        fits = product <= U128(kMax);
+    }
+    if (fits)
+        r = qint64(product);
+#else
+    const Limbs product = multiply(toLimbs(a), toLimbs(mantissa));
     if (exponent >= 0) {
         Limbs scale = toLimbs(1);
         for (int i = 0; i < exponent && i < 40; ++i)
@@ -212,6 +258,7 @@ Money Money::times(double factor, bool* ok) const
     } else {
         fits = shiftRound(product, -exponent, &r);
     }
+#endif
     if (!fits) {
         if (ok) *ok = false;
         return bound(negative);
