@@ -5,6 +5,7 @@
 #include "Schema.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QSqlQuery>
@@ -104,6 +105,25 @@ QString SampleFile(const QString& folder, const QString& table)
 {
     return QDir(folder).filePath(table.toLower().contains(QLatin1String("good")) ? QStringLiteral("sample1.xls")
                                                                                  : QStringLiteral("sample2.xls"));
+}
+
+std::unique_ptr<WorkbookReader> OpenWorkbook(Database& db, const QString& path, QString* error)
+{
+    if (db.engine() == Engine::Sqlite) {
+        const QString chosen = QFileInfo(path).absoluteFilePath();
+        const QString file = QFileInfo(db.sqliteFile()).absoluteFilePath();
+        const QString real = QFileInfo(file).canonicalFilePath();
+        for (const QString& own : {file, real}) {
+            for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+                const QString candidate = own + QLatin1String(suffix);
+                if (!own.isEmpty() && (chosen == candidate || QFileInfo(path).canonicalFilePath() == candidate)) {
+                    if (error) *error = QStringLiteral("this is the program's own database");
+                    return nullptr;
+                }
+            }
+        }
+    }
+    return WorkbookReader::open(path, error);
 }
 
 bool LoadMappings(Database& db, const QString& table, QList<ImportMapping>* out, QString* error)

@@ -39,6 +39,11 @@ bool IsTarget(const QString& table);
 // The sample workbook for a target table, in folder: sample1.xls for goods, sample2.xls otherwise.
 QString SampleFile(const QString& folder, const QString& table);
 
+// Opens the workbook at path for reading. The database's own files (SQLite: the file, its -wal,
+// -shm and -journal) are refused unread: opening them through a second descriptor would drop the
+// connection's locks.
+std::unique_ptr<WorkbookReader> OpenWorkbook(Database& db, const QString& path, QString* error);
+
 // The mappings in use for table, in their stored order.
 bool LoadMappings(Database& db, const QString& table, QList<ImportMapping>* out, QString* error);
 
