@@ -1,7 +1,7 @@
 // Importing 50,000 goods from an .xlsx workbook (read, map, preview, duplicate check, insert in
 // one transaction) against the bare insert of the same rows in one transaction, timed in the same
-// run. The baseline sends the rows the way the import does (many rows per statement), so the ratio
-// is the cost of reading and checking the workbook; a one-row-per-statement insert is shown too.
+// run. Two baselines write the same rows already in memory, many rows per statement and one
+// prepared one-row statement reused; the ratio is taken against the faster of the two.
 //
 //   bench_import [--engine sqlite|postgres] [--goods N] [--rounds R]
 // PostgreSQL is reached through TARVO_TEST_PG ("host=… port=… user=… password=…").
@@ -153,7 +153,7 @@ int main(int argc, char** argv)
             ok = clear() && ok;
             bare << timeIt([&] {
                 Transaction t(db);
-                const int per = 2000 / int(maps.size());
+                const int per = std::max(1, ExcelImport::ValuesPerStatement / int(maps.size()));
                 for (int start = 0; start < goods; start += per) {
                     const int end = std::min(goods, start + per);
                     Sql insert(head + QStringList(end - start, tuple).join(QLatin1Char(',')));
@@ -219,9 +219,9 @@ int main(int argc, char** argv)
         return 1;
     }
     const double b = median(bare), one = median(single), imp = median(import);
-    std::printf("bare insert, many rows per statement (baseline): %8.0f ms\n", b);
+    std::printf("bare insert, many rows per statement:             %8.0f ms\n", b);
     std::printf("bare insert, one row per statement:              %8.0f ms\n", one);
-    std::printf("import from .xlsx (read, map, check, insert):    %8.0f ms  = %.2f x baseline (goal <= 2)\n", imp,
-                imp / b);
+    std::printf("import from .xlsx (read, map, check, insert):    %8.0f ms  = %.2f x the faster bare insert (goal <= 2)\n",
+                imp, imp / std::min(b, one));
     return 0;
 }
