@@ -26,8 +26,10 @@ int cliImport(CliSession& session, const QStringList& args)
     }
     const QString table = kind == QLatin1String("goods") ? QStringLiteral("t_goods") : QStringLiteral("t_client");
     QString error;
-    // The workbook is read before connecting: a wrong file costs no connection.
-    std::unique_ptr<WorkbookReader> book = WorkbookReader::open(pos.at(1), &error);
+    TdmData* dm = session.connect();
+    if (!dm)
+        return 1;
+    std::unique_ptr<WorkbookReader> book = ExcelImport::OpenWorkbook(dm->db(), pos.at(1), &error);
     if (!book) {
         cliErr(ExcelImportText::NoSource + QLatin1Char(' ') + error);
         return 1;
@@ -42,9 +44,6 @@ int cliImport(CliSession& session, const QStringList& args)
         cliErr(ExcelImportText::NoSource + QLatin1Char(' ') + error);
         return 1;
     }
-    TdmData* dm = session.connect();
-    if (!dm)
-        return 1;
     QList<ImportMapping> maps;
     if (!ExcelImport::LoadMappings(dm->db(), table, &maps, &error)) {
         cliErr(ExcelImportText::Failed + QLatin1Char(' ') + error);

@@ -173,6 +173,7 @@ public:
         // AUTOINCREMENT already continues after the highest id in use.
         return QString();
     }
+    bool reusesOneRowInsert() const override { return true; }
     bool backup(const ConnectionSettings& s, const QString& baseDir, const QString& file, int,
                 QString* error) const override
     {

@@ -1,12 +1,15 @@
 #include "ExcelImport.h"
 
 #include "Database.h"
+#include "Dialect.h"
 #include "Money.h"
 #include "Schema.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace ExcelImportText {
@@ -104,6 +107,25 @@ QString SampleFile(const QString& folder, const QString& table)
 {
     return QDir(folder).filePath(table.toLower().contains(QLatin1String("good")) ? QStringLiteral("sample1.xls")
                                                                                  : QStringLiteral("sample2.xls"));
+}
+
+std::unique_ptr<WorkbookReader> OpenWorkbook(Database& db, const QString& path, QString* error)
+{
+    if (db.engine() == Engine::Sqlite) {
+        const QString chosen = QFileInfo(path).absoluteFilePath();
+        const QString file = QFileInfo(db.sqliteFile()).absoluteFilePath();
+        const QString real = QFileInfo(file).canonicalFilePath();
+        for (const QString& own : {file, real}) {
+            for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+                const QString candidate = own + QLatin1String(suffix);
+                if (!own.isEmpty() && (chosen == candidate || QFileInfo(path).canonicalFilePath() == candidate)) {
+                    if (error) *error = QStringLiteral("this is the program's own database");
+                    return nullptr;
+                }
+            }
+        }
+    }
+    return WorkbookReader::open(path, error);
 }
 
 bool LoadMappings(Database& db, const QString& table, QList<ImportMapping>* out, QString* error)
@@ -263,9 +285,7 @@ bool Import(Database& db, const ImportPreview& preview, int* imported, QString* 
         }
         values << row;
     }
-    // Many rows per statement: one round trip per chunk on PostgreSQL, far below either engine's
-    // limit of bound values.
-    const int perStatement = std::max(1, 2000 / int(used.size()));
+    const int perStatement = std::max(1, ValuesPerStatement / int(used.size()));
     const QString head = QStringLiteral("INSERT INTO ") + QLatin1String(t->name) + QStringLiteral(" (") +
                          names.join(QLatin1Char(',')) + QStringLiteral(") VALUES ");
     const QString tuple = QLatin1Char('(') + QStringList(used.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
@@ -275,7 +295,22 @@ bool Import(Database& db, const ImportPreview& preview, int* imported, QString* 
         if (error) *error = db.lastError();
         return false;
     }
-    for (int start = 0; start < values.size(); start += perStatement) {
+    if (db.dialect().reusesOneRowInsert()) {
+        QSqlQuery q(db.db());
+        if (!q.prepare(head + tuple)) {
+            if (error) *error = q.lastError().text();
+            return false;
+        }
+        for (const QList<SqlValue>& row : values) {
+            for (int k = 0; k < row.size(); ++k)
+                q.bindValue(k, row.at(k).variant());
+            if (!q.exec()) {
+                if (error) *error = q.lastError().text();
+                return false; // rolled back
+            }
+        }
+    }
+    for (int start = 0; !db.dialect().reusesOneRowInsert() && start < values.size(); start += perStatement) {
         const int end = std::min(int(values.size()), start + perStatement);
         QStringList tuples(end - start, tuple);
         Sql insert(head + tuples.join(QLatin1Char(',')));

@@ -39,6 +39,11 @@ bool IsTarget(const QString& table);
 // The sample workbook for a target table, in folder: sample1.xls for goods, sample2.xls otherwise.
 QString SampleFile(const QString& folder, const QString& table);
 
+// Opens the workbook at path for reading. The database's own files (SQLite: the file, its -wal,
+// -shm and -journal) are refused unread: opening them through a second descriptor would drop the
+// connection's locks.
+std::unique_ptr<WorkbookReader> OpenWorkbook(Database& db, const QString& path, QString* error);
+
 // The mappings in use for table, in their stored order.
 bool LoadMappings(Database& db, const QString& table, QList<ImportMapping>* out, QString* error);
 
@@ -52,6 +57,11 @@ bool BuildPreview(const WorksheetTable& sheet, const QString& table, const QList
 // Rows (indexes into preview.rows) whose code exists in the table already or repeats an earlier
 // row of the preview, with their codes. Empty codes are not compared.
 bool DuplicateRows(Database& db, const ImportPreview& preview, QList<int>* rows, QStringList* codes, QString* error);
+
+// Bound values per INSERT of the import where the engine takes several rows per statement (they
+// save round trips on PostgreSQL), while Qt's handling of a statement's placeholders grows faster than their number
+// (measured: 2,000 values per statement made SQLite's insert of 50,000 goods 7 times slower).
+constexpr int ValuesPerStatement = 200;
 
 // Inserts every row of the preview, all or nothing. Refused (nothing written) while duplicate codes
 // remain or a value does not fit its column; *error then names the first few codes or the row.

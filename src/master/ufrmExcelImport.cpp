@@ -248,7 +248,7 @@ void TfrmExcelImport::enterStep(int step)
 bool TfrmExcelImport::openWorkbook()
 {
     QString error;
-    std::unique_ptr<WorkbookReader> book = WorkbookReader::open(edtXlsFileName->text().trimmed(), &error);
+    std::unique_ptr<WorkbookReader> book = ExcelImport::OpenWorkbook(dmData->db(), edtXlsFileName->text().trimmed(), &error);
     if (!book || book->sheetNames().isEmpty())
         return false;
     m_book = std::move(book);

@@ -107,6 +107,20 @@ ImportPreview goodsRows(int n)
     return p;
 }
 
+// POSIX locks this process holds (Linux); -1 where that cannot be read.
+int posixLocks()
+{
+    QFile f(QStringLiteral("/proc/locks"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray pid = ' ' + QByteArray::number(QCoreApplication::applicationPid()) + ' ';
+    int n = 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.contains("POSIX") && line.contains(pid))
+            ++n;
+    return n;
+}
+
 qint64 goodsCount()
 {
     return TestDb::scalar(Sql("select count(*) from t_goods")).toLongLong();
@@ -249,6 +263,21 @@ void TestExcelImport::notAWorkbookIsRefused()
     QVERIFY(!WorkbookReader::open(path, &error));
     QVERIFY(!error.isEmpty());
     QVERIFY(!WorkbookReader::open(path + QStringLiteral(".missing"), &error));
+    if (TestDb::engine() == Engine::Sqlite) {
+        // The program's own database is refused without being opened: opening and closing it
+        // through another descriptor would drop every lock the connection holds on it.
+        const QString own = TestDb::db().sqliteFile();
+        const int locks = posixLocks();
+        QVERIFY(!ExcelImport::OpenWorkbook(TestDb::db(), own, &error));
+        QVERIFY(!ExcelImport::OpenWorkbook(TestDb::db(), own + QStringLiteral("-wal"), &error));
+        QVERIFY(!ExcelImport::OpenWorkbook(TestDb::db(), QDir(QFileInfo(own).path()).filePath(
+                                               QStringLiteral("./") + QFileInfo(own).fileName()), &error));
+        if (locks >= 0) {
+            QVERIFY(locks > 0);
+            QCOMPARE(posixLocks(), locks);
+        }
+    }
+    QVERIFY(ExcelImport::OpenWorkbook(TestDb::db(), appFile("sample1.xls"), &error));
 }
 
 void TestExcelImport::previewLeavesOutEmptyRowsAndChecksMappings_data()
