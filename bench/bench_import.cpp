@@ -8,6 +8,7 @@
 
 #include "ConnectionSettings.h"
 #include "Database.h"
+#include "Dialect.h"
 #include "DatabaseSetup.h"
 #include "ExcelImport.h"
 #include "Worksheet.h"
@@ -153,7 +154,7 @@ int main(int argc, char** argv)
             ok = clear() && ok;
             bare << timeIt([&] {
                 Transaction t(db);
-                const int per = std::max(1, ExcelImport::ValuesPerStatement / int(maps.size()));
+                const int per = db.dialect().rowsPerInsert(int(maps.size()));
                 for (int start = 0; start < goods; start += per) {
                     const int end = std::min(goods, start + per);
                     Sql insert(head + QStringList(end - start, tuple).join(QLatin1Char(',')));
@@ -177,7 +178,7 @@ int main(int argc, char** argv)
                 for (int i = 0; i < goods; ++i) {
                     for (int c = 0; c < maps.size(); ++c) {
                         const QString& v = rows.rows.at(i).at(c);
-                        q.bindValue(c, c == 6 || c == 7 ? Money::fromString(v).toVariant() : QVariant(v));
+                        q.bindValue(c, c == 6 || c == 7 ? db.bindable(Money::fromString(v).toVariant()) : QVariant(v));
                     }
                     if (!q.exec())
                         return false;

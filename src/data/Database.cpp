@@ -208,7 +208,7 @@ bool Database::insertRows(const QString& table, const QStringList& columns, cons
         }
         for (const QVariantList& row : rows) {
             for (qsizetype c = 0; c < row.size(); ++c)
-                q.bindValue(int(c), row.at(c));
+                q.bindValue(int(c), bindable(row.at(c)));
             if (!q.exec()) {
                 setError(q.lastError().text());
                 return false;
@@ -232,7 +232,7 @@ bool Database::insertRows(const QString& table, const QStringList& columns, cons
         }
         for (qsizetype i = 0; i < n; ++i)
             for (const QVariant& v : rows.at(from + i))
-                q.addBindValue(v);
+                q.addBindValue(bindable(v));
         if (!q.exec()) {
             setError(q.lastError().text());
             return false;

@@ -173,7 +173,6 @@ public:
         // AUTOINCREMENT already continues after the highest id in use.
         return QString();
     }
-    bool reusesOneRowInsert() const override { return true; }
     bool backup(const ConnectionSettings& s, const QString& baseDir, const QString& file, int,
                 QString* error) const override
     {
@@ -363,9 +362,10 @@ public:
             .arg(table.toLower());
     }
     QString textKey(const QString& expr) const override { return QLatin1Char('(') + expr + QStringLiteral(")::text"); }
-    // Every statement is a round trip to the server: one INSERT per batch, within the protocol's
-    // 65,535 parameters.
-    int rowsPerInsert(int columns) const override { return qMax(1, qMin(1000, 60000 / qMax(1, columns))); }
+    // Every statement is a round trip to the server: several rows per INSERT. Up to about 2,000
+    // bound values each: a document's lines go in one statement, and an import of thousands of rows
+    // does not build statements whose placeholder handling outgrows the round trips it saves.
+    int rowsPerInsert(int columns) const override { return qMax(1, qMin(1000, 2000 / qMax(1, columns))); }
 
     QString resultColumnType(int metaType) const override
     {

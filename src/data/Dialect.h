@@ -54,9 +54,6 @@ public:
     // (Money::fromDouble) for amounts below about 4.5 × 10^11.
     virtual QVariant moneyValue(Money m) const = 0;
 
-    // Bulk inserts: true where one prepared one-row INSERT reused is the fastest way (an embedded
-    // engine, no round trips); false where several rows per statement save round trips.
-    virtual bool reusesOneRowInsert() const { return false; }
 
     // --- backup and restore ----------------------------------------------------------------------
     // Writes a full, consistent copy of the database named by the settings to file (which must not

@@ -184,7 +184,7 @@ bool BuildPreview(const WorksheetTable& sheet, const QString& table, const QList
                 }
             }
             any = any || !v.trimmed().isEmpty();
-            row << v;
+            row << v.variant();
         }
         if (any)
             out->rows << row;
@@ -264,13 +264,13 @@ bool Import(Database& db, const ImportPreview& preview, int* imported, QString* 
     if (used.isEmpty() || preview.rows.isEmpty())
         return true; // nothing mapped, nothing to write
     // Every value is converted before the first row is written.
-    QList<QList<SqlValue>> values;
+    QList<QVariantList> values;
     values.reserve(preview.rows.size());
     for (int r = 0; r < preview.rows.size(); ++r) {
         // A row left without any value by the corrections is not imported.
         if (std::all_of(used.begin(), used.end(), [&](int i) { return preview.rows.at(r).value(i).trimmed().isEmpty(); }))
             continue;
-        QList<SqlValue> row;
+        QVariantList row;
         row.reserve(used.size());
         for (int k = 0; k < used.size(); ++k) {
             SqlValue v(SqlNull{});
@@ -281,46 +281,18 @@ bool Import(Database& db, const ImportPreview& preview, int* imported, QString* 
                                  .arg(preview.mappings.at(used.at(k)).title, preview.rows.at(r).value(used.at(k)));
                 return false;
             }
-            row << v;
+            row << v.variant();
         }
         values << row;
     }
-    const int perStatement = std::max(1, ValuesPerStatement / int(used.size()));
-    const QString head = QStringLiteral("INSERT INTO ") + QLatin1String(t->name) + QStringLiteral(" (") +
-                         names.join(QLatin1Char(',')) + QStringLiteral(") VALUES ");
-    const QString tuple = QLatin1Char('(') + QStringList(used.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
-                          QLatin1Char(')');
     Transaction tx(db);
     if (!tx.started()) {
         if (error) *error = db.lastError();
         return false;
     }
-    if (db.dialect().reusesOneRowInsert()) {
-        QSqlQuery q(db.db());
-        if (!q.prepare(head + tuple)) {
-            if (error) *error = q.lastError().text();
-            return false;
-        }
-        for (const QList<SqlValue>& row : values) {
-            for (int k = 0; k < row.size(); ++k)
-                q.bindValue(k, row.at(k).variant());
-            if (!q.exec()) {
-                if (error) *error = q.lastError().text();
-                return false; // rolled back
-            }
-        }
-    }
-    for (int start = 0; !db.dialect().reusesOneRowInsert() && start < values.size(); start += perStatement) {
-        const int end = std::min(int(values.size()), start + perStatement);
-        QStringList tuples(end - start, tuple);
-        Sql insert(head + tuples.join(QLatin1Char(',')));
-        for (int r = start; r < end; ++r)
-            for (const SqlValue& v : values.at(r))
-                insert.bind(v);
-        if (!db.exec(insert)) {
-            if (error) *error = db.lastError();
-            return false; // rolled back
-        }
+    if (!db.insertRows(QLatin1String(t->name), names, values)) {
+        if (error) *error = db.lastError();
+        return false; // rolled back
     }
     if (!tx.commit()) {
         if (error) *error = db.lastError();

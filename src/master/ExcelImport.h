@@ -58,10 +58,6 @@ bool BuildPreview(const WorksheetTable& sheet, const QString& table, const QList
 // row of the preview, with their codes. Empty codes are not compared.
 bool DuplicateRows(Database& db, const ImportPreview& preview, QList<int>* rows, QStringList* codes, QString* error);
 
-// Bound values per INSERT of the import where the engine takes several rows per statement (they
-// save round trips on PostgreSQL), while Qt's handling of a statement's placeholders grows faster than their number
-// (measured: 2,000 values per statement made SQLite's insert of 50,000 goods 7 times slower).
-constexpr int ValuesPerStatement = 200;
 
 // Inserts every row of the preview, all or nothing. Refused (nothing written) while duplicate codes
 // remain or a value does not fit its column; *error then names the first few codes or the row.
