@@ -52,7 +52,16 @@ int RunTarvo(QApplication& app)
     }
     if (r == TdmData::ConnectFailed) {
         delete splash; // gone before the question is asked
-        if (ShowMess(DataDmText::ConnectQuestion, MessQuestion) == AnswerYes) {
+        // A database of another version is there and must not be set up anew: the operator is told
+        // what to run instead.
+        const OpenFailure why = data.openFailure();
+        if (why == OpenFailure::TooOld || why == OpenFailure::TooNew) {
+            ShowMess(data.lastError(), MessWarning);
+            return 0;
+        }
+        // The reason (file missing, not a database, damaged, server unreachable, login refused …)
+        // in the details: the question alone cannot tell a missing database from a wrong password.
+        if (ShowMess(DataDmText::ConnectQuestion, MessQuestion, data.lastError()) == AnswerYes) {
             const QString setup = setupProgram();
             if (!setup.isEmpty())
                 QProcess::startDetached(setup, {}, AppDir());

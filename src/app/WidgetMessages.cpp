@@ -66,9 +66,16 @@ QWidget* WidgetMessages::parentWindow()
 
 int WidgetMessages::showMess(const QString& text, int kind)
 {
+    return showMessDetails(text, kind, QString());
+}
+
+int WidgetMessages::showMessDetails(const QString& text, int kind, const QString& details)
+{
     QMessageBox box(parentWindow());
     box.setWindowTitle(kCaption);
     box.setText(text);
+    if (!details.isEmpty())
+        box.setDetailedText(details);
     switch (kind) {
     case MessQuestion: {
         box.setIcon(QMessageBox::Question);

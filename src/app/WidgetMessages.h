@@ -11,6 +11,7 @@ class WidgetMessages : public MessageService
 {
 public:
     int showMess(const QString& text, int kind) override;
+    int showMessDetails(const QString& text, int kind, const QString& details) override;
     bool confirm(const QString& text, const QString& caption) override;
     void errorBox(const QString& text, const QString& caption) override;
     QString openFileName(const QString& title, const QString& dir, const QString& filter) override;

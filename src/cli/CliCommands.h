@@ -5,6 +5,7 @@
 // One function per command, each in its own file (CliInfo.cpp, CliPrint.cpp, …), listed in
 // CliCommands.cpp.
 int cliInfo(CliSession& session, const QStringList& args);
+int cliCheck(CliSession& session, const QStringList& args);
 int cliPrint(CliSession& session, const QStringList& args);
 int cliBackup(CliSession& session, const QStringList& args);
 int cliRestore(CliSession& session, const QStringList& args);

@@ -62,6 +62,7 @@ TdmData::CreateResult TdmData::DataModuleCreate(const QString& appDir,
 bool TdmData::connectTo(const ConnectionSettings& settings, const QString& baseDir)
 {
     ConnectOk = false;
+    m_openFailure = OpenFailure::None;
     m_db.reset();
     if (settings.database.trimmed().isEmpty()) {
         m_error = QStringLiteral("database name is empty");
@@ -71,6 +72,7 @@ bool TdmData::connectTo(const ConnectionSettings& settings, const QString& baseD
     ConnectOk = m_db->open();
     if (!ConnectOk) {
         m_error = m_db->lastError();
+        m_openFailure = m_db->openFailure();
         m_db.reset();
     }
     return ConnectOk;

@@ -36,6 +36,8 @@ public:
     Database& db() { return *m_db; }
     bool hasDatabase() const { return m_db != nullptr; }
     QString lastError() const { return m_db ? m_db->lastError() : m_error; }
+    // Why the last connectTo failed.
+    OpenFailure openFailure() const { return m_openFailure; }
 
     // --- services -------------------------------------------------------------------------------
     // table is a fixed table name of the program; anything else is refused.
@@ -96,6 +98,7 @@ private:
     std::unique_ptr<Database> m_db;
     std::unique_ptr<class BackgroundBackup> m_autoBackup;
     QString m_error;
+    OpenFailure m_openFailure = OpenFailure::None;
     QString m_connectionName;
 };
 

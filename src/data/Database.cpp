@@ -27,10 +27,12 @@ QString Database::sqliteFile() const
     return m_settings.sqliteFile(m_baseDir);
 }
 
-bool Database::open(bool forSetup)
+bool Database::open(OpenMode mode)
 {
     close();
     m_lastError.clear();
+    m_lastSqlError = QSqlError();
+    m_openFailure = OpenFailure::None;
     if (!m_settings.problem.isEmpty()) {
         setError(m_settings.problem);
         return false;
@@ -49,14 +51,26 @@ bool Database::open(bool forSetup)
         QSqlDatabase::removeDatabase(m_connectionName);
     }
     m_db = QSqlDatabase::addDatabase(m_dialect->driverName(), m_connectionName);
+    static const QString kSqliteOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000");
     if (m_settings.engine == Engine::Sqlite) {
         const QString file = sqliteFile();
-        if (!forSetup && !QFileInfo::exists(file)) {
-            setError(QStringLiteral("database file not found: ") + file);
-            return false;
+        if (mode != OpenMode::Setup) {
+            if (!QFileInfo::exists(file))
+                return failOpen(OpenFailure::Missing, file);
+            // The check runs on a read-only connection: a file that is not ours is never written to,
+            // not even switched to WAL. The header is read by SQLite, not through a descriptor of our
+            // own: closing one would drop the locks another connection of this process holds.
+            m_db.setDatabaseName(file);
+            m_db.setConnectOptions(kSqliteOptions + QStringLiteral(";QSQLITE_OPEN_READONLY"));
+            if (!m_db.open())
+                return failOpen(m_dialect->classifyOpenError(m_db.lastError()), m_db.lastError().text());
+            const bool ours = checkSchema(mode);
+            m_db.close();
+            if (!ours)
+                return false;
         }
         m_db.setDatabaseName(file);
-        m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        m_db.setConnectOptions(kSqliteOptions);
     } else {
         m_db.setHostName(m_settings.pgHost());
         m_db.setPort(m_settings.pgPort());
@@ -69,18 +83,80 @@ bool Database::open(bool forSetup)
     }
     if (!m_db.open()) {
         // The driver's text names host and database at most, never the password.
-        setError(m_db.lastError().text());
+        return failOpen(m_dialect->classifyOpenError(m_db.lastError()), m_db.lastError().text());
+    }
+    // PostgreSQL: connecting writes nothing, so the check runs on the connection itself.
+    if (m_settings.engine == Engine::Postgres && mode != OpenMode::Setup && !checkSchema(mode)) {
+        m_db.close();
         return false;
     }
     for (const QString& s : m_dialect->sessionStatements()) {
         QSqlQuery q(m_db);
         if (!q.exec(s)) {
-            setError(q.lastError().text());
+            setError(q.lastError());
             m_db.close();
             return false;
         }
     }
-    return forSetup || createWorkTables();
+    return mode == OpenMode::Setup || createWorkTables();
+}
+
+bool Database::failOpen(OpenFailure failure, const QString& detail)
+{
+    m_openFailure = failure;
+    const QString reason = describe(failure);
+    setError(detail.isEmpty() ? reason : reason.isEmpty() ? detail : reason + QStringLiteral("\n") + detail);
+    if (m_db.isOpen())
+        m_db.close();
+    return false;
+}
+
+bool Database::checkSchema(OpenMode mode)
+{
+    QSqlQuery q(m_db);
+    if (!q.prepare(m_dialect->tableExistsSql())) {
+        const QSqlError e = q.lastError();
+        return failOpen(m_dialect->classifyOpenError(e), e.text());
+    }
+    q.addBindValue(QStringLiteral("tarvo_schema"));
+    if (!q.exec() || !q.next()) {
+        const QSqlError e = q.lastError();
+        return failOpen(m_dialect->classifyOpenError(e), e.text());
+    }
+    if (q.value(0).toInt() == 0)
+        return failOpen(OpenFailure::NotOurs, m_settings.engine == Engine::Sqlite ? sqliteFile() : m_settings.describe());
+    QSqlQuery v(m_db);
+    if (!v.exec(QStringLiteral("SELECT MAX(F_Version) FROM tarvo_schema")) || !v.next()) {
+        const QSqlError e = v.lastError();
+        return failOpen(m_dialect->classifyOpenError(e), e.text());
+    }
+    const int version = v.value(0).isNull() ? 0 : v.value(0).toInt();
+    if (version <= 0)
+        return failOpen(OpenFailure::NotOurs, QString());
+    if (version > kSchemaVersion)
+        return failOpen(OpenFailure::TooNew,
+                        QStringLiteral("数据库版本 %1，本程序版本 %2").arg(version).arg(kSchemaVersion));
+    if (version < kSchemaVersion && mode == OpenMode::Use)
+        return failOpen(OpenFailure::TooOld,
+                        QStringLiteral("数据库版本 %1，本程序版本 %2").arg(version).arg(kSchemaVersion));
+    return true;
+}
+
+QString Database::describe(OpenFailure failure)
+{
+    switch (failure) {
+    case OpenFailure::None: return QString();
+    case OpenFailure::Missing: return QStringLiteral("数据库不存在。");
+    case OpenFailure::NotADatabase: return QStringLiteral("这不是数据库文件，未做任何更改。");
+    case OpenFailure::Damaged: return QStringLiteral("数据库文件已损坏。");
+    case OpenFailure::NotOurs: return QStringLiteral("这不是本程序的数据库（没有版本记录），未做任何更改。");
+    case OpenFailure::TooNew: return QStringLiteral("数据库版本较新，请升级本程序。");
+    case OpenFailure::TooOld: return QStringLiteral("数据库版本较旧，请先运行 VAduvad --upgrade 升级数据库。");
+    case OpenFailure::Unreachable: return QStringLiteral("无法连接数据库服务器。");
+    case OpenFailure::LoginRefused: return QStringLiteral("数据库服务器拒绝登录：用户名或密码不正确。");
+    case OpenFailure::Other: break;
+    }
+    return QString();
 }
 
 bool Database::createWorkTables()
@@ -90,7 +166,7 @@ bool Database::createWorkTables()
             continue;
         QSqlQuery q(m_db);
         if (!q.exec(createTableSql(t, *m_dialect))) {
-            setError(q.lastError().text());
+            setError(q.lastError());
             return false;
         }
     }
@@ -118,7 +194,7 @@ QVariant Database::bindable(const QVariant& value) const
 bool Database::prepareAndBind(QSqlQuery& q, const Sql& sql)
 {
     if (!q.prepare(sql.text())) {
-        setError(q.lastError().text());
+        setError(q.lastError());
         return false;
     }
     for (const QVariant& v : sql.values())
@@ -128,7 +204,7 @@ bool Database::prepareAndBind(QSqlQuery& q, const Sql& sql)
 
 bool Database::exec(const Sql& sql, int* rowsAffected)
 {
-    m_lastError.clear();
+    clearError();
     QSqlQuery q(m_db);
     bool ok;
     if (sql.values().isEmpty()) {
@@ -138,7 +214,7 @@ bool Database::exec(const Sql& sql, int* rowsAffected)
     }
     if (!ok) {
         if (q.lastError().isValid())
-            setError(q.lastError().text());
+            setError(q.lastError());
         if (m_lastError.isEmpty())
             setError(QStringLiteral("statement failed"));
         return false;
@@ -150,7 +226,7 @@ bool Database::exec(const Sql& sql, int* rowsAffected)
 
 bool Database::query(const Sql& sql, QSqlQuery& q, bool forwardOnly)
 {
-    m_lastError.clear();
+    clearError();
     q = QSqlQuery(m_db);
     q.setForwardOnly(forwardOnly);
     bool ok;
@@ -161,7 +237,7 @@ bool Database::query(const Sql& sql, QSqlQuery& q, bool forwardOnly)
     }
     if (!ok) {
         if (q.lastError().isValid())
-            setError(q.lastError().text());
+            setError(q.lastError());
         if (m_lastError.isEmpty())
             setError(QStringLiteral("query failed"));
     }
@@ -203,14 +279,14 @@ bool Database::insertRows(const QString& table, const QStringList& columns, cons
     if (perInsert <= 1) {
         QSqlQuery q(m_db);
         if (!q.prepare(head + tuple)) {
-            setError(q.lastError().text());
+            setError(q.lastError());
             return false;
         }
         for (const QVariantList& row : rows) {
             for (qsizetype c = 0; c < row.size(); ++c)
                 q.bindValue(int(c), bindable(row.at(c)));
             if (!q.exec()) {
-                setError(q.lastError().text());
+                setError(q.lastError());
                 return false;
             }
         }
@@ -227,26 +303,29 @@ bool Database::insertRows(const QString& table, const QStringList& columns, cons
         }
         QSqlQuery q(m_db);
         if (!q.prepare(text)) {
-            setError(q.lastError().text());
+            setError(q.lastError());
             return false;
         }
         for (qsizetype i = 0; i < n; ++i)
             for (const QVariant& v : rows.at(from + i))
                 q.addBindValue(bindable(v));
         if (!q.exec()) {
-            setError(q.lastError().text());
+            setError(q.lastError());
             return false;
         }
     }
     return true;
 }
 
+bool Database::beginTransaction()
+{
+    return exec(Sql(m_dialect->beginTransactionSql()));
+}
+
 Transaction::Transaction(Database& db) : m_db(db)
 {
     m_db.clearError();
-    m_started = m_db.db().transaction();
-    if (!m_started)
-        m_db.setError(m_db.db().lastError().text());
+    m_started = m_db.beginTransaction();
 }
 
 Transaction::~Transaction()

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "ConnectionSettings.h"
+#include "Dialect.h"
 #include "Sql.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
-
-class Dialect;
 
 // One open database connection with its dialect. Statements go in as Sql (text plus bound values);
 // failures come back as false plus lastError(), never as a message box: the caller decides what the
@@ -20,11 +20,20 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
+    enum class OpenMode {
+        Use,     // the program's own version only
+        Upgrade, // any version up to the program's own (VAduvad --upgrade)
+        Setup,   // the set-up program on a database it is creating: no check, a missing SQLite file is made
+    };
     // Opens the connection, sets the session options and creates the connection-private work tables.
-    // A SQLite file that does not exist is a failure: the program never creates an empty database.
-    // forSetup (the set-up program only) creates a missing SQLite file and leaves the work tables to
-    // the schema creation.
-    bool open(bool forSetup = false);
+    // Before any of that (before the journal mode is set) the database is checked: a missing file, a
+    // file that is not a database or not one of ours, or a version the mode does not accept is a
+    // failure (openFailure() says which) and nothing is written. The program never creates an empty
+    // database; Setup leaves the work tables to the schema creation.
+    bool open(OpenMode mode = OpenMode::Use);
+    OpenFailure openFailure() const { return m_openFailure; }
+    // The operator's words for a failure.
+    static QString describe(OpenFailure failure);
     void close();
     bool isOpen() const;
 
@@ -56,8 +65,25 @@ public:
     // The error of the last statement, transaction start or commit that failed; each statement
     // starts by clearing it, so it never names an older, unrelated failure.
     QString lastError() const { return m_lastError; }
-    void setError(const QString& e) { m_lastError = e; }
-    void clearError() { m_lastError.clear(); }
+    // The last failure was a unique index refusing a row.
+    bool lastErrorIsUniqueViolation() const { return m_dialect->isUniqueViolation(m_lastSqlError); }
+    // Opens a write transaction (the dialect's BEGIN); Transaction uses it.
+    bool beginTransaction();
+    void setError(const QString& e)
+    {
+        m_lastError = e;
+        m_lastSqlError = QSqlError();
+    }
+    void setError(const QSqlError& e)
+    {
+        m_lastError = e.text();
+        m_lastSqlError = e;
+    }
+    void clearError()
+    {
+        m_lastError.clear();
+        m_lastSqlError = QSqlError();
+    }
 
     // A value from Sql::values() as the driver should receive it (Money the way the engine keeps
     // it exact). For code that binds a prepared QSqlQuery itself.
@@ -65,6 +91,8 @@ public:
 
 private:
     bool prepareAndBind(QSqlQuery& q, const Sql& sql);
+    bool checkSchema(OpenMode mode);
+    bool failOpen(OpenFailure failure, const QString& detail);
 
     ConnectionSettings m_settings;
     QString m_baseDir;
@@ -72,6 +100,8 @@ private:
     const Dialect* m_dialect;
     QSqlDatabase m_db;
     QString m_lastError;
+    QSqlError m_lastSqlError;
+    OpenFailure m_openFailure = OpenFailure::None;
 };
 
 // Rolls back unless committed. Every multi-statement write runs inside one. A failed start or

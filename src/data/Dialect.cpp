@@ -168,6 +168,31 @@ public:
         default: return QString(); // no type: the value is kept as it is
         }
     }
+    QString beginTransactionSql() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
+    bool isUniqueViolation(const QSqlError& e) const override
+    {
+        // SQLITE_CONSTRAINT (19, or its extended form 2067 for UNIQUE) covers triggers and NOT NULL
+        // too; only the unique index's refusal names itself in the text.
+        const QString code = e.nativeErrorCode();
+        return (code == QLatin1String("19") || code == QLatin1String("2067") || code == QLatin1String("1555")) &&
+               e.databaseText().contains(QLatin1String("UNIQUE constraint failed"));
+    }
+    QString tableExistsSql() const override
+    {
+        return QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE");
+    }
+    QString integrityCheckSql() const override { return QStringLiteral("PRAGMA integrity_check"); }
+    OpenFailure classifyOpenError(const QSqlError& e) const override
+    {
+        const int code = e.nativeErrorCode().toInt() & 0xff; // the primary code of an extended one
+        if (code == 26) // SQLITE_NOTADB
+            return OpenFailure::NotADatabase;
+        if (code == 11) // SQLITE_CORRUPT
+            return OpenFailure::Damaged;
+        if (code == 14) // SQLITE_CANTOPEN
+            return OpenFailure::Missing;
+        return OpenFailure::Other;
+    }
     QString resetIdentitySql(const QString&) const override
     {
         // AUTOINCREMENT already continues after the highest id in use.
@@ -366,6 +391,32 @@ public:
     // bound values each: a document's lines go in one statement, and an import of thousands of rows
     // does not build statements whose placeholder handling outgrows the round trips it saves.
     int rowsPerInsert(int columns) const override { return qMax(1, qMin(1000, 2000 / qMax(1, columns))); }
+    bool isUniqueViolation(const QSqlError& e) const override
+    {
+        return e.nativeErrorCode() == QLatin1String("23505"); // unique_violation
+    }
+    OpenFailure classifyOpenError(const QSqlError& e) const override
+    {
+        // A failed connection carries no SQLSTATE through the driver, only libpq's or the server's text.
+        const QString t = e.text();
+        const QString state = e.nativeErrorCode();
+        if (state == QLatin1String("28P01") || state == QLatin1String("28000") ||
+            t.contains(QLatin1String("password authentication failed")) ||
+            t.contains(QLatin1String("no password supplied")) || t.contains(QLatin1String("authentication failed")))
+            return OpenFailure::LoginRefused;
+        if (state == QLatin1String("3D000") ||
+            (t.contains(QLatin1String("database \"")) && t.contains(QLatin1String("does not exist"))))
+            return OpenFailure::Missing;
+        if (e.type() == QSqlError::ConnectionError)
+            return OpenFailure::Unreachable;
+        return OpenFailure::Other;
+    }
+    QString tableExistsSql() const override
+    {
+        // Unquoted names are stored in lower case.
+        return QStringLiteral("SELECT COUNT(*) FROM pg_catalog.pg_tables WHERE schemaname = current_schema() "
+                              "AND tablename = lower(?)");
+    }
 
     QString resultColumnType(int metaType) const override
     {

@@ -9,6 +9,21 @@
 #include <QVariant>
 
 class Database;
+class QSqlError;
+
+// Why a database could not be used, for the operator's details.
+enum class OpenFailure {
+    None,
+    Missing,      // no such file, or no such database on the server
+    NotADatabase, // the file is not an SQLite database
+    Damaged,      // an SQLite database whose pages cannot be read
+    NotOurs,      // a database without tarvo_schema: never written to
+    TooNew,       // made by a newer program
+    TooOld,       // needs VAduvad --upgrade
+    Unreachable,  // the server cannot be reached
+    LoginRefused, // the server refused the login
+    Other,
+};
 
 // What differs between the two engines. Everything else is one portable SQL text; nothing outside
 // a Dialect asks which engine it is on.
@@ -81,6 +96,20 @@ public:
     // Rows one INSERT statement carries in Database::insertRows: 1 means one prepared statement
     // executed again per row (cheap in process), more means a multi-row VALUES list.
     virtual int rowsPerInsert(int columns) const { Q_UNUSED(columns); return 1; }
+
+    // Opens a write transaction. SQLite takes the write lock at once (BEGIN IMMEDIATE): in WAL mode a
+    // transaction that reads first and writes later fails at once, without waiting, when another
+    // connection committed in between; this way it waits its turn instead.
+    virtual QString beginTransactionSql() const { return QStringLiteral("BEGIN"); }
+    // True when a unique index refused the row (another workstation saved the same code first).
+    virtual bool isUniqueViolation(const QSqlError& error) const = 0;
+    // One bound value, a table name: one row holding 1 when the table exists, 0 when not.
+    virtual QString tableExistsSql() const = 0;
+    // The engine's own check of the stored pages, one problem a row ("ok" alone when sound); empty
+    // when the engine has none that a client can run.
+    virtual QString integrityCheckSql() const { return QString(); }
+    // What a failure to connect, or of the first statement on a new connection, means.
+    virtual OpenFailure classifyOpenError(const QSqlError& error) const = 0;
 
 
     static const Dialect& forEngine(Engine e);

@@ -34,11 +34,23 @@ int ShowMess(const QString& text, int kind)
     return messages().showMess(text, kind);
 }
 
+int ShowMess(const QString& text, int kind, const QString& details)
+{
+    return messages().showMessDetails(text, kind, details);
+}
+
 int ScriptedMessages::showMess(const QString& text, int kind)
 {
-    shown.append({text, kind, QString()});
+    return showMessDetails(text, kind, QString());
+}
+
+int ScriptedMessages::showMessDetails(const QString& text, int kind, const QString& details)
+{
+    shown.append({text, kind, QString(), details});
     if (echo)
         std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    if (echo && !details.isEmpty())
+        std::fprintf(stderr, "%s\n", details.toLocal8Bit().constData());
     if (kind != MessQuestion)
         return 0;
     return answers.isEmpty() ? defaultAnswer : answers.dequeue();
@@ -46,7 +58,7 @@ int ScriptedMessages::showMess(const QString& text, int kind)
 
 bool ScriptedMessages::confirm(const QString& text, const QString& caption)
 {
-    shown.append({text, MessQuestion, caption});
+    shown.append({text, MessQuestion, caption, QString()});
     if (echo)
         std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     return (answers.isEmpty() ? defaultAnswer : answers.dequeue()) == AnswerYes;
@@ -54,7 +66,7 @@ bool ScriptedMessages::confirm(const QString& text, const QString& caption)
 
 void ScriptedMessages::errorBox(const QString& text, const QString& caption)
 {
-    shown.append({text, MessError, caption});
+    shown.append({text, MessError, caption, QString()});
     if (echo)
         std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
 }

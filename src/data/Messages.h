@@ -21,6 +21,12 @@ public:
 
     // A modal box of the given kind; for a question 1 (yes) or 2 (no), otherwise 0.
     virtual int showMess(const QString& text, int kind) = 0;
+    // The same with a details part the operator may unfold (the technical reason behind it).
+    virtual int showMessDetails(const QString& text, int kind, const QString& details)
+    {
+        Q_UNUSED(details);
+        return showMess(text, kind);
+    }
     // The standard box with caption and OK / Cancel; true for OK.
     virtual bool confirm(const QString& text, const QString& caption) = 0;
     // The standard error box with its own caption.
@@ -46,6 +52,7 @@ MessageService* setMessageService(MessageService* service);
 
 // The given name of the one message box routine.
 int ShowMess(const QString& text, int kind);
+int ShowMess(const QString& text, int kind, const QString& details);
 
 // Shown while a long operation runs: the wait cursor while alive.
 class BusyScope
@@ -64,6 +71,7 @@ public:
         QString text;
         int kind;
         QString caption; // confirm and errorBox
+        QString details; // showMessDetails
     };
 
     // Answers given in order to showMess questions (1 or 2) and confirm (1 = OK). When the queue is
@@ -83,6 +91,7 @@ public:
     QStringList openedUrls;
 
     int showMess(const QString& text, int kind) override;
+    int showMessDetails(const QString& text, int kind, const QString& details) override;
     bool confirm(const QString& text, const QString& caption) override;
     void errorBox(const QString& text, const QString& caption) override;
     QString openFileName(const QString& title, const QString& dir, const QString& filter) override;

@@ -143,6 +143,16 @@ std::vector<IndexDef> buildIndexes()
         {"ix_cfggrid_name", "cfg_Grid", "F_Name"},
         {"ix_partlimit_part", "PartLimit", "F_PartCode, F_LmtCode"},
         {"ix_operlist_code", "OperList", "F_Code"},
+        // Master codes are unique, case-insensitively like the columns (citext, NOCASE): "a01" and
+        // "A01" are one code. A blank code is no code (the editors refuse it; rows without one are
+        // what the empty-row clean-up removes), so the unique indexes leave such rows out. Being
+        // partial, they cannot serve look-ups by a bound code: the plain indexes above do.
+        {"ux_goods_code", "t_goods", "F_Code", true, "F_Code <> ''"},
+        {"ux_client_code", "t_client", "F_Code", true, "F_Code <> ''"},
+        {"ux_employee_code", "t_employee", "F_Code", true, "F_Code <> ''"},
+        {"ux_treecode_code", "t_treecode", "F_flag, F_code", true, "F_code <> ''"}, // within a kind
+        {"ux_operlist_code", "OperList", "F_Code", true, "F_Code <> ''"},
+        {"ux_partlist_code", "PartList", "F_Code", true, "F_Code <> ''"},
     };
 }
 
@@ -194,7 +204,7 @@ QString createTableSql(const TableDef& t, const Dialect& d)
 
 QString createIndexSql(const IndexDef& i)
 {
-    return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+    return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)%5")
         .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), QLatin1String(i.name), QLatin1String(i.table),
-             QLatin1String(i.columns));
+             QLatin1String(i.columns), i.where ? QStringLiteral(" WHERE ") + QLatin1String(i.where) : QString());
 }

@@ -28,6 +28,7 @@ struct IndexDef
     const char* table;
     const char* columns;
     bool unique = false;
+    const char* where = nullptr; // a partial index: only the rows this condition holds for
 };
 
 // Version recorded in tarvo_schema; numbered migrations move an older database up to it.

@@ -104,32 +104,37 @@ CategoryResult CategoryTreeStore::insert(const QString& codeArg, int mode, const
 {
     if (const QString why = checkName(name); !why.isEmpty())
         return refused(why);
-    bool ok = false;
-    if (pathTaken(path, QString(), &ok))
-        return refused(CategoryText::DuplicateName(name));
-    if (!ok)
-        return dbFailed();
-    // Two workstations may compute the same code at once: the insert only writes a code nobody has,
-    // and a taken one is computed again.
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    Database& db = m_dm.db();
+    // The name check, the next code and the insert in one transaction. Two workstations may still
+    // compute the same code at once (PostgreSQL reads what is committed); the unique index on
+    // (kind, code) refuses the second insert, which then takes the next code. Every refusal means
+    // another insert succeeded, so the loop ends; the bound only guards against a fault.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        Transaction t(db);
+        if (!t.started())
+            return dbFailed();
+        bool ok = false;
+        if (pathTaken(path, QString(), &ok))
+            return refused(CategoryText::DuplicateName(name));
+        if (!ok)
+            return dbFailed();
         const QString code = m_dm.NextTreeCode(codeArg, m_kind, mode);
         if (code.isEmpty())
             return refused(CategoryText::LevelFull);
-        int written = 0;
-        if (!m_dm.db().exec(Sql(QStringLiteral("insert into t_treecode(F_code,F_name,F_likecode,F_flag) "
-                                               "select ?,?,?,? where not exists "
-                                               "(select 1 from t_treecode where F_code = ? and F_flag = ?)"),
-                                {code, name, path, m_kind, code, m_kind}),
-                            &written))
+        if (!db.exec(Sql(QStringLiteral("insert into t_treecode(F_code,F_name,F_likecode,F_flag) values(?,?,?,?)"),
+                         {code, name, path, m_kind}))) {
+            if (db.lastErrorIsUniqueViolation())
+                continue; // rolled back; the next attempt sees the code taken
             return dbFailed();
-        if (written == 1) {
-            CategoryResult r;
-            r.ok = true;
-            r.code = code;
-            r.name = name;
-            r.path = path;
-            return r;
         }
+        if (!t.commit())
+            return dbFailed();
+        CategoryResult r;
+        r.ok = true;
+        r.code = code;
+        r.name = name;
+        r.path = path;
+        return r;
     }
     return dbFailed();
 }
@@ -160,15 +165,14 @@ CategoryResult CategoryTreeStore::rename(const tNodeData& node, const QString& n
     r.code = node.code;
     if (oldPath.trimmed().toLower() == newPath.trimmed().toLower())
         return r; // a change of letter case only
+    Database& db = m_dm.db();
+    Transaction t(db);
+    if (!t.started())
+        return dbFailed();
     bool ok = false;
     if (pathTaken(newPath, node.code, &ok))
         return refused(CategoryText::DuplicateName(newName));
     if (!ok)
-        return dbFailed();
-
-    Database& db = m_dm.db();
-    Transaction t(db);
-    if (!t.started())
         return dbFailed();
     if (!db.exec(Sql(QStringLiteral("update t_treecode set F_name = ? where F_code = ? and F_flag = ?"),
                      {newName, node.code, m_kind})))

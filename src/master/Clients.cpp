@@ -90,19 +90,6 @@ ClientSaveResult Clients::save(const ClientRecord& rec, bool editing)
     };
     if (code.isEmpty())
         return refuse(ClientText::EmptyCode);
-    bool ok = false;
-    QVariant n = m_db.scalar(Sql(QStringLiteral("select count(*) from t_client where F_Code = ? and F_ID <> ?"),
-                                 {code, own}),
-                             &ok);
-    if (!ok)
-        return fail();
-    if (n.toInt() > 0)
-        return refuse(ClientText::DuplicateCode);
-    n = m_db.scalar(Sql(QStringLiteral("select count(*) from t_client where F_Name = ? and F_ID <> ?"), {name, own}), &ok);
-    if (!ok)
-        return fail();
-    if (n.toInt() > 0)
-        return refuse(ClientText::DuplicateName);
 
     const QList<SqlValue> values = {code, name, rec.type, rec.linkMan, rec.phone.trimmed(), rec.address.trimmed(),
                                     rec.postcode.trimmed(), rec.fax.trimmed(), rec.handPhone.trimmed(), rec.begPrice,
@@ -126,20 +113,36 @@ ClientSaveResult Clients::save(const ClientRecord& rec, bool editing)
     if (editing)
         q.bind(rec.id);
 
+    // The checks run inside the saving transaction. A client saved by another workstation between
+    // the check and the write is refused by the unique index on the code: the same answer as a
+    // code typed twice.
     Transaction t(m_db);
     if (!t.started())
         return fail();
+    bool ok = false;
+    QVariant n = m_db.scalar(Sql(QStringLiteral("select count(*) from t_client where F_Code = ? and F_ID <> ?"),
+                                 {code, own}),
+                             &ok);
+    if (!ok)
+        return fail();
+    if (n.toInt() > 0)
+        return refuse(ClientText::DuplicateCode);
+    n = m_db.scalar(Sql(QStringLiteral("select count(*) from t_client where F_Name = ? and F_ID <> ?"), {name, own}), &ok);
+    if (!ok)
+        return fail();
+    if (n.toInt() > 0)
+        return refuse(ClientText::DuplicateName);
     if (editing) {
         int updated = 0;
         if (!m_db.exec(q, &updated))
-            return fail();
+            return m_db.lastErrorIsUniqueViolation() ? refuse(ClientText::DuplicateCode) : fail();
         if (updated != 1)
             return gone();
         r.id = rec.id;
     } else {
         r.id = m_db.insertReturningId(q);
         if (r.id < 0)
-            return fail();
+            return m_db.lastErrorIsUniqueViolation() ? refuse(ClientText::DuplicateCode) : fail();
     }
     if (!t.commit())
         return fail();

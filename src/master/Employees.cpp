@@ -95,17 +95,6 @@ EmployeeSaveResult Employees::save(const EmployeeRecord& rec, bool editing)
         r.focusCode = true;
         return r;
     }
-    bool ok = false;
-    const QVariant n = m_db.scalar(Sql(QStringLiteral("select count(*) from t_employee where F_Code = ? and F_ID <> ?"),
-                                       {code, editing ? rec.id : qint64(-1)}),
-                                   &ok);
-    if (!ok)
-        return fail();
-    if (n.toInt() > 0) {
-        r.message = EmployeeText::DuplicateCode;
-        r.focusCode = true;
-        return r;
-    }
     const QString fileName = rec.imagePath.isEmpty() ? QString() : QFileInfo(rec.imagePath).fileName();
     QByteArray photo;
     QString why;
@@ -117,9 +106,24 @@ EmployeeSaveResult Employees::save(const EmployeeRecord& rec, bool editing)
     }
     const SqlValue image = photo.isNull() ? SqlValue(SqlNull{}) : SqlValue(photo);
 
+    auto duplicate = [&] {
+        r.message = EmployeeText::DuplicateCode;
+        r.focusCode = true;
+        return r;
+    };
+    // The check runs inside the saving transaction; an employee saved by another workstation in
+    // between is refused by the unique index on the code, with the same answer.
     Transaction t(m_db);
     if (!t.started())
         return fail();
+    bool ok = false;
+    const QVariant n = m_db.scalar(Sql(QStringLiteral("select count(*) from t_employee where F_Code = ? and F_ID <> ?"),
+                                       {code, editing ? rec.id : qint64(-1)}),
+                                   &ok);
+    if (!ok)
+        return fail();
+    if (n.toInt() > 0)
+        return duplicate();
     if (editing) {
         int updated = 0;
         if (!m_db.exec(Sql(QStringLiteral("update t_employee set F_Name = ?, F_Sex = ?, F_dept = ?, F_phone = ?, "
@@ -139,7 +143,7 @@ EmployeeSaveResult Employees::save(const EmployeeRecord& rec, bool editing)
                                           {code, rec.name.trimmed(), rec.sex.trimmed(), rec.duty.trimmed(),
                                            rec.dept.trimmed(), rec.phone.trimmed(), rec.mem, rec.flag, fileName, image}));
         if (r.id < 0)
-            return fail();
+            return m_db.lastErrorIsUniqueViolation() ? duplicate() : fail();
     }
     if (!t.commit())
         return fail();

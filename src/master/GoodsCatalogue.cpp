@@ -108,22 +108,6 @@ GoodsSaveResult GoodsCatalogue::save(GoodsRecord rec, bool editing, const QStrin
         r.focus = GoodsField::Depot;
         return r;
     }
-    bool ok = false;
-    const QVariant taken = m_db.scalar(Sql(QStringLiteral("select count(*) from t_goods where F_Code = ? and F_ID <> ?"),
-                                           {code, editing ? rec.id : qint64(-1)}),
-                                       &ok);
-    if (!ok) {
-        m_error = m_db.lastError();
-        r.message = GoodsText::SaveFailed;
-        r.failed = true;
-        return r;
-    }
-    if (taken.toInt() > 0) {
-        r.message = GoodsText::DuplicateCode;
-        r.focus = GoodsField::Code;
-        return r;
-    }
-
     const QString name = rec.name.trimmed(), type = rec.type.trimmed(), specs = rec.specs.trimmed(),
                   unit = rec.unit.trimmed();
     const QString oldCode = loadedCode.trimmed();
@@ -142,9 +126,24 @@ GoodsSaveResult GoodsCatalogue::save(GoodsRecord rec, bool editing, const QStrin
         r.failed = true;
         return r;
     };
+    auto duplicate = [&] {
+        r.message = GoodsText::DuplicateCode;
+        r.focus = GoodsField::Code;
+        return r;
+    };
+    // The check runs inside the saving transaction; a goods saved by another workstation in between
+    // is refused by the unique index on the code, with the same answer.
     Transaction t(m_db);
     if (!t.started())
         return fail();
+    bool ok = false;
+    const QVariant taken = m_db.scalar(Sql(QStringLiteral("select count(*) from t_goods where F_Code = ? and F_ID <> ?"),
+                                           {code, editing ? rec.id : qint64(-1)}),
+                                       &ok);
+    if (!ok)
+        return fail();
+    if (taken.toInt() > 0)
+        return duplicate();
     // The goods' opening stock becomes exactly the rows kept: its earlier rows (under the loaded
     // code, and any left under the new code by a goods deleted before) are replaced.
     Sql clear(QStringLiteral("delete from t_begDept where F_GoodCode = ?"), {code});
@@ -169,7 +168,7 @@ GoodsSaveResult GoodsCatalogue::save(GoodsRecord rec, bool editing, const QStrin
                            {code, name, type, specs, unit, rec.barCode.trimmed(), opening, rec.enterPrice,
                             rec.depot.trimmed(), rec.mem, rec.flag, rec.id}),
                        &updated))
-            return fail();
+            return m_db.lastErrorIsUniqueViolation() ? duplicate() : fail();
         if (updated != 1)
             return gone(); // the stock rows written above are rolled back with it
         r.id = rec.id;
@@ -191,7 +190,7 @@ GoodsSaveResult GoodsCatalogue::save(GoodsRecord rec, bool editing, const QStrin
                 {code, name, type, specs, unit, rec.barCode.trimmed(), rec.enterPrice, rec.depot.trimmed(), opening,
                  rec.mem, rec.flag}));
         if (r.id < 0)
-            return fail();
+            return m_db.lastErrorIsUniqueViolation() ? duplicate() : fail();
     }
     if (!t.commit())
         return fail();

@@ -179,7 +179,13 @@ AdminResult SaveOperator(const OperatorRecord& rec, bool existing, const QString
                     {code, rec.name.trimmed(), stored, partCode, rec.mem.trimmed(), rec.disabled, rec.canNew,
                      rec.canEdit, rec.canDelete, rec.canCheck, rec.canSet});
     }
-    if (!db.exec(write) || !t.commit())
+    // Another workstation may have saved the same code since the check: the unique index refuses
+    // this row, and the operator reads the same answer as for a code typed twice.
+    if (!db.exec(write))
+        return db.lastErrorIsUniqueViolation()
+                   ? AdminResult::fail(OperText::DuplicateOper, MessInfo, QStringLiteral("edtCode"))
+                   : failed;
+    if (!t.commit())
         return failed;
     return AdminResult::success();
 }
@@ -217,7 +223,9 @@ AdminResult SaveRole(const RoleRecord& rec, bool existing, const QString& origin
                  : db.exec(Sql(QStringLiteral("Insert Into PartList(F_Code,F_Name,F_Mem,F_Flag) Values(?,?,?,?)"),
                                {code, rec.name.trimmed(), rec.mem.trimmed(), rec.disabled}));
     if (!written)
-        return failed;
+        return db.lastErrorIsUniqueViolation()
+                   ? AdminResult::fail(OperText::DuplicateRole, MessInfo, QStringLiteral("edtPartCode"))
+                   : failed;
     if (!db.exec(Sql(QStringLiteral("Delete From PartLimit Where F_PartCode = ?"), {code})))
         return failed;
     if (!limitCodes.isEmpty()) {

@@ -11,6 +11,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStandardPaths>
 #include <QUuid>
 
@@ -100,107 +101,11 @@ QList<QPair<QString, QString>> permissionCodes()
     };
 }
 
-bool databaseExists(const ConnectionSettings& s, const QString& baseDir, bool* exists, QString* error)
-{
-    if (s.engine == Engine::Sqlite) {
-        *exists = QFileInfo::exists(s.sqliteFile(baseDir));
-        return true;
-    }
-    AdminConnection admin(s);
-    if (!admin.ok()) {
-        if (error) *error = admin.error();
-        return false;
-    }
-    QSqlQuery q(admin.db());
-    q.prepare(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"));
-    q.addBindValue(s.database);
-    if (!q.exec()) {
-        if (error) *error = q.lastError().text();
-        return false;
-    }
-    *exists = q.next();
-    return true;
-}
+namespace {
 
-bool createEmptyDatabase(const ConnectionSettings& s, const QString& baseDir, bool replace, QString* error)
+// The rows a new database needs, without a transaction of its own.
+bool writeInitialRows(Database& db, QString* error)
 {
-    if (s.database.trimmed().isEmpty()) {
-        if (error) *error = QStringLiteral("数据库名称不能为空！");
-        return false;
-    }
-    bool exists = false;
-    if (!databaseExists(s, baseDir, &exists, error))
-        return false;
-    if (exists && !replace) {
-        if (error) *error = QStringLiteral("数据库“%1”已经存在，未做任何更改。要重新建立请选择替换。").arg(s.database);
-        return false;
-    }
-    if (s.engine == Engine::Sqlite) {
-        const QString file = s.sqliteFile(baseDir);
-        if (exists) {
-            for (const QString& f : {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm")})
-                if (QFileInfo::exists(f) && !QFile::remove(f)) {
-                    if (error) *error = QStringLiteral("无法删除原数据库文件：") + f;
-                    return false;
-                }
-        }
-        if (!QDir().mkpath(QFileInfo(file).absolutePath())) {
-            if (error) *error = QStringLiteral("无法建立目录：") + QFileInfo(file).absolutePath();
-            return false;
-        }
-        return true;
-    }
-    AdminConnection admin(s);
-    if (!admin.ok()) {
-        if (error) *error = admin.error();
-        return false;
-    }
-    QSqlQuery q(admin.db());
-    if (exists && !q.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoteIdent(s.database)))) {
-        if (error) *error = q.lastError().text();
-        return false;
-    }
-    if (!q.exec(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(quoteIdent(s.database)))) {
-        if (error) *error = q.lastError().text();
-        return false;
-    }
-    return true;
-}
-
-bool createSchema(Database& db, QString* error)
-{
-    const Dialect& d = db.dialect();
-    if (!execAll(db, d.createDatabaseStatements(), error))
-        return false;
-    Transaction t(db);
-    QStringList ddl;
-    for (const TableDef& table : schemaTables())
-        if (!table.work)
-            ddl << createTableSql(table, d);
-    for (const IndexDef& i : schemaIndexes())
-        ddl << createIndexSql(i);
-    ddl << d.searchIndexStatements();
-    if (!execAll(db, ddl, error))
-        return false;
-    if (!db.exec(Sql(QStringLiteral("INSERT INTO tarvo_schema (F_Version) VALUES (?)"), {kSchemaVersion}))) {
-        if (error) *error = db.lastError();
-        return false;
-    }
-    if (!t.commit()) {
-        if (error) *error = db.db().lastError().text();
-        return false;
-    }
-    // The work tables need the engine's text type, which exists only now on PostgreSQL.
-    if (!db.createWorkTables()) {
-        if (error) *error = db.lastError();
-        return false;
-    }
-    return true;
-}
-
-bool insertInitialRows(Database& db, QString* error)
-{
-    Transaction t(db);
     auto run = [&](const Sql& s) {
         if (db.exec(s))
             return true;
@@ -266,6 +171,230 @@ bool insertInitialRows(Database& db, QString* error)
         if (!run(Sql(QStringLiteral("INSERT INTO t_code (F_name, F_type) VALUES (?, ?)"), {c.name, c.type})))
             return false;
 
+    return true;
+}
+
+} // namespace
+
+bool databaseExists(const ConnectionSettings& s, const QString& baseDir, bool* exists, QString* error)
+{
+    if (s.engine == Engine::Sqlite) {
+        *exists = QFileInfo::exists(s.sqliteFile(baseDir));
+        return true;
+    }
+    AdminConnection admin(s);
+    if (!admin.ok()) {
+        if (error) *error = admin.error();
+        return false;
+    }
+    QSqlQuery q(admin.db());
+    q.prepare(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"));
+    q.addBindValue(s.database);
+    if (!q.exec()) {
+        if (error) *error = q.lastError().text();
+        return false;
+    }
+    *exists = q.next();
+    return true;
+}
+
+namespace {
+
+// True when the database holds no relation outside the system schemas: what a set-up killed before
+// its one transaction committed leaves behind.
+bool pgDatabaseEmpty(const ConnectionSettings& s, bool* empty, QString* error)
+{
+    const QString name = QStringLiteral("tarvo-probe-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(s.pgHost());
+        db.setPort(s.pgPort());
+        db.setUserName(s.user);
+        db.setPassword(s.password);
+        db.setDatabaseName(s.database);
+        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        if (!db.open()) {
+            if (error) *error = db.lastError().text();
+        } else {
+            QSqlQuery q(db);
+            ok = q.exec(QStringLiteral("SELECT COUNT(*) FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
+                                       "ON n.oid = c.relnamespace WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f') "
+                                       "AND n.nspname NOT IN ('pg_catalog', 'information_schema') "
+                                       "AND n.nspname NOT LIKE 'pg\\_%'")) &&
+                 q.next();
+            if (ok)
+                *empty = q.value(0).toLongLong() == 0;
+            else if (error)
+                *error = q.lastError().text();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+bool removeSqliteFiles(const QString& file, QString* error)
+{
+    for (const QString& f : {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm")})
+        if (QFileInfo::exists(f) && !QFile::remove(f)) {
+            if (error) *error = QStringLiteral("无法删除原数据库文件：") + f;
+            return false;
+        }
+    return true;
+}
+
+} // namespace
+
+bool beginBuild(const ConnectionSettings& s, const QString& baseDir, bool replace, Build* build, QString* error)
+{
+    *build = Build();
+    build->target = s;
+    build->work = s;
+    build->baseDir = baseDir;
+    if (s.database.trimmed().isEmpty()) {
+        if (error) *error = QStringLiteral("数据库名称不能为空！");
+        return false;
+    }
+    bool exists = false;
+    if (!databaseExists(s, baseDir, &exists, error))
+        return false;
+    if (s.engine == Engine::Sqlite) {
+        if (exists && !replace) {
+            if (error) *error = QStringLiteral("数据库“%1”已经存在，未做任何更改。要重新建立请选择替换。").arg(s.database);
+            return false;
+        }
+        // Built under a temporary name in the same folder (so the rename at the end stays on one
+        // file system) and renamed when complete: the target name never holds half a database.
+        const QFileInfo target(s.sqliteFile(baseDir));
+        if (!QDir().mkpath(target.absolutePath())) {
+            if (error) *error = QStringLiteral("无法建立目录：") + target.absolutePath();
+            return false;
+        }
+        const QString tmp = QStringLiteral("%1.setup-%2.%3")
+                                .arg(target.completeBaseName(),
+                                     QUuid::createUuid().toString(QUuid::Id128).left(12),
+                                     target.suffix().isEmpty() ? QStringLiteral("db") : target.suffix());
+        build->work.database = QDir(target.absolutePath()).filePath(tmp);
+        build->created = true;
+        return true;
+    }
+    if (exists && !replace) {
+        // An empty database is what a set-up killed before its transaction committed leaves (or one
+        // made ready by the server's administrator): it is filled, not refused.
+        bool empty = false;
+        if (!pgDatabaseEmpty(s, &empty, error))
+            return false;
+        if (!empty) {
+            if (error) *error = QStringLiteral("数据库“%1”已经存在，未做任何更改。要重新建立请选择替换。").arg(s.database);
+            return false;
+        }
+        return true;
+    }
+    AdminConnection admin(s);
+    if (!admin.ok()) {
+        if (error) *error = admin.error();
+        return false;
+    }
+    QSqlQuery q(admin.db());
+    if (exists && !q.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoteIdent(s.database)))) {
+        if (error) *error = q.lastError().text();
+        return false;
+    }
+    if (!q.exec(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(quoteIdent(s.database)))) {
+        if (error) *error = q.lastError().text();
+        return false;
+    }
+    build->created = true;
+    return true;
+}
+
+bool finishBuild(const Build& build, bool replace, QString* error)
+{
+    if (build.target.engine != Engine::Sqlite)
+        return true;
+    const QString file = build.target.sqliteFile(build.baseDir);
+    const QString tmp = build.work.sqliteFile(build.baseDir);
+    // The last connection closed has checkpointed the WAL into the file and removed it.
+    if (QFileInfo::exists(tmp + QStringLiteral("-wal"))) {
+        if (error) *error = QStringLiteral("新数据库仍在使用中：") + tmp;
+        return false;
+    }
+    bool exists = QFileInfo::exists(file);
+    if (exists && !replace) {
+        if (error) *error = QStringLiteral("数据库“%1”已经存在，未做任何更改。要重新建立请选择替换。").arg(build.target.database);
+        return false;
+    }
+    if (exists && !removeSqliteFiles(file, error))
+        return false;
+    QFile::remove(tmp + QStringLiteral("-shm"));
+    if (!QFile::rename(tmp, file)) {
+        if (error) *error = QStringLiteral("无法将新数据库改名为：") + file;
+        return false;
+    }
+    return true;
+}
+
+void abandonBuild(const Build& build)
+{
+    if (!build.created)
+        return;
+    if (build.target.engine == Engine::Sqlite) {
+        removeSqliteFiles(build.work.sqliteFile(build.baseDir), nullptr);
+        return;
+    }
+    AdminConnection admin(build.target);
+    if (admin.ok()) {
+        QSqlQuery q(admin.db());
+        q.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoteIdent(build.target.database)));
+    }
+}
+
+bool createSchema(Database& db, QString* error)
+{
+    const Dialect& d = db.dialect();
+    // Everything in one transaction (PostgreSQL creates extensions and tables transactionally too):
+    // killed at any moment, the database either claims its version and is complete, operator "000"
+    // included, or holds nothing of ours.
+    Transaction t(db);
+    if (!t.started()) {
+        if (error) *error = db.lastError();
+        return false;
+    }
+    QStringList ddl = d.createDatabaseStatements();
+    for (const TableDef& table : schemaTables())
+        if (!table.work)
+            ddl << createTableSql(table, d);
+    for (const IndexDef& i : schemaIndexes())
+        ddl << createIndexSql(i);
+    ddl << d.searchIndexStatements();
+    if (!execAll(db, ddl, error) || !writeInitialRows(db, error))
+        return false;
+    if (!db.exec(Sql(QStringLiteral("INSERT INTO tarvo_schema (F_Version) VALUES (?)"), {kSchemaVersion}))) {
+        if (error) *error = db.lastError();
+        return false;
+    }
+    if (!t.commit()) {
+        if (error) *error = db.db().lastError().text();
+        return false;
+    }
+    // The work tables need the engine's text type, which exists only now on PostgreSQL.
+    if (!db.createWorkTables()) {
+        if (error) *error = db.lastError();
+        return false;
+    }
+    return true;
+}
+
+bool insertInitialRows(Database& db, QString* error)
+{
+    Transaction t(db);
+    if (!t.started()) {
+        if (error) *error = db.lastError();
+        return false;
+    }
+    if (!writeInitialRows(db, error))
+        return false;
     if (!t.commit()) {
         if (error) *error = db.db().lastError().text();
         return false;
@@ -275,14 +404,22 @@ bool insertInitialRows(Database& db, QString* error)
 
 bool install(const ConnectionSettings& s, const QString& baseDir, bool replace, QString* error)
 {
-    if (!createEmptyDatabase(s, baseDir, replace, error))
+    Build build;
+    if (!beginBuild(s, baseDir, replace, &build, error))
         return false;
-    Database db(s, baseDir, QStringLiteral("tarvo-setup-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
-    if (!db.open(true)) {
-        if (error) *error = db.lastError();
-        return false;
+    bool ok = false;
+    {
+        Database db(build.work, baseDir,
+                    QStringLiteral("tarvo-setup-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+        ok = db.open(Database::OpenMode::Setup);
+        if (!ok && error)
+            *error = db.lastError();
+        ok = ok && createSchema(db, error);
     }
-    return createSchema(db, error) && insertInitialRows(db, error);
+    if (ok && finishBuild(build, replace, error))
+        return true;
+    abandonBuild(build);
+    return false;
 }
 
 int schemaVersion(Database& db)
@@ -326,12 +463,75 @@ bool upgrade(Database& db, QString* error)
     return true;
 }
 
+namespace {
+
+// Version 2: the codes of categories (within a kind), goods, clients, employees, operators and
+// roles become unique. Duplicates already stored are listed and nothing is changed: which of two
+// rows keeps the code is the operator's decision, not the upgrade's.
+bool uniqueMasterCodes(Database& db, QString* why)
+{
+    struct Key
+    {
+        const char* index; // the catalogue's unique index
+        const char* caption;
+    };
+    static const Key keys[] = {
+        {"ux_treecode_code", "货品类别"}, {"ux_goods_code", "货品"},   {"ux_client_code", "客户"},
+        {"ux_employee_code", "员工"},     {"ux_operlist_code", "操作员"}, {"ux_partlist_code", "角色"},
+    };
+    auto indexDef = [](const char* name) -> const IndexDef* {
+        for (const IndexDef& i : schemaIndexes())
+            if (qstrcmp(i.name, name) == 0)
+                return &i;
+        return nullptr;
+    };
+    QStringList found;
+    for (const Key& k : keys) {
+        const IndexDef* i = indexDef(k.index);
+        if (!i)
+            continue;
+        // Grouped by the columns themselves, so case-insensitively as the index will compare them.
+        QSqlQuery q;
+        if (!db.query(Sql(QStringLiteral("SELECT %1, COUNT(*) FROM %2 WHERE %3 GROUP BY %1 HAVING COUNT(*) > 1 "
+                                         "ORDER BY %1")
+                              .arg(QLatin1String(i->columns), QLatin1String(i->table),
+                                   QLatin1String(i->where ? i->where : "1 = 1"))),
+                      q)) {
+            if (why) *why = db.lastError();
+            return false;
+        }
+        const int codeColumn = q.record().count() - 2; // the code is the last of the key columns
+        while (q.next())
+            found << QStringLiteral("%1 “%2” × %3")
+                         .arg(QString::fromUtf8(k.caption), q.value(codeColumn).toString())
+                         .arg(q.value(codeColumn + 1).toLongLong());
+    }
+    if (!found.isEmpty()) {
+        if (why)
+            *why = QStringLiteral("以下编码重复，请先修改或删除重复的记录后再升级（数据库未做任何更改）：\n") +
+                   found.join(QLatin1Char('\n'));
+        return false;
+    }
+    for (const Key& k : keys) {
+        const IndexDef* i = indexDef(k.index);
+        if (!i)
+            continue;
+        if (!db.exec(Sql(createIndexSql(*i)))) {
+            if (why) *why = db.lastError();
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 const QList<Migration>& migrations()
 {
     // Migration n moves a database of version n-1 to n; the last one's number is kSchemaVersion.
     // A new database gets the whole current schema from the catalogue and needs none of them.
     static const QList<Migration> list = {
-        // 2: unique code indexes.
+        {2, uniqueMasterCodes},
         // 3: the indexes the list searches rely on beyond the portable catalogue (PostgreSQL: the
         //    lower-cased code for prefix searches, code and F_ID for the list order).
         {3, [](Database& db, QString* why) {

@@ -13,17 +13,32 @@ namespace DatabaseSetup {
 // True when the database named by the settings exists (SQLite: the file; PostgreSQL: the database).
 bool databaseExists(const ConnectionSettings& s, const QString& baseDir, bool* exists, QString* error);
 
-// Creates the empty database. An existing one is refused (false, error says so) unless replace is
-// set, in which case it is dropped first.
-bool createEmptyDatabase(const ConnectionSettings& s, const QString& baseDir, bool replace, QString* error);
+// A database being set up. SQLite: a file under a temporary name in the target's folder, renamed to
+// the target when complete, so the target's name never holds half a database. PostgreSQL: the
+// database itself, created empty and filled by createSchema in one transaction.
+struct Build
+{
+    ConnectionSettings target;
+    ConnectionSettings work; // where the set-up connects while building
+    QString baseDir;
+    bool created = false;    // this build made it (and abandonBuild removes it)
+};
+// Starts a build. An existing database is refused (false, error says so) unless replace is set; on
+// PostgreSQL an existing empty database (a killed set-up's leftover) is filled instead.
+bool beginBuild(const ConnectionSettings& s, const QString& baseDir, bool replace, Build* build, QString* error);
+// Gives a complete build its name. Every connection to build.work must be closed.
+bool finishBuild(const Build& build, bool replace, QString* error);
+// Removes what a build began (after a failure or a cancel).
+void abandonBuild(const Build& build);
 
-// Tables, indexes and the schema version, in one transaction.
+// Tables, indexes, the initial rows and the schema version, in one transaction: the version is
+// never there without the rest.
 bool createSchema(Database& db, QString* error);
 // The rows a new database needs: the company row, operator "000", the permission list, the import
 // mappings and the starter code lists. One transaction.
 bool insertInitialRows(Database& db, QString* error);
 
-// All of the above. On success the database is ready for the program.
+// A whole build without demo data. On success the database is ready for the program.
 bool install(const ConnectionSettings& s, const QString& baseDir, bool replace, QString* error);
 
 // The schema version recorded in the database (0 when none is recorded).

@@ -17,6 +17,8 @@ struct DemoOptions
     QDate endDate;                   // invalid: today
     // Called now and then with a percentage and a short Chinese status text.
     std::function<void(int percent, const QString& text)> progress;
+    // Asked now and then; true stops the generation (it then fails and writes nothing).
+    std::function<bool()> cancelled;
 };
 
 struct DemoSummary

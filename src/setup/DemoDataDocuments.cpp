@@ -517,6 +517,8 @@ bool DemoBuilder::writeDocuments()
                     return false;
                 const int percent = int(5 + 88 * ++done / total);
                 if (percent != lastPercent) {
+                    if (m_o.cancelled && m_o.cancelled())
+                        return fail(QStringLiteral("已取消。"));
                     lastPercent = percent;
                     say(percent, QStringLiteral("正在生成演示单据：%1 ...")
                                      .arg(m_plan.first.addDays(d).toString(QStringLiteral("yyyy年M月"))));

@@ -9,6 +9,7 @@ bool RunSetup(const SetupRequest& request, const std::function<void(int, const Q
               QString* message, DemoSummary* summary)
 {
     auto say = [&](int p, const QString& t) { if (progress) progress(p, t); };
+    auto cancelled = [&] { return request.cancelled && request.cancelled(); };
     QString error;
     if (request.demoDocuments > 0) {
         // A demo request that cannot be met is refused before the database is touched.
@@ -22,29 +23,48 @@ bool RunSetup(const SetupRequest& request, const std::function<void(int, const Q
         }
     }
     say(0, QStringLiteral("正在建立数据库 ..."));
-    if (!DatabaseSetup::install(request.settings, request.baseDir, request.replace, &error)) {
+    DatabaseSetup::Build build;
+    if (!DatabaseSetup::beginBuild(request.settings, request.baseDir, request.replace, &build, &error)) {
         if (message) *message = QStringLiteral("建立数据库失败：") + error;
         return false;
     }
+    auto abandon = [&](const QString& text) {
+        DatabaseSetup::abandonBuild(build);
+        if (message) *message = cancelled() ? QStringLiteral("已取消安装，未建立数据库。") : text;
+        return false;
+    };
     DemoSummary local;
     DemoSummary* s = summary ? summary : &local;
-    if (request.demoDocuments > 0) {
-        Database db(request.settings, request.baseDir,
-                    QStringLiteral("tarvo-demo-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
-        if (!db.open()) {
-            if (message) *message = QStringLiteral("连接新数据库失败：") + db.lastError();
-            return false;
-        }
-        DemoOptions o;
-        o.documents = request.demoDocuments;
-        o.seed = request.seed;
-        o.endDate = request.demoEndDate;
-        o.progress = [&](int p, const QString& t) { say(5 + p * 95 / 100, t); };
-        if (!generateDemoData(db, o, s, &error)) {
-            if (message) *message = QStringLiteral("生成演示数据失败：") + error;
-            return false;
+    {
+        // SQLite: one connection to the file under its temporary name for schema and demo data.
+        // PostgreSQL: the schema with its initial rows and version commit together; the demo data
+        // follow in a transaction of their own, so a run killed during them leaves a complete
+        // database without demo data.
+        Database db(build.work, request.baseDir,
+                    QStringLiteral("tarvo-setup-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+        if (!db.open(Database::OpenMode::Setup))
+            return abandon(QStringLiteral("建立数据库失败：") + db.lastError());
+        if (cancelled())
+            return abandon(QString());
+        if (!DatabaseSetup::createSchema(db, &error))
+            return abandon(QStringLiteral("建立数据库失败：") + error);
+        if (request.demoDocuments > 0) {
+            if (cancelled())
+                return abandon(QString());
+            DemoOptions o;
+            o.documents = request.demoDocuments;
+            o.seed = request.seed;
+            o.endDate = request.demoEndDate;
+            o.progress = [&](int p, const QString& t) { say(5 + p * 95 / 100, t); };
+            o.cancelled = request.cancelled;
+            if (!generateDemoData(db, o, s, &error))
+                return abandon(QStringLiteral("生成演示数据失败：") + error);
         }
     }
+    if (cancelled())
+        return abandon(QString());
+    if (!DatabaseSetup::finishBuild(build, request.replace, &error))
+        return abandon(QStringLiteral("建立数据库失败：") + error);
     say(100, QStringLiteral("完成"));
     if (message) {
         *message = QStringLiteral("数据库“%1”已建立（%2）。").arg(request.settings.database, request.settings.describe());

@@ -15,9 +15,13 @@ struct SetupRequest
     int demoDocuments = 0;  // 0: no demo data
     quint32 seed = 20240601;
     QDate demoEndDate;      // invalid: today
+    // Asked between the steps and during the demo data; true abandons the run.
+    std::function<bool()> cancelled;
 };
 
-// Creates the database with schema and initial rows, then the demo data when asked.
-// progress receives a percentage and a status text; message the outcome in Chinese.
+// Creates the database with schema and initial rows, then the demo data when asked. A run that
+// fails or is cancelled removes what it began: no database is left that claims to be complete
+// without being so. progress receives a percentage and a status text; message the outcome in
+// Chinese.
 bool RunSetup(const SetupRequest& request, const std::function<void(int, const QString&)>& progress,
               QString* message, DemoSummary* summary = nullptr);

@@ -67,14 +67,21 @@ int runHeadless(QCoreApplication& app)
         s.problem.clear(); // the option overrides an unusable driver= of Config.ini
     if (p.isSet(database)) s.database = p.value(database);
     if (p.isSet(server)) s.server = p.value(server);
-    if (p.isSet(port)) s.port = p.value(port).toInt();
+    if (p.isSet(port)) {
+        bool ok = false;
+        s.port = p.value(port).toInt(&ok);
+        if (!ok || s.port < 1 || s.port > 65535) {
+            err(QStringLiteral("--port 应为 1 到 65535 之间的整数：") + p.value(port));
+            return 2;
+        }
+    }
     if (p.isSet(user)) s.user = p.value(user);
     if (qEnvironmentVariableIsSet("TARVO_DB_PASSWORD"))
         s.password = qEnvironmentVariable("TARVO_DB_PASSWORD");
 
     if (p.isSet(upgrade)) {
         Database db(s, AppDir(), QStringLiteral("tarvo-upgrade"));
-        if (!db.open()) {
+        if (!db.open(Database::OpenMode::Upgrade)) {
             err(QStringLiteral("连接数据库失败：") + db.lastError());
             return 1;
         }
@@ -102,11 +109,24 @@ int runHeadless(QCoreApplication& app)
             return 2;
         }
     }
-    if (p.isSet(seed)) r.seed = p.value(seed).toUInt();
+    if (p.isSet(seed)) {
+        bool ok = false;
+        r.seed = p.value(seed).toUInt(&ok);
+        if (!ok) {
+            err(QStringLiteral("--seed 应为 0 到 4294967295 之间的整数：") + p.value(seed));
+            return 2;
+        }
+    }
     if (p.isSet(endDate)) {
         r.demoEndDate = QDate::fromString(p.value(endDate), QStringLiteral("yyyy-MM-dd"));
         if (!r.demoEndDate.isValid()) {
             err(QStringLiteral("--end-date 的格式应为 yyyy-MM-dd。"));
+            return 2;
+        }
+        // The documents span the two years before it; the program's dates run from 1901 to 2999
+        // ("1900-08-14" and "3000-08-14" stand for an open range).
+        if (r.demoEndDate < QDate(1903, 1, 1) || r.demoEndDate > QDate(2999, 12, 31)) {
+            err(QStringLiteral("--end-date 应在 1903-01-01 与 2999-12-31 之间：") + p.value(endDate));
             return 2;
         }
     }

@@ -114,8 +114,23 @@ void TDlgSetup::driverChanged()
         w->setEnabled(pg);
 }
 
+void TDlgSetup::reject()
+{
+    if (!m_running) {
+        QDialog::reject();
+        return;
+    }
+    if (m_cancel && !*m_cancel &&
+        ShowMess(QStringLiteral("正在安装数据库，真的要取消吗？已建立的部分将被删除。"), MessQuestion) == AnswerYes &&
+        m_running) {
+        *m_cancel = true;
+        lblStatus->setText(QStringLiteral("正在取消 ..."));
+    }
+}
+
 void TDlgSetup::setRunning(bool running)
 {
+    m_running = running;
     for (QWidget* w : findChildren<QWidget*>())
         if (w != pbProgress && w != lblStatus && w != btnClose && qobject_cast<QLabel*>(w) == nullptr)
             w->setEnabled(!running);
@@ -146,6 +161,8 @@ void TDlgSetup::start()
                               MessQuestion) != AnswerYes)
         return;
 
+    m_cancel = std::make_shared<std::atomic_bool>(false);
+    r.cancelled = [cancel = m_cancel] { return cancel->load(); };
     setRunning(true);
     pbProgress->setValue(0);
     auto ok = std::make_shared<bool>(false);
@@ -166,8 +183,9 @@ void TDlgSetup::start()
         worker->deleteLater();
         setRunning(false);
         lblStatus->setText(*message);
+        const bool cancelled = m_cancel && *m_cancel;
         if (!*ok) {
-            ShowMess(*message, MessError);
+            ShowMess(*message, cancelled ? MessInfo : MessError);
             return;
         }
         if (cbWriteConfig->isChecked()) {

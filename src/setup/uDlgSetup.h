@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <atomic>
+#include <memory>
 
 class QApplication;
 class QCheckBox;
@@ -18,6 +20,13 @@ class TDlgSetup : public QDialog
     Q_OBJECT
 public:
     explicit TDlgSetup(QWidget* parent = nullptr);
+
+    bool isRunning() const { return m_running; }
+
+protected:
+    // Esc and the window's close button: during a run they ask before cancelling it; a cancelled
+    // run removes what it began.
+    void reject() override;
 
 private:
     void driverChanged();
@@ -37,6 +46,8 @@ private:
     QLabel* lblStatus;
     QPushButton* btnStart;
     QPushButton* btnClose;
+    bool m_running = false;
+    std::shared_ptr<std::atomic_bool> m_cancel;
 };
 
 int RunSetupDialog(QApplication& app);

@@ -4,11 +4,15 @@
 #include "Database.h"
 #include "DatabaseSetup.h"
 #include "Dialect.h"
+#include "IniFile.h"
 #include "Schema.h"
+#include "SetupRunner.h"
 #include "TestDb.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -42,9 +46,18 @@ private Q_SLOTS:
     void demoFromTheCommandLine();
     void tooLargeADemoCreatesNothing();
     void upgradeAddsTheSearchIndexes();
+    void badOptionsAreRefused_data();
+    void badOptionsAreRefused();
+    void killedSetupLeavesNothingHalfDone();
+    void cancelledSetupRemovesWhatItBegan();
+    void emptyLeftoverDatabaseIsFilled();
+    void upgradeToUniqueCodes();
+    void cliCheck();
 
 private:
     Run vaduvad(const QStringList& args);
+    Run cli(const QStringList& args);
+    void makeVersion1();
     ConnectionSettings target(const QString& name) const;
     QStringList connectionArgs(const ConnectionSettings& s) const;
     bool exists(const ConnectionSettings& s);
@@ -152,7 +165,7 @@ void TestVaduvad::drop(const ConnectionSettings& s)
 qint64 TestVaduvad::scalar(const ConnectionSettings& s, const char* sql)
 {
     Database db(s, m_dir.path(), QStringLiteral("tst-vaduvad-") + QUuid::createUuid().toString());
-    if (!db.open()) {
+    if (!db.open(Database::OpenMode::Upgrade)) { // reads older versions too
         qWarning("%s", qPrintable(db.lastError()));
         return -1;
     }
@@ -248,6 +261,253 @@ void TestVaduvad::upgradeAddsTheSearchIndexes()
     // Run again: nothing to do, nothing refused.
     r = vaduvad({QStringLiteral("--upgrade")});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+}
+
+void TestVaduvad::badOptionsAreRefused_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("port-zero") << QStringList{"--port", "0"} << "--port";
+    QTest::newRow("port-text") << QStringList{"--port", "abc"} << "--port";
+    QTest::newRow("port-too-big") << QStringList{"--port", "70000"} << "--port";
+    QTest::newRow("seed-negative") << QStringList{"--seed", "-1"} << "--seed";
+    QTest::newRow("seed-text") << QStringList{"--seed", "x5"} << "--seed";
+    QTest::newRow("end-date-after-2999") << QStringList{"--end-date", "3000-01-01"} << "--end-date";
+    QTest::newRow("end-date-before-1901") << QStringList{"--end-date", "1900-05-05"} << "--end-date";
+    QTest::newRow("end-date-not-a-date") << QStringList{"--end-date", "2024-02-30"} << "--end-date";
+}
+
+void TestVaduvad::badOptionsAreRefused()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, named);
+    // The option comes last, so it overrides the port of the connection arguments.
+    const Run r = vaduvad(QStringList{QStringLiteral("--demo"), QStringLiteral("10")} + args);
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.err.contains(named), qPrintable(r.err));
+    QVERIFY(!exists(m_db));
+}
+
+void TestVaduvad::killedSetupLeavesNothingHalfDone()
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TARVO_DB_PASSWORD"), m_server.password);
+    p.setProcessEnvironment(env);
+    p.start(m_program, connectionArgs(m_db) + QStringList{QStringLiteral("--demo"), QStringLiteral("200000"),
+                                                           QStringLiteral("--end-date"), QStringLiteral("2024-06-30")});
+    QVERIFY(p.waitForStarted(10000));
+    // Killed once the demo documents are being written: schema and initial rows are done by then.
+    QString err;
+    QElapsedTimer t;
+    t.start();
+    while (!err.contains(QStringLiteral("正在生成演示单据")) && t.elapsed() < 120000 && p.state() == QProcess::Running) {
+        p.waitForReadyRead(200);
+        err += QString::fromUtf8(p.readAllStandardError());
+    }
+    QVERIFY2(err.contains(QStringLiteral("正在生成演示单据")), qPrintable(err));
+    p.kill();
+    p.waitForFinished(10000);
+
+    if (TestDb::engine() == Engine::Sqlite) {
+        // Built under another name: the database's own name never held an unfinished file, and a
+        // second run simply creates it.
+        QVERIFY(!exists(m_db));
+        const Run r = vaduvad({QStringLiteral("--init")});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        // What the killed run left lies under its temporary name only.
+        const QDir dir(m_dir.path());
+        for (const QString& f : dir.entryList({QStringLiteral("*.setup-*")}, QDir::Files))
+            QFile::remove(dir.filePath(f));
+    } else {
+        // The schema, initial rows and version committed together before the demo data began; the
+        // demo data's own transaction died with the connection.
+        QVERIFY(exists(m_db));
+        QCOMPARE(scalar(m_db, "SELECT MAX(F_Version) FROM tarvo_schema"), qint64(kSchemaVersion));
+        QCOMPARE(scalar(m_db, "SELECT COUNT(*) FROM OperList WHERE F_Code = '000'"), qint64(1));
+        QCOMPARE(scalar(m_db, "SELECT COUNT(*) FROM Limits"), qint64(34));
+        QCOMPARE(scalar(m_db, "SELECT COUNT(*) FROM depotM"), qint64(0));
+    }
+}
+
+void TestVaduvad::cancelledSetupRemovesWhatItBegan()
+{
+    for (int cancelAt : {0, 30}) {
+        SetupRequest r;
+        r.settings = m_db;
+        r.baseDir = m_dir.path();
+        r.demoDocuments = 3000;
+        r.demoEndDate = QDate(2024, 6, 30);
+        int reached = -1;
+        r.cancelled = [&reached, cancelAt] { return reached >= cancelAt; };
+        QString message;
+        const bool ok = RunSetup(r, [&reached](int pct, const QString&) { reached = pct; }, &message);
+        QVERIFY2(!ok, qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("取消")), qPrintable(message));
+        QVERIFY(!exists(m_db));
+        if (TestDb::engine() == Engine::Sqlite)
+            QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("*.setup-*")}, QDir::Files), QStringList());
+    }
+}
+
+void TestVaduvad::emptyLeftoverDatabaseIsFilled()
+{
+    if (TestDb::engine() == Engine::Sqlite)
+        QSKIP("an SQLite set-up never leaves the database's own name behind");
+    // What a set-up killed before its one transaction committed leaves: an empty database.
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("tst-vaduvad-empty"));
+        db.setHostName(m_db.pgHost());
+        db.setPort(m_db.pgPort());
+        db.setUserName(m_db.user);
+        db.setPassword(m_db.password);
+        db.setDatabaseName(QStringLiteral("postgres"));
+        QVERIFY(db.open());
+        QVERIFY(QSqlQuery(db).exec(QStringLiteral("CREATE DATABASE %1").arg(m_db.database)));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("tst-vaduvad-empty"));
+    // The program refuses it: it is not a database of ours.
+    {
+        Database db(m_db, m_dir.path(), QStringLiteral("tst-vaduvad-open"));
+        QVERIFY(!db.open());
+        QCOMPARE(db.openFailure(), OpenFailure::NotOurs);
+    }
+    const Run r = vaduvad({QStringLiteral("--init")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(scalar(m_db, "SELECT COUNT(*) FROM OperList WHERE F_Code = '000'"), qint64(1));
+}
+
+// Turns the current database into one of version 1: no unique master codes.
+void TestVaduvad::makeVersion1()
+{
+    Database db(m_db, m_dir.path(), QStringLiteral("tst-vaduvad-v1"));
+    QVERIFY2(db.open(), qPrintable(db.lastError()));
+    for (const char* s : {"DROP INDEX ux_goods_code", "DROP INDEX ux_client_code", "DROP INDEX ux_employee_code",
+                          "DROP INDEX ux_treecode_code", "DROP INDEX ux_operlist_code", "DROP INDEX ux_partlist_code",
+                          "DELETE FROM tarvo_schema",
+                          "INSERT INTO tarvo_schema (F_Version) VALUES (1)"})
+        QVERIFY2(db.exec(Sql(QString::fromUtf8(s))), qPrintable(db.lastError()));
+}
+
+void TestVaduvad::upgradeToUniqueCodes()
+{
+    Run r = vaduvad({QStringLiteral("--init")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    makeVersion1();
+    // The program refuses the old version and names the way out.
+    {
+        Database db(m_db, m_dir.path(), QStringLiteral("tst-vaduvad-old"));
+        QVERIFY(!db.open());
+        QCOMPARE(db.openFailure(), OpenFailure::TooOld);
+        QVERIFY2(db.lastError().contains(QStringLiteral("VAduvad --upgrade")), qPrintable(db.lastError()));
+    }
+    // Duplicates written while nothing prevented them; the client codes differ in letter case
+    // only, which the engines' text types compare as equal.
+    {
+        Database db(m_db, m_dir.path(), QStringLiteral("tst-vaduvad-dups"));
+        QVERIFY2(db.open(Database::OpenMode::Upgrade), qPrintable(db.lastError()));
+        for (const char* s : {"INSERT INTO t_client (F_Code, F_Name) VALUES ('c1', 'A')",
+                              "INSERT INTO t_client (F_Code, F_Name) VALUES ('C1', 'B')",
+                              "INSERT INTO t_employee (F_Code, F_Name) VALUES ('e7', 'X')",
+                              "INSERT INTO t_employee (F_Code, F_Name) VALUES ('e7', 'Y')",
+                              "INSERT INTO t_goods (F_Code, F_Name) VALUES ('', 'blank 1')",
+                              "INSERT INTO t_goods (F_Code, F_Name) VALUES ('', 'blank 2')",
+                              "INSERT INTO t_treecode (F_code, F_name, F_likecode, F_flag) VALUES ('001', 'a', '\\\\a', 'goodtype')",
+                              "INSERT INTO t_treecode (F_code, F_name, F_likecode, F_flag) VALUES ('001', 'b', '\\\\b', 'goodtype')",
+                              "INSERT INTO t_treecode (F_code, F_name, F_likecode, F_flag) VALUES ('001', 'c', '\\\\c', 'other')"})
+            QVERIFY2(db.exec(Sql(QString::fromUtf8(s))), qPrintable(db.lastError()));
+    }
+    r = vaduvad({QStringLiteral("--upgrade")});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("客户 “")) && r.err.contains(QStringLiteral("员工 “e7” × 2")) &&
+                 r.err.contains(QStringLiteral("货品类别 “001” × 2")),
+             qPrintable(r.err));
+    QVERIFY2(!r.err.contains(QStringLiteral("× 3")), "a code in another kind is no duplicate");
+    QVERIFY2(!r.err.contains(QStringLiteral("货品 “")), "blank codes are no codes");
+    QCOMPARE(scalar(m_db, "SELECT MAX(F_Version) FROM tarvo_schema"), qint64(1));
+    QCOMPARE(scalar(m_db, "SELECT COUNT(*) FROM t_client"), qint64(2));
+
+    {
+        Database db(m_db, m_dir.path(), QStringLiteral("tst-vaduvad-fix"));
+        QVERIFY(db.open(Database::OpenMode::Upgrade));
+        for (const char* s : {"DELETE FROM t_client WHERE F_Name = 'B'", "DELETE FROM t_employee WHERE F_Name = 'Y'",
+                              "DELETE FROM t_treecode WHERE F_name = 'b'"})
+            QVERIFY2(db.exec(Sql(QString::fromUtf8(s))), qPrintable(db.lastError()));
+    }
+    r = vaduvad({QStringLiteral("--upgrade")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(scalar(m_db, "SELECT MAX(F_Version) FROM tarvo_schema"), qint64(2));
+    // Now the program opens it, and a code in another letter case is refused by the index.
+    Database db(m_db, m_dir.path(), QStringLiteral("tst-vaduvad-v2"));
+    QVERIFY2(db.open(), qPrintable(db.lastError()));
+    QVERIFY(!db.exec(Sql(QStringLiteral("INSERT INTO t_client (F_Code, F_Name) VALUES ('C1', 'C')"))));
+    QVERIFY(db.lastErrorIsUniqueViolation());
+    QVERIFY(!db.exec(Sql(QStringLiteral("INSERT INTO PartList (F_Code, F_Name) VALUES ('r1', 'x'), ('R1', 'y')"))));
+    QVERIFY(db.lastErrorIsUniqueViolation());
+}
+
+Run TestVaduvad::cli(const QStringList& args)
+{
+    const QString iniPath = m_dir.filePath(QStringLiteral("cli.ini"));
+    QFile::remove(iniPath);
+    IniFile ini(iniPath);
+    ini.load();
+    ConnectionSettings s = m_db;
+    s.password.clear(); // from the environment
+    if (!s.writeToIni(ini))
+        qWarning("cannot write %s", qPrintable(iniPath));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TARVO_DB_PASSWORD"), m_server.password);
+    p.setProcessEnvironment(env);
+    p.start(QFileInfo(m_program).dir().filePath(QStringLiteral("tarvo-cli")),
+            QStringList{QStringLiteral("--config"), iniPath} + args);
+    Run r;
+    if (!p.waitForStarted(10000) || !p.waitForFinished(60000)) {
+        p.kill();
+        r.err = QStringLiteral("tarvo-cli did not finish");
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+void TestVaduvad::cliCheck()
+{
+    Run r = vaduvad({QStringLiteral("--init")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    r = cli({QStringLiteral("check")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+    QVERIFY2(r.out.contains(QStringLiteral("schema version: %1").arg(kSchemaVersion)), qPrintable(r.out));
+    if (TestDb::engine() == Engine::Sqlite)
+        QVERIFY2(r.out.contains(QStringLiteral("integrity: ok")), qPrintable(r.out));
+
+    // A table gone is reported.
+    {
+        Database db(m_db, m_dir.path(), QStringLiteral("tst-vaduvad-drop-table"));
+        QVERIFY(db.open());
+        QVERIFY(db.exec(Sql(QStringLiteral("DROP TABLE LogRec"))));
+    }
+    r = cli({QStringLiteral("check")});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.out.contains(QStringLiteral("table LogRec: missing")), qPrintable(r.out));
+
+    if (TestDb::engine() == Engine::Sqlite) {
+        // A damaged page: the header is intact, a page in the middle of the file is overwritten.
+        const QString file = m_db.sqliteFile(m_dir.path());
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.size() > 8 * 4096);
+        f.seek(4 * 4096);
+        f.write(QByteArray(3 * 4096, '\xA5'));
+        f.close();
+        r = cli({QStringLiteral("check")});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(!r.out.contains(QStringLiteral("integrity: ok")), qPrintable(r.out));
+    }
 }
 
 TARVO_DB_TEST_MAIN(TestVaduvad)

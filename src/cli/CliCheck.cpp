@@ -1,0 +1,71 @@
+// tarvo-cli check: is the database sound and of this program's version?
+
+#include "CliCommands.h"
+
+#include "DataDm.h"
+#include "Database.h"
+#include "Dialect.h"
+#include "Schema.h"
+
+#include <QCommandLineParser>
+#include <QSqlQuery>
+
+int cliCheck(CliSession& session, const QStringList& args)
+{
+    QCommandLineParser p;
+    if (!cliParse(p, "check", args))
+        return 2;
+    if (!p.positionalArguments().isEmpty()) {
+        cliErr(QStringLiteral("check 不接受参数：%1").arg(p.positionalArguments().join(u' ')));
+        return 2;
+    }
+    // Connecting checks the schema version already: a missing, foreign, damaged, older or newer
+    // database fails here with its reason.
+    TdmData* dm = session.connect();
+    if (!dm)
+        return 1;
+    Database& db = dm->db();
+    int problems = 0;
+    cliOut(QStringLiteral("schema version: %1")
+               .arg(db.scalar(Sql(QStringLiteral("SELECT MAX(F_Version) FROM tarvo_schema"))).toInt()));
+    // Every table of the catalogue is there.
+    for (const TableDef& t : schemaTables()) {
+        if (t.work)
+            continue;
+        bool ok = false;
+        const QVariant n = db.scalar(Sql(db.dialect().tableExistsSql(), {QLatin1String(t.name)}), &ok);
+        if (!ok) {
+            cliOut(QStringLiteral("table %1: error: %2").arg(QLatin1String(t.name), db.lastError()));
+            ++problems;
+        } else if (n.toInt() == 0) {
+            cliOut(QStringLiteral("table %1: missing").arg(QLatin1String(t.name)));
+            ++problems;
+        }
+    }
+    // The engine's own check of every page and index (SQLite); the server keeps its own pages.
+    const QString integrity = db.dialect().integrityCheckSql();
+    if (!integrity.isEmpty()) {
+        QSqlQuery q;
+        if (!db.query(Sql(integrity), q)) {
+            cliOut(QStringLiteral("integrity: error: %1").arg(db.lastError()));
+            ++problems;
+        } else {
+            QStringList lines;
+            while (q.next())
+                lines << q.value(0).toString();
+            if (lines != QStringList{QStringLiteral("ok")}) {
+                for (const QString& l : lines)
+                    cliOut(QStringLiteral("integrity: %1").arg(l));
+                ++problems;
+            } else {
+                cliOut(QStringLiteral("integrity: ok"));
+            }
+        }
+    }
+    if (problems) {
+        cliErr(QStringLiteral("数据库检查发现 %1 个问题。").arg(problems));
+        return 1;
+    }
+    cliOut(QStringLiteral("数据库检查通过。"));
+    return 0;
+}
