@@ -70,7 +70,7 @@ int RunTarvo(QApplication& app)
     delete splash;
 
     // The first login, before the main window is ever shown: cancelled or refused, the program ends.
-    if (!ShowLogin(OperatorLogin::FirstLogin)) {
+    if (!main.Login(OperatorLogin::FirstLogin)) {
         FrmMain = nullptr;
         return 0;
     }

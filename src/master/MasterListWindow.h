@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChildWindow.h"
 #include "DataGrid.h"
 #include "GridColumn.h"
 #include "MasterList.h"
@@ -14,7 +15,6 @@ class QLineEdit;
 class QStatusBar;
 class QToolBar;
 class QToolButton;
-class KeyPreview;
 
 // A grid column of a master window: field, title, width and cell alignment; read-only, no footer.
 GridColumn Column(const QString& field, const QString& caption, int width = 90,
@@ -39,10 +39,10 @@ struct MasterListConfig
     std::function<QList<QPair<QString, QString>>()> fieldFormats;
 };
 
-// The master list window: toolbar, search panel, grid, status bar. Goods, clients and employees
-// are configurations of it plus their own differences (hooks below). An MDI child; it frees itself
-// when closed.
-class TMasterListWindow : public QWidget
+// The master list window: toolbar (its command table), search panel, grid, status bar. Goods,
+// clients and employees are configurations of it plus their own differences (hooks below). An MDI
+// child; it frees itself when closed.
+class TMasterListWindow : public ChildWindow
 {
     Q_OBJECT
 public:
@@ -120,13 +120,13 @@ protected:
     QHBoxLayout* searchLayout() const { return m_search; }
     const MasterListConfig& config() const { return m_config; }
     MasterListFilter currentFilter() const;
-    // Puts a further button into the toolbar, before `before`.
-    QToolButton* addToolButton(const char* name, const QString& text, const QIcon& icon, QToolButton* before);
     // Re-opens the last statement keeping the current row position.
     void reopen();
 
+    // Enter moves to the next control; everything else as every child window.
+    bool handleKey(QKeyEvent* event, QWidget* target) override;
+
 private:
-    bool handleKey(QKeyEvent* event, QWidget* target);
     void ComboBox1Change();
     void tbNewClick();
     void tbEditClick();
@@ -137,7 +137,6 @@ private:
     MasterListConfig m_config;
     QHBoxLayout* m_body;
     QHBoxLayout* m_search;
-    KeyPreview* m_keys;
     Sql m_lastSql;
     bool m_hasQuery = false;
     bool m_shown = false;

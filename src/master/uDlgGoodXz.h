@@ -57,6 +57,3 @@ private:
     GoodsLineReceiver* m_receiver = nullptr;
     Sql m_sql;
 };
-
-// The open goods picker, while one is shown (its editor refreshes it through this).
-extern TDlgGoodXz* DlgGoodXz;
