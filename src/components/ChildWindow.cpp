@@ -162,7 +162,7 @@ QToolButton* ChildWindow::insertCommand(const ToolCommand& c, const QString& bef
         placed = m_toolBar->insertWidget(at, b);
     }
     // The action carries the visibility inside a toolbar.
-    placed->setVisible(!c.hidden && (!m_rightsSet || c.right.isEmpty() || m_rights.contains(c.right)));
+    placed->setVisible(isShown(c));
     m_commands.insert(index, c);
     m_buttons.insert(index, b);
     applyEnabling();
@@ -182,13 +182,24 @@ void ChildWindow::onCommand(const QString& name, std::function<void()> handler)
     m_handlers.insert(name, std::move(handler));
 }
 
+bool ChildWindow::isShown(const ToolCommand& c) const
+{
+    return !c.hidden && (!m_rightsSet || c.right.isEmpty() || m_rights.contains(c.right));
+}
+
 bool ChildWindow::runCommand(const QString& name)
 {
-    QToolButton* b = command(name);
-    if (!b || !b->isEnabled() || !b->isVisibleTo(this))
-        return false;
-    b->click();
-    return true;
+    for (qsizetype i = 0; i < m_commands.size(); ++i) {
+        QToolButton* b = m_buttons.at(i);
+        if (m_commands.at(i).name != name || !b)
+            continue;
+        // The button itself hides only when the toolbar lays itself out again: ask the table.
+        if (!b->isEnabled() || !isShown(m_commands.at(i)))
+            return false;
+        b->click();
+        return true;
+    }
+    return false;
 }
 
 void ChildWindow::setState(int state)
@@ -217,7 +228,7 @@ void ChildWindow::setRights(const QStringList& granted)
             continue;
         for (QAction* a : actions)
             if (m_toolBar->widgetForAction(a) == m_buttons.at(i))
-                a->setVisible(!c.hidden && granted.contains(c.right));
+                a->setVisible(isShown(c));
     }
 }
 

@@ -127,6 +127,8 @@ protected:
 
 private:
     QToolButton* makeButton(const ToolCommand& command);
+    // Shown by the table (not hidden) and allowed by the rights.
+    bool isShown(const ToolCommand& command) const;
     void applyEnabling();
 
     QToolBar* m_toolBar = nullptr;
