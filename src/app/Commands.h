@@ -11,7 +11,7 @@
 //
 // To put a new window behind a command, replace the row's handler, for example
 //   {"Action203", "基本资料", "货品资料管理", "203", OpenHow::Child, OpenGoodsList},
-// or, for a single-instance MDI child,             ... OpenHow::Child, &OpenChild<TFrmGoodGl, FrmGoodGl>},
+// or, for a single-instance MDI child,             ... OpenHow::Child, &OpenChild<TFrmGoodGl>},
 // or, for a modal dialog with a plain constructor, ... OpenHow::Modal, &OpenModal<TFrmDataBack>},
 // and include the window's header in Commands.cpp.
 

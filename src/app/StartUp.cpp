@@ -74,12 +74,12 @@ int RunTarvo(QApplication& app)
     // The first login, before the main window exists: cancelled or refused, the program ends. The
     // main window (its menus, toolbars and drawn icons) is built only after it, so the dialog comes
     // up as soon as the connection stands.
-    if (!ShowLogin(OperatorLogin::FirstLogin))
+    if (!ShowLogin(OperatorLogin::FirstLogin, nullptr))
         return 0;
 
     TFrmMain main;
     FrmMain = &main;
-    ApplyLoginToMainWindow(); // the operator's commands and name
+    main.ApplyLogin(); // the operator's commands and name
     main.show();
     const int rc = app.exec();
     FrmMain = nullptr;

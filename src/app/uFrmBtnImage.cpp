@@ -13,8 +13,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-TFrmBtnImage* FrmBtnImage = nullptr;
-
 ActionButton::ActionButton(QAction* action, bool large, QWidget* parent) : QToolButton(parent)
 {
     setObjectName(QStringLiteral("btn") + action->objectName());

@@ -35,5 +35,3 @@ private:
     QTabWidget* PageControl1;
     bool m_pagesSet = false;
 };
-
-extern TFrmBtnImage* FrmBtnImage;

@@ -53,10 +53,12 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent)
 
     resize(798, 568);
     DispFormPos(this, 2);
+    ChildForms::setMainArea(m_mdi);
 }
 
 TFrmMain::~TFrmMain()
 {
+    ChildForms::setMainArea(nullptr);
     if (FrmMain == this)
         FrmMain = nullptr;
 }
@@ -183,6 +185,22 @@ void TFrmMain::SetLimits(const LimitSet& limits)
             m->menuAction()->setVisible(limits.showsMenu(r.menu));
 }
 
+bool TFrmMain::Login(int mode)
+{
+    // At the first login the main window is still hidden: the dialog stands alone on the screen.
+    if (!ShowLogin(mode, isVisible() ? this : nullptr))
+        return false;
+    ApplyLogin();
+    return true;
+}
+
+void TFrmMain::ApplyLogin()
+{
+    const AppState& s = appState();
+    SetLimits(LimitsForOperator(s.CurOperCode, s.CurPartCode));
+    ShowOperator();
+}
+
 void TFrmMain::ShowOperator()
 {
     m_panels[1]->setText(QStringLiteral(" ") + appState().CurOperName);
@@ -215,7 +233,7 @@ void TFrmMain::FormShow()
     // Dates show as yyyy-MM-dd through the application's own settings (AppStyle), not the system's.
     const AppState& s = appState();
     setWindowTitle(s.AppName + s.AppVersion);
-    ShowChildForm(FrmBtnImage, this);
+    ShowChildForm<TFrmBtnImage>(this);
     ShowOperator();
     MainTasks::RunAutoBackup();
     CompanySettings::LoadNumberSettings();
@@ -339,7 +357,7 @@ void TFrmMain::fillWindowList()
 
 void TFrmMain::N43Click()
 {
-    ShowLogin(OperatorLogin::ChangeOperator);
+    Login(OperatorLogin::ChangeOperator);
 }
 
 void TFrmMain::N24Click()
@@ -372,5 +390,5 @@ void TFrmMain::N7Click()
 
 void TFrmMain::N41Click()
 {
-    ShowChildForm(FrmBtnImage, this);
+    ShowChildForm<TFrmBtnImage>(this);
 }

@@ -30,6 +30,12 @@ public:
 
     // Shows the commands the operator's role allows and the top menus that keep any of them.
     void SetLimits(const LimitSet& limits);
+    // Runs the login dialog (OperatorLogin::FirstLogin or ChangeOperator); after a successful login
+    // the commands and the status bar follow the new operator (ApplyLogin). False when cancelled or
+    // refused.
+    bool Login(int mode);
+    // The commands by the current operator's role, and the operator in the status bar.
+    void ApplyLogin();
     // The operator's name and the date and time in the status bar.
     void ShowOperator();
     QString panelText(int panel) const;

@@ -40,14 +40,27 @@ protected:
         const std::optional<Qt::SortOrder> m = m_grid->sortMarker(logical);
         opt.sortIndicator = QStyleOptionHeader::None;
         if (m) {
-            opt.sortIndicator = *m == Qt::DescendingOrder ? QStyleOptionHeader::SortUp : QStyleOptionHeader::SortDown;
-            // The marker takes room from the title: fit the title again.
+            // Only for the room: the style would draw its own arrow, whose direction differs between
+            // platforms. The marker takes room from the title: fit the title again.
+            opt.sortIndicator = QStyleOptionHeader::SortDown;
             const QRect label = style()->subElementRect(QStyle::SE_HeaderLabel, &opt, this);
             opt.text = opt.fontMetrics.elidedText(model()->headerData(logical, Qt::Horizontal).toString(),
                                                   Qt::ElideRight, label.width() - 4);
         }
+        // The header as the style draws it (section, then title), and our marker: ▲ ascending,
+        // ▼ descending, on every platform.
         painter->save();
-        style()->drawControl(QStyle::CE_Header, &opt, painter, this);
+        style()->drawControl(QStyle::CE_HeaderSection, &opt, painter, this);
+        QStyleOptionHeaderV2 title = opt;
+        title.rect = style()->subElementRect(QStyle::SE_HeaderLabel, &opt, this);
+        if (title.rect.isValid())
+            style()->drawControl(QStyle::CE_HeaderLabel, &title, painter, this);
+        if (m) {
+            QStyleOption marker = opt;
+            marker.rect = style()->subElementRect(QStyle::SE_HeaderArrow, &opt, this);
+            style()->drawPrimitive(*m == Qt::AscendingOrder ? QStyle::PE_IndicatorArrowUp : QStyle::PE_IndicatorArrowDown,
+                                   &marker, painter, this);
+        }
         painter->restore();
     }
 
@@ -123,6 +136,19 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
         model->setData(index, static_cast<QLineEdit*>(editor)->text(), Qt::EditRole);
+    }
+    // Enter in a cell editor goes on to the grid, which commits the editor and moves on at once
+    // (DataGrid::keyPressEvent). The stock filter would also queue a second commit of the same editor,
+    // which arrives after the grid closed it ("commitData called with an editor that does not belong
+    // to this view").
+    bool eventFilter(QObject* editor, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter)
+                return false;
+        }
+        return QStyledItemDelegate::eventFilter(editor, event);
     }
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -510,8 +536,11 @@ void DataGrid::clickTitle(int column)
 void DataGrid::setEditable(bool on)
 {
     m_model->setEditable(on);
+    // No edit on a click into the selected row: that edit waits a double-click interval, and every
+    // key typed meanwhile is refused (the cell then opened empty of what was typed). A click selects;
+    // typing, F2 or a double click edits.
     setEditTriggers(on ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                             | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked
+                             | QAbstractItemView::AnyKeyPressed
                        : QAbstractItemView::NoEditTriggers);
 }
 
@@ -555,7 +584,9 @@ void DataGrid::keyPressEvent(QKeyEvent* event)
             for (int step = 0; step < n; ++step) {
                 v = (v + 1) % n;
                 const int logical = m_header->logicalIndex(v);
-                if (!m_header->isSectionHidden(logical)) {
+                // In an editable grid Enter goes from one cell that takes input to the next.
+                const bool skip = isEditable() && !(m_model->index(now.row(), logical).flags() & Qt::ItemIsEditable);
+                if (!m_header->isSectionHidden(logical) && !skip) {
                     setCurrentIndex(m_model->index(now.row(), logical));
                     scrollTo(currentIndex());
                     break;

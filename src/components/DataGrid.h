@@ -138,17 +138,19 @@ public:
     // Columns whose lower-cased field name contains part change their marker on a click but do not
     // sort (memo columns). Empty: every column sorts.
     void setSortSkipPart(const QString& part) { m_sortSkip = part.toLower(); }
-    // The marker a column title carries: nullopt none, or the order it stands for. A descending
-    // marker is drawn pointing up, an ascending one pointing down.
+    // The marker a column title carries: nullopt none, or the order it stands for. An ascending
+    // marker is drawn pointing up (▲), a descending one pointing down (▼).
     std::optional<Qt::SortOrder> sortMarker(int column) const;
     // What a click on the title of a model column does (the header calls it; tests too).
     void clickTitle(int column);
 
     // --- keys and editing -----------------------------------------------------------------------
-    // Enter moves to the next visible column, from the last one back to the first (same row).
+    // Enter moves to the next visible column, from the last one back to the first (same row); in an
+    // editable grid to the next visible column that takes input (read-only ones are passed over).
     // Off: Enter is left to the window. enterPressed is emitted either way.
     void setEnterMovesToNextColumn(bool on) { m_enterNext = on; }
-    // Editable cells: memory rows, columns not read-only. Typing or a double click starts editing.
+    // Editable cells: memory rows, columns not read-only. Typing on the current cell starts editing it
+    // with the key typed (the cell's text is replaced); so do a double click and F2.
     void setEditable(bool on);
     bool isEditable() const { return m_model->isEditable(); }
     // Shows a small "…" button at the right of every cell of the column; a click emits

@@ -1,6 +1,8 @@
 #include "UiServices.h"
 
+#include "CodeLists.h"
 #include "DataDm.h"
+#include "Messages.h"
 
 #include <QComboBox>
 #include <QTreeWidget>
@@ -14,6 +16,19 @@ void FillCombo(const Sql& sql, QComboBox* combo)
 {
     const QString typed = combo->isEditable() ? combo->currentText() : QString();
     const QStringList items = dmData->FillCombo(sql);
+    combo->clear();
+    combo->addItems(items);
+    if (combo->isEditable())
+        combo->setEditText(typed);
+}
+
+void FillCodeCombo(QComboBox* combo, const QString& type)
+{
+    const QString typed = combo->isEditable() ? combo->currentText() : QString();
+    bool ok = false;
+    const QStringList items = dmData ? CodeNames(dmData->db(), type, &ok) : QStringList();
+    if (!ok)
+        ShowMess(DataDmText::OperFailed, MessError);
     combo->clear();
     combo->addItems(items);
     if (combo->isEditable())

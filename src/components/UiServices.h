@@ -13,6 +13,10 @@ class QTreeWidgetItem;
 // typed into an editable combo stays.
 void FillCombo(const Sql& sql, QComboBox* combo);
 
+// The combo's items become the names of a code list (t_code kind `type`, see CodeNames); a failed
+// read is reported. The text typed into an editable combo stays.
+void FillCodeCombo(QComboBox* combo, const QString& type);
+
 // Fills a tree with the categories of one kind under a root with the given caption; every item
 // carries its tNodeData (see NodeDataOf). Top-level categories are expanded.
 void LoadTree(QTreeWidget* tree, const QString& rootCaption, const QString& kind);

@@ -54,6 +54,12 @@ const MasterListDef& ClientListDef()
             {QStringLiteral("单位地址"), QStringLiteral("F_Address"), SearchMatch::Contains, {}, {}},
             {QStringLiteral("邮政编码"), QStringLiteral("F_Postcode"), SearchMatch::Prefix, {}, {}},
         },
+        [](Database& db, qint64 id, QString* error) {
+            Clients store(db);
+            const bool ok = store.remove(id);
+            *error = store.lastError();
+            return ok;
+        },
     };
     return def;
 }
@@ -149,4 +155,9 @@ ClientSaveResult Clients::save(const ClientRecord& rec, bool editing)
     r.ok = true;
     r.code = code;
     return r;
+}
+
+bool Clients::remove(qint64 id)
+{
+    return DeleteMasterRecord(m_db, QStringLiteral("t_client"), id, &m_error);
 }

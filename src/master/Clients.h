@@ -58,6 +58,8 @@ public:
     // has (its own do not count when editing). Documents keep the client name they were written
     // with.
     ClientSaveResult save(const ClientRecord& rec, bool editing);
+    // Deletes one client (documents keep the codes and names they were written with).
+    bool remove(qint64 id);
     QString lastError() const { return m_error; }
 
 private:

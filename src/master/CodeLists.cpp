@@ -2,6 +2,7 @@
 
 #include "Database.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -121,6 +122,23 @@ bool CodeListBuffer::save()
     m_loaded = written;
     m_deleted.clear();
     return true;
+}
+
+QStringList CodeNames(Database& db, const QString& type, bool* ok)
+{
+    QStringList names;
+    QSqlQuery q;
+    bool good = db.query(Sql(QStringLiteral("select F_name from t_code where F_type = ? order by F_ID"), {type}), q);
+    while (good && q.next()) {
+        const QString name = q.value(0).toString(); // untrimmed, as stored
+        if (!name.trimmed().isEmpty() && !names.contains(name))
+            names << name;
+    }
+    if (good && q.lastError().isValid())
+        good = false;
+    if (ok)
+        *ok = good;
+    return good ? names : QStringList();
 }
 
 bool CodeExists(Database& db, const QString& type, const QString& name, bool* ok)

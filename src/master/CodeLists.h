@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class Database;
 
@@ -59,6 +60,10 @@ private:
     QList<qint64> m_deleted;
     QString m_error;
 };
+
+// The names a box offers for a list: the non-blank ones, each once, in the order they were entered.
+// A failed statement sets *ok false and gives no names.
+QStringList CodeNames(Database& db, const QString& type, bool* ok = nullptr);
 
 // Entries of a list looked up and added by the editors (units, client types).
 bool CodeExists(Database& db, const QString& type, const QString& name, bool* ok = nullptr);

@@ -53,6 +53,12 @@ const MasterListDef& EmployeeListDef()
             {QStringLiteral("部    门"), QStringLiteral("F_dept"), SearchMatch::Equal, {},
              Sql(QStringLiteral("select distinct F_dept from t_employee where F_dept <> '' "))},
         },
+        [](Database& db, qint64 id, QString* error) {
+            Employees store(db);
+            const bool ok = store.remove(id);
+            *error = store.lastError();
+            return ok;
+        },
     };
     return def;
 }
@@ -150,4 +156,9 @@ EmployeeSaveResult Employees::save(const EmployeeRecord& rec, bool editing)
     r.ok = true;
     r.code = code;
     return r;
+}
+
+bool Employees::remove(qint64 id)
+{
+    return DeleteMasterRecord(m_db, QStringLiteral("t_employee"), id, &m_error);
 }

@@ -50,6 +50,8 @@ public:
     // F_EmpImage the picture as BMP or JPEG by that name's kind, or NULL. The code of a saved
     // employee never changes: editing keeps the stored code whatever rec.code says.
     EmployeeSaveResult save(const EmployeeRecord& rec, bool editing);
+    // Deletes one employee (documents keep the codes and names they were written with).
+    bool remove(qint64 id);
     QString lastError() const { return m_error; }
 
 private:

@@ -40,6 +40,12 @@ const MasterListDef& GoodsListDef()
             {QStringLiteral("名  称"), QStringLiteral("F_Name"), SearchMatch::Contains, {}, {}},
             {QStringLiteral("规  格"), QStringLiteral("F_Spec"), SearchMatch::Contains, {}, {}},
         },
+        [](Database& db, qint64 id, QString* error) {
+            GoodsCatalogue store(db);
+            const bool ok = store.remove(id);
+            *error = store.lastError();
+            return ok;
+        },
     };
     return def;
 }
@@ -226,4 +232,9 @@ bool GoodsCatalogue::changeCategory(const QList<qint64>& ids, const QString& pat
         return false;
     }
     return true;
+}
+
+bool GoodsCatalogue::remove(qint64 id)
+{
+    return DeleteMasterRecord(m_db, QStringLiteral("t_goods"), id, &m_error);
 }

@@ -90,6 +90,8 @@ public:
     // Files the goods with these ids under a category, in one statement. Document lines keep theirs.
     bool changeCategory(const QList<qint64>& ids, const QString& path);
 
+    // Deletes one goods (documents keep the codes and names they were written with).
+    bool remove(qint64 id);
     QString lastError() const { return m_error; }
 
 private:

@@ -4,36 +4,35 @@
 #include "WidgetMessages.h"
 #include "uFrmCodeMan.h"
 #include "uFrmGoodGl.h"
-#include "uFrmMain.h"
 #include "uFrmTreeCodeMan.h"
 #include "ufrmCltMan.h"
 #include "ufrmEmpMan.h"
 
 void OpenEmployeeList()
 {
-    ShowChildForm(frmEmpMan);
+    ShowChildForm<TfrmEmpMan>();
 }
 
 void OpenClientList()
 {
-    ShowChildForm(frmCltMan);
+    ShowChildForm<TfrmCltMan>();
 }
 
 void OpenGoodsList()
 {
-    ShowChildForm(FrmGoodGl);
+    ShowChildForm<TFrmGoodGl>();
 }
 
 void OpenCodeLists()
 {
-    TFrmCodeMan dlg(FrmMain);
+    TFrmCodeMan dlg(ChildForms::mainWindow());
     DispFormPos(&dlg, 1);
     dlg.exec();
 }
 
 void OpenCategoryTree()
 {
-    TFrmTreeCodeMan dlg(FrmMain);
+    TFrmTreeCodeMan dlg(ChildForms::mainWindow());
     dlg.SetMode(1);
     DispFormPos(&dlg, 1);
     dlg.exec();

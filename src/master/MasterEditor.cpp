@@ -267,7 +267,7 @@ bool TMasterEditor::eventFilter(QObject* watched, QEvent* event)
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
             if (event->type() == QEvent::FocusIn) {
                 if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
-                    FillCombo(c.itemsQuery, c.box); // the typed text stays
+                    FillCodeCombo(c.box, c.type); // the typed text stays
             } else if (!m_checking && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
                                        reason == Qt::MouseFocusReason || reason == Qt::OtherFocusReason ||
                                        reason == Qt::ShortcutFocusReason)) {

@@ -97,15 +97,13 @@ protected:
     // The field that takes the focus when the editor is emptied after a save for the next record.
     virtual QWidget* continueField() const { return firstField(); }
 
-    // A box offering the names of a code list. On entering, its items are filled from the list
-    // (query, untrimmed; the typed text stays). With a question: on leaving with a text that is not
-    // in the list of kind `type`, the question is asked; yes adds the text (trimmed when
-    // storeTrimmed) and moves the focus to nextOnYes (when given); no empties the box and keeps the
-    // focus in it.
+    // A box offering the names of the code list of kind `type`. On entering, its items are filled
+    // from the list (untrimmed; the typed text stays). With a question: on leaving with a text that
+    // is not in the list, the question is asked; yes adds the text (trimmed when storeTrimmed) and
+    // moves the focus to nextOnYes (when given); no empties the box and keeps the focus in it.
     struct CodeBox
     {
         QComboBox* box = nullptr;
-        Sql itemsQuery;
         QString type;
         QString question;
         bool storeTrimmed = false;

@@ -45,3 +45,12 @@ Sql BuildMasterListQuery(const MasterListDef& def, const MasterListFilter& filte
     q.add(MasterListOrder);
     return q;
 }
+
+bool DeleteMasterRecord(Database& db, const QString& table, qint64 id, QString* error)
+{
+    if (db.exec(Sql(QStringLiteral("delete from ") + table + QStringLiteral(" where F_ID = ?"), {id})))
+        return true;
+    if (error)
+        *error = db.lastError();
+    return false;
+}

@@ -33,7 +33,14 @@ struct MasterListDef
     QString table;
     QString inactiveColumn; // true = disabled; null counts as active
     QList<SearchField> searchFields;
+    // Deletes one record through the list's store (Clients::remove …); false with *error when the
+    // database refused.
+    bool (*remove)(Database& db, qint64 id, QString* error) = nullptr;
 };
+
+// Deletes the row with this F_ID from a master table; a row already gone is no failure. The stores'
+// remove() go through here.
+bool DeleteMasterRecord(Database& db, const QString& table, qint64 id, QString* error);
 
 // What saving one client or employee gives back to its editor.
 struct RecordSaveResult

@@ -21,20 +21,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-QToolButton* toolButton(QToolBar* bar, const char* name, const QString& text, QStyle::StandardPixmap icon)
-{
-    auto* b = new QToolButton(bar);
-    b->setObjectName(QLatin1String(name));
-    b->setText(text);
-    b->setIcon(bar->style()->standardIcon(icon));
-    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    b->setAutoRaise(true);
-    bar->addWidget(b);
-    return b;
-}
-} // namespace
-
 GridColumn Column(const QString& field, const QString& caption, int width, Qt::Alignment alignment)
 {
     GridColumn c;
@@ -46,31 +32,40 @@ GridColumn Column(const QString& field, const QString& caption, int width, Qt::A
 }
 
 TMasterListWindow::TMasterListWindow(const MasterListConfig& config, QWidget* parent)
-    : QWidget(parent), m_config(config)
+    : ChildWindow(parent), m_config(config)
 {
     setObjectName(config.objectName);
     setWindowTitle(config.caption);
     resize(900, 560);
 
-    ToolBar1 = new QToolBar(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    tbNew = toolButton(ToolBar1, "tbNew", QStringLiteral("新增"), QStyle::SP_FileIcon);
-    tbEdit = toolButton(ToolBar1, "tbEdit", QStringLiteral("修改"), QStyle::SP_FileDialogDetailedView);
-    tbDel = toolButton(ToolBar1, "tbDel", QStringLiteral("删除"), QStyle::SP_TrashIcon);
-    ToolBar1->addSeparator();
-    tbFirst = toolButton(ToolBar1, "tbFirst", QStringLiteral("首项"), QStyle::SP_MediaSkipBackward);
-    tbPrior = toolButton(ToolBar1, "tbPrior", QStringLiteral("前项"), QStyle::SP_MediaSeekBackward);
-    tbNext = toolButton(ToolBar1, "tbNext", QStringLiteral("后项"), QStyle::SP_MediaSeekForward);
-    tbLast = toolButton(ToolBar1, "tbLast", QStringLiteral("末项"), QStyle::SP_MediaSkipForward);
-    ToolBar1->addSeparator();
-    tbQuery = toolButton(ToolBar1, "tbQuery", QStringLiteral("查询"), QStyle::SP_FileDialogContentsView);
-    tbQuery->setVisible(false);
-    ToolBar1->actions().last()->setVisible(false);
-    tbPrint = toolButton(ToolBar1, "tbPrint", QStringLiteral("打印"), QStyle::SP_DialogSaveButton);
+    ToolCommands commands{
+        {"tbNew", QStringLiteral("新增"), "new", QKeySequence(Qt::CTRL | Qt::Key_A)},
+        {"tbEdit", QStringLiteral("修改"), "edit", QKeySequence(Qt::CTRL | Qt::Key_E)},
+        {"tbDel", QStringLiteral("删除"), "delete", QKeySequence(Qt::Key_Delete)},
+        ToolSeparator(),
+        {"tbFirst", QStringLiteral("首项"), "first", QKeySequence(Qt::Key_Home)},
+        {"tbPrior", QStringLiteral("前项"), "prior", QKeySequence(Qt::Key_PageUp)},
+        {"tbNext", QStringLiteral("后项"), "next", QKeySequence(Qt::Key_PageDown)},
+        {"tbLast", QStringLiteral("末项"), "last", QKeySequence(Qt::Key_End)},
+        ToolSeparator(),
+        {"tbQuery", QStringLiteral("查询"), "query", {}, {}, ~0u, true}, // exists hidden, without a command
+        {"tbPrint", QStringLiteral("打印"), "print"},
+    };
     if (!config.exportButton.isEmpty())
-        tbExport = toolButton(ToolBar1, config.exportButton.toLatin1().constData(), QStringLiteral("导出"),
-                              QStyle::SP_ArrowRight);
-    tbExit = toolButton(ToolBar1, "tbExit", QStringLiteral("退出"), QStyle::SP_DialogCloseButton);
+        commands.append({config.exportButton, QStringLiteral("导出"), "export"});
+    commands.append({"tbExit", QStringLiteral("退出"), "exit", QKeySequence(Qt::Key_Escape)});
+    ToolBar1 = buildToolBar(commands);
+    tbNew = command(QStringLiteral("tbNew"));
+    tbEdit = command(QStringLiteral("tbEdit"));
+    tbDel = command(QStringLiteral("tbDel"));
+    tbFirst = command(QStringLiteral("tbFirst"));
+    tbPrior = command(QStringLiteral("tbPrior"));
+    tbNext = command(QStringLiteral("tbNext"));
+    tbLast = command(QStringLiteral("tbLast"));
+    tbQuery = command(QStringLiteral("tbQuery"));
+    tbPrint = command(QStringLiteral("tbPrint"));
+    tbExport = config.exportButton.isEmpty() ? nullptr : command(config.exportButton);
+    tbExit = command(QStringLiteral("tbExit"));
 
     // Search panel
     auto* search = new QWidget(this);
@@ -125,14 +120,9 @@ TMasterListWindow::TMasterListWindow(const MasterListConfig& config, QWidget* pa
         return {};
     });
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
-    for (int i = 0; i < 4; ++i) {
-        StatusPanels[i] = new QLabel(StatusBar1);
-        StatusPanels[i]->setMinimumWidth(i == 3 ? 160 : 120);
-        StatusBar1->addWidget(StatusPanels[i], i == 1 ? 1 : 0);
-    }
+    StatusBar1 = addStatusBar({120, 120, 120, 160}, 1);
+    for (int i = 0; i < 4; ++i)
+        StatusPanels[i] = statusPanel(i);
 
     m_body = new QHBoxLayout;
     m_body->setContentsMargins(0, 0, 0, 0);
@@ -145,22 +135,17 @@ TMasterListWindow::TMasterListWindow(const MasterListConfig& config, QWidget* pa
     box->addLayout(m_body, 1);
     box->addWidget(StatusBar1);
 
-    connect(tbNew, &QToolButton::clicked, this, &TMasterListWindow::tbNewClick);
-    connect(tbEdit, &QToolButton::clicked, this, &TMasterListWindow::tbEditClick);
-    connect(tbDel, &QToolButton::clicked, this, &TMasterListWindow::tbDelClick);
-    connect(tbFirst, &QToolButton::clicked, this, &TMasterListWindow::moveFirst);
-    connect(tbPrior, &QToolButton::clicked, this, &TMasterListWindow::movePrior);
-    connect(tbNext, &QToolButton::clicked, this, &TMasterListWindow::moveNext);
-    connect(tbLast, &QToolButton::clicked, this, &TMasterListWindow::moveLast);
-    connect(tbPrint, &QToolButton::clicked, this, &TMasterListWindow::printList);
+    onCommand(QStringLiteral("tbNew"), [this] { tbNewClick(); });
+    onCommand(QStringLiteral("tbEdit"), [this] { tbEditClick(); });
+    onCommand(QStringLiteral("tbDel"), [this] { tbDelClick(); });
+    onCommand(QStringLiteral("tbFirst"), [this] { moveFirst(); });
+    onCommand(QStringLiteral("tbPrior"), [this] { movePrior(); });
+    onCommand(QStringLiteral("tbNext"), [this] { moveNext(); });
+    onCommand(QStringLiteral("tbLast"), [this] { moveLast(); });
+    onCommand(QStringLiteral("tbPrint"), [this] { printList(); });
     if (tbExport)
-        connect(tbExport, &QToolButton::clicked, this, [this] { ExportToExcel(DBGridEh1, m_config.exportTitle); });
-    connect(tbExit, &QToolButton::clicked, this, [this] {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-            sub->close();
-        else
-            close();
-    });
+        onCommand(config.exportButton, [this] { ExportToExcel(DBGridEh1, m_config.exportTitle); });
+    onCommand(QStringLiteral("tbExit"), [this] { closeWindow(); });
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TMasterListWindow::ComboBox1Change);
     connect(SpeedButton1, &QToolButton::clicked, this, &TMasterListWindow::RunQuery);
     connect(CheckBox2, &QCheckBox::clicked, this, &TMasterListWindow::RunQuery);
@@ -172,31 +157,13 @@ TMasterListWindow::TMasterListWindow(const MasterListConfig& config, QWidget* pa
     m_typing->setInterval(TypingPause);
     connect(m_typing, &QTimer::timeout, this, &TMasterListWindow::RunQuery);
 
-    m_keys = new KeyPreview(this, [this](QKeyEvent* e, QWidget* target) { return handleKey(e, target); });
 }
 
 TMasterListWindow::~TMasterListWindow() = default;
 
-QToolButton* TMasterListWindow::addToolButton(const char* name, const QString& text, const QIcon& icon,
-                                              QToolButton* before)
-{
-    auto* b = new QToolButton(ToolBar1);
-    b->setObjectName(QLatin1String(name));
-    b->setText(text);
-    b->setIcon(icon);
-    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    b->setAutoRaise(true);
-    QAction* at = nullptr;
-    for (QAction* a : ToolBar1->actions())
-        if (ToolBar1->widgetForAction(a) == before)
-            at = a;
-    ToolBar1->insertWidget(at, b);
-    return b;
-}
-
 void TMasterListWindow::showEvent(QShowEvent* event)
 {
-    QWidget::showEvent(event);
+    ChildWindow::showEvent(event);
     if (m_shown)
         return;
     m_shown = true;
@@ -204,7 +171,6 @@ void TMasterListWindow::showEvent(QShowEvent* event)
     if (m_config.fieldFormats)
         for (const auto& [part, format] : m_config.fieldFormats())
             DBGridEh1->setFieldFormat(part, format);
-    StatusPanels[3]->setText(appState().BrandText + QStringLiteral("  "));
     if (m_config.queryOnShow)
         RunQuery();
 }
@@ -400,8 +366,12 @@ void TMasterListWindow::tbDelClick()
     // Only the current row is deleted, however many rows are selected.
     if (!messages().confirm(deleteQuestion(), QStringLiteral("系统提示")))
         return;
-    if (dmData->DeleteRecord(m_config.list->table, currentId()))
-        reopen();
+    QString error;
+    if (!m_config.list->remove(dmData->db(), currentId(), &error)) {
+        ShowMess(DataDmText::DeleteFailed, MessError);
+        return;
+    }
+    reopen();
 }
 
 void TMasterListWindow::printList()
@@ -411,44 +381,13 @@ void TMasterListWindow::printList()
 
 bool TMasterListWindow::handleKey(QKeyEvent* e, QWidget* target)
 {
-    const int key = e->key();
     const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
-    auto press = [](QToolButton* b) {
-        if (b && b->isEnabled() && b->isVisible())
-            b->click();
-        return true;
-    };
-    if (mods == Qt::ControlModifier) {
-        if (key == Qt::Key_A)
-            return press(tbNew);
-        if (key == Qt::Key_E)
-            return press(tbEdit);
-        return false;
-    }
-    if (mods != Qt::NoModifier)
-        return false;
-    switch (key) {
-    case Qt::Key_Escape:
-        return press(tbExit);
-    case Qt::Key_PageUp:
-        return press(tbPrior);
-    case Qt::Key_PageDown:
-        return press(tbNext);
-    // In a text box Home, End and Del stay with the text.
-    case Qt::Key_Home:
-        return IsTextInput(target) ? false : press(tbFirst);
-    case Qt::Key_End:
-        return IsTextInput(target) ? false : press(tbLast);
-    case Qt::Key_Delete:
-        return IsTextInput(target) ? false : press(tbDel);
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
+    if (mods == Qt::NoModifier && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
         if (IsMemo(target))
             return false;
         // Enter never reaches a control: it moves to the next one (the search box does not query).
         FocusNext(this, target);
         return true;
-    default:
-        return false;
     }
+    return ChildWindow::handleKey(e, target);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChildWindow.h"
 #include "DataGrid.h"
 #include "GridColumn.h"
 #include "MasterList.h"
@@ -15,7 +16,6 @@ class QStatusBar;
 class QTimer;
 class QToolBar;
 class QToolButton;
-class KeyPreview;
 
 // A grid column of a master window: field, title, width and cell alignment; read-only, no footer.
 GridColumn Column(const QString& field, const QString& caption, int width = 90,
@@ -40,10 +40,10 @@ struct MasterListConfig
     std::function<QList<QPair<QString, QString>>()> fieldFormats;
 };
 
-// The master list window: toolbar, search panel, grid, status bar. Goods, clients and employees
-// are configurations of it plus their own differences (hooks below). An MDI child; it frees itself
-// when closed.
-class TMasterListWindow : public QWidget
+// The master list window: toolbar (its command table), search panel, grid, status bar. Goods,
+// clients and employees are configurations of it plus their own differences (hooks below). An MDI
+// child; it frees itself when closed.
+class TMasterListWindow : public ChildWindow
 {
     Q_OBJECT
 public:
@@ -126,13 +126,13 @@ protected:
     QHBoxLayout* searchLayout() const { return m_search; }
     const MasterListConfig& config() const { return m_config; }
     MasterListFilter currentFilter() const;
-    // Puts a further button into the toolbar, before `before`.
-    QToolButton* addToolButton(const char* name, const QString& text, const QIcon& icon, QToolButton* before);
     // Re-opens the last statement keeping the current row position.
     void reopen();
 
+    // Enter moves to the next control; everything else as every child window.
+    bool handleKey(QKeyEvent* event, QWidget* target) override;
+
 private:
-    bool handleKey(QKeyEvent* event, QWidget* target);
     void ComboBox1Change();
     void tbNewClick();
     void tbEditClick();
@@ -143,7 +143,6 @@ private:
     MasterListConfig m_config;
     QHBoxLayout* m_body;
     QHBoxLayout* m_search;
-    KeyPreview* m_keys;
     Sql m_lastSql;
     QTimer* m_typing;
     bool m_hasQuery = false;

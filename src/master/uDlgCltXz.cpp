@@ -15,14 +15,11 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-TDlgCltXz* DlgCltXz = nullptr;
-
 TDlgCltXz::TDlgCltXz(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("DlgCltXz"));
     setWindowTitle(QStringLiteral("往来单位选择"));
     resize(760, 460);
-    DlgCltXz = this;
 
     cbbType = new QComboBox(this);
     cbbType->setObjectName(QStringLiteral("cbbType"));
@@ -75,7 +72,7 @@ TDlgCltXz::TDlgCltXz(QWidget* parent) : QDialog(parent)
     box->addWidget(DBGrid1, 1);
     box->addLayout(bottom);
 
-    FillCombo(Sql(QStringLiteral("select F_name from t_code where f_type = 'clttype' ")), cbbType);
+    FillCodeCombo(cbbType, QStringLiteral("clttype"));
     cbbType->setCurrentIndex(-1);
 
     connect(BitBtn3, &QPushButton::clicked, this, &TDlgCltXz::RunQuery);
@@ -89,11 +86,7 @@ TDlgCltXz::TDlgCltXz(QWidget* parent) : QDialog(parent)
     connect(BitBtn4, &QPushButton::clicked, this, &TDlgCltXz::newClient);
 }
 
-TDlgCltXz::~TDlgCltXz()
-{
-    if (DlgCltXz == this)
-        DlgCltXz = nullptr;
-}
+TDlgCltXz::~TDlgCltXz() = default;
 
 void TDlgCltXz::RunQuery()
 {

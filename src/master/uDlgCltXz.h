@@ -36,5 +36,3 @@ public:
 private:
     void newClient();
 };
-
-extern TDlgCltXz* DlgCltXz;

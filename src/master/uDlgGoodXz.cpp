@@ -18,14 +18,11 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-TDlgGoodXz* DlgGoodXz = nullptr;
-
 TDlgGoodXz::TDlgGoodXz(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("DlgGoodXz"));
     setWindowTitle(QStringLiteral("货品选择"));
     resize(860, 520);
-    DlgGoodXz = this;
 
     tvTree = new QTreeWidget(this);
     tvTree->setObjectName(QStringLiteral("tvTree"));
@@ -121,11 +118,7 @@ TDlgGoodXz::TDlgGoodXz(QWidget* parent) : QDialog(parent)
     connect(BitBtn4, &QPushButton::clicked, this, &TDlgGoodXz::newGoods);
 }
 
-TDlgGoodXz::~TDlgGoodXz()
-{
-    if (DlgGoodXz == this)
-        DlgGoodXz = nullptr;
-}
+TDlgGoodXz::~TDlgGoodXz() = default;
 
 void TDlgGoodXz::open(const Sql& sql)
 {

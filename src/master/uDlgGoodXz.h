@@ -60,6 +60,3 @@ private:
     Sql m_sql;
     QTimer* m_typing;
 };
-
-// The open goods picker, while one is shown (its editor refreshes it through this).
-extern TDlgGoodXz* DlgGoodXz;

@@ -28,8 +28,6 @@ namespace {
 const QString kPlaceholderCode = QStringLiteral("-1\x01");
 const QStringList kStockFields = {QStringLiteral("F_Depot"), QStringLiteral("F_Amount"), QStringLiteral("F_Price"),
                                   QStringLiteral("F_totalPrice")};
-const QString kUnitQuery = QStringLiteral("select f_name from t_code where f_type = 'goodunit'");
-const QString kDepotQuery = QStringLiteral("select f_name from t_code where f_type = 'depot' ");
 } // namespace
 
 TFrmGoodEdit::TFrmGoodEdit(TMasterListWindow* list, QWidget* parent) : TMasterEditor(list, parent)
@@ -114,7 +112,7 @@ TFrmGoodEdit::TFrmGoodEdit(TMasterListWindow* list, QWidget* parent) : TMasterEd
     connect(DBGridEh1->gridModel(), &GridModel::valueChanged, this, &TFrmGoodEdit::recomputeRow);
 
     connect(cbeTypeButton, &QAction::triggered, this, &TFrmGoodEdit::pickCategory);
-    watchCodeBox({cbbUnit, Sql(kUnitQuery), QStringLiteral("goodunit"), GoodsText::NewUnitQuestion, false, edtBarCode});
+    watchCodeBox({cbbUnit, QStringLiteral("goodunit"), GoodsText::NewUnitQuestion, false, edtBarCode});
 
     // Display formats by field name.
     const AppState& s = appState();
@@ -122,7 +120,7 @@ TFrmGoodEdit::TFrmGoodEdit(TMasterListWindow* list, QWidget* parent) : TMasterEd
     DBGridEh1->setFieldFormat(QStringLiteral("total"), s.TotalFormat);
     DBGridEh1->setFieldFormat(QStringLiteral("amount"), s.QtyFormat);
 
-    FillCombo(Sql(kDepotQuery), cbbDepot);
+    FillCodeCombo(cbbDepot, QStringLiteral("depot"));
     resize(720, 520);
 }
 

@@ -18,8 +18,6 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-TFrmGoodGl* FrmGoodGl = nullptr;
-
 namespace {
 MasterListConfig goodsConfig()
 {
@@ -87,11 +85,7 @@ TFrmGoodGl::TFrmGoodGl(QWidget* parent) : TMasterListWindow(goodsConfig(), paren
     });
 }
 
-TFrmGoodGl::~TFrmGoodGl()
-{
-    if (FrmGoodGl == this)
-        FrmGoodGl = nullptr;
-}
+TFrmGoodGl::~TFrmGoodGl() = default;
 
 void TFrmGoodGl::showEvent(QShowEvent* event)
 {

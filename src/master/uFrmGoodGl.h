@@ -33,6 +33,3 @@ protected:
 private:
     bool m_treeLoaded = false;
 };
-
-// The open goods list (one at most), or nullptr.
-extern TFrmGoodGl* FrmGoodGl;

@@ -59,7 +59,9 @@ TfrmCltEdit::TfrmCltEdit(TMasterListWindow* list, QWidget* parent) : TMasterEdit
 
     auto* grid = new QGridLayout;
     int row = 0, col = 0;
+    QList<QWidget*> order; // Tab and Enter go as the eye reads: along each row, then down
     auto put = [&](const QString& label, QWidget* w) {
+        order << w;
         auto* l = new QLabel(label, this);
         l->setBuddy(w);
         grid->addWidget(l, row, col * 2);
@@ -90,12 +92,14 @@ TfrmCltEdit::TfrmCltEdit(TMasterListWindow* list, QWidget* parent) : TMasterEdit
     grid->addWidget(memLabel, row, 0);
     grid->addWidget(Mem, row, 1, 1, 3);
     grid->addWidget(cbUseFlag, row + 1, 1);
+    order << Mem << cbUseFlag;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
     formLayout()->addLayout(grid);
 
-    watchCodeBox({cbbtype, Sql(QStringLiteral("select f_name from t_code where f_type = 'clttype'")),
-                  QStringLiteral("clttype"), ClientText::NewTypeQuestion, true, nullptr});
+    watchCodeBox({cbbtype, QStringLiteral("clttype"), ClientText::NewTypeQuestion, true, nullptr});
     resize(640, 420);
 }
 

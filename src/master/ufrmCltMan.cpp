@@ -8,8 +8,6 @@
 #include <QStyle>
 #include <QToolButton>
 
-TfrmCltMan* frmCltMan = nullptr;
-
 namespace {
 MasterListConfig clientConfig()
 {
@@ -50,16 +48,11 @@ MasterListConfig clientConfig()
 
 TfrmCltMan::TfrmCltMan(QWidget* parent) : TMasterListWindow(clientConfig(), parent)
 {
-    tbset = addToolButton("tbset", QStringLiteral("设置"), style()->standardIcon(QStyle::SP_FileDialogListView),
-                          tbExport);
-    connect(tbset, &QToolButton::clicked, this, [this] { DesignClientList(lastStatement()); });
+    tbset = insertCommand({"tbset", QStringLiteral("设置"), "settings"}, QStringLiteral("tbExport"));
+    onCommand(QStringLiteral("tbset"), [this] { DesignClientList(lastStatement()); });
 }
 
-TfrmCltMan::~TfrmCltMan()
-{
-    if (frmCltMan == this)
-        frmCltMan = nullptr;
-}
+TfrmCltMan::~TfrmCltMan() = default;
 
 void TfrmCltMan::openEditor(int mode)
 {

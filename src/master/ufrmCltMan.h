@@ -18,5 +18,3 @@ protected:
     QString deleteQuestion() const override;
     void printList() override;
 };
-
-extern TfrmCltMan* frmCltMan;

@@ -99,12 +99,8 @@ TfrmEmpEdit::TfrmEmpEdit(TMasterListWindow* list, QWidget* parent) : TMasterEdit
     memRow->addWidget(Mem, 1);
     formLayout()->addLayout(memRow);
 
-    watchCodeBox({cbbdept,
-                  Sql(QStringLiteral("select distinct F_name from t_code where f_name <> '' and F_type = 'depot' ")),
-                  QString(), QString(), false, nullptr});
-    watchCodeBox({cbbduty,
-                  Sql(QStringLiteral("select distinct F_name from t_code where f_name <> '' and F_type = 'empduty' ")),
-                  QString(), QString(), false, nullptr});
+    watchCodeBox({cbbdept, QStringLiteral("depot"), QString(), false, nullptr});
+    watchCodeBox({cbbduty, QStringLiteral("empduty"), QString(), false, nullptr});
     connect(BitBtn1, &QPushButton::clicked, this, &TfrmEmpEdit::openPictureWindow);
     connect(BitBtn2, &QPushButton::clicked, this, [this] { showPicture(QImage(), QString()); });
     resize(520, 360);

@@ -3,8 +3,6 @@
 #include "Employees.h"
 #include "ufrmEmpEdit.h"
 
-TfrmEmpMan* frmEmpMan = nullptr;
-
 namespace {
 MasterListConfig employeeConfig()
 {
@@ -33,11 +31,7 @@ TfrmEmpMan::TfrmEmpMan(QWidget* parent) : TMasterListWindow(employeeConfig(), pa
 {
 }
 
-TfrmEmpMan::~TfrmEmpMan()
-{
-    if (frmEmpMan == this)
-        frmEmpMan = nullptr;
-}
+TfrmEmpMan::~TfrmEmpMan() = default;
 
 void TfrmEmpMan::openEditor(int mode)
 {

@@ -15,5 +15,3 @@ protected:
     QString deleteQuestion() const override;
     QString printTitle() const override { return QStringLiteral("员工资料列表"); }
 };
-
-extern TfrmEmpMan* frmEmpMan;

@@ -26,7 +26,9 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QScrollBar>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -119,8 +121,12 @@ TfrmReportDesigner::TfrmReportDesigner(Report& report, QWidget* parent)
     });
     QAction* addBandAction = add("tbAddBand", QStringLiteral("增加区域"), QStringLiteral("增加一个区域"));
     addBandAction->setMenu(m_bandMenu);
-    if (auto* b = qobject_cast<QToolButton*>(toolbar->widgetForAction(addBandAction)))
-        b->setPopupMode(QToolButton::InstantPopup);
+    // The arrow gets a part of the button of its own (a text-only button would draw it over the
+    // caption); a click on either part opens the list.
+    if (auto* b = qobject_cast<QToolButton*>(toolbar->widgetForAction(addBandAction))) {
+        b->setPopupMode(QToolButton::MenuButtonPopup);
+        connect(addBandAction, &QAction::triggered, b, &QToolButton::showMenu, Qt::QueuedConnection);
+    }
     QAction* delBand = add("tbDelBand", QStringLiteral("删除区域"), QStringLiteral("删除当前区域和其中的对象"));
     toolbar->addSeparator();
     QAction* zoomIn = add("tbZoomIn", QStringLiteral("放大"), QStringLiteral("放大"));
@@ -191,6 +197,22 @@ TfrmReportDesigner::TfrmReportDesigner(Report& report, QWidget* parent)
 }
 
 TfrmReportDesigner::~TfrmReportDesigner() = default;
+
+void TfrmReportDesigner::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    // The page opens at its top left, where a report begins, not scrolled to the scene's middle.
+    // Once more when the first layout passes are through: the view keeps its centre on resizing.
+    auto toTopLeft = [view = m_view] {
+        view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->minimum());
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->minimum());
+    };
+    toTopLeft();
+    QTimer::singleShot(0, m_view, toTopLeft);
+}
 
 void TfrmReportDesigner::buildPanel(QWidget* panel)
 {

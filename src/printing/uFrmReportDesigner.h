@@ -52,6 +52,7 @@ public:
 
 protected:
     void reject() override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildPanel(QWidget* panel);
@@ -83,6 +84,7 @@ private:
     bool m_saved = false;
     bool m_loading = false;
     double m_zoom = 1;
+    bool m_shown = false;
 
     QMenu* m_bandMenu = nullptr;
     QLabel* m_statusLabel = nullptr;

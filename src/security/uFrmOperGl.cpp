@@ -110,7 +110,9 @@ TFrmOperGl::TFrmOperGl(QWidget* parent)
         buttons->addWidget(b);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(PageControl1, 1);
+    layout->addSpacing(4);
     layout->addWidget(hint);
+    layout->addSpacing(4);
     layout->addLayout(buttons);
     resize(560, 420);
     InstallEnterNavigation(this);
@@ -148,8 +150,12 @@ void TFrmOperGl::LoadLists()
         item->setIcon(0, r.disabled ? disabled : enabled);
     }
     for (QTreeWidget* list : {lvOperList, lvPartList}) {
-        for (int c = 0; c < list->columnCount() - 1; ++c)
+        // Fitted to the widest value plus a gap, so that a column's text never touches the next
+        // one's (the last column takes the rest).
+        for (int c = 0; c < list->columnCount() - 1; ++c) {
             list->resizeColumnToContents(c);
+            list->header()->resizeSection(c, list->header()->sectionSize(c) + 16);
+        }
         if (list->topLevelItemCount() > 0 && !list->currentItem())
             list->setCurrentItem(list->topLevelItem(0));
     }

@@ -5,7 +5,6 @@
 #include "Messages.h"
 #include "Permissions.h"
 #include "WidgetMessages.h"
-#include "uFrmMain.h"
 
 #include <QCloseEvent>
 #include <QFocusEvent>
@@ -111,7 +110,6 @@ void TfrmOperLogin::btnOkClick()
     switch (step.result) {
     case OperatorLogin::Accepted:
         OperatorLogin::ApplyLogin(edtOperCode->text(), edtOperName->text());
-        ApplyLoginToMainWindow();
         finish(QDialog::Accepted);
         return;
     case OperatorLogin::Retry:
@@ -154,19 +152,8 @@ void TfrmOperLogin::closeEvent(QCloseEvent* e)
         e->ignore();
 }
 
-void ApplyLoginToMainWindow()
+bool ShowLogin(int mode, QWidget* owner)
 {
-    if (!FrmMain)
-        return;
-    const AppState& s = appState();
-    FrmMain->SetLimits(LimitsForOperator(s.CurOperCode, s.CurPartCode));
-    FrmMain->ShowOperator();
-}
-
-bool ShowLogin(int mode)
-{
-    // At the first login the main window is still hidden: the dialog stands alone on the screen.
-    QWidget* owner = (FrmMain && FrmMain->isVisible()) ? FrmMain : nullptr;
     TfrmOperLogin dlg(mode, owner);
     DispFormPos(&dlg, 1);
     return dlg.exec() == QDialog::Accepted;

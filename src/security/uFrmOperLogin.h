@@ -44,12 +44,8 @@ private:
     bool m_mayClose = false;
 };
 
-// Runs the login dialog modally. True when an operator logged in (the application state, the main
-// window's commands and its status bar then belong to that operator). False when it was cancelled
-// or refused: at the first login the caller ends the program; when changing operator the previous
-// operator stays current.
-bool ShowLogin(int mode);
-
-// What a successful login does beyond the application state: the main window's commands by the
-// operator's role and the status bar.
-void ApplyLoginToMainWindow();
+// Runs the login dialog modally over owner (null: alone on the screen). True when an operator
+// logged in: the application state then belongs to that operator, and the caller (the shell) shows
+// its commands and status bar for them. False when it was cancelled or refused: at the first login
+// the caller ends the program; when changing operator the previous operator stays current.
+bool ShowLogin(int mode, QWidget* owner);

@@ -3,6 +3,7 @@
 
 #include "AppState.h"
 #include "AppStyle.h"
+#include "Builders.h"
 #include "Commands.h"
 #include "DataDm.h"
 #include "IniFile.h"
@@ -14,7 +15,9 @@
 #include "TestDb.h"
 #include "uFrmBtnImage.h"
 #include "uFrmMain.h"
+#include "uDLGenterCaption.h"
 #include "uFrmOperLogin.h"
+#include "ufrmAboutInfo.h"
 #include "uFrmGoodGl.h"
 #include "ufrmCltMan.h"
 #include "ufrmEmpMan.h"
@@ -60,10 +63,6 @@ protected:
     }
 };
 
-Probe<1>* probe1 = nullptr;
-Probe<2>* probe2 = nullptr;
-Probe<3>* probe3 = nullptr;
-
 void flushDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -105,6 +104,7 @@ private Q_SLOTS:
     void clearingEmptyRows();
     void desktopFollowsTheMenus();
     void dateEditsShowIsoDates();
+    void dialogsOpenCentred();
 
 private:
     void login(const QString& code, const QString& name);
@@ -139,15 +139,15 @@ void TestMainWindow::showMain()
     m_main->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_main));
     QTRY_VERIFY(m_main->formShown());
-    if (FrmBtnImage)
-        FrmBtnImage->close();
+    if (auto* desk = ChildForms::find<TFrmBtnImage>())
+        desk->close();
     flushDeletes();
     QVERIFY(m_main->mdiArea()->subWindowList().isEmpty());
 }
 
 void TestMainWindow::cleanup()
 {
-    if (probe2)
+    if (auto* probe2 = ChildForms::find<Probe<2>>())
         probe2->refuse = false;
     delete m_main;
     m_main = nullptr;
@@ -161,7 +161,7 @@ void TestMainWindow::cleanup()
 void TestMainWindow::login(const QString& code, const QString& name)
 {
     OperatorLogin::ApplyLogin(code, name);
-    ApplyLoginToMainWindow();
+    m_main->ApplyLogin();
 }
 
 void TestMainWindow::commandTableMatchesThePermissions()
@@ -227,13 +227,13 @@ void TestMainWindow::masterCommandsOpenOneWindowEach()
     for (int round = 0; round < 2; ++round)
         for (const char* a : {"Action201", "Action202", "Action203"})
             m_main->action(QLatin1String(a))->trigger();
-    QVERIFY(FrmGoodGl && frmCltMan && frmEmpMan);
+    QVERIFY(ChildForms::find<TFrmGoodGl>() && ChildForms::find<TfrmCltMan>() && ChildForms::find<TfrmEmpMan>());
     QCOMPARE(m_main->mdiArea()->subWindowList().size(), 3);
-    QCOMPARE(m_main->mdiArea()->activeSubWindow()->widget(), static_cast<QWidget*>(FrmGoodGl));
+    QCOMPARE(m_main->mdiArea()->activeSubWindow()->widget(), static_cast<QWidget*>(ChildForms::find<TFrmGoodGl>()));
     QVERIFY((*m_msg)->shown.isEmpty());
     m_main->mdiArea()->closeAllSubWindows();
     flushDeletes();
-    QVERIFY(!FrmGoodGl && !frmCltMan && !frmEmpMan);
+    QVERIFY(!ChildForms::find<TFrmGoodGl>() && !ChildForms::find<TfrmCltMan>() && !ChildForms::find<TfrmEmpMan>());
 }
 
 void TestMainWindow::splashWindow()
@@ -274,10 +274,8 @@ void TestMainWindow::menusFollowTheLogin()
     QFETCH(QStringList, menus);
     QFETCH(QStringList, shown);
     QFETCH(QStringList, hidden);
-    TestDb::exec(Sql("insert into PartList (F_Code, F_Name, F_Flag) values ('R1', '角色', 0)"));
-    TestDb::exec(Sql("insert into OperList (F_Code, F_Name, F_PassWord, F_PartCode) values ('u1', '张三', '', 'R1')"));
-    for (const QString& c : granted)
-        TestDb::exec(Sql("insert into PartLimit (F_PartCode, F_LmtCode) values ('R1', ?)", {c}));
+    Build::Role("R1", "角色").granting(granted).insert();
+    Build::Operator("u1", "张三").role("R1").insert();
     // A previous operator saw everything.
     login(QStringLiteral("000"), QStringLiteral("系统管理员"));
     login(code, code == QLatin1String("000") ? QStringLiteral("系统管理员") : QStringLiteral("张三"));
@@ -295,75 +293,72 @@ void TestMainWindow::showChildFormBringsTheOpenWindowForward()
 {
     showMain();
     QMdiArea* area = m_main->mdiArea();
-    Probe<1>* first = ShowChildForm(probe1);
-    QCOMPARE(probe1, first);
+    QCOMPARE(ChildForms::find<Probe<1>>(), nullptr);
+    Probe<1>* first = ShowChildForm<Probe<1>>();
+    QCOMPARE(ChildForms::find<Probe<1>>(), first);
     QCOMPARE(area->subWindowList().size(), 1);
     QCOMPARE(area->subWindowList().first()->windowTitle(), QStringLiteral("窗口1"));
     QCOMPARE(first->size(), QSize(200, 120)); // the size the window chose for itself
-    ShowChildForm(probe2);
-    QCOMPARE(area->activeSubWindow()->widget(), probe2);
+    Probe<2>* second = ShowChildForm<Probe<2>>();
+    QCOMPARE(area->activeSubWindow()->widget(), second);
 
     // Asked again: the same window, restored and in front; no second one.
     QMdiSubWindow* sub = ChildForms::subWindowOf(first);
     sub->showMinimized();
-    QCOMPARE(ShowChildForm(probe1), first);
+    QCOMPARE(ShowChildForm<Probe<1>>(), first);
     QCOMPARE(area->subWindowList().size(), 2);
     QVERIFY(!sub->isMinimized());
     QCOMPARE(area->activeSubWindow(), sub);
 
-    // A window that was open without its reference set is still found.
-    probe2 = nullptr;
-    QCOMPARE(ShowChildForm(probe2), area->subWindowList().at(1)->widget());
-
-    // Closing frees it and clears the reference; closing itself takes its frame along.
+    // Closing frees it and the registry forgets it; closing itself takes its frame along.
     sub->close();
     flushDeletes();
-    QCOMPARE(probe1, nullptr);
-    probe2->close();
+    QCOMPARE(ChildForms::find<Probe<1>>(), nullptr);
+    second->close();
     flushDeletes();
-    QCOMPARE(probe2, nullptr);
+    QCOMPARE(ChildForms::find<Probe<2>>(), nullptr);
     QVERIFY(area->subWindowList().isEmpty());
-    QVERIFY(ShowChildForm(probe1) != nullptr); // a new one
+    QVERIFY(ShowChildForm<Probe<1>>() != nullptr); // a new one
     QCOMPARE(area->subWindowList().size(), 1);
 
     // The command-table form of the same call.
-    CommandHandler open3 = &OpenChild<Probe<3>, probe3>;
+    CommandHandler open3 = &OpenChild<Probe<3>>;
     open3();
     open3();
-    QVERIFY(probe3 != nullptr);
+    QVERIFY(ChildForms::find<Probe<3>>() != nullptr);
     QCOMPARE(area->subWindowList().size(), 2);
 }
 
 void TestMainWindow::closeAllGoesFromLastToFirst()
 {
     showMain();
-    ShowChildForm(probe1);
-    ShowChildForm(probe2);
-    ShowChildForm(probe3);
-    ShowChildForm(probe1); // bringing one forward changes no order
+    ShowChildForm<Probe<1>>();
+    auto* probe2 = ShowChildForm<Probe<2>>();
+    ShowChildForm<Probe<3>>();
+    ShowChildForm<Probe<1>>(); // bringing one forward changes no order
     probe2->refuse = true;
     m_main->action(QStringLiteral("vw6"))->trigger();
     flushDeletes();
     QCOMPARE(g_closed, (QStringList{"probe3", "probe1"}));
-    QVERIFY(probe2 != nullptr); // its own close handling kept it
-    QCOMPARE(probe1, nullptr);
-    QCOMPARE(probe3, nullptr);
+    QCOMPARE(ChildForms::find<Probe<2>>(), probe2); // its own close handling kept it
+    QCOMPARE(ChildForms::find<Probe<1>>(), nullptr);
+    QCOMPARE(ChildForms::find<Probe<3>>(), nullptr);
 }
 
 void TestMainWindow::exitQuestion()
 {
     showMain();
-    ShowChildForm(probe1);
+    auto* probe1 = ShowChildForm<Probe<1>>();
     (*m_msg)->answers.enqueue(AnswerNo);
     QVERIFY(!m_main->close());
     QVERIFY(m_main->isVisible());
-    QVERIFY(probe1 != nullptr);
+    QCOMPARE(ChildForms::find<Probe<1>>(), probe1);
     QCOMPARE((*m_msg)->lastText(), QStringLiteral("真的要退出“Tarvo销售管理软件 ”软件吗？"));
     QCOMPARE((*m_msg)->shown.last().kind, int(MessQuestion));
 
     // A child that refuses to close keeps the program open.
     probe1->refuse = false;
-    ShowChildForm(probe2);
+    auto* probe2 = ShowChildForm<Probe<2>>();
     probe2->refuse = true;
     (*m_msg)->answers.enqueue(AnswerYes);
     QVERIFY(!m_main->close());
@@ -379,8 +374,8 @@ void TestMainWindow::exitQuestion()
 void TestMainWindow::tilingFillsTheArea()
 {
     showMain();
-    ShowChildForm(probe1);
-    ShowChildForm(probe2);
+    auto* probe1 = ShowChildForm<Probe<1>>();
+    auto* probe2 = ShowChildForm<Probe<2>>();
     const QRect area = m_main->mdiArea()->viewport()->rect();
     QMdiSubWindow* a = ChildForms::subWindowOf(probe1);
     QMdiSubWindow* b = ChildForms::subWindowOf(probe2);
@@ -403,8 +398,8 @@ void TestMainWindow::showSequence()
     m_main->show();
     QTRY_VERIFY(m_main->formShown());
     QCOMPARE(m_main->windowTitle(), QStringLiteral("Tarvo销售管理软件 v2.38(SQL网络版) "));
-    QVERIFY(FrmBtnImage != nullptr);
-    QCOMPARE(ChildForms::subWindowOf(FrmBtnImage)->windowTitle(), QStringLiteral("桌面"));
+    QVERIFY(ChildForms::find<TFrmBtnImage>() != nullptr);
+    QCOMPARE(ChildForms::subWindowOf(ChildForms::find<TFrmBtnImage>())->windowTitle(), QStringLiteral("桌面"));
     QCOMPARE(appState().AutoBackupMode, 2);
     QVERIFY((*m_msg)->shown.isEmpty()); // no backup on a Sunday, and nothing to ask
     QCOMPARE(appState().QtyFormat, QStringLiteral("0.#"));
@@ -415,11 +410,11 @@ void TestMainWindow::showSequence()
     // Runs once; "导航图" brings the desktop back after it was closed.
     m_main->FormShow();
     QCOMPARE(m_main->mdiArea()->subWindowList().size(), 1);
-    FrmBtnImage->close();
+    ChildForms::find<TFrmBtnImage>()->close();
     flushDeletes();
-    QCOMPARE(FrmBtnImage, nullptr);
+    QCOMPARE(ChildForms::find<TFrmBtnImage>(), nullptr);
     m_main->action(QStringLiteral("N41"))->trigger();
-    QVERIFY(FrmBtnImage != nullptr);
+    QVERIFY(ChildForms::find<TFrmBtnImage>() != nullptr);
 }
 
 void TestMainWindow::autoBackupRule_data()
@@ -450,9 +445,9 @@ void TestMainWindow::clearingEmptyRows()
     TestDb::exec(Sql("insert into t_goods (F_Code, F_Name) values ('', '')"));
     TestDb::exec(Sql("insert into t_goods (F_Code, F_Name) values (NULL, NULL)"));
     TestDb::exec(Sql("insert into t_goods (F_Code, F_Name) values ('', '只有名称')"));
-    TestDb::exec(Sql("insert into t_goods (F_Code, F_Name) values ('G1', '')"));
+    Build::Goods("G1", "").insert();
     TestDb::exec(Sql("insert into t_client (F_Code, F_Name) values ('', '')"));
-    TestDb::exec(Sql("insert into t_client (F_Code, F_Name) values ('C1', '客户')"));
+    Build::Client("C1", "客户").insert();
 
     m_main->action(QStringLiteral("Action111"))->trigger();
     QCOMPARE(TestDb::scalar(Sql("select count(*) from t_goods")).toInt(), 2);
@@ -473,12 +468,10 @@ void TestMainWindow::clearingEmptyRows()
 void TestMainWindow::desktopFollowsTheMenus()
 {
     showMain();
-    TestDb::exec(Sql("insert into OperList (F_Code, F_Name, F_PassWord, F_PartCode) values ('u1', '张三', '', 'R1')"));
-    TestDb::exec(Sql("insert into PartLimit (F_PartCode, F_LmtCode) values ('R1', '301')"));
-    TestDb::exec(Sql("insert into PartLimit (F_PartCode, F_LmtCode) values ('R1', '302')"));
-    TestDb::exec(Sql("insert into PartLimit (F_PartCode, F_LmtCode) values ('R1', '203')"));
+    Build::Role("R1", "角色").granting({"301", "302", "203"}).insert();
+    Build::Operator("u1", "张三").role("R1").insert();
     login(QStringLiteral("u1"), QStringLiteral("张三"));
-    TFrmBtnImage* desk = ShowChildForm(FrmBtnImage);
+    TFrmBtnImage* desk = ShowChildForm<TFrmBtnImage>();
     QTabWidget* pages = desk->pages();
     QStringList tabs;
     for (int i = 0; i < pages->count(); ++i)
@@ -526,3 +519,22 @@ void TestMainWindow::dateEditsShowIsoDates()
 
 TARVO_GUI_TEST_MAIN(TestMainWindow)
 #include "tst_mainwindow.moc"
+
+void TestMainWindow::dialogsOpenCentred()
+{
+    showMain();
+    m_main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_main));
+    const QPoint centre = m_main->frameGeometry().center();
+    // Placed before they are shown, as their commands do: centred with the size their layout gives.
+    TfrmAboutInfo about(m_main);
+    TDLGenterCaption name(m_main);
+    for (QDialog* dlg : std::initializer_list<QDialog*>{&about, &name}) {
+        DispFormPos(dlg, 1);
+        dlg->show();
+        const QPoint off = dlg->geometry().center() - centre;
+        QVERIFY2(qAbs(off.x()) <= 2 && qAbs(off.y()) <= 2,
+                 qPrintable(dlg->objectName() + QStringLiteral(" off by %1,%2").arg(off.x()).arg(off.y())));
+        dlg->hide();
+    }
+}

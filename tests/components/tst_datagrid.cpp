@@ -1,6 +1,7 @@
 // The data grid widget: title clicks under both sort rules, Enter, the column dialog, the stock
 // pop-up menu, stored layouts applied to a grid, row colours and the export.
 
+#include "Builders.h"
 #include "DataDm.h"
 #include "DataGrid.h"
 #include "GridLayout.h"
@@ -37,8 +38,7 @@ GridColumns goodsColumns()
 void addGoods(const QString& code, const QString& name, double amount, bool disabled = false,
               const QString& mem = QString())
 {
-    TestDb::exec(Sql("insert into t_goods(F_Code, F_Name, F_begAmount, F_Flag, F_Mem) values (?, ?, ?, ?, ?)",
-                     {code, name, amount, disabled, mem}));
+    Build::Goods(code, name).openingAmount(amount).disabled(disabled).mem(mem).insert();
 }
 
 QStringList codes(const DataGrid& g)
@@ -85,6 +85,7 @@ private Q_SLOTS:
     void memoColumnsKeepTheirOrder();
     void enterMovesToNextColumnAndWraps();
     void enterCommitsTheEditorFirst();
+    void typedCodeThenEnterReachesTheQuantity();
     void chooserOkAndCancel_data();
     void chooserOkAndCancel();
     void storedLayoutAppliedToTheGrid();
@@ -242,6 +243,49 @@ void TestDataGrid::enterCommitsTheEditorFirst()
     QTest::keyClick(editor, Qt::Key_Return);
     QCOMPARE(seen, QStringLiteral("G01"));
     QCOMPARE(g.gridModel()->value(0, "F_Code").toString(), QStringLiteral("G01"));
+}
+
+void TestDataGrid::typedCodeThenEnterReachesTheQuantity()
+{
+    // Document lines as an editor keeps them: code and quantity take input, the name does not.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("commitData|closeEditor")));
+    DataGrid g;
+    GridColumn code{QStringLiteral("F_GoodCode"), QStringLiteral("货品编码")};
+    code.readOnly = false;
+    GridColumn name{QStringLiteral("F_GoodName"), QStringLiteral("货品名称")};
+    GridColumn qty{QStringLiteral("F_Amount"), QStringLiteral("数量")};
+    qty.readOnly = false;
+    g.setColumns({code, name, qty});
+    g.setRows({"F_GoodCode", "F_GoodName", "F_Amount"}, {{"", "", 0.0}});
+    g.setEditable(true);
+    g.setEnterMovesToNextColumn(true);
+    g.resize(500, 200);
+    g.show();
+    g.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&g));
+    // Keys go where a person's keys go: to the widget with the focus at each press.
+    auto type = [](const QString& text) {
+        for (QChar c : text)
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+    };
+
+    // A click selects the cell; typing goes straight into it, no double click.
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.visualRect(g.gridModel()->index(0, 0)).center());
+    QCOMPARE(g.currentIndex().column(), 0);
+    type(QStringLiteral("A001"));
+    QVERIFY(g.viewport()->isAncestorOf(QApplication::focusWidget())); // a cell editor holds the text
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(g.gridModel()->value(0, "F_GoodCode").toString(), QStringLiteral("A001"));
+    // Enter passes over the read-only name.
+    QCOMPARE(g.currentIndex().column(), 2);
+    QCOMPARE(QApplication::focusWidget(), &g); // the editor is closed
+
+    // The quantity too takes the first key typed, replacing what the cell showed.
+    type(QStringLiteral("12"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+    QCOMPARE(g.gridModel()->value(0, "F_Amount").toDouble(), 12.0);
+    QCOMPARE(g.currentIndex().column(), 0); // from the last cell that takes input back to the first
+    QCoreApplication::processEvents(); // a queued second commit would warn here
 }
 
 void TestDataGrid::chooserOkAndCancel_data()

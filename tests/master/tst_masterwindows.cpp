@@ -1,5 +1,6 @@
 // The master-data windows, driven through their objectNames and the scripted message service.
 
+#include "Builders.h"
 #include "CategoryTreeStore.h"
 #include "DataDm.h"
 #include "DataGrid.h"
@@ -70,8 +71,11 @@ QTreeWidgetItem* itemNamed(QTreeWidget* tree, const QString& name)
 
 void addGoods(const char* code, const char* name, const QString& type, int flag = 0)
 {
-    TestDb::exec(Sql("insert into t_goods(F_Code, F_Name, F_Type, F_Flag, F_EnterPrice) values (?, ?, ?, ?, 10)",
-                     {code, name, type, flag}));
+    Build::Goods(QString::fromUtf8(code), QString::fromUtf8(name))
+        .category(type)
+        .disabled(flag != 0)
+        .enterPrice(Money::fromUnits(100000))
+        .insert();
 }
 
 class LineCollector : public GoodsLineReceiver
@@ -396,15 +400,27 @@ void TestMasterWindows::enterMovesToTheNextField()
     e.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&e));
     e.edtcode->setFocus();
-    QTest::keyClick(e.edtcode, Qt::Key_Return);
-    QVERIFY(QApplication::focusWidget() != e.edtcode);
+    // Enter (as Tab) follows the two columns of the form row by row, as they are read.
+    auto focused = [] {
+        QWidget* w = QApplication::focusWidget();
+        while (w && (w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_"))))
+            w = w->parentWidget(); // the line edit inside a combo or spin box counts as its owner
+        return w ? w->objectName() : QString();
+    };
+    QStringList visited{focused()};
+    for (int i = 0; i < 9; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        visited << focused();
+    }
+    QCOMPARE(visited, (QStringList{"edtcode", "cbbtype", "edtName", "edtLinkman", "edtphone", "edthandphone",
+                                   "edtFax", "edtPostcode", "edtAddress", "ceBegPrice"}));
     QCOMPARE(e.result(), int(QDialog::Rejected)); // Enter did not press a button
     QVERIFY(m_msg.shown.isEmpty());
 }
 
 void TestMasterWindows::clientEditorRefusesADuplicateName()
 {
-    TestDb::exec(Sql("insert into t_client(F_Code, F_Name, F_useFlag) values ('K1', '甲公司', 0)"));
+    Build::Client("K1", "甲公司").disabled(false).insert();
     TfrmCltEdit e(nullptr);
     e.prepare(TMasterEditor::ModeNew);
     e.edtcode->setText(QStringLiteral("K2"));
@@ -579,7 +595,6 @@ void TestMasterWindows::goodsPickerAddsLinesAndHidesThem()
     addGoods("A3", "丙", QString(), 1); // disabled goods are offered when adding
     LineCollector doc;
     TDlgGoodXz dlg;
-    QCOMPARE(DlgGoodXz, &dlg);
     dlg.DocMode = DocSalesOut;
     onModal([&dlg](QWidget*) {
         QCOMPARE(codes(dlg.DBGridEh1), (QStringList{"A1", "A2", "A3"}));
@@ -602,7 +617,8 @@ void TestMasterWindows::pickersReturnTheGivenTextWhenCancelled()
 {
     addGoods("A1", "甲", QString());
     addGoods("A3", "丙", QString(), 1);
-    TestDb::exec(Sql("insert into t_client(F_Code, F_Name, F_useFlag) values ('K1', '甲公司', 0), ('K2', '乙公司', 1)"));
+    Build::Client("K1", "甲公司").disabled(false).insert();
+    Build::Client("K2", "乙公司").disabled().insert();
     {
         TDlgGoodXz dlg;
         onModal([&dlg](QWidget*) {
@@ -725,7 +741,7 @@ void TestMasterWindows::clientListPrintsAndStoresItsLayout()
     QApplication::processEvents();
     QVERIFY(!previewed);
 
-    TestDb::exec(Sql("insert into t_client(F_Code, F_Name, F_useFlag, F_BegPrice) values ('K1', '甲公司', NULL, 100)"));
+    Build::Client("K1", "甲公司").owing(Money::fromUnits(1000000)).insert(); // flag left NULL
     w.SpeedButton1->click();
     QCOMPARE(w.recordCount(), 1); // a null flag is an active client
     watch();

@@ -1,6 +1,7 @@
 // The login dialog, the operator list and the operator / role editor, driven as an operator would.
 
 #include "AppState.h"
+#include "Builders.h"
 #include "DataDm.h"
 #include "IniFile.h"
 #include "Messages.h"
@@ -9,7 +10,6 @@
 #include "Passwords.h"
 #include "TestDb.h"
 #include "uFrmLimitGl.h"
-#include "uFrmMain.h"
 #include "uFrmOperGl.h"
 #include "uFrmOperLogin.h"
 
@@ -37,7 +37,7 @@ private Q_SLOTS:
     void nameLookedUpWhenTheFocusMovesOn();
     void loginCannotBeClosedFromOutside();
     void enterMovesToTheNextControl();
-    void loginSucceedsAndUpdatesTheMainWindow();
+    void loginSucceedsAndSetsTheOperator();
     void changeOperatorRefusedAfterFourWrongPasswords();
     void operatorListProtectsTheSuperUser();
     void onlyTheSuperUserDeletes();
@@ -71,10 +71,8 @@ void TestSecurityWindows::init()
     m_msg = new ScopedScriptedMessages;
     appState().ConfigIni = std::make_unique<IniFile>(m_dir.filePath(QStringLiteral("Config.ini")));
     QFile::remove(appState().ConfigIni->path());
-    TestDb::exec(Sql("insert into PartList (F_Code, F_Name, F_Flag) values ('R1', '销售员', 0)"));
-    TestDb::exec(Sql("insert into PartLimit (F_PartCode, F_LmtCode) values ('R1', '302')"));
-    TestDb::exec(Sql("insert into OperList (F_Code, F_Name, F_PassWord, F_PartCode, F_Flag) values ('u1', '张三', ?, 'R1', 0)",
-                     {m_pw}));
+    Build::Role("R1", "销售员").granting({"302"}).insert();
+    Build::Operator("u1", "张三").role("R1").storedPassword(m_pw).disabled(false).insert();
 }
 
 void TestSecurityWindows::cleanup()
@@ -174,22 +172,15 @@ void TestSecurityWindows::enterMovesToTheNextControl()
     QCOMPARE(appState().CurOperCode, QStringLiteral("u1"));
 }
 
-void TestSecurityWindows::loginSucceedsAndUpdatesTheMainWindow()
+void TestSecurityWindows::loginSucceedsAndSetsTheOperator()
 {
-    TFrmMain main;
-    FrmMain = &main;
     TfrmOperLogin dlg(OperatorLogin::ChangeOperator);
     child<QLineEdit>(&dlg, "edtOperCode")->setText(QStringLiteral("u1"));
     child<QLineEdit>(&dlg, "edtPassWord")->setText(QStringLiteral(" pw "));
     child<QPushButton>(&dlg, "btnOk")->click(); // the code changed: looked up first
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(appState().CurOperCode, QStringLiteral("u1"));
     QCOMPARE(appState().CurOperName, QStringLiteral("张三"));
-    QCOMPARE(main.panelText(1), QStringLiteral(" 张三"));
-    QVERIFY(main.action(QStringLiteral("Action302"))->isVisible());
-    QVERIFY(!main.action(QStringLiteral("Action301"))->isVisible());
-    QVERIFY(main.topMenuVisible(QStringLiteral("mi300")));
-    QVERIFY(!main.topMenuVisible(QStringLiteral("mi100")));
-    FrmMain = nullptr;
 }
 
 void TestSecurityWindows::changeOperatorRefusedAfterFourWrongPasswords()

@@ -32,5 +32,6 @@ private:
 };
 
 // Places a window: mode 1 a dialog, centred over the active window (or the screen) and kept inside
-// the screen; mode 2 the main window, filling most of the screen.
+// the screen (a window that chose no size of its own gets its layout's size first); mode 2 the
+// main window, filling most of the screen.
 void DispFormPos(QWidget* window, int mode);

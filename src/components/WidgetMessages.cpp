@@ -5,6 +5,8 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -38,6 +40,26 @@ public:
     }
 };
 
+// The file list's dates in the program's own form. Qt's file model writes them in the operating
+// system's locale, not the program's ("13 Dec …" on a system set to English or C).
+class FileDateProxy : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::DisplayRole && index.column() == kDateColumn)
+            if (auto* files = qobject_cast<QFileSystemModel*>(sourceModel())) {
+                const QDateTime when = files->lastModified(mapToSource(index));
+                return when.isValid() ? when.toString(QStringLiteral("yyyy-MM-dd hh:mm")) : QString();
+            }
+        return QIdentityProxyModel::data(index, role);
+    }
+
+private:
+    static constexpr int kDateColumn = 3; // QFileSystemModel: name, size, type, date modified
+};
+
 QString runFileDialog(QFileDialog* dlg)
 {
     std::unique_ptr<QFileDialog> owner(dlg);
@@ -53,6 +75,7 @@ QFileDialog* WidgetMessages::newFileDialog(QWidget* parent, const QString& title
     auto* dlg = new QFileDialog(parent, title, dir, filter);
     dlg->setOption(QFileDialog::DontUseNativeDialog);
     dlg->setIconProvider(&provider);
+    dlg->setProxyModel(new FileDateProxy(dlg));
     return dlg;
 }
 
@@ -200,6 +223,10 @@ void DispFormPos(QWidget* window, int mode)
         window->move(avail.center() - QPoint(window->width() / 2, window->height() / 2));
         return;
     }
+    // A window not yet shown has no size of its own until its layout gave it one (a dialog starts
+    // at 100 × 30): size it first, or it lands half its size right of and below the centre.
+    if (!window->isVisible() && !window->testAttribute(Qt::WA_Resized) && window->layout())
+        window->adjustSize();
     QSize size = window->size().boundedTo(avail.size());
     window->resize(size);
     QRect over = avail;

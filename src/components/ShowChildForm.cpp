@@ -1,26 +1,44 @@
 #include "ShowChildForm.h"
 
-#include "uFrmMain.h"
-
 #include <QApplication>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 
 namespace ChildForms {
 
+namespace {
+QPointer<QMdiArea> g_mainArea;
+
+QMdiArea* centralArea(QWidget* w)
+{
+    auto* main = qobject_cast<QMainWindow*>(w);
+    return main ? qobject_cast<QMdiArea*>(main->centralWidget()) : nullptr;
+}
+} // namespace
+
+void setMainArea(QMdiArea* area)
+{
+    g_mainArea = area;
+}
+
+QWidget* mainWindow()
+{
+    return g_mainArea ? g_mainArea->window() : nullptr;
+}
+
 QMdiArea* areaFor(QWidget* owner)
 {
-    if (auto* main = qobject_cast<TFrmMain*>(owner))
-        return main->mdiArea();
     if (auto* area = qobject_cast<QMdiArea*>(owner))
         return area;
-    if (owner) {
-        // A window inside the main window (a list opening a document): use the frame it lives in.
-        if (auto* main = qobject_cast<TFrmMain*>(owner->window()))
-            return main->mdiArea();
-    }
-    return FrmMain ? FrmMain->mdiArea() : nullptr;
+    if (QMdiArea* area = centralArea(owner))
+        return area;
+    // A window inside the main window (a list opening a document): use the frame it lives in.
+    if (owner)
+        if (QMdiArea* area = centralArea(owner->window()))
+            return area;
+    return g_mainArea;
 }
 
 QMdiSubWindow* subWindowOf(QWidget* child)
@@ -83,9 +101,8 @@ void keepInside(QMdiSubWindow* sub, QMdiArea* area)
 
 } // namespace
 
-void open(QWidget* child, QMdiArea* area, std::function<void()> onDestroyed)
+void open(QWidget* child, QMdiArea* area)
 {
-    QObject::connect(child, &QObject::destroyed, std::move(onDestroyed));
     // The child may close itself (its own "关闭" button): it is deleted then, and so is the frame.
     child->setAttribute(Qt::WA_DeleteOnClose);
     if (!area) {

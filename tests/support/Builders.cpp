@@ -1,0 +1,112 @@
+#include "Builders.h"
+
+#include "Passwords.h"
+#include "Sql.h"
+#include "TestDb.h"
+
+namespace Build {
+
+Row& Row::set(const QString& column, const SqlValue& value)
+{
+    for (auto& v : m_values)
+        if (v.first.compare(column, Qt::CaseInsensitive) == 0) {
+            v.second = value;
+            return *this;
+        }
+    m_values.append({column, value});
+    return *this;
+}
+
+qint64 Row::insert() const
+{
+    QStringList columns;
+    for (const auto& v : m_values)
+        columns << v.first;
+    Sql sql(QStringLiteral("insert into ") + m_table + QLatin1Char('(') + columns.join(QStringLiteral(", ")) +
+            QStringLiteral(") values ("));
+    for (qsizetype i = 0; i < m_values.size(); ++i)
+        sql.add(i == 0 ? QStringLiteral("?") : QStringLiteral(", ?"), m_values.at(i).second);
+    sql.add(QStringLiteral(")"));
+    const qint64 id = TestDb::db().insertReturningId(sql);
+    if (id < 0)
+        QTest::qFail(qPrintable(QStringLiteral("insert into %1 failed: %2").arg(m_table, TestDb::db().lastError())),
+                     __FILE__, __LINE__);
+    return id;
+}
+
+Goods::Goods(const QString& code, const QString& name)
+{
+    m_row.set(QStringLiteral("F_Code"), code).set(QStringLiteral("F_Name"), name);
+}
+
+Goods& Goods::set(const char* column, const SqlValue& v)
+{
+    m_row.set(QLatin1String(column), v);
+    return *this;
+}
+
+Client::Client(const QString& code, const QString& name)
+{
+    m_row.set(QStringLiteral("F_Code"), code).set(QStringLiteral("F_Name"), name);
+}
+
+Client& Client::set(const char* column, const SqlValue& v)
+{
+    m_row.set(QLatin1String(column), v);
+    return *this;
+}
+
+Role::Role(const QString& code, const QString& name) : m_code(code)
+{
+    m_row.set(QStringLiteral("F_Code"), code).set(QStringLiteral("F_Name"), name).set(QStringLiteral("F_Flag"), 0);
+}
+
+Role& Role::granting(const QStringList& codes)
+{
+    m_codes += codes;
+    return *this;
+}
+
+Role& Role::disabled(bool on)
+{
+    m_row.set(QStringLiteral("F_Flag"), on ? 1 : 0);
+    return *this;
+}
+
+void Role::insert() const
+{
+    m_row.insert();
+    for (const QString& c : m_codes)
+        Row(QStringLiteral("PartLimit")).set(QStringLiteral("F_PartCode"), m_code).set(QStringLiteral("F_LmtCode"), c).insert();
+}
+
+Operator::Operator(const QString& code, const QString& name)
+{
+    m_row.set(QStringLiteral("F_Code"), code).set(QStringLiteral("F_Name"), name).set(QStringLiteral("F_PassWord"), QString());
+}
+
+Operator& Operator::role(const QString& roleCode)
+{
+    m_row.set(QStringLiteral("F_PartCode"), roleCode);
+    return *this;
+}
+
+Operator& Operator::password(const QString& plain)
+{
+    m_row.set(QStringLiteral("F_PassWord"), SavePass(plain));
+    return *this;
+}
+
+Operator& Operator::storedPassword(const QString& hash)
+{
+    m_row.set(QStringLiteral("F_PassWord"), hash);
+    return *this;
+}
+
+Operator& Operator::disabled(bool on)
+{
+    m_row.set(QStringLiteral("F_Flag"), on ? 1 : 0);
+    return *this;
+}
+
+} // namespace Build

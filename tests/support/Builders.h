@@ -1,0 +1,100 @@
+#pragma once
+
+#include "Money.h"
+#include "Sql.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+// Small builders for the master rows tests need, instead of hand-written INSERTs: each names only
+// what a test cares about, the rest stays as a new row would have it (NULL or the column default).
+// insert() writes the row into the current test database (TestDb) and fails the test on error.
+//
+//   Build::Goods("A1", "甲").category("\\饮料").enterPrice(10).insert();
+//   Build::Client("K1", "甲公司").disabled().insert();
+//   Build::Role("R1", "销售员").granting({"301", "302"}).insert();
+//   Build::Operator("u1", "张三").role("R1").password("pw").insert();
+namespace Build {
+
+// The columns and values of one row, in the order they were set.
+class Row
+{
+public:
+    explicit Row(const QString& table) : m_table(table) {}
+    Row& set(const QString& column, const SqlValue& value);
+    // Writes the row; returns its F_ID.
+    qint64 insert() const;
+
+private:
+    QString m_table;
+    QList<QPair<QString, SqlValue>> m_values;
+};
+
+class Goods
+{
+public:
+    Goods(const QString& code, const QString& name);
+    Goods& category(const QString& path) { return set("F_Type", path); }
+    Goods& spec(const QString& spec) { return set("F_Spec", spec); }
+    Goods& unit(const QString& unit) { return set("F_Unit", unit); }
+    Goods& enterPrice(const Money& price) { return set("F_EnterPrice", price); }
+    Goods& openingAmount(double amount) { return set("F_begAmount", amount); }
+    Goods& mem(const QString& mem) { return set("F_Mem", mem); }
+    Goods& disabled(bool on = true) { return set("F_Flag", on ? 1 : 0); }
+    qint64 insert() const { return m_row.insert(); }
+
+private:
+    Goods& set(const char* column, const SqlValue& v);
+    Row m_row{QStringLiteral("t_goods")};
+};
+
+class Client
+{
+public:
+    Client(const QString& code, const QString& name);
+    Client& type(const QString& type) { return set("F_Type", type); }
+    Client& owing(const Money& opening) { return set("F_BegPrice", opening); }
+    // F_useFlag 1 (disabled) or 0; not called, the flag stays NULL, which counts as active.
+    Client& disabled(bool on = true) { return set("F_useFlag", on ? 1 : 0); }
+    qint64 insert() const { return m_row.insert(); }
+
+private:
+    Client& set(const char* column, const SqlValue& v);
+    Row m_row{QStringLiteral("t_client")};
+};
+
+// A role with the permission codes it grants (PartList and its PartLimit rows).
+class Role
+{
+public:
+    Role(const QString& code, const QString& name);
+    Role& granting(const QStringList& codes);
+    Role& disabled(bool on = true);
+    void insert() const;
+
+private:
+    QString m_code;
+    Row m_row{QStringLiteral("PartList")};
+    QStringList m_codes;
+};
+
+// An operator; the password is stored as the program stores it (hashed), empty by default.
+class Operator
+{
+public:
+    Operator(const QString& code, const QString& name);
+    Operator& role(const QString& roleCode);
+    Operator& password(const QString& plain);
+    // A password already hashed (SavePass is slow on purpose: tests hash once and reuse it).
+    Operator& storedPassword(const QString& hash);
+    Operator& disabled(bool on = true);
+    qint64 insert() const { return m_row.insert(); }
+
+private:
+    Row m_row{QStringLiteral("OperList")};
+};
+
+} // namespace Build
