@@ -184,7 +184,7 @@ bool BuildPreview(const WorksheetTable& sheet, const QString& table, const QList
                 }
             }
             any = any || !v.trimmed().isEmpty();
-            row << v.variant();
+            row << v;
         }
         if (any)
             out->rows << row;
