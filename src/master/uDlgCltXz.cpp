@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 TDlgCltXz::TDlgCltXz(QWidget* parent) : QDialog(parent)
@@ -76,8 +77,13 @@ TDlgCltXz::TDlgCltXz(QWidget* parent) : QDialog(parent)
     cbbType->setCurrentIndex(-1);
 
     connect(BitBtn3, &QPushButton::clicked, this, &TDlgCltXz::RunQuery);
-    connect(edtCode, &QLineEdit::textChanged, this, &TDlgCltXz::RunQuery);
-    connect(edtName, &QLineEdit::textChanged, this, &TDlgCltXz::RunQuery);
+    // The code and name boxes filter while typing, once the typing pauses.
+    m_typing = new QTimer(this);
+    m_typing->setSingleShot(true);
+    m_typing->setInterval(TMasterListWindow::TypingPause);
+    connect(m_typing, &QTimer::timeout, this, &TDlgCltXz::RunQuery);
+    connect(edtCode, &QLineEdit::textChanged, m_typing, qOverload<>(&QTimer::start));
+    connect(edtName, &QLineEdit::textChanged, m_typing, qOverload<>(&QTimer::start));
     // A type chosen only takes effect at the next query.
     connect(cbbType, &QComboBox::currentTextChanged, this, [this](const QString& t) { TypeFilter = t.trimmed(); });
     connect(DBGrid1, &DataGrid::rowDoubleClicked, this, &QDialog::accept);
@@ -90,6 +96,7 @@ TDlgCltXz::~TDlgCltXz() = default;
 
 void TDlgCltXz::RunQuery()
 {
+    m_typing->stop();
     DBGrid1->openQuery(ClientPickerQuery({edtCode->text(), edtName->text(), TypeFilter}, &dmData->db().dialect()));
 }
 

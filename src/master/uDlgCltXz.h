@@ -8,6 +8,7 @@ class DataGrid;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 
 // The client picker: one enabled client by name.
 class TDlgCltXz : public QDialog
@@ -35,4 +36,5 @@ public:
 
 private:
     void newClient();
+    QTimer* m_typing; // one query per typing pause, not one per keystroke
 };
