@@ -233,7 +233,9 @@ void DispFormPos(QWidget* window, int mode)
     if (QWidget* active = QApplication::activeWindow(); active && active != window && active->isVisible())
         over = active->frameGeometry();
     QPoint topLeft = over.center() - QPoint(size.width() / 2, size.height() / 2);
-    topLeft.setX(qBound(avail.left(), topLeft.x(), avail.right() - size.width()));
-    topLeft.setY(qBound(avail.top(), topLeft.y(), avail.bottom() - size.height()));
+    // QRect::right() is the last pixel, one short of left + width: a window as wide as the screen
+    // would otherwise get a bound below its minimum.
+    topLeft.setX(qBound(avail.left(), topLeft.x(), avail.left() + avail.width() - size.width()));
+    topLeft.setY(qBound(avail.top(), topLeft.y(), avail.top() + avail.height() - size.height()));
     window->move(topLeft);
 }
