@@ -196,7 +196,14 @@ TfrmReportDesigner::TfrmReportDesigner(Report& report, QWidget* parent)
     loadPanel();
 }
 
-TfrmReportDesigner::~TfrmReportDesigner() = default;
+TfrmReportDesigner::~TfrmReportDesigner()
+{
+    // The scene and the panel's boxes outlive this object's own destructor: their last signals (the
+    // selection cleared as the scene goes, editing finished as a box loses its focus) must not reach
+    // a designer that is half gone.
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
+}
 
 void TfrmReportDesigner::showEvent(QShowEvent* event)
 {
