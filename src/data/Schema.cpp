@@ -204,7 +204,8 @@ QString createTableSql(const TableDef& t, const Dialect& d)
 
 QString createIndexSql(const IndexDef& i)
 {
-    return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)%5")
+    // IF NOT EXISTS: a migration may meet an index a newer program or a hand already made.
+    return QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)%5")
         .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), QLatin1String(i.name), QLatin1String(i.table),
              QLatin1String(i.columns), i.where ? QStringLiteral(" WHERE ") + QLatin1String(i.where) : QString());
 }

@@ -3,6 +3,7 @@
 #include "DataDm.h"
 #include "GridModel.h"
 #include "Messages.h"
+#include "Schema.h"
 #include "TestDb.h"
 
 #include <QAbstractItemModelTester>
@@ -90,6 +91,10 @@ void TestGridModel::initTestCase()
 void TestGridModel::init()
 {
     TestDb::resetData();
+    // The tied-codes fixture lifts the goods' unique code index; every other test has it back.
+    for (const IndexDef& i : schemaIndexes())
+        if (QLatin1String(i.name) == QLatin1String("ux_goods_code"))
+            TestDb::exec(Sql(createIndexSql(i)));
     m_msg = new ScriptedMessages;
     m_prev = setMessageService(m_msg);
 }
@@ -623,8 +628,11 @@ void TestGridModel::blocksHoldEveryRowOnce()
 namespace {
 
 // 300 goods whose codes tie in groups (13 codes, in two letter cases), with null specs and amounts.
+// The grid must page any statement whose keys tie (a report's rows do); goods codes are unique in the
+// schema, so the fixture drops that index for its test.
 void tiedGoods()
 {
+    TestDb::exec(Sql("DROP INDEX IF EXISTS ux_goods_code"));
     TestDb::exec(Sql("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 300) "
                      "INSERT INTO t_goods(F_Code, F_Name, F_Spec, F_begAmount, F_EnterPrice) "
                      "SELECT CASE WHEN x % 2 = 0 THEN 'c' ELSE 'C' END || (x % 13), 'g' || x, "

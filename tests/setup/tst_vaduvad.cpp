@@ -437,7 +437,7 @@ void TestVaduvad::upgradeToUniqueCodes()
     }
     r = vaduvad({QStringLiteral("--upgrade")});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-    QCOMPARE(scalar(m_db, "SELECT MAX(F_Version) FROM tarvo_schema"), qint64(2));
+    QCOMPARE(scalar(m_db, "SELECT MAX(F_Version) FROM tarvo_schema"), qint64(kSchemaVersion));
     // Now the program opens it, and a code in another letter case is refused by the index.
     Database db(m_db, m_dir.path(), QStringLiteral("tst-vaduvad-v2"));
     QVERIFY2(db.open(), qPrintable(db.lastError()));
