@@ -19,6 +19,7 @@
 // of the same run.
 // --shot writes a picture of the opened grid (footer, disabled rows in red).
 
+#include "BenchSupport.h"
 #include "AppStyle.h"
 #include "DataDm.h"
 #include "DataGrid.h"
@@ -39,12 +40,6 @@
 namespace {
 
 constexpr int kBlock = 256;
-
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v.at(v.size() / 2);
-}
 
 GridColumns listColumns()
 {
@@ -209,7 +204,7 @@ int main(int argc, char** argv)
                     break;
             }
             scrollSteps = int(steps.size());
-            scrollMedian << median(steps);
+            scrollMedian << Bench::median(steps);
             scrollMax << *std::max_element(steps.cbegin(), steps.cend());
         }
         if (run == 0) {
@@ -270,19 +265,19 @@ int main(int argc, char** argv)
                            + GridModel::withoutFinalOrderBy(list.text()) + QStringLiteral(") as t")));
         aggregate << t.nsecsElapsed() / 1e6;
     }
-    const double b = median(baseline);
+    const double b = Bench::median(baseline);
     std::printf("\n%-10s %12s %10s\n", "step", "median ms", "x base");
     auto line = [b](const char* name, double ms) { std::printf("%-10s %12.2f %10.1f\n", name, ms, b > 0 ? ms / b : 0); };
     line("baseline", b);
-    line("open", median(open));
-    line("totals", median(totals));
-    line("scroll max", median(scrollMax));
-    line("scroll med", median(scrollMedian));
-    line("last", median(last));
-    line("sort", median(sort));
-    line("count+sum", median(aggregate));
-    line("report", median(report));
-    line("bare all", median(bareAll));
+    line("open", Bench::median(open));
+    line("totals", Bench::median(totals));
+    line("scroll max", Bench::median(scrollMax));
+    line("scroll med", Bench::median(scrollMedian));
+    line("last", Bench::median(last));
+    line("sort", Bench::median(sort));
+    line("count+sum", Bench::median(aggregate));
+    line("report", Bench::median(report));
+    line("bare all", Bench::median(bareAll));
     dmData = nullptr;
     setMessageService(nullptr);
     return 0;

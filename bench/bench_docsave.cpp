@@ -7,6 +7,7 @@
 // PostgreSQL is reached through TARVO_TEST_PG ("host=… port=… user=… password=…").
 
 #include "AppState.h"
+#include "BenchSupport.h"
 #include "ConnectionSettings.h"
 #include "Database.h"
 #include "DatabaseSetup.h"
@@ -22,39 +23,6 @@
 #include <cstdio>
 
 namespace {
-
-ConnectionSettings pgSettings()
-{
-    ConnectionSettings s;
-    s.engine = Engine::Postgres;
-    s.server = QStringLiteral("127.0.0.1");
-    s.user = QStringLiteral("postgres");
-    for (const QString& part : qEnvironmentVariable("TARVO_TEST_PG").split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const qsizetype eq = part.indexOf(QLatin1Char('='));
-        const QString k = part.left(eq).toLower(), v = part.mid(eq + 1);
-        if (k == QLatin1String("host")) s.server = v;
-        else if (k == QLatin1String("port")) s.port = v.toInt();
-        else if (k == QLatin1String("user")) s.user = v;
-        else if (k == QLatin1String("password")) s.password = v;
-    }
-    s.database = QStringLiteral("tarvo_bench_doc_%1").arg(QCoreApplication::applicationPid());
-    return s;
-}
-
-void dropPg(const ConnectionSettings& s)
-{
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("bench-drop"));
-        db.setHostName(s.pgHost());
-        db.setPort(s.pgPort());
-        db.setUserName(s.user);
-        db.setPassword(s.password);
-        db.setDatabaseName(QStringLiteral("postgres"));
-        if (db.open())
-            QSqlQuery(db).exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(s.database));
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("bench-drop"));
-}
 
 double median(std::vector<double> v)
 {
@@ -83,7 +51,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "TARVO_TEST_PG is not set\n");
             return 2;
         }
-        s = pgSettings();
+        s = Bench::pgSettings(QStringLiteral("tarvo_bench_doc_%1").arg(QCoreApplication::applicationPid()));
     } else {
         s.engine = Engine::Sqlite;
         s.database = QStringLiteral("bench.db");
@@ -201,6 +169,6 @@ int main(int argc, char** argv)
         }
     }
     if (pg)
-        dropPg(s);
+        Bench::dropPg(s);
     return rc;
 }

@@ -9,6 +9,7 @@
 // PostgreSQL is reached through TARVO_TEST_PG ("host=… port=… user=… password=…").
 
 #include "AppState.h"
+#include "BenchSupport.h"
 #include "ConnectionSettings.h"
 #include "DataDm.h"
 #include "DataGrid.h"
@@ -34,39 +35,6 @@
 #include <functional>
 
 namespace {
-
-ConnectionSettings pgSettings()
-{
-    ConnectionSettings s;
-    s.engine = Engine::Postgres;
-    s.server = QStringLiteral("127.0.0.1");
-    s.user = QStringLiteral("postgres");
-    for (const QString& part : qEnvironmentVariable("TARVO_TEST_PG").split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const qsizetype eq = part.indexOf(QLatin1Char('='));
-        const QString k = part.left(eq).toLower(), v = part.mid(eq + 1);
-        if (k == QLatin1String("host")) s.server = v;
-        else if (k == QLatin1String("port")) s.port = v.toInt();
-        else if (k == QLatin1String("user")) s.user = v;
-        else if (k == QLatin1String("password")) s.password = v;
-    }
-    s.database = QStringLiteral("tarvo_bench_%1").arg(QCoreApplication::applicationPid());
-    return s;
-}
-
-void dropPg(const ConnectionSettings& s)
-{
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("bench-drop"));
-        db.setHostName(s.pgHost());
-        db.setPort(s.pgPort());
-        db.setUserName(s.user);
-        db.setPassword(s.password);
-        db.setDatabaseName(QStringLiteral("postgres"));
-        if (db.open())
-            QSqlQuery(db).exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(s.database));
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("bench-drop"));
-}
 
 // 50,000 goods in 10 top-level categories of 10 subcategories each; codes "SP" + 6 digits.
 bool fill(Database& db, int goods)
@@ -103,31 +71,12 @@ bool fill(Database& db, int goods)
     return t.commit();
 }
 
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v.at(v.size() / 2);
-}
-
 QString spread(const QList<double>& v)
 {
     if (v.isEmpty())
         return QString();
     return QStringLiteral("%1–%2").arg(*std::min_element(v.cbegin(), v.cend()), 0, 'f', 1)
         .arg(*std::max_element(v.cbegin(), v.cend()), 0, 'f', 1);
-}
-
-// Median milliseconds of `rounds` runs of fn.
-double timeIt(int rounds, const std::function<void()>& fn)
-{
-    QList<double> ms;
-    for (int r = 0; r < rounds; ++r) {
-        QElapsedTimer t;
-        t.start();
-        fn();
-        ms << t.nsecsElapsed() / 1e6;
-    }
-    return median(ms);
 }
 
 } // namespace
@@ -152,7 +101,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "TARVO_TEST_PG is not set\n");
             return 2;
         }
-        s = pgSettings();
+        s = Bench::pgSettings(QStringLiteral("tarvo_bench_%1").arg(QCoreApplication::applicationPid()));
     } else {
         s.engine = Engine::Sqlite;
         s.database = QStringLiteral("bench.db");
@@ -241,7 +190,7 @@ int main(int argc, char** argv)
                 pm << t.nsecsElapsed() / 1e6;
                 QApplication::processEvents(); // the counts arrive
             }
-            const double b = median(bm), l = median(lm), p = median(pm);
+            const double b = Bench::median(bm), l = Bench::median(lm), p = Bench::median(pm);
             baseAll << b;
             listAll << l;
             pickAll << p;
@@ -251,12 +200,12 @@ int main(int argc, char** argv)
             if (list.recordCount() != picker.DBGridEh1->recordCount())
                 rc = 1; // both show the same goods (no goods was added to the exclusion list)
         }
-        const double base = median(baseAll);
+        const double base = Bench::median(baseAll);
         std::printf("\nmedian keystroke: list %.2f ms (%.1fx baseline %.2f ms), picker %.2f ms (%.1fx baseline)\n",
-                    median(listAll), median(listAll) / base, base, median(pickAll), median(pickAll) / base);
+                    Bench::median(listAll), Bench::median(listAll) / base, base, Bench::median(pickAll), Bench::median(pickAll) / base);
     }
     if (pg && !args.contains(QStringLiteral("--keep")))
-        dropPg(s);
+        Bench::dropPg(s);
     else if (pg)
         std::printf("kept database %s\n", qPrintable(s.database));
     return rc;

@@ -6,6 +6,7 @@
 //   bench_import [--engine sqlite|postgres] [--goods N] [--rounds R]
 // PostgreSQL is reached through TARVO_TEST_PG ("host=… port=… user=… password=…").
 
+#include "BenchSupport.h"
 #include "ConnectionSettings.h"
 #include "Database.h"
 #include "Dialect.h"
@@ -28,24 +29,6 @@
 #include <functional>
 
 namespace {
-
-ConnectionSettings pgSettings()
-{
-    ConnectionSettings s;
-    s.engine = Engine::Postgres;
-    s.server = QStringLiteral("127.0.0.1");
-    s.user = QStringLiteral("postgres");
-    for (const QString& part : qEnvironmentVariable("TARVO_TEST_PG").split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const qsizetype eq = part.indexOf(QLatin1Char('='));
-        const QString k = part.left(eq).toLower(), v = part.mid(eq + 1);
-        if (k == QLatin1String("host")) s.server = v;
-        else if (k == QLatin1String("port")) s.port = v.toInt();
-        else if (k == QLatin1String("user")) s.user = v;
-        else if (k == QLatin1String("password")) s.password = v;
-    }
-    s.database = QStringLiteral("tarvo_bench_import_%1").arg(QCoreApplication::applicationPid());
-    return s;
-}
 
 const char* kHeaders[] = {"货品编码", "货品名称", "货品类型", "商品规格", "计量单位",
                           "货品条码", "参考售价", "销售单价", "默认仓库", "备注"};
@@ -86,12 +69,6 @@ double timeIt(const std::function<bool()>& f, bool* ok)
     return t.nsecsElapsed() / 1e6;
 }
 
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v.at(v.size() / 2);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -109,7 +86,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     ConnectionSettings s;
     if (pg) {
-        s = pgSettings();
+        s = Bench::pgSettings(QStringLiteral("tarvo_bench_import_%1").arg(QCoreApplication::applicationPid()));
     } else {
         s.engine = Engine::Sqlite;
         s.database = QStringLiteral("bench.db");
@@ -219,7 +196,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "a step failed: %s\n", qPrintable(error));
         return 1;
     }
-    const double b = median(bare), one = median(single), imp = median(import);
+    const double b = Bench::median(bare), one = Bench::median(single), imp = Bench::median(import);
     std::printf("bare insert, many rows per statement:             %8.0f ms\n", b);
     std::printf("bare insert, one row per statement:              %8.0f ms\n", one);
     std::printf("import from .xlsx (read, map, check, insert):    %8.0f ms  = %.2f x the faster bare insert (goal <= 2)\n",

@@ -2,6 +2,7 @@
 // the same rows painted as plain text lines with QPainter on a QPdfWriter, without the engine.
 //   bench_report_pdf [rows] [runs]
 
+#include "BenchSupport.h"
 #include "Report.h"
 #include "ReportLayouts.h"
 #include "ReportPainter.h"
@@ -97,12 +98,6 @@ int plainLines(const MemoryDataSet& data, const QString& path)
     return pages;
 }
 
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.at(v.size() / 2);
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -144,12 +139,12 @@ int main(int argc, char* argv[])
         baseCpu << double(std::clock() - cpu) * 1000 / CLOCKS_PER_SEC;
         baseBytes = QFileInfo(plain).size();
     }
-    const double engine = median(engineMs), base = median(baseMs);
+    const double engine = Bench::median(engineMs), base = Bench::median(baseMs);
     std::printf("rows %d, runs %d (median)\n", rows, runs);
     std::printf("engine:   %8.1f ms wall, %8.1f ms cpu (layout %.1f ms wall)  %d pages  %lld bytes\n", engine,
-                median(engineCpu), median(layoutMs), pages, engineBytes);
+                Bench::median(engineCpu), Bench::median(layoutMs), pages, engineBytes);
     std::printf("baseline: %8.1f ms wall, %8.1f ms cpu (plain text lines)     %d pages  %lld bytes\n", base,
-                median(baseCpu), basePages, baseBytes);
-    std::printf("ratio engine/baseline: %.2f wall, %.2f cpu\n", engine / base, median(engineCpu) / median(baseCpu));
+                Bench::median(baseCpu), basePages, baseBytes);
+    std::printf("ratio engine/baseline: %.2f wall, %.2f cpu\n", engine / base, Bench::median(engineCpu) / Bench::median(baseCpu));
     return 0;
 }

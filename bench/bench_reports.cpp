@@ -7,6 +7,7 @@
 //   bench_reports --engine postgres --database NAME [--rounds R]   (server from TARVO_TEST_PG)
 // The database is made beforehand by VAduvad --demo (bench/bench_reports.sh does both engines).
 
+#include "BenchSupport.h"
 #include "ConnectionSettings.h"
 #include "DataDm.h"
 #include "ReportCatalogue.h"
@@ -21,24 +22,6 @@
 #include <functional>
 
 namespace {
-
-ConnectionSettings pgSettings(const QString& database)
-{
-    ConnectionSettings s;
-    s.engine = Engine::Postgres;
-    s.server = QStringLiteral("127.0.0.1");
-    s.user = QStringLiteral("postgres");
-    for (const QString& part : qEnvironmentVariable("TARVO_TEST_PG").split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const qsizetype eq = part.indexOf(QLatin1Char('='));
-        const QString k = part.left(eq).toLower(), v = part.mid(eq + 1);
-        if (k == QLatin1String("host")) s.server = v;
-        else if (k == QLatin1String("port")) s.port = v.toInt();
-        else if (k == QLatin1String("user")) s.user = v;
-        else if (k == QLatin1String("password")) s.password = v;
-    }
-    s.database = database;
-    return s;
-}
 
 // Median seconds of `rounds` runs (after one warm-up run).
 double timed(int rounds, const std::function<bool()>& run)
@@ -74,7 +57,7 @@ int main(int argc, char** argv)
     const int rounds = std::max(1, p.value(roundsOpt).toInt());
     ConnectionSettings s;
     if (p.value(engineOpt) == QLatin1String("postgres")) {
-        s = pgSettings(p.value(dbOpt));
+        s = Bench::pgSettings(p.value(dbOpt));
     } else {
         s.engine = Engine::Sqlite;
         s.database = QFileInfo(p.value(dbOpt)).absoluteFilePath();
