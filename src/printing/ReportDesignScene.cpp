@@ -72,6 +72,7 @@ void DesignScene::rebuild()
     m_rebuilding = true;
     clear();
     m_bands.clear();
+    m_stale = false;
     const ReportPageSetup& page = m_layout->page;
     const double pageWidth = page.pageSize().width() * m_k;
     const double width = std::max(10.0, page.printableWidth()) * m_k;
@@ -243,7 +244,9 @@ void DesignScene::commitObjectGeometry()
             m_layout->bands[m.toBand].objects << o;
             placed << DesignRef{m.toBand, int(m_layout->bands.at(m.toBand).objects.size()) - 1};
         }
-        // Items are replaced outside the mouse event that is still on its way.
+        // Items are replaced outside the mouse event that is still on its way; until then they
+        // stand for indexes that moved.
+        m_stale = true;
         QTimer::singleShot(0, this, [this, placed] {
             rebuild();
             m_rebuilding = true;
@@ -443,6 +446,8 @@ int DesignObjectItem::handleAt(const QPointF& p) const
 
 void DesignObjectItem::paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*)
 {
+    if (m_scene->itemsStale())
+        return;
     const ReportObject& o = object();
     const QRectF r(QPointF(0, 0), m_size);
     p->setRenderHint(QPainter::Antialiasing, true);
@@ -496,6 +501,10 @@ void DesignObjectItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event)
 
 void DesignObjectItem::mousePressEvent(QGraphicsSceneMouseEvent* event)
 {
+    if (m_scene->itemsStale()) {
+        event->ignore();
+        return;
+    }
     m_handle = event->button() == Qt::LeftButton ? handleAt(event->pos()) : 0;
     if (m_handle) {
         m_startRect = objectRect();

@@ -31,6 +31,9 @@ public:
     DesignScene(ReportTemplate* layout, double pixelsPerMm, QObject* parent = nullptr);
 
     ReportTemplate* layout() const { return m_layout; }
+    // True from the moment objects moved between bands until the items are built anew: their
+    // band and object indexes no longer name what they drew, so they neither paint nor edit.
+    bool itemsStale() const { return m_stale; }
     double pixelsPerMm() const { return m_k; }
     static double snap(double mm) { return std::round(mm * 2) / 2; }
 
@@ -69,6 +72,7 @@ private:
     int m_currentBand = -1;
     QList<DesignBandItem*> m_bands;
     bool m_rebuilding = false;
+    bool m_stale = false;
 };
 
 class DesignBandItem : public QGraphicsItem
