@@ -93,7 +93,7 @@ TFrmDataBack::TFrmDataBack(QWidget* parent)
     const int mode = appState().AutoBackupMode;
     if (QAbstractButton* b = m_modes->button(mode >= 0 && mode <= 3 ? mode : 0))
         b->setChecked(true);
-    edtBackPath->setText(dmData ? dmData->QueryString(Sql(QStringLiteral("select F_BakPath from sysInfo"))) : QString());
+    edtBackPath->setText(dmData ? dmData->BackupFolder() : QString());
 
     connect(SpeedButton1, &QToolButton::clicked, this, &TFrmDataBack::SpeedButton1Click);
     connect(Button1, &QPushButton::clicked, this, &TFrmDataBack::Button1Click);
@@ -137,7 +137,7 @@ void TFrmDataBack::Button1Click()
     s.AutoBackupMode = std::max(0, m_modes->checkedId());
     if (s.ConfigIni)
         s.ConfigIni->writeInteger(QStringLiteral("config"), QStringLiteral("ibak"), s.AutoBackupMode);
-    if (!dmData->ExecSql(Sql(QStringLiteral("update sysInfo set F_bakPath = ?"), {edtBackPath->text()})))
+    if (!dmData->SetBackupFolder(edtBackPath->text()))
         return; // reported
     ShowMess(DataBackText::SettingsSaved, MessInfo);
 }

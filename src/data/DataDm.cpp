@@ -234,6 +234,16 @@ bool TdmData::HasLimit(const QString& code)
                         {appState().CurPartCode, code})) > 0;
 }
 
+QString TdmData::BackupFolder()
+{
+    return QueryString(Sql(QStringLiteral("select F_BakPath from sysInfo")));
+}
+
+bool TdmData::SetBackupFolder(const QString& folder)
+{
+    return ExecSql(Sql(QStringLiteral("update sysInfo set F_BakPath = ?"), {folder}));
+}
+
 QString TdmData::AutoBackupFile()
 {
     bool read = false;

@@ -58,6 +58,10 @@ public:
     // The automatic backup: once a day into the configured folder. True when today's file exists
     // afterwards (made now or earlier). A failure is shown with its reason.
     bool BackupDatabase();
+    // The backup folder kept for every workstation (sysInfo); a failed read or write is reported
+    // with the common text (empty text, false).
+    QString BackupFolder();
+    bool SetBackupFolder(const QString& folder);
     // The same at start-up without holding up the window: the folder question is asked now, the
     // copy runs on a worker thread and a child program (pg_dump) is stopped after timeoutMs. A
     // failure is shown with its reason when the copy ends; backgroundBackupFinished follows.
