@@ -1,0 +1,22 @@
+#pragma once
+
+#include "DocumentStore.h"
+
+#include <QString>
+#include <optional>
+
+class DocumentLineReceiver;
+class QWidget;
+
+// The dialogs the sales-out and returns editors open while editing.
+
+// The return picker: the sales outs of clients whose name contains `client` (and whose source
+// number contains `oldCode`), their lines offered one by one (单选) or as a whole document (整单);
+// each chosen line goes to the receiver. Modal; returns when the picker closes.
+void PickReturnLines(QWidget* parent, const QString& client, const QString& oldCode, DocumentLineReceiver& receiver);
+
+// The invoice dialog ("发票开票") for the document with this code and client, preset with the
+// current invoice data (an invalid date: today). The entered data on 确定; nullopt on 取消. mode is
+// DocSalesOut or DocSalesReturn: the kind of the calling editor.
+std::optional<InvoiceInfo> AskInvoice(QWidget* parent, int mode, const QString& code, const QString& client,
+                                      const InvoiceInfo& current);

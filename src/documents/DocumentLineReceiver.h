@@ -1,0 +1,16 @@
+#pragma once
+
+#include "DocumentStore.h"
+
+#include <QString>
+
+// The document editor a line picker appends whole document lines to: the return picker takes
+// sales-out lines into a return, the order picker order lines into a sales out. The editor computes
+// the line amount, posts the line and shows it.
+class DocumentLineReceiver
+{
+public:
+    virtual ~DocumentLineReceiver() = default;
+    virtual QString currentDocCode() const = 0; // the code of the document being edited
+    virtual void appendDocumentLine(const DocumentLine& line) = 0;
+};
