@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "AppState.h"
+#include "DocumentCommands.h"
 #include "MainTasks.h"
 #include "MasterCommands.h"
 #include "Messages.h"
@@ -57,8 +58,8 @@ const QList<CommandDef>& CommandTable()
         {"Action204", "基本资料", "选项...",          "204", H::Modal,     OpenCodeLists}, // TFrmCodeMan
         {"Action205", "基本资料", "货品类别设置",     "205", H::Modal,     OpenCategoryTree}, // TFrmTreeCodeMan, SetMode 1
         {"Action301", "业务管理", "销售订单管理",     "301", H::Child,     NotOpenYet}, // TFrmOutXiaoshouDdGl
-        {"Action302", "业务管理", "销售出货管理",     "302", H::Child,     NotOpenYet}, // TfrmOutXiaoshouDeptGl
-        {"Action303", "业务管理", "销售退货管理",     "303", H::Child,     NotOpenYet}, // TFrmInXiaoshouDeptGl
+        {"Action302", "业务管理", "销售出货管理",     "302", H::Child,     OpenSalesOut}, // TfrmOutXiaoshouDeptGl
+        {"Action303", "业务管理", "销售退货管理",     "303", H::Child,     OpenSalesReturn}, // TFrmInXiaoshouDeptGl
         {"Action304", "业务管理", "客户预付管理",     "304", H::Child,     NotOpenYet}, // TfrmCltYFKGl
         {"Action305", "业务管理", "销售收款管理",     "305", H::Child,     NotOpenYet}, // TfrmSKxiaoshouDeptGl
         {"Action306", "业务管理", "销售订单查询",     "306", H::Child,     NotOpenYet}, // TFrmOutXiaoshouDdCx

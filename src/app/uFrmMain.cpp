@@ -4,6 +4,7 @@
 #include "AppState.h"
 #include "CompanySettings.h"
 #include "Commands.h"
+#include "DocumentCommands.h"
 #include "MainTasks.h"
 #include "Messages.h"
 #include "Permissions.h"
@@ -42,6 +43,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent)
     m_mdi->setBackground(QColor(0x6F, 0x8F, 0xB5));
     setCentralWidget(m_mdi);
     buildActions();
+    RegisterDocumentEditors(); // the report windows open documents in them
     buildMenus();
     buildStatusBar();
 

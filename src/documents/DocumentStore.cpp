@@ -180,12 +180,22 @@ QList<DocumentHeader> DocumentStore::headers(const Sql& query, bool* ok)
     return list;
 }
 
+Sql DocumentStore::dayListQuery(const QDate& day) const
+{
+    return Sql(QStringLiteral("select * from ") + m_kind.headerTable + QStringLiteral(" where ") + m_kind.dayCondition +
+                   QStringLiteral(" and F_date = ? order by F_Code"),
+               {day});
+}
+
+Sql DocumentStore::linesQuery(const QString& code) const
+{
+    return Sql(QStringLiteral("select * from ") + m_kind.lineTable + QStringLiteral(" where F_Code = ? order by F_ID"),
+               {code.trimmed()});
+}
+
 QList<DocumentHeader> DocumentStore::dayList(const QDate& day, bool* ok)
 {
-    return headers(Sql(QStringLiteral("select * from ") + m_kind.headerTable + QStringLiteral(" where ") +
-                           m_kind.dayCondition + QStringLiteral(" and F_date = ? order by F_Code"),
-                       {day}),
-                   ok);
+    return headers(dayListQuery(day), ok);
 }
 
 QList<DocumentHeader> DocumentStore::periodList(const QDate& from, const QDate& to, bool* ok)
@@ -211,10 +221,7 @@ std::optional<Document> DocumentStore::loadWhere(const Sql& where)
     Document doc;
     doc.header = headerFrom(q.record());
     if (m_kind.hasLines()) {
-        if (!m_db.query(Sql(QStringLiteral("select * from ") + m_kind.lineTable +
-                                QStringLiteral(" where F_Code = ? order by F_ID"),
-                            {doc.header.code}),
-                        q)) {
+        if (!m_db.query(linesQuery(doc.header.code), q)) {
             m_error = m_db.lastError();
             return std::nullopt;
         }

@@ -2,6 +2,7 @@
 
 #include "DocumentKinds.h"
 #include "Money.h"
+#include "Sql.h"
 
 #include <QDate>
 #include <QList>
@@ -9,7 +10,6 @@
 #include <optional>
 
 class Database;
-class Sql;
 
 // One line of a document. Goods lines use the goods fields; a receipt line names the sales-out
 // document it settles (cgdCode) and the amount received (total).
@@ -125,6 +125,9 @@ public:
 
     // The headers made on this day (F_date), by code; *ok false on a database failure.
     QList<DocumentHeader> dayList(const QDate& day, bool* ok = nullptr);
+    // The statements behind dayList and the lines of load: every column, for printing.
+    Sql dayListQuery(const QDate& day) const;
+    Sql linesQuery(const QString& code) const;
     // The headers whose document date (F_MakeDate) lies in [from, to], by code.
     QList<DocumentHeader> periodList(const QDate& from, const QDate& to, bool* ok = nullptr);
     // One document with its lines (in the order they were written); nullopt when there is none or

@@ -47,26 +47,36 @@ Money GoodsLineAdder::priceFor(const QString& goodsCode, int docMode, const QStr
     return Money();
 }
 
-bool GoodsLineAdder::addLine(const QString& goodsCode, int docMode, GoodsLineReceiver& receiver)
+std::optional<GoodsLine> GoodsLineAdder::lineFor(const QString& goodsCode, int docMode, const QString& client,
+                                                 const QString& docCode, bool* failed)
 {
     QSqlQuery q;
-    if (!m_dm.OpenQuery(Sql(QStringLiteral("select F_Code, F_Name, F_Type, F_Spec, F_Unit from t_goods where F_Code = ?"),
-                            {goodsCode}),
-                        q) ||
-        !q.next())
-        return false;
+    const bool ok = m_dm.OpenQuery(
+        Sql(QStringLiteral("select F_Code, F_Name, F_Type, F_Spec, F_Unit from t_goods where F_Code = ?"), {goodsCode}), q);
+    if (failed)
+        *failed = !ok;
+    if (!ok || !q.next())
+        return std::nullopt;
     GoodsLine line;
     line.goodCode = q.value(0).toString();
     line.goodName = q.value(1).toString();
     line.type = q.value(2).toString();
     line.specs = q.value(3).toString();
     line.unit = q.value(4).toString();
-    line.price = priceFor(line.goodCode, docMode, receiver.clientText().trimmed());
-    line.docCode = receiver.currentDocCode();
+    line.price = priceFor(line.goodCode, docMode, client.trimmed());
+    line.docCode = docCode;
     line.rate = 1;
-    receiver.appendGoodsLine(line);
+    return line;
+}
+
+bool GoodsLineAdder::addLine(const QString& goodsCode, int docMode, GoodsLineReceiver& receiver)
+{
+    const std::optional<GoodsLine> line = lineFor(goodsCode, docMode, receiver.clientText(), receiver.currentDocCode());
+    if (!line)
+        return false;
+    receiver.appendGoodsLine(*line);
     // Only hides the goods from this picker's list: a failure here changes nothing that matters.
-    m_dm.db().exec(Sql(QStringLiteral("insert into tempCode(F_code) values(?)"), {line.goodCode}));
+    m_dm.db().exec(Sql(QStringLiteral("insert into tempCode(F_code) values(?)"), {line->goodCode}));
     return true;
 }
 

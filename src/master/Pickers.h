@@ -5,6 +5,7 @@
 #include "Sql.h"
 
 #include <QString>
+#include <optional>
 
 class Database;
 class Dialect;
@@ -64,6 +65,10 @@ public:
     // Builds the line for the goods with this code, priced for the document kind, hands it to the
     // receiver and puts the code on the exclusion list. False when the goods does not exist.
     bool addLine(const QString& goodsCode, int docMode, GoodsLineReceiver& receiver);
+    // The line a typed goods code makes in a document of this kind for this client: goods fields,
+    // price, factor 1. nullopt when there is no such goods (or the look-up failed: *failed, shown).
+    std::optional<GoodsLine> lineFor(const QString& goodsCode, int docMode, const QString& client,
+                                     const QString& docCode, bool* failed = nullptr);
     // The price a new line of this kind gets: the last sale (or return) price, or the last order
     // price, by the data module's rules, as the kind table says.
     Money priceFor(const QString& goodsCode, int docMode, const QString& client);

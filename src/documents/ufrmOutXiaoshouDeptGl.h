@@ -1,0 +1,14 @@
+#pragma once
+
+#include "DocumentEditorWindow.h"
+
+// 销售出库管理: the sales-out documents. Beyond the editor it has 销售订单 (taking the open lines
+// of a client's orders, F11) and 销售开票.
+class TfrmOutXiaoshouDeptGl : public DocumentEditorWindow
+{
+    Q_OBJECT
+public:
+    explicit TfrmOutXiaoshouDeptGl(QWidget* parent = nullptr);
+
+    QAction* actXsd; // 销售订单
+};
