@@ -4,15 +4,10 @@
 #include "DataDm.h"
 #include "DataGrid.h"
 #include "DocumentDialogs.h"
-#include "DocumentPrint.h"
 #include "KeyPreview.h"
 #include "Messages.h"
-#include "MoneyInWords.h"
-#include "Report.h"
-#include "ReportUi.h"
 #include "UiServices.h"
 #include "uDlgCltXz.h"
-#include "uDlgGoodXz.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -39,19 +34,6 @@ const QDate kEarliestShown(1901, 8, 14);
 
 constexpr quint32 InBrowsing = 1u << DocumentEditorWindow::Browsing;
 constexpr quint32 InEditing = 1u << DocumentEditorWindow::Editing;
-
-// Fields of the line rows the grid holds, shown or not.
-const QStringList kLineFields = {
-    QStringLiteral("F_ID"),     QStringLiteral("F_Code"),   QStringLiteral("F_GoodCode"), QStringLiteral("F_GoodName"),
-    QStringLiteral("F_Type"),   QStringLiteral("F_Spec"),   QStringLiteral("F_Unit"),     QStringLiteral("F_Amount"),
-    QStringLiteral("F_Price"),  QStringLiteral("F_Rate"),   QStringLiteral("F_TotalPrice"), QStringLiteral("F_JHcode"),
-    QStringLiteral("F_OldCode"), QStringLiteral("F_Mem")};
-
-QVariantList lineRow(const DocumentLine& l, const QString& code)
-{
-    return {l.id > 0 ? QVariant(l.id) : QVariant(), code, l.goodCode, l.goodName, l.type, l.spec, l.unit, l.amount,
-            QVariant::fromValue(l.price), l.rate, QVariant::fromValue(l.total), l.jhCode, l.oldCode, l.mem};
-}
 
 bool shownDate(const QDate& d)
 {
@@ -277,51 +259,6 @@ void DocumentEditorWindow::buildHeader(QHBoxLayout* lineButtons)
         grid->setColumnStretch(c, 1);
 }
 
-void DocumentEditorWindow::buildGrid()
-{
-    DBGridEh1 = new DataGrid(this);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
-    auto col = [](const char* field, const QString& caption, int width, GridValueType type = GridValueType::Text) {
-        GridColumn c(QLatin1String(field), caption, width);
-        c.valueType = type;
-        return c;
-    };
-    GridColumn code = col("F_GoodCode", QStringLiteral("货品编号"), 100);
-    code.footerType = FooterType::Text;
-    code.footerValue = QStringLiteral("合    计");
-    GridColumn amount = col("F_Amount", QStringLiteral("数量"), 80, GridValueType::Quantity);
-    amount.footerType = FooterType::Sum;
-    GridColumn price = col("F_Price", QStringLiteral("单价"), 90, GridValueType::Money);
-    GridColumn rate = col("F_Rate", QStringLiteral("折扣"), 60, GridValueType::Quantity);
-    GridColumn total = col("F_TotalPrice", QStringLiteral("金额"), 110, GridValueType::Money);
-    total.footerType = FooterType::Sum;
-    for (GridColumn* c : {&amount, &price, &rate, &total})
-        c->alignment = right;
-    GridColumns columns{code,
-                        col("F_GoodName", QStringLiteral("货品名称"), 150),
-                        col("F_Type", QStringLiteral("类型"), 90),
-                        col("F_Spec", QStringLiteral("规格"), 80),
-                        col("F_Unit", QStringLiteral("单位"), 50),
-                        amount,
-                        price,
-                        rate,
-                        total};
-    if (kind().linesCarryOrderCode)
-        columns << col("F_JHcode", QStringLiteral("计划单号"), 110);
-    columns << col("F_Mem", QStringLiteral("备注"), 120);
-    DBGridEh1->setColumns(columns);
-    DBGridEh1->setRowSelect(false);
-    DBGridEh1->setEnterMovesToNextColumn(false);
-    DBGridEh1->setRows(kLineFields);
-    // A line of a negative quantity in red on the button face.
-    DBGridEh1->setRowColors([this](int row) -> DataGrid::RowColors {
-        if (DBGridEh1->gridModel()->value(row, QStringLiteral("F_Amount")).toDouble() < 0)
-            return {Qt::red, palette().color(QPalette::Button)};
-        return {};
-    });
-}
-
 QAction* DocumentEditorWindow::addLineCommand(const QString& name, const QString& caption, const QKeySequence& key)
 {
     auto* a = new QAction(caption, this);
@@ -446,21 +383,6 @@ void DocumentEditorWindow::SetBrowseMode(bool browsing)
     makeGridEditable(!browsing);
 }
 
-void DocumentEditorWindow::makeGridEditable(bool editable)
-{
-    // The goods code and the columns from the quantity on take input; the goods fields are read.
-    GridModel* m = DBGridEh1->gridModel();
-    for (int c = 0; c < m->columnCount(); ++c) {
-        const QString f = m->columns().at(c).fieldName;
-        const bool typed = f == QLatin1String("F_GoodCode") || f == QLatin1String("F_Amount") ||
-                           f == QLatin1String("F_Price") || f == QLatin1String("F_Rate") ||
-                           f == QLatin1String("F_JHcode") || f == QLatin1String("F_Mem");
-        DBGridEh1->setColumnReadOnly(c, !typed);
-    }
-    DBGridEh1->setCellButton(DBGridEh1->columnOfField(QStringLiteral("F_GoodName")), editable);
-    DBGridEh1->setEditable(editable);
-}
-
 QDate DocumentEditorWindow::listDay() const
 {
     return dtpXzDate->date();
@@ -579,42 +501,6 @@ void DocumentEditorWindow::ShowInvoiceInfo(bool invoiced)
         edtKPcode->clear();
     }
     Action1->setText(invoiced ? QStringLiteral("取消开票") : QStringLiteral("销售开票"));
-}
-
-void DocumentEditorWindow::setLines(const QList<DocumentLine>& lines)
-{
-    QList<QVariantList> rows;
-    Money total;
-    for (const DocumentLine& l : lines) {
-        rows << lineRow(l, m_currentCode);
-        total += l.total;
-    }
-    DBGridEh1->setRows(kLineFields, rows);
-    m_currentTotal = total;
-}
-
-QList<DocumentLine> DocumentEditorWindow::collectLines() const
-{
-    QList<DocumentLine> lines;
-    for (const QVariantMap& r : DBGridEh1->gridModel()->allRows()) {
-        auto v = [&r](const char* f) { return r.value(QLatin1String(f)); };
-        DocumentLine l;
-        l.id = v("F_ID").isNull() ? -1 : v("F_ID").toLongLong();
-        l.goodCode = v("F_GoodCode").toString();
-        l.goodName = v("F_GoodName").toString();
-        l.type = v("F_Type").toString();
-        l.spec = v("F_Spec").toString();
-        l.unit = v("F_Unit").toString();
-        l.amount = v("F_Amount").toDouble();
-        l.price = Money::fromVariant(v("F_Price"));
-        l.rate = v("F_Rate").isNull() ? 1.0 : v("F_Rate").toDouble();
-        l.total = Money::fromVariant(v("F_TotalPrice"));
-        l.jhCode = v("F_JHcode").toString();
-        l.oldCode = v("F_OldCode").toString();
-        l.mem = v("F_Mem").toString();
-        lines << l;
-    }
-    return lines;
 }
 
 Document DocumentEditorWindow::collectDocument() const
@@ -799,28 +685,6 @@ void DocumentEditorWindow::page(int step)
     ShowDocument(true);
 }
 
-void DocumentEditorWindow::actAddClick()
-{
-    if (refuseIfChecked())
-        return;
-    const int row = DBGridEh1->gridModel()->appendRow({{QStringLiteral("F_Code"), m_currentCode}});
-    DBGridEh1->setCurrentCell(row, 0);
-    DBGridEh1->setFocus();
-}
-
-void DocumentEditorWindow::actDelClick()
-{
-    if (refuseIfChecked())
-        return;
-    const int row = DBGridEh1->currentRow();
-    if (row < 0 || DBGridEh1->gridModel()->rowCount() == 0)
-        return;
-    const QString name = DBGridEh1->gridModel()->value(row, QStringLiteral("F_GoodName")).toString();
-    if (ShowMess(DocText::DeleteGoodsLine(name), MessQuestion) != AnswerYes)
-        return;
-    DBGridEh1->gridModel()->removeRows(row, 1);
-}
-
 bool DocumentEditorWindow::refuseIfChecked()
 {
     if (!m_checked)
@@ -868,179 +732,6 @@ void DocumentEditorWindow::pickClient()
     const QString chosen = dlg.PickClient(cbeClient->text());
     if (!chosen.trimmed().isEmpty())
         cbeClient->setText(chosen);
-}
-
-void DocumentEditorWindow::pickGoods()
-{
-    if (isBrowsing() || kind().docMode == 0)
-        return;
-    TDlgGoodXz dlg(this);
-    dlg.DocMode = kind().docMode;
-    dlg.AddGoodsLines(*this);
-}
-
-// --- lines -------------------------------------------------------------------------------------
-
-QString DocumentEditorWindow::clientText() const
-{
-    return cbeClient->text().trimmed();
-}
-
-QString DocumentEditorWindow::currentDocCode() const
-{
-    return m_currentCode;
-}
-
-int DocumentEditorWindow::nextLineRow()
-{
-    // An empty line at the end (增行, or the Enter flow's new line) takes the line.
-    GridModel* m = DBGridEh1->gridModel();
-    const int last = m->rowCount() - 1;
-    if (last >= 0 && m->value(last, QStringLiteral("F_GoodCode")).toString().trimmed().isEmpty())
-        return last;
-    return m->appendRow();
-}
-
-void DocumentEditorWindow::appendGoodsLine(const GoodsLine& g)
-{
-    DocumentLine l;
-    l.goodCode = g.goodCode;
-    l.goodName = g.goodName;
-    l.type = g.type;
-    l.spec = g.specs;
-    l.unit = g.unit;
-    l.price = g.price;
-    l.rate = g.rate;
-    appendDocumentLine(l);
-}
-
-void DocumentEditorWindow::appendDocumentLine(const DocumentLine& line)
-{
-    DocumentLine l = line;
-    l.id = -1;
-    l.total = LineAmount(l.amount, l.price, l.rate);
-    const QVariantList values = lineRow(l, m_currentCode);
-    GridModel* m = DBGridEh1->gridModel();
-    const int row = nextLineRow();
-    for (int i = 1; i < kLineFields.size(); ++i)
-        m->setValue(row, kLineFields.at(i), values.at(i));
-    DBGridEh1->setCurrentRow(row);
-}
-
-void DocumentEditorWindow::lineValueChanged(int row, const QString& field)
-{
-    const QString f = field.toLower();
-    if (f != QLatin1String("f_amount") && f != QLatin1String("f_price") && f != QLatin1String("f_rate"))
-        return;
-    GridModel* m = DBGridEh1->gridModel();
-    const QVariant rate = m->value(row, QStringLiteral("F_Rate"));
-    m->setValue(row, QStringLiteral("F_TotalPrice"),
-                QVariant::fromValue(LineAmount(m->value(row, QStringLiteral("F_Amount")).toDouble(),
-                                               Money::fromVariant(m->value(row, QStringLiteral("F_Price"))),
-                                               rate.isNull() ? 1.0 : rate.toDouble())));
-}
-
-void DocumentEditorWindow::gridEnter(int row, int column)
-{
-    if (isBrowsing() || row < 0)
-        return;
-    GridModel* m = DBGridEh1->gridModel();
-    const QString code = m->value(row, QStringLiteral("F_GoodCode")).toString().trimmed();
-    if (code.isEmpty())
-        return;
-    const int codeColumn = DBGridEh1->columnOfField(QStringLiteral("F_GoodCode"));
-    const int amountColumn = DBGridEh1->columnOfField(QStringLiteral("F_Amount"));
-    if (column == codeColumn) {
-        bool failed = false;
-        const std::optional<GoodsLine> g =
-            GoodsLineAdder(*dmData).lineFor(code, kind().docMode, clientText(), m_currentCode, &failed);
-        if (!g) {
-            if (!failed)
-                ShowMess(DocText::UnknownGoods(code), MessWarning);
-            DBGridEh1->setCurrentCell(row, DBGridEh1->positionOfColumn(codeColumn));
-            return;
-        }
-        m->setValue(row, QStringLiteral("F_GoodCode"), g->goodCode);
-        m->setValue(row, QStringLiteral("F_GoodName"), g->goodName);
-        m->setValue(row, QStringLiteral("F_Type"), g->type);
-        m->setValue(row, QStringLiteral("F_Spec"), g->specs);
-        m->setValue(row, QStringLiteral("F_Unit"), g->unit);
-        m->setValue(row, QStringLiteral("F_Price"), QVariant::fromValue(g->price));
-        m->setValue(row, QStringLiteral("F_Rate"), 1.0);
-        m->setValue(row, QStringLiteral("F_Code"), m_currentCode);
-    }
-    if (kind().enterFlow != EnterFlow::LookUpAndMove)
-        return;
-    // By field, not by place: the operator may have moved the columns.
-    if (column == codeColumn) {
-        DBGridEh1->setCurrentCell(row, DBGridEh1->positionOfColumn(amountColumn));
-    } else if (column == amountColumn) {
-        if (m->value(row, QStringLiteral("F_Amount")).toDouble() == 0) {
-            ShowMess(DocText::ZeroQuantity, MessWarning);
-            return;
-        }
-        const int added = m->appendRow({{QStringLiteral("F_Code"), m_currentCode}});
-        DBGridEh1->setCurrentCell(added, DBGridEh1->positionOfColumn(codeColumn));
-    }
-}
-
-// --- printing ----------------------------------------------------------------------------------
-
-namespace {
-// The day's headers positioned on the shown document, and its lines.
-bool bindDocument(Report& r, DocumentStore& store, const QDate& day, const QString& code)
-{
-    QString error;
-    std::shared_ptr<MemoryDataSet> headers, lines;
-    {
-        BusyScope busy;
-        headers = DataSetFromSql(dmData->db(), store.dayListQuery(day), &error);
-        if (headers)
-            lines = DataSetFromSql(dmData->db(), store.linesQuery(code), &error);
-    }
-    if (!headers || !lines) {
-        ShowMess(DataDmText::OpenFailed, MessError, error);
-        return false;
-    }
-    for (int i = 0; i < headers->rowCount(); ++i)
-        if (headers->value(i, QStringLiteral("F_Code")).toString().compare(code, Qt::CaseInsensitive) == 0)
-            headers->setCurrentRow(i);
-    r.bind(1, headers, QStringLiteral("QryMain"));
-    r.bind(2, lines, QStringLiteral("QryDetail"));
-    return true;
-}
-} // namespace
-
-void DocumentEditorWindow::print(int templateIndex)
-{
-    if (m_row < 0 || templateIndex >= kind().templates.size())
-        return;
-    Report r;
-    r.LoadFromFile(QStringLiteral("\\Qr\\") + kind().templates.at(templateIndex).file);
-    if (!bindDocument(r, m_store, listDay(), m_currentCode))
-        return;
-    const AppState& s = appState();
-    QList<QPair<QString, QString>> texts;
-    QString error;
-    if (!DocumentReportTexts(dmData->db(), {s.CompanyName, s.CompanyPhone, s.CompanyFax, cbeClient->text(), m_currentTotal},
-                             &texts, &error))
-        ShowMess(DataDmText::OpenFailed, MessError, error);
-    for (const auto& [object, text] : texts)
-        r.setText(object, text);
-    ShowReport(r, this);
-}
-
-void DocumentEditorWindow::design(int templateIndex)
-{
-    if (templateIndex >= kind().templates.size())
-        return;
-    Report r;
-    r.LoadFromFile(QStringLiteral("\\Qr\\") + kind().templates.at(templateIndex).file);
-    if (!bindDocument(r, m_store, listDay(), m_currentCode))
-        return;
-    if (kind().designFillsTotalInWords)
-        r.setText(QStringLiteral("Memo37"), MoneyInWords(m_currentTotal));
-    DesignReport(r, this);
 }
 
 // --- keys and closing --------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // service, over a real database.
 
 #include "AppState.h"
+#include "Commands.h"
 #include "Builders.h"
 #include "DataDm.h"
 #include "DataGrid.h"
@@ -23,6 +24,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QToolButton>
@@ -102,6 +104,7 @@ private Q_SLOTS:
     void removedInvoiceIsStoredAtSave();
     void returnsTakeLinesAndNeedAClient();
     void drillDownOpensTheDocument();
+    void mainCommandsOpenTheEditors();
     void printTextsLeaveOutAClientNoLongerListed();
 
 private:
@@ -280,6 +283,13 @@ void TestDocEditor::savesANegativeLineIntoTheTotal()
     QCOMPARE(TestDb::scalar(Sql("select count(*) from depotD where F_Code = 'XSD20240305001'")).toInt(), 3);
     QCOMPARE(w.CurrentTotal(), Money::fromUnits(405000));
     QCOMPARE(w.edtMaker->text(), QStringLiteral("系统管理员"));
+    // 销售订单 (F11) works only while editing, and says it is not open yet.
+    m_msg.clear();
+    QTest::keyClick(&w, Qt::Key_F11);
+    QVERIFY(m_msg.shown.isEmpty());
+    QVERIFY(w.runCommand(QStringLiteral("tbEdit")));
+    QTest::keyClick(&w, Qt::Key_F11);
+    QCOMPARE(m_msg.lastText(), QStringLiteral("尚未开放"));
 }
 
 void TestDocEditor::pagingEnabling()
@@ -397,6 +407,27 @@ void TestDocEditor::drillDownOpensTheDocument()
     QCOMPARE(w->listCount(), 2);
     QVERIFY(DocumentLinks::hasEditor(QStringLiteral("TFrmInXiaoshouDeptGl")));
     w->closeWindow();
+}
+
+void TestDocEditor::mainCommandsOpenTheEditors()
+{
+    // 销售出货管理 and 销售退货管理, as the menu and the desktop buttons run them.
+    FindCommand(QStringLiteral("Action302"))->handler();
+    FindCommand(QStringLiteral("Action303"))->handler();
+    auto* out = ChildForms::find<TfrmOutXiaoshouDeptGl>();
+    auto* in = ChildForms::find<TFrmInXiaoshouDeptGl>();
+    QVERIFY(out && in);
+    QCOMPARE(out->windowTitle(), QStringLiteral("销售出库管理"));
+    QCOMPARE(in->windowTitle(), QStringLiteral("销售退货管理"));
+    // The print and design drop-downs name the kind's three templates.
+    QStringList entries;
+    for (const char* button : {"tbPrint", "tbSet"})
+        for (QAction* a : in->command(QLatin1String(button))->menu()->actions())
+            entries << a->text();
+    QCOMPARE(entries, (QStringList{"打印销售退货单", "打印销售退货单(A4)", "打印销售退货单(不含单价和金额)",
+                                   "设置销售退货单", "设置销售退货单(A4)", "设置销售退货单(不含单价和金额)"}));
+    out->closeWindow();
+    in->closeWindow();
 }
 
 void TestDocEditor::printTextsLeaveOutAClientNoLongerListed()
