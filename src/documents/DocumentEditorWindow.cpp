@@ -564,12 +564,12 @@ void DocumentEditorWindow::tbEditClick()
         ShowMess(DocText::EmptyList, MessError);
         return;
     }
+    ShowDocument(true); // as stored now: another workstation may have checked it meanwhile
     if (m_checked) {
         ShowMess(kind().checkedRefusal, MessWarning);
         return;
     }
     SetBrowseMode(false);
-    ShowDocument(true); // as stored now
     m_editingExisting = true;
     dtpMakeDate->setFocus();
 }

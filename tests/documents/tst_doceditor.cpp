@@ -250,6 +250,14 @@ void TestDocEditor::uncheckOnlyForTheAdministrator()
     QCOMPARE(w.Label22->text(), QStringLiteral("未审核"));
     QVERIFY(w.Mem->toPlainText().endsWith(DocText::UncheckMemo));
     QCOMPARE(TestDb::scalar(Sql("select F_CheckFlag from depotM where F_Code = ?", {code})).toInt(), 0);
+
+    // Checked by another workstation while shown unchecked here: 修改 refuses it all the same.
+    QVERIFY(DocumentStore(TestDb::db(), documentKind(DocKind::SalesOut)).check(code, superUser()).ok);
+    m_msg.clear();
+    QVERIFY(w.runCommand(QStringLiteral("tbEdit")));
+    QCOMPARE(m_msg.lastText(), DocText::Checked);
+    QVERIFY(w.isBrowsing());
+    QCOMPARE(w.Label22->text(), QStringLiteral("已审核"));
 }
 
 void TestDocEditor::savesANegativeLineIntoTheTotal()
