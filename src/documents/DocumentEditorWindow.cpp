@@ -223,9 +223,8 @@ void DocumentEditorWindow::buildHeader(QHBoxLayout* lineButtons)
     int col = 2;
     if (k.has(HasDepot)) {
         cbbDepot = comboBox(GroupBox1, "cbbDepot");
-        // The department box of a sales out, the depot of a return: named by the notice it gives.
-        const bool isDepot = k.required.value(0).message.contains(QStringLiteral("仓库"));
-        put(0, col++, isDepot ? QStringLiteral("进货仓库：") : QStringLiteral("销售部门："), cbbDepot);
+        // The department of a sale is the depot a return comes back into.
+        put(0, col++, k.kind == DocKind::SalesReturn ? QStringLiteral("进货仓库：") : QStringLiteral("销售部门："), cbbDepot);
     }
     if (k.has(HasEmpName)) {
         cbbEmpName = comboBox(GroupBox1, "cbbEmpName");
