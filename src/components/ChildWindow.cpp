@@ -269,8 +269,8 @@ bool ChildWindow::handleKey(QKeyEvent* e, QWidget* target)
         if (c.key == pressed) {
             if (e->key() == Qt::Key_Escape && inCellEditor(target))
                 return false; // Escape cancels the cell's edit first
-            runCommand(c.name);
-            return true;
+            // A disabled command leaves its key to a text box (Ctrl+A selects while editing).
+            return runCommand(c.name) || !IsTextInput(target);
         }
     }
     if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier && !escapeIsCommand && !inCellEditor(target)) {

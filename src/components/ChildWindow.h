@@ -55,7 +55,8 @@ QIcon ToolIcon(const QString& name);
 //   runs only while its button is visible and enabled, whether clicked or reached by its key.
 // - Key preview: every key press inside the window reaches handleKey() before the control with the
 //   focus. The default runs the command whose key it is; Home, End, Delete, Backspace and the
-//   arrows stay with a text box that has the focus. Escape closes the window unless a command has
+//   arrows stay with a text box that has the focus, and so does the key of a disabled command
+//   (Ctrl+A selects the text while 新增 is disabled). Escape closes the window unless a command has
 //   Escape as its key (then that command runs, usually "退出"). A subclass extends handleKey() and
 //   calls the base for the rest.
 // - A status bar (addStatusBar) whose last panel shows the program's brand text.

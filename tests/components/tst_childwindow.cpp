@@ -130,6 +130,12 @@ void TestChildWindow::textKeysStayWithTheTextBox()
     QVERIFY(w.ran.isEmpty());
     QTest::keyClick(w.edit, Qt::Key_A, Qt::ControlModifier); // a command key all the same
     QCOMPARE(w.ran, (QStringList{"tbNew"}));
+    // While 新增 is disabled its key is the text box's own again: Ctrl+A selects the text.
+    w.setState(Editing);
+    w.edit->deselect();
+    QTest::keyClick(w.edit, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(w.ran, (QStringList{"tbNew"}));
+    QCOMPARE(w.edit->selectedText(), QStringLiteral("bc"));
 }
 
 void TestChildWindow::rightsHideCommands()
