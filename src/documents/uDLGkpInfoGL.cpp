@@ -72,7 +72,9 @@ void TDLGkpInfoGL::load(const QString& code, const QString& client, const Invoic
 {
     edtCode1->setText(code);
     edtClient1->setText(client);
-    dtpKPdate1->setDate(current.date.isValid() ? current.date : Today());
+    // 1900-08-14 is the stored mark of "no invoice date": shown as today like an empty box.
+    const bool dated = current.date.isValid() && current.date >= QDate(1901, 8, 14);
+    dtpKPdate1->setDate(dated ? current.date : Today());
     cbbKPtype1->setEditText(current.type);
     edtKPcode1->setText(current.number);
 }

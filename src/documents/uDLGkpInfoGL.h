@@ -19,7 +19,7 @@ class TDLGkpInfoGL : public QDialog
 public:
     explicit TDLGkpInfoGL(QWidget* parent = nullptr);
 
-    // Fills the boxes: the current invoice data, today for an invalid date.
+    // Fills the boxes: the current invoice data; today for a date that is invalid or the absent mark.
     void load(const QString& code, const QString& client, const InvoiceInfo& current);
     // What the boxes hold.
     InvoiceInfo collect() const;

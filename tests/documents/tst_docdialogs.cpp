@@ -327,6 +327,7 @@ void TestDocDialogs::invoice_data()
 
     QTest::newRow("ok-keeps-the-date") << QDate(2026, 2, 1) << true << QDate(2026, 2, 1);
     QTest::newRow("ok-without-a-date-today") << QDate() << true << kToday;
+    QTest::newRow("absent-date-mark-today") << QDate(1900, 8, 14) << true << kToday;
     QTest::newRow("cancel") << QDate(2026, 2, 1) << false << QDate(2026, 2, 1);
 }
 
