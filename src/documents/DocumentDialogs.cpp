@@ -1,16 +1,19 @@
 #include "DocumentDialogs.h"
 
-#include "Messages.h"
+#include "uDLGkpInfoGL.h"
+#include "uDLGxsthXZ.h"
 
-// Until the dialogs are built, both commands say so.
-
-void PickReturnLines(QWidget*, const QString&, const QString&, DocumentLineReceiver&)
+void PickReturnLines(QWidget* parent, const QString& client, const QString& oldCode, DocumentLineReceiver& receiver)
 {
-    ShowMess(QStringLiteral("尚未开放"), MessInfo);
+    TDLGxsthXZ picker(parent);
+    picker.PickLines(client, oldCode, receiver);
 }
 
-std::optional<InvoiceInfo> AskInvoice(QWidget*, int, const QString&, const QString&, const InvoiceInfo&)
+std::optional<InvoiceInfo> AskInvoice(QWidget* parent, int mode, const QString& code, const QString& client,
+                                      const InvoiceInfo& current)
 {
-    ShowMess(QStringLiteral("尚未开放"), MessInfo);
-    return std::nullopt;
+    // The mode names the calling editor's kind; both kinds enter the same data.
+    Q_UNUSED(mode);
+    TDLGkpInfoGL dialog(parent);
+    return dialog.Ask(code, client, current);
 }
