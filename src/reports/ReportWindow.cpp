@@ -90,7 +90,8 @@ TReportWindow::TReportWindow(const QString& layoutKey, QWidget* parent) : ChildW
             text = normalizeValue(value, FieldKind::Bool).toInt() ? QStringLiteral("√") : QString();
     });
 
-    StatusBar = addStatusBar({150, 150, 100, 50});
+    // The last panel (the brand text) takes the room left, at the right.
+    StatusBar = addStatusBar({150, 150, 100, 50}, 3);
     for (int i = 0; i < 4; ++i)
         StatusPanels[i] = statusPanel(i);
     StatusPanels[3]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -136,9 +137,27 @@ ReportFilter TReportWindow::currentFilter() const
     return m_panel->filter();
 }
 
+namespace {
+// The designed columns at widths their contents need: parties, codes and names wider than the
+// default, amounts wide enough for their sums.
+GridColumns designedWidths(GridColumns columns)
+{
+    for (GridColumn& c : columns) {
+        const QString f = c.fieldName.toLower();
+        if (f == QLatin1String("f_client") || f == QLatin1String("f_empname") || f == QLatin1String("f_depot"))
+            c.width = 150;
+        else if (f.contains(QLatin1String("code")) || f.contains(QLatin1String("name")))
+            c.width = 120;
+        else if (f.contains(QLatin1String("price")) || c.footerType == FooterType::Sum)
+            c.width = 110;
+    }
+    return columns;
+}
+} // namespace
+
 void TReportWindow::SetupGrid()
 {
-    GridColumns columns = LoadGridLayout(m_def->layoutKey).value_or(m_def->columns);
+    GridColumns columns = LoadGridLayout(m_def->layoutKey).value_or(designedWidths(m_def->columns));
     columns = shapeColumns(*m_def, currentFilter(), columns);
     // A stored layout keeps its footers; a ledger shows none.
     DBGridEh1->setColumns(columns);
