@@ -11,6 +11,7 @@
 #include "ReportFilterPanel.h"
 #include "ReportWindows.h"
 #include "TestDb.h"
+#include "uFrmTreeCodeMan.h"
 #include "ufrmXiaoshouTotalTj.h"
 
 #include <QAbstractButton>
@@ -20,9 +21,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QtTest>
 #include <memory>
 
@@ -183,6 +186,7 @@ private Q_SLOTS:
     void drillDown_data();
     void drillDown();
     void threeClickSort();
+    void categoryPickerFillsItsField();
 
 private:
     ScriptedMessages m_msg;
@@ -528,6 +532,30 @@ void TestReportWindows::threeClickSort()
     QVERIFY(summary->RunQuery());
     summary->DBGridEh1->clickTitle(summary->DBGridEh1->columnOfField(QStringLiteral("F_Amount")));
     QVERIFY(!summary->DBGridEh1->sortMarker(summary->DBGridEh1->columnOfField(QStringLiteral("F_Amount"))));
+}
+
+void TestReportWindows::categoryPickerFillsItsField()
+{
+    TestDb::exec(Sql("insert into t_treecode(F_code, F_name, F_likecode, F_flag) values "
+                     "('001', '水果', '\\\\水果', 'goodtype'), ('001001', '梨', '\\\\水果\\梨', 'goodtype')"));
+    auto w = openWindow(QStringLiteral("xiaoshoutotal"));
+    auto* type = child<QLineEdit>(w.get(), "cbeType");
+    QTimer::singleShot(0, [] {
+        auto* picker = qobject_cast<TFrmTreeCodeMan*>(QApplication::activeModalWidget());
+        QVERIFY(picker);
+        const auto found = picker->tvTree->findItems(QStringLiteral("梨"), Qt::MatchExactly | Qt::MatchRecursive);
+        QVERIFY(!found.isEmpty());
+        picker->tvTree->setCurrentItem(found.first());
+        picker->BitBtn1->click();
+    });
+    type->actions().first()->trigger();
+    QCOMPARE(type->text(), QStringLiteral("\\\\水果\\梨"));
+    QVERIFY(!w->DBGridEh1->isOpen()); // picking does not query
+    // The picked path is a prefix of the lines' categories.
+    QVERIFY(w->RunQuery());
+    QCOMPARE(cellText(*w, 0, QStringLiteral("F_GoodCode")), QStringLiteral("G2"));
+    QCOMPARE(w->recordCount(), 1);
+    TestDb::exec(Sql("delete from t_treecode"));
 }
 
 TARVO_GUI_TEST_MAIN(TestReportWindows)
