@@ -11,6 +11,7 @@
 #include "ReportFilterPanel.h"
 #include "ReportWindows.h"
 #include "TestDb.h"
+#include "Worksheet.h"
 #include "uFrmTreeCodeMan.h"
 #include "ufrmXiaoshouTotalTj.h"
 
@@ -187,6 +188,7 @@ private Q_SLOTS:
     void drillDown();
     void threeClickSort();
     void categoryPickerFillsItsField();
+    void exportWritesTheShownTexts();
 
 private:
     ScriptedMessages m_msg;
@@ -556,6 +558,32 @@ void TestReportWindows::categoryPickerFillsItsField()
     QCOMPARE(cellText(*w, 0, QStringLiteral("F_GoodCode")), QStringLiteral("G2"));
     QCOMPARE(w->recordCount(), 1);
     TestDb::exec(Sql("delete from t_treecode"));
+}
+
+void TestReportWindows::exportWritesTheShownTexts()
+{
+    auto w = openWindow(QStringLiteral("suppledetail"));
+    setControls(*w, {"from=2024-02-01", "goods-code=G2"});
+    QVERIFY(w->RunQuery());
+    w->tbExpert->click();
+    QCOMPARE(m_msg.openedDocuments.size(), 1);
+    QString error;
+    const auto book = WorkbookReader::open(m_msg.openedDocuments.first(), &error);
+    QVERIFY2(book, qPrintable(error));
+    WorksheetTable sheet;
+    QVERIFY2(book->readSheet(book->sheetNames().first(), &sheet, &error), qPrintable(error));
+    const int kind = int(sheet.columns.indexOf(QStringLiteral("业务类型")));
+    const int price = int(sheet.columns.indexOf(QStringLiteral("单价")));
+    QVERIFY(kind >= 0 && price >= 0);
+    QStringList kinds, prices;
+    for (const QStringList& r : sheet.rows) {
+        kinds << r.at(kind);
+        prices << r.at(price);
+    }
+    // The separator row is all blank: the reader passes over it.
+    QCOMPARE(kinds, (QStringList{"期初结存", "销售退货", "期末结存"}));
+    QCOMPARE(prices, (QStringList{"", "5", ""}));
+    QFile::remove(m_msg.openedDocuments.first());
 }
 
 TARVO_GUI_TEST_MAIN(TestReportWindows)
