@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -74,9 +75,9 @@ void ReportFilterPanel::addFilter(FilterId id)
     case FilterId::OldCode:
     case FilterId::KpCode: addText(id, false); break;
     case FilterId::Depot:
-    case FilterId::Salesperson:
     case FilterId::KpType: addList(id, true); break;
-    case FilterId::Account: addList(id, false); break;
+    case FilterId::Salesperson: addList(id, true)->installEventFilter(this); break;
+    case FilterId::Account: addList(id, false)->installEventFilter(this); break;
     case FilterId::Kind: {
         QComboBox* c = addList(id, false);
         c->addItems(filterChoices(id));
@@ -190,13 +191,9 @@ void ReportFilterPanel::setDefaults(const QDate& today)
         m_dates[i]->setChecked(tick);
         m_dates[i + 1]->setChecked(tick);
     }
-    if (auto* c = qobject_cast<QComboBox*>(control(FilterId::Depot)))
-        FillCodeCombo(c, QStringLiteral("depot"));
-    if (auto* c = qobject_cast<QComboBox*>(control(FilterId::Account)))
-        FillCodeCombo(c, QStringLiteral("account"));
-    if (auto* c = qobject_cast<QComboBox*>(control(FilterId::Salesperson)))
-        FillCombo(salespersonNamesQuery(), c);
-    // Editable lists start blank; the kind list starts with nothing chosen, which is "全部".
+    // The lists start blank; the kind list starts with nothing chosen, which is "全部".
+    for (FilterId id : {FilterId::Depot, FilterId::Salesperson, FilterId::Account})
+        fillList(id);
     for (FilterId id : {FilterId::Depot, FilterId::Salesperson, FilterId::KpType, FilterId::Account, FilterId::Kind})
         if (auto* c = qobject_cast<QComboBox*>(control(id))) {
             c->setCurrentIndex(-1);
@@ -205,6 +202,31 @@ void ReportFilterPanel::setDefaults(const QDate& today)
     for (QButtonGroup* g : std::as_const(m_groups))
         if (QAbstractButton* b = g->button(0))
             b->setChecked(true);
+}
+
+void ReportFilterPanel::fillList(FilterId id)
+{
+    auto* c = qobject_cast<QComboBox*>(control(id));
+    if (!c)
+        return;
+    const QString shown = c->currentText();
+    const int chosen = c->currentIndex();
+    if (id == FilterId::Salesperson)
+        FillCombo(salespersonNamesQuery(), c);
+    else
+        FillCodeCombo(c, id == FilterId::Depot ? QStringLiteral("depot") : QStringLiteral("account"));
+    // A fixed list chooses its first item when filled: keep what was chosen, nothing when nothing was.
+    if (!c->isEditable())
+        c->setCurrentIndex(chosen < 0 ? -1 : c->findText(shown));
+}
+
+bool ReportFilterPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn)
+        for (FilterId id : {FilterId::Salesperson, FilterId::Account})
+            if (watched == control(id))
+                fillList(id);
+    return QWidget::eventFilter(watched, event);
 }
 
 QString ReportFilterPanel::text(FilterId id) const

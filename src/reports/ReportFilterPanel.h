@@ -53,7 +53,13 @@ Q_SIGNALS:
     // A choice was changed by the operator (the sales-out summary reshapes its grid on its mode).
     void choiceChanged(FilterId id);
 
+protected:
+    // The salesperson and account lists are read again whenever they take the focus.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Reads a drop-down list again; what it showed stays chosen (or typed).
+    void fillList(FilterId id);
     void addFilter(FilterId id);
     QLineEdit* addText(FilterId id, bool picker);
     QComboBox* addList(FilterId id, bool editable);

@@ -189,6 +189,7 @@ private Q_SLOTS:
     void threeClickSort();
     void categoryPickerFillsItsField();
     void exportWritesTheShownTexts();
+    void accountListKeepsItsChoice();
 
 private:
     ScriptedMessages m_msg;
@@ -584,6 +585,28 @@ void TestReportWindows::exportWritesTheShownTexts()
     QCOMPARE(kinds, (QStringList{"期初结存", "销售退货", "期末结存"}));
     QCOMPARE(prices, (QStringList{"", "5", ""}));
     QFile::remove(m_msg.openedDocuments.first());
+}
+
+void TestReportWindows::accountListKeepsItsChoice()
+{
+    TestDb::exec(Sql("insert into t_code(F_name, F_type) values ('工行', 'account')"));
+    auto w = openWindow(QStringLiteral("skxiaoshoucx"));
+    auto* account = child<QComboBox>(w.get(), "cbbAccount");
+    QCOMPARE(account->currentIndex(), -1); // nothing chosen: every account
+    QVERIFY(w->RunQuery());
+    QCOMPARE(w->recordCount(), 2);
+    const int offered = account->count();
+    account->setCurrentIndex(account->findText(QStringLiteral("工行")));
+    TestDb::exec(Sql("insert into t_code(F_name, F_type) values ('农行', 'account')"));
+    // Read again when it takes the focus: the new account is offered, the choice stays.
+    QApplication::setActiveWindow(w.get());
+    account->setFocus();
+    QTRY_COMPARE(account->count(), offered + 1);
+    QCOMPARE(account->currentText(), QStringLiteral("工行"));
+    QVERIFY(w->RunQuery());
+    QCOMPARE(w->recordCount(), 1);
+    QCOMPARE(cellText(*w, 0, QStringLiteral("F_code")), QStringLiteral("SKD1"));
+    TestDb::exec(Sql("delete from t_code where F_name in ('工行', '农行')"));
 }
 
 TARVO_GUI_TEST_MAIN(TestReportWindows)
