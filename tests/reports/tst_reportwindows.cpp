@@ -173,6 +173,7 @@ private Q_SLOTS:
         appState().CurPartCode.clear();
     }
 
+    void showTimeDefaults();
     void panelToRows_data();
     void panelToRows();
     void footersAndCount();
@@ -195,6 +196,26 @@ private:
     ScriptedMessages m_msg;
     MessageService* m_prev = nullptr;
 };
+
+void TestReportWindows::showTimeDefaults()
+{
+    // The order query ticks its period, the current month; the others cover every date.
+    auto orders = openWindow(QStringLiteral("outxiaoshouddcx"));
+    auto* from = child<CheckedDateEdit>(orders.get(), "dtpFromDate");
+    auto* to = child<CheckedDateEdit>(orders.get(), "dtpToDate");
+    QVERIFY(from->isChecked() && to->isChecked());
+    QCOMPARE(from->date(), QDate(Today().year(), Today().month(), 1));
+    QCOMPARE(to->date(), Today());
+    QVERIFY(orders->RunQuery());
+    QCOMPARE(orders->recordCount(), 0); // the fixture's orders are of 2024
+
+    auto documents = openWindow(QStringLiteral("outxiaoshoudeptcx"));
+    for (const char* name : {"dtpFromDate", "dtpToDate", "dtpFromDate1", "dtpToDate1"})
+        QVERIFY(!child<CheckedDateEdit>(documents.get(), name)->isChecked());
+    QCOMPARE(child<QComboBox>(documents.get(), "cbbtype")->currentIndex(), -1);
+    QVERIFY(child<QAbstractButton>(documents.get(), "RadioGroup2_0")->isChecked());
+    QVERIFY(!documents->DBGridEh1->isOpen()); // not queried at show
+}
 
 void TestReportWindows::panelToRows_data()
 {
@@ -380,6 +401,9 @@ void TestReportWindows::printOnlyWithRows()
     w->tbPrint->click(); // not queried: nothing
     QApplication::processEvents();
     QVERIFY(!preview.seen);
+    preview.arm();
+    w->tbSet->click(); // the designer opens on the template even before a query
+    QVERIFY(preview.seen);
     setControls(*w, {"client=nobody"});
     QVERIFY(w->RunQuery());
     QCOMPARE(w->recordCount(), 0);
