@@ -5,6 +5,7 @@
 #include "MainTasks.h"
 #include "MasterCommands.h"
 #include "Messages.h"
+#include "ReportWindows.h"
 #include "ShowChildForm.h"
 #include "uFrmDataBack.h"
 #include "uFrmDataClear.h"
@@ -13,6 +14,7 @@
 #include "ufrmModPass.h"
 #include "ufrmSysInfoGl.h"
 #include "uFrmUserInfo.h"
+#include "ufrmXiaoshouTotalTj.h"
 
 namespace {
 
@@ -62,19 +64,19 @@ const QList<CommandDef>& CommandTable()
         {"Action303", "业务管理", "销售退货管理",     "303", H::Child,     OpenSalesReturn}, // TFrmInXiaoshouDeptGl
         {"Action304", "业务管理", "客户预付管理",     "304", H::Child,     NotOpenYet}, // TfrmCltYFKGl
         {"Action305", "业务管理", "销售收款管理",     "305", H::Child,     NotOpenYet}, // TfrmSKxiaoshouDeptGl
-        {"Action306", "业务管理", "销售订单查询",     "306", H::Child,     NotOpenYet}, // TFrmOutXiaoshouDdCx
-        {"Action307", "业务管理", "销售单据查询",     "307", H::Child,     NotOpenYet}, // TFrmOutXiaoshouDeptCX
-        {"Action308", "业务管理", "销售收款查询",     "308", H::Child,     NotOpenYet}, // TfrmSKxiaoshouCx
+        {"Action306", "业务管理", "销售订单查询",     "306", H::Child,     &OpenChild<TFrmOutXiaoshouDdCx>},
+        {"Action307", "业务管理", "销售单据查询",     "307", H::Child,     &OpenChild<TFrmOutXiaoshouDeptCX>},
+        {"Action308", "业务管理", "销售收款查询",     "308", H::Child,     &OpenChild<TfrmSKxiaoshouCx>},
         {"Action401", "报表中心", "销售订单执行汇总", "401", H::Child,     NotOpenYet}, // TFrmXiaoshouDdTotalTj
         {"Action402", "报表中心", "销售订单执行明细", "402", H::Child,     NotOpenYet}, // TfrmXiaoshouDdDetailTj
-        {"Action403", "报表中心", "销售出货汇总统计", "403", H::Child,     NotOpenYet}, // TfrmXiaoshouTotalTj
-        {"Action404", "报表中心", "销售出货明细统计", "404", H::Child,     NotOpenYet}, // TfrmXiaoshouDetailTj
+        {"Action403", "报表中心", "销售出货汇总统计", "403", H::Child,     &OpenChild<TfrmXiaoshouTotalTj>},
+        {"Action404", "报表中心", "销售出货明细统计", "404", H::Child,     &OpenChild<TfrmXiaoshouDetailTj>},
         {"Action405", "报表中心", "应收帐款发生汇总", "405", H::Child,     NotOpenYet}, // TfrmSkChangeTotalFx
         {"Action406", "报表中心", "应收帐款发生明细", "406", H::Child,     NotOpenYet}, // TfrmSkChangeDetailFx1
-        {"Action407", "报表中心", "客户购货汇总统计", "407", H::Child,     NotOpenYet}, // TfrmSuppleTotalTj
-        {"Action408", "报表中心", "客户购货明细统计", "408", H::Child,     NotOpenYet}, // TfrmSuppleDetailTj
-        {"Action409", "报表中心", "销售人员销货汇总", "409", H::Child,     NotOpenYet}, // TfrmEmpTotalTj
-        {"Action410", "报表中心", "销售人员销货明细", "410", H::Child,     NotOpenYet}, // TfrmEmpDetailTj
+        {"Action407", "报表中心", "客户购货汇总统计", "407", H::Child,     &OpenChild<TfrmSuppleTotalTj>},
+        {"Action408", "报表中心", "客户购货明细统计", "408", H::Child,     &OpenChild<TfrmSuppleDetailTj>},
+        {"Action409", "报表中心", "销售人员销货汇总", "409", H::Child,     &OpenChild<TfrmEmpTotalTj>},
+        {"Action410", "报表中心", "销售人员销货明细", "410", H::Child,     &OpenChild<TfrmEmpDetailTj>},
         {"Action411", "报表中心", "销售开票汇总统计", "",    H::Child,     NotOpenYet}, // TfrmKPxiaoshouTotalTJ
         {"Action412", "报表中心", "销售开票明细统计", "",    H::Child,     NotOpenYet}, // TfrmKPxiaoshouDetailTJ
         {"Action501", "销售分析", "月旬日销售分析",   "501", H::Child,     NotOpenYet}, // TfrmXiaoshouPriceFx

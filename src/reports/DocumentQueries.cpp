@@ -9,7 +9,7 @@ namespace {
 using FK = FieldKind;
 }
 
-bool queryOrderList(Database& db, const ReportFilter& f, ReportRows* out, QString* error)
+bool queryOrderList(Database& db, const ReportFilter& f, ReportStatement* out, QString* error)
 {
     static const QList<ReportField> fields = {
         {"F_checkFlag", FK::Bool}, {"F_OldCode", FK::Text}, {"F_Code", FK::Text}, {"F_MakeDate", FK::Date},
@@ -25,10 +25,10 @@ bool queryOrderList(Database& db, const ReportFilter& f, ReportRows* out, QStrin
     addTextFilter(q, QStringLiteral("F_EmpName"), f.salesperson, Match::Prefix);
     addChoice(q, QStringLiteral("F_CheckFlag"), f.checked);
     q.add(QStringLiteral(" order by F_Code"));
-    return runRows(db, q, fields, out, error);
+    return statement(q, fields, out);
 }
 
-bool querySalesDocumentList(Database& db, const ReportFilter& f, ReportRows* out, QString* error)
+bool querySalesDocumentList(Database& db, const ReportFilter& f, ReportStatement* out, QString* error)
 {
     static const QList<ReportField> fields = {
         {"F_checkFlag", FK::Bool}, {"F_OLDcode", FK::Text}, {"F_code", FK::Text}, {"F_makeDate", FK::Date},
@@ -37,7 +37,7 @@ bool querySalesDocumentList(Database& db, const ReportFilter& f, ReportRows* out
         {"F_KPflag", FK::Bool}};
     Sql q(QStringLiteral("select F_CheckFlag, F_OldCode, F_Code, F_MakeDate, F_Client, F_Depot, F_date, ")
           + net(QStringLiteral("F_TotalPrice"), QStringLiteral("depotM"))
-          + QStringLiteral(", F_Flag, F_KPtype, F_KPdate, F_KPcode, F_KPflag from depotM where ")
+          + QStringLiteral(" as F_totalprice, F_Flag, F_KPtype, F_KPdate, F_KPcode, F_KPflag from depotM where ")
           + ReportKinds::salesCondition(QStringLiteral("depotM")));
     // A document is listed only when one of its lines has a goods code, name and category (none of
     // them NULL) matching the goods filters, blank filters matching any; so a document without lines
@@ -74,10 +74,10 @@ bool querySalesDocumentList(Database& db, const ReportFilter& f, ReportRows* out
     addChoice(q, QStringLiteral("F_CheckFlag"), f.checked);
     addChoice(q, QStringLiteral("F_KPflag"), f.invoiced);
     q.add(QStringLiteral(" order by F_Code"));
-    return runRows(db, q, fields, out, error);
+    return statement(q, fields, out);
 }
 
-bool queryReceiptList(Database& db, const ReportFilter& f, ReportRows* out, QString* error)
+bool queryReceiptList(Database& db, const ReportFilter& f, ReportStatement* out, QString* error)
 {
     static const QList<ReportField> fields = {
         {"F_checkFlag", FK::Bool}, {"F_code", FK::Text}, {"F_makeDate", FK::Date}, {"F_client", FK::Text},
@@ -90,5 +90,5 @@ bool queryReceiptList(Database& db, const ReportFilter& f, ReportRows* out, QStr
     addTextFilter(q, QStringLiteral("F_Account"), f.account, Match::Prefix);
     addChoice(q, QStringLiteral("F_CheckFlag"), f.checked);
     q.add(QStringLiteral(" order by F_Code"));
-    return runRows(db, q, fields, out, error);
+    return statement(q, fields, out);
 }

@@ -364,7 +364,7 @@ const ReportDef* findReport(const QString& key)
     return nullptr;
 }
 
-bool runReport(Database& db, const ReportDef& def, const ReportFilter& filter, ReportRows* out, QString* error)
+bool prepareReport(Database& db, const ReportDef& def, const ReportFilter& filter, ReportStatement* out, QString* error)
 {
     if (def.hasRequired && filterText(filter, def.required).trimmed().isEmpty()) {
         if (error)
@@ -377,6 +377,12 @@ bool runReport(Database& db, const ReportDef& def, const ReportFilter& filter, R
         return false;
     }
     return def.query(db, filter, out, error);
+}
+
+bool runReport(Database& db, const ReportDef& def, const ReportFilter& filter, ReportRows* out, QString* error)
+{
+    ReportStatement st;
+    return prepareReport(db, def, filter, &st, error) && runRows(db, st.sql, st.fields, out, error);
 }
 
 QString reportTemplate(const ReportDef& def, const ReportFilter& filter)
@@ -440,7 +446,11 @@ void applyFormatRule(GridColumns& columns, FormatRule rule)
 
 GridColumns reportColumns(const ReportDef& def, const ReportFilter& filter)
 {
-    GridColumns cols = def.columns;
+    return shapeColumns(def, filter, def.columns);
+}
+
+GridColumns shapeColumns(const ReportDef& def, const ReportFilter& filter, GridColumns cols)
+{
     if (isSalesSummary(def)) {
         if (filter.group == ReportFilter::Group::Goods) {
             for (GridColumn& c : cols)
@@ -500,15 +510,20 @@ QList<QPair<QString, QVariant>> reportFooter(const ReportDef& def, const GridCol
 
 RowTone rowTone(const ReportDef& def, const ReportRows& rows, int row)
 {
+    return rowTone(def, row, [&rows, row](const QString& field) { return rows.value(row, field); });
+}
+
+RowTone rowTone(const ReportDef& def, int row, const RowValue& value)
+{
     switch (def.rowRule) {
     case RowRule::Stripes:
         return row % 2 == 1 ? RowTone::Stripe : RowTone::Normal; // record numbers 2, 4, …
     case RowRule::NegativeAmount:
         // Rounded to the nearest whole number, a half to the even one.
-        return std::nearbyint(rows.value(row, QStringLiteral("F_Amount")).toDouble()) < 0 ? RowTone::RedOnButtonFace
+        return std::nearbyint(value(QStringLiteral("F_Amount")).toDouble()) < 0 ? RowTone::RedOnButtonFace
                                                                                            : RowTone::Normal;
     case RowRule::Ledger:
-        switch (rows.value(row, QStringLiteral("F_itype")).toInt()) {
+        switch (value(QStringLiteral("F_itype")).toInt()) {
         case LedgerKind::Closing: return RowTone::BlueOnButtonFace;
         case ReportKinds::SalesReturn.flag: return RowTone::RedText;
         case LedgerKind::Separator: return RowTone::BlueBackground;
@@ -523,8 +538,13 @@ RowTone rowTone(const ReportDef& def, const ReportRows& rows, int row)
 
 bool specialCellText(const ReportDef& def, const ReportRows& rows, int row, const QString& field, QString* text)
 {
+    return specialCellText(def, [&rows, row](const QString& f) { return rows.value(row, f); }, field, text);
+}
+
+bool specialCellText(const ReportDef& def, const RowValue& value, const QString& field, QString* text)
+{
     if (def.rowRule == RowRule::Ledger) {
-        const int kind = rows.value(row, QStringLiteral("F_itype")).toInt();
+        const int kind = value(QStringLiteral("F_itype")).toInt();
         const QString f = field.toLower();
         static const QStringList movementOnly{"f_type", "f_spec", "f_unit", "f_makedate", "f_price", "f_totalprice"};
         const bool blank = (kind == LedgerKind::Separator && f != QLatin1String("f_code") && f != QLatin1String("f_client"))
@@ -537,7 +557,7 @@ bool specialCellText(const ReportDef& def, const ReportRows& rows, int row, cons
     for (const FlagTexts& ft : def.flagTexts) {
         if (ft.field.compare(field, Qt::CaseInsensitive) != 0)
             continue;
-        const int v = rows.value(row, field).toInt();
+        const int v = value(field).toInt();
         *text = QString();
         for (const auto& t : ft.texts)
             if (t.first == v)
@@ -545,7 +565,7 @@ bool specialCellText(const ReportDef& def, const ReportRows& rows, int row, cons
         return true;
     }
     for (const QString& d : def.blankAbsentDates) {
-        if (d.compare(field, Qt::CaseInsensitive) == 0 && rows.value(row, field).toDate() == ReportDates::OpenStart) {
+        if (d.compare(field, Qt::CaseInsensitive) == 0 && value(field).toDate() == ReportDates::OpenStart) {
             *text = QString();
             return true;
         }

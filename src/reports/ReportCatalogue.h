@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <functional>
 
 class Database;
 
@@ -87,8 +88,8 @@ struct ReportDef
     QList<DrillDown> drillDowns;
     QString drillKindField = QStringLiteral("F_flag"); // the row's document kind
 
-    // The query; null for a window whose query is not built yet.
-    bool (*query)(Database& db, const ReportFilter& filter, ReportRows* out, QString* error) = nullptr;
+    // The query (ReportQueries.h); null for a window whose query is not built yet.
+    bool (*query)(Database& db, const ReportFilter& filter, ReportStatement* out, QString* error) = nullptr;
 
     bool has(FilterId id) const { return filters.contains(id); }
     QString label(FilterId id) const;
@@ -99,8 +100,10 @@ const QList<ReportDef>& reportCatalogue();
 // By layout key (without regard to case); nullptr when there is none.
 const ReportDef* findReport(const QString& key);
 
-// Runs the report: checks the required filter, then the query. False with the operator's message
-// in *error.
+// Prepares the report: checks the required filter, then runs the query's work-table statements and
+// gives the statement of the result. False with the operator's message in *error.
+bool prepareReport(Database& db, const ReportDef& def, const ReportFilter& filter, ReportStatement* out, QString* error);
+// Runs the report: prepareReport, then every row of its statement.
 bool runReport(Database& db, const ReportDef& def, const ReportFilter& filter, ReportRows* out, QString* error);
 
 // Printing: the template for the filter (the sales-out summary's modes pick one of two) and the
@@ -114,6 +117,8 @@ QList<QPair<QString, QString>> reportDesignTexts(const ReportDef& def, const Rep
 // The columns the grid shows for this filter (the sales-out summary keeps only the grouping column
 // and 金额 outside goods mode, and hides F_client in goods mode), with their display formats.
 GridColumns reportColumns(const ReportDef& def, const ReportFilter& filter);
+// The same shaping of a given column set (a stored layout takes the place of the designed columns).
+GridColumns shapeColumns(const ReportDef& def, const ReportFilter& filter, GridColumns columns);
 void applyFormatRule(GridColumns& columns, FormatRule rule);
 
 // The footer of a result: static texts and sums of the footer columns (empty for a report without one).
@@ -121,6 +126,11 @@ QList<QPair<QString, QVariant>> reportFooter(const ReportDef& def, const GridCol
 
 // Row display rules.
 RowTone rowTone(const ReportDef& def, const ReportRows& rows, int row);
+// The same for a row read elsewhere (a window's grid): `row` is its record number from 0, `value`
+// gives its values by field name, as the result's kinds make them (see normalizeValue).
+using RowValue = std::function<QVariant(const QString& field)>;
+RowTone rowTone(const ReportDef& def, int row, const RowValue& value);
 // The text shown for a value beyond its format: flag texts, blank absent dates, the ledger's blank
 // cells. Returns false when no rule applies (the caller formats the value itself).
 bool specialCellText(const ReportDef& def, const ReportRows& rows, int row, const QString& field, QString* text);
+bool specialCellText(const ReportDef& def, const RowValue& value, const QString& field, QString* text);

@@ -52,6 +52,11 @@ QStringList filterChoices(FilterId id)
     }
 }
 
+Sql salespersonNamesQuery()
+{
+    return Sql(QStringLiteral("select F_Name from t_employee where (F_Flag = 0 or F_Flag is null) order by F_Name"));
+}
+
 const FilterInfo& filterInfo(FilterId id)
 {
     for (const FilterInfo& f : kFilters)

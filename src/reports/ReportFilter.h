@@ -73,6 +73,10 @@ const QList<FilterInfo>& allFilters();
 // The items of a choice, in the order of its enum (radio groups and the kind list).
 QStringList filterChoices(FilterId id);
 
+// The names the salesperson list of a filter panel offers: the employees not disabled (a NULL flag
+// counts as enabled), in name order.
+Sql salespersonNamesQuery();
+
 // The date-range convention of every report: an unticked from-picker is the open start 1900-08-14,
 // an unticked to-picker the open end 3000-08-14; both bounds inclusive.
 namespace ReportDates {

@@ -5,21 +5,23 @@
 
 class Database;
 
-// One query function per report window. Each takes the filter, fills *out and returns true, or
-// returns false with the database's error text in *error.
+// One query function per report window. Each takes the filter and gives the window's result as one
+// statement in *out (see ReportStatement), or returns false with the database's error text in
+// *error. A work-table report runs its work-table statements first; its statement then reads the
+// work table and must run on the same connection before the next report run.
 
 // Document queries (SQL in DocumentQueries.cpp)
-bool queryOrderList(Database& db, const ReportFilter& f, ReportRows* out, QString* error);
-bool querySalesDocumentList(Database& db, const ReportFilter& f, ReportRows* out, QString* error);
-bool queryReceiptList(Database& db, const ReportFilter& f, ReportRows* out, QString* error);
+bool queryOrderList(Database& db, const ReportFilter& f, ReportStatement* out, QString* error);
+bool querySalesDocumentList(Database& db, const ReportFilter& f, ReportStatement* out, QString* error);
+bool queryReceiptList(Database& db, const ReportFilter& f, ReportStatement* out, QString* error);
 
 // Sales statistics (SQL in SalesStatistics.cpp)
-bool querySalesSummary(Database& db, const ReportFilter& f, ReportRows* out, QString* error);
-bool querySalesDetail(Database& db, const ReportFilter& f, ReportRows* out, QString* error);
-bool queryClientSummary(Database& db, const ReportFilter& f, ReportRows* out, QString* error);
-bool querySalespersonSummary(Database& db, const ReportFilter& f, ReportRows* out, QString* error);
-bool queryClientLedger(Database& db, const ReportFilter& f, ReportRows* out, QString* error);
-bool querySalespersonLedger(Database& db, const ReportFilter& f, ReportRows* out, QString* error);
+bool querySalesSummary(Database& db, const ReportFilter& f, ReportStatement* out, QString* error);
+bool querySalesDetail(Database& db, const ReportFilter& f, ReportStatement* out, QString* error);
+bool queryClientSummary(Database& db, const ReportFilter& f, ReportStatement* out, QString* error);
+bool querySalespersonSummary(Database& db, const ReportFilter& f, ReportStatement* out, QString* error);
+bool queryClientLedger(Database& db, const ReportFilter& f, ReportStatement* out, QString* error);
+bool querySalespersonLedger(Database& db, const ReportFilter& f, ReportStatement* out, QString* error);
 
 // Ledger row kinds (tempBill.F_type, shown as F_itype); the statements write them, with their
 // marker dates 1900-08-14, 3000-08-14 and 3001-08-14, as literals.
@@ -31,3 +33,11 @@ inline constexpr int Separator = 101;
 
 // Runs a finished statement and reads its rows.
 bool runRows(Database& db, const Sql& sql, const QList<ReportField>& fields, ReportRows* out, QString* error);
+
+// A query function's result: the statement with the fields it selects, in order.
+inline bool statement(const Sql& sql, const QList<ReportField>& fields, ReportStatement* out)
+{
+    out->sql = sql;
+    out->fields = fields;
+    return true;
+}

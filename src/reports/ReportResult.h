@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Sql.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -28,6 +30,15 @@ struct ReportRows
     int column(const QString& name) const; // -1 when absent; without regard to case
     QStringList fieldNames() const;
     QVariant value(int row, const QString& name) const;
+};
+
+// A report's result as one statement: what a window pages through and what runReport reads. Each
+// column of the result has a plain name of its own, and `fields` names them in order with their
+// kinds.
+struct ReportStatement
+{
+    Sql sql;
+    QList<ReportField> fields;
 };
 
 // Reads every row of an executed query into rows with the given fields (taken by position).

@@ -68,7 +68,7 @@ QString selectKeys(const QStringList& keys, const QList<ReportField>& fields)
 
 // A summary grouped by a header column (or none) and, optionally, by the goods.
 bool summary(Database& db, const ReportFilter& f, const QString& headerColumn, const QString& headerField, bool byGoods,
-             bool untrimmedName, const std::function<void(Sql&)>& headerFilter, ReportRows* out, QString* error)
+             bool untrimmedName, const std::function<void(Sql&)>& headerFilter, ReportStatement* out, QString* error)
 {
     const Dialect& dl = db.dialect();
     QStringList keys;
@@ -96,7 +96,7 @@ bool summary(Database& db, const ReportFilter& f, const QString& headerColumn, c
         headerFilter(q);
     q.add(QStringLiteral(" group by ") + keys.join(QStringLiteral(", ")) + QStringLiteral(" order by ")
           + keys.join(QStringLiteral(", ")));
-    return runRows(db, q, fields, out, error);
+    return statement(q, fields, out);
 }
 
 } // namespace
@@ -114,7 +114,7 @@ bool runRows(Database& db, const Sql& sql, const QList<ReportField>& fields, Rep
     return true;
 }
 
-bool querySalesSummary(Database& db, const ReportFilter& f, ReportRows* out, QString* error)
+bool querySalesSummary(Database& db, const ReportFilter& f, ReportStatement* out, QString* error)
 {
     // Goods, client, department: the client and the department contain the typed text; the goods
     // filters apply in every mode.
@@ -135,14 +135,14 @@ bool querySalesSummary(Database& db, const ReportFilter& f, ReportRows* out, QSt
     return false;
 }
 
-bool queryClientSummary(Database& db, const ReportFilter& f, ReportRows* out, QString* error)
+bool queryClientSummary(Database& db, const ReportFilter& f, ReportStatement* out, QString* error)
 {
     return summary(db, f, QStringLiteral("m.F_Client"), QStringLiteral("F_client"), true, true,
                    [&f](Sql& q) { addTextFilter(q, QStringLiteral("m.F_Client"), f.client, Match::Contains); }, out,
                    error);
 }
 
-bool querySalespersonSummary(Database& db, const ReportFilter& f, ReportRows* out, QString* error)
+bool querySalespersonSummary(Database& db, const ReportFilter& f, ReportStatement* out, QString* error)
 {
     // The salesperson comes under the column name F_client.
     return summary(db, f, QStringLiteral("m.F_EmpName"), QStringLiteral("F_client"), true, false,
@@ -150,7 +150,7 @@ bool querySalespersonSummary(Database& db, const ReportFilter& f, ReportRows* ou
                    out, error);
 }
 
-bool querySalesDetail(Database& db, const ReportFilter& f, ReportRows* out, QString* error)
+bool querySalesDetail(Database& db, const ReportFilter& f, ReportStatement* out, QString* error)
 {
     static const QList<ReportField> fields = {
         {"F_ID", FK::Int}, {"F_Code", FK::Text}, {"F_GoodCode", FK::Text}, {"F_GoodName", FK::Text},
@@ -159,9 +159,9 @@ bool querySalesDetail(Database& db, const ReportFilter& f, ReportRows* out, QStr
         {"F_client", FK::Text}, {"F_Oldcode", FK::Text}, {"F_Mem", FK::Text}};
     Sql q = salesLines(QStringLiteral("select d.F_ID, d.F_Code, d.F_GoodCode, d.F_GoodName, d.F_Type, d.F_Spec, "
                                       "d.F_Unit, d.F_Price, d.F_Rate, ")
-                           + net(QStringLiteral("d.F_Amount")) + QStringLiteral(", ")
+                           + net(QStringLiteral("d.F_Amount")) + QStringLiteral(" as F_Amount, ")
                            + net(QStringLiteral("d.F_TotalPrice"))
-                           + QStringLiteral(", m.F_MakeDate, m.F_Client, m.F_OldCode, d.F_Mem"),
+                           + QStringLiteral(" as F_totalPrice, m.F_MakeDate, m.F_Client, m.F_OldCode, d.F_Mem"),
                        f);
     addTextFilter(q, QStringLiteral("m.F_Client"), f.client, Match::Contains);
     addUntrimmedFilter(q, QStringLiteral("m.F_Depot"), f.depot, Match::Prefix);
@@ -170,7 +170,7 @@ bool querySalesDetail(Database& db, const ReportFilter& f, ReportRows* out, QStr
     addGoodsFilters(q, f);
     // By document; the line id keeps the lines of one document in the order they were written.
     q.add(QStringLiteral(" order by d.F_Code, d.F_ID"));
-    return runRows(db, q, fields, out, error);
+    return statement(q, fields, out);
 }
 
 namespace {
@@ -181,7 +181,7 @@ namespace {
 // summed while they are read, and the closing quantity is the opening plus the movements, rather
 // than one raw row per line summed afterwards. The rows are the same.
 bool ledger(Database& db, const ReportFilter& f, const QString& party, bool partyPrefix, const QString& partyValue,
-            ReportRows* out, QString* error)
+            ReportStatement* out, QString* error)
 {
     auto fail = [&]() {
         if (error)
@@ -266,24 +266,25 @@ bool ledger(Database& db, const ReportFilter& f, const QString& party, bool part
         {"F_amount", FK::Qty}, {"F_price", FK::Money}, {"F_totalPrice", FK::Money}, {"F_client", FK::Text}};
     // Each goods: opening, movements by date and document, closing, separator (the marker dates
     // sort them so); the kind, price and party settle ties within one document.
-    return runRows(db,
-                   Sql(QStringLiteral("select tb.F_goodCode, g.F_Name, g.F_Type, g.F_Spec, g.F_Unit, tb.F_Code, "
-                                      "tb.F_type, tb.F_makeDate, tb.F_amount, tb.F_price, tb.F_totalPrice, tb.F_client "
-                                      "from tempBill tb left join t_goods g on tb.F_goodCode = g.F_Code order by ")
-                       + dl.textKey(QStringLiteral("tb.F_goodCode")) + QStringLiteral(", tb.F_makeDate, ")
-                       + dl.textKey(QStringLiteral("tb.F_Code"))
-                       + QStringLiteral(", tb.F_type, tb.F_price, ") + dl.textKey(QStringLiteral("tb.F_client"))),
-                   fields, out, error);
+    // Every result column named, once: a window keeps the result in a table of its own.
+    return statement(Sql(QStringLiteral("select tb.F_goodCode, g.F_Name, g.F_Type, g.F_Spec, g.F_Unit, tb.F_Code, "
+                                        "tb.F_type as F_itype, tb.F_makeDate, tb.F_amount, tb.F_price, tb.F_totalPrice, "
+                                        "tb.F_client from tempBill tb left join t_goods g on tb.F_goodCode = g.F_Code "
+                                        "order by ")
+                         + dl.textKey(QStringLiteral("tb.F_goodCode")) + QStringLiteral(", tb.F_makeDate, ")
+                         + dl.textKey(QStringLiteral("tb.F_Code"))
+                         + QStringLiteral(", tb.F_type, tb.F_price, ") + dl.textKey(QStringLiteral("tb.F_client"))),
+                     fields, out);
 }
 
 } // namespace
 
-bool queryClientLedger(Database& db, const ReportFilter& f, ReportRows* out, QString* error)
+bool queryClientLedger(Database& db, const ReportFilter& f, ReportStatement* out, QString* error)
 {
     return ledger(db, f, QStringLiteral("m.F_Client"), false, f.client, out, error);
 }
 
-bool querySalespersonLedger(Database& db, const ReportFilter& f, ReportRows* out, QString* error)
+bool querySalespersonLedger(Database& db, const ReportFilter& f, ReportStatement* out, QString* error)
 {
     return ledger(db, f, QStringLiteral("m.F_EmpName"), true, f.salesperson, out, error);
 }

@@ -494,6 +494,19 @@ void TestMainWindow::desktopFollowsTheMenus()
     // A button runs its action.
     static_cast<QAbstractButton*>(b301)->click();
     QCOMPARE((*m_msg)->lastText(), NotOpenYetText);
+    // The report buttons open their windows.
+    const QList<QPair<QString, QString>> reports{
+        {"Action306", "FrmOutXiaoshouDdCx"}, {"Action307", "FrmOutXiaoshouDeptCX"}, {"Action308", "frmSKxiaoshouCx"},
+        {"Action403", "frmXiaoshouTotalTj"}, {"Action404", "frmXiaoshouDetailTj"}, {"Action407", "frmSuppleTotalTj"},
+        {"Action408", "frmSuppleDetailTj"},  {"Action409", "frmEmpTotalTj"},       {"Action410", "frmEmpDetailTj"}};
+    for (const auto& [action, window] : reports) {
+        auto* button = desk->findChild<QAbstractButton*>(QStringLiteral("btn") + action);
+        QVERIFY(button);
+        button->click();
+        QMdiSubWindow* sub = m_main->mdiArea()->activeSubWindow();
+        QVERIFY(sub);
+        QCOMPARE(sub->widget()->objectName(), window);
+    }
 }
 
 void TestMainWindow::dateEditsShowIsoDates()

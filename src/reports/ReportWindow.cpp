@@ -1,0 +1,402 @@
+#include "ReportWindow.h"
+
+#include "AppState.h"
+#include "DataDm.h"
+#include "DocumentLinks.h"
+#include "GridLayout.h"
+#include "KeyPreview.h"
+#include "Messages.h"
+#include "Permissions.h"
+#include "Report.h"
+#include "ReportFilterPanel.h"
+#include "ReportUi.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+// The stripe colour of the document queries (red 255, green 227, blue 200).
+const QColor StripeColor(255, 227, 200);
+const QString NotOpenYetText = QStringLiteral("尚未开放");
+} // namespace
+
+TReportWindow::TReportWindow(const QString& layoutKey, QWidget* parent) : ChildWindow(parent)
+{
+    m_def = findReport(layoutKey);
+    if (!m_def)
+        qFatal("no report \"%s\" in the catalogue", qPrintable(layoutKey));
+    const ReportDef& d = *m_def;
+    setObjectName(d.windowClass.mid(1));
+    setWindowTitle(d.caption);
+    resize(960, 600);
+
+    ToolBar1 = buildToolBar({
+        {"tbQuery", QStringLiteral("查询"), "query", QKeySequence(Qt::CTRL | Qt::Key_Q)},
+        ToolSeparator(),
+        {"tbFirst", QStringLiteral("首项"), "first", QKeySequence(Qt::Key_Home)},
+        {"tbPrior", QStringLiteral("前项"), "prior", QKeySequence(Qt::Key_PageUp)},
+        {"tbNext", QStringLiteral("后项"), "next", QKeySequence(Qt::Key_PageDown)},
+        {"tbLast", QStringLiteral("末项"), "last", QKeySequence(Qt::Key_End)},
+        ToolSeparator(),
+        {"tbPrint", QStringLiteral("打印"), "print"},
+        {"tbSet", QStringLiteral("设置"), "settings"},
+        {"tbExpert", QStringLiteral("导出"), "export", {}, {}, ~0u, !d.exportable},
+        ToolSeparator(),
+        {"tbExit", QStringLiteral("退出"), "exit", QKeySequence(Qt::Key_Escape)},
+    });
+    tbQuery = command(QStringLiteral("tbQuery"));
+    tbFirst = command(QStringLiteral("tbFirst"));
+    tbPrior = command(QStringLiteral("tbPrior"));
+    tbNext = command(QStringLiteral("tbNext"));
+    tbLast = command(QStringLiteral("tbLast"));
+    tbPrint = command(QStringLiteral("tbPrint"));
+    tbSet = command(QStringLiteral("tbSet"));
+    tbExpert = command(QStringLiteral("tbExpert"));
+    tbExit = command(QStringLiteral("tbExit"));
+
+    m_panel = new ReportFilterPanel(d, this);
+
+    DBGridEh1 = new DataGrid(this);
+    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    DBGridEh1->setRowSelect(true);
+    DBGridEh1->setEnterMovesToNextColumn(true);
+    DBGridEh1->setSortRule(d.sortable ? DataGrid::SortRule::Report : DataGrid::SortRule::None);
+    DBGridEh1->setSortSkipPart(d.sortSkipsMem ? QStringLiteral("mem") : QString());
+    DBGridEh1->setFooterVisible(d.footer);
+    if (d.popupMenu)
+        DBGridEh1->enableLayoutMenu(d.layoutKey);
+    else
+        DBGridEh1->setPopupEnabled(false);
+    DBGridEh1->setRowColors([this](int row) -> DataGrid::RowColors {
+        if (m_def->rowRule == RowRule::None)
+            return {};
+        return colorsOf(rowTone(*m_def, row, [this, row](const QString& f) { return rowValue(row, f); }));
+    });
+    // What a cell shows beyond its display format: kind texts, blank marker dates and ledger cells,
+    // flags as a tick.
+    DBGridEh1->gridModel()->setTextHook([this](int row, int column, const QVariant& value, QString& text) {
+        const GridColumns& cols = DBGridEh1->gridModel()->columns();
+        if (column < 0 || column >= cols.size())
+            return;
+        const QString& field = cols.at(column).fieldName;
+        QString special;
+        if (specialCellText(*m_def, [this, row](const QString& f) { return rowValue(row, f); }, field, &special))
+            text = special;
+        else if (m_kinds.value(field.toLower()) == FieldKind::Bool)
+            text = normalizeValue(value, FieldKind::Bool).toInt() ? QStringLiteral("√") : QString();
+    });
+
+    // The last panel (the brand text) takes the room left, at the right.
+    StatusBar = addStatusBar({150, 150, 100, 50}, 3);
+    for (int i = 0; i < 4; ++i)
+        StatusPanels[i] = statusPanel(i);
+    StatusPanels[3]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+    box->addWidget(ToolBar1);
+    box->addWidget(m_panel);
+    box->addWidget(DBGridEh1, 1);
+    box->addWidget(StatusBar);
+
+    onCommand(QStringLiteral("tbQuery"), [this] { RunQuery(); });
+    onCommand(QStringLiteral("tbFirst"), [this] { moveFirst(); });
+    onCommand(QStringLiteral("tbPrior"), [this] { movePrior(); });
+    onCommand(QStringLiteral("tbNext"), [this] { moveNext(); });
+    onCommand(QStringLiteral("tbLast"), [this] { moveLast(); });
+    onCommand(QStringLiteral("tbPrint"), [this] { printReport(); });
+    onCommand(QStringLiteral("tbSet"), [this] { designReport(); });
+    onCommand(QStringLiteral("tbExpert"), [this] { exportGrid(); });
+    onCommand(QStringLiteral("tbExit"), [this] { closeWindow(); });
+    connect(DBGridEh1, &DataGrid::rowDoubleClicked, this, &TReportWindow::drillDown);
+    // The count follows the first rows.
+    connect(DBGridEh1->gridModel(), &GridModel::totalsReady, this, &TReportWindow::showCount);
+}
+
+TReportWindow::~TReportWindow() = default;
+
+void TReportWindow::showEvent(QShowEvent* event)
+{
+    ChildWindow::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    m_panel->setDefaults(Today());
+    SetupGrid();
+    if (m_def->outputDisabledUntilQuery)
+        EnableOutputButtons(false);
+}
+
+ReportFilter TReportWindow::currentFilter() const
+{
+    return m_panel->filter();
+}
+
+namespace {
+// The designed columns at widths their contents need: parties, codes and names wider than the
+// default, amounts wide enough for their sums.
+GridColumns designedWidths(GridColumns columns)
+{
+    for (GridColumn& c : columns) {
+        const QString f = c.fieldName.toLower();
+        if (f == QLatin1String("f_client") || f == QLatin1String("f_empname") || f == QLatin1String("f_depot"))
+            c.width = 150;
+        else if (f.contains(QLatin1String("code")) || f.contains(QLatin1String("name")))
+            c.width = 120;
+        else if (f.contains(QLatin1String("price")) || c.footerType == FooterType::Sum)
+            c.width = 110;
+    }
+    return columns;
+}
+} // namespace
+
+void TReportWindow::SetupGrid()
+{
+    GridColumns columns = LoadGridLayout(m_def->layoutKey).value_or(designedWidths(m_def->columns));
+    columns = shapeColumns(*m_def, currentFilter(), columns);
+    // A stored layout keeps its footers; a ledger shows none.
+    DBGridEh1->setColumns(columns);
+    DBGridEh1->setFooterVisible(m_def->footer);
+}
+
+void TReportWindow::EnableOutputButtons(bool on)
+{
+    for (QToolButton* b : {tbFirst, tbPrior, tbNext, tbLast, tbPrint, tbSet, tbExpert})
+        b->setEnabled(on);
+}
+
+bool TReportWindow::RunQuery()
+{
+    if (m_def->outputDisabledUntilQuery)
+        EnableOutputButtons(true);
+    const ReportFilter filter = currentFilter();
+    ReportStatement st;
+    QString error;
+    bool prepared;
+    {
+        BusyScope busy;
+        prepared = prepareReport(dmData->db(), *m_def, filter, &st, &error);
+    }
+    if (!prepared) {
+        if (m_def->hasRequired && error == m_def->requiredMessage) {
+            ShowMess(error, MessWarning);
+            if (QWidget* c = m_panel->control(m_def->required))
+                c->setFocus();
+        } else if (!m_def->query) {
+            ShowMess(NotOpenYetText, MessInfo);
+        } else {
+            ShowMess(DataDmText::OpenFailed, MessError, error);
+        }
+        return false;
+    }
+    m_kinds.clear();
+    for (const ReportField& f : st.fields)
+        m_kinds.insert(f.name.toLower(), f.kind);
+    m_queried = filter;
+    bool opened;
+    {
+        BusyScope busy;
+        // Computed once into a table of the connection: paging, count, sums and sorting read it.
+        opened = DBGridEh1->openQuery(st.sql, {.keys = {}, .materialize = true});
+    }
+    for (QToolButton* b : {tbFirst, tbPrior, tbNext, tbLast})
+        b->setEnabled(true);
+    if (opened)
+        showCount();
+    return opened;
+}
+
+int TReportWindow::recordCount() const
+{
+    return DBGridEh1->isOpen() ? DBGridEh1->recordCount() : 0;
+}
+
+void TReportWindow::showCount()
+{
+    if (DBGridEh1->isOpen() && DBGridEh1->gridModel()->totalsKnown())
+        StatusPanels[2]->setText(QStringLiteral("记录数/") + QString::number(recordCount()));
+}
+
+QVariant TReportWindow::rowValue(int row, const QString& field) const
+{
+    const QVariant v = DBGridEh1->gridModel()->value(row, field);
+    const auto kind = m_kinds.constFind(field.toLower());
+    return kind == m_kinds.constEnd() ? v : normalizeValue(v, *kind);
+}
+
+DataGrid::RowColors TReportWindow::colorsOf(RowTone tone) const
+{
+    const QColor buttonFace = palette().color(QPalette::Button);
+    switch (tone) {
+    case RowTone::Stripe: return {QColor(), StripeColor};
+    case RowTone::RedText: return {Qt::red, QColor()};
+    case RowTone::RedOnButtonFace: return {Qt::red, buttonFace};
+    case RowTone::BlueOnButtonFace: return {Qt::blue, buttonFace};
+    case RowTone::BlueBackground: return {QColor(), Qt::blue};
+    case RowTone::Normal: break;
+    }
+    return {};
+}
+
+// Navigation: the buttons grey out on the click after the one that reached an end; moving with the
+// grid itself leaves them as they are.
+void TReportWindow::moveFirst()
+{
+    if (recordCount() > 0)
+        DBGridEh1->setCurrentRow(0);
+    tbFirst->setEnabled(false);
+    tbPrior->setEnabled(false);
+    tbNext->setEnabled(true);
+    tbLast->setEnabled(true);
+}
+
+void TReportWindow::movePrior()
+{
+    const int row = DBGridEh1->currentRow();
+    if (row <= 0) {
+        tbFirst->setEnabled(false);
+        tbPrior->setEnabled(false);
+    } else {
+        DBGridEh1->setCurrentRow(row - 1);
+    }
+    tbNext->setEnabled(true);
+    tbLast->setEnabled(true);
+}
+
+void TReportWindow::moveNext()
+{
+    const int row = DBGridEh1->currentRow();
+    if (row < 0 || row >= recordCount() - 1) {
+        tbNext->setEnabled(false);
+        tbLast->setEnabled(false);
+    } else {
+        DBGridEh1->setCurrentRow(row + 1);
+    }
+    tbFirst->setEnabled(true);
+    tbPrior->setEnabled(true);
+}
+
+void TReportWindow::moveLast()
+{
+    if (recordCount() > 0)
+        DBGridEh1->moveToLast();
+    tbNext->setEnabled(false);
+    tbLast->setEnabled(false);
+    tbFirst->setEnabled(true);
+    tbPrior->setEnabled(true);
+}
+
+namespace {
+// Every row of the open result, values as the report's kinds make them: the template's QryTable.
+std::shared_ptr<MemoryDataSet> resultRows(GridModel* model, const std::function<QVariant(int, const QString&)>& value)
+{
+    auto data = std::make_shared<MemoryDataSet>(model->fieldNames());
+    if (!model->isOpen())
+        return data;
+    model->fetchAll();
+    data->reserve(model->rowCount());
+    const QStringList fields = model->fieldNames();
+    for (int r = 0; r < model->rowCount(); ++r) {
+        QVariantList row;
+        row.reserve(fields.size());
+        for (const QString& f : fields)
+            row << value(r, f);
+        data->addRow(row);
+    }
+    return data;
+}
+} // namespace
+
+void TReportWindow::printReport()
+{
+    if (recordCount() == 0)
+        return;
+    Report r;
+    r.LoadFromFile(reportTemplate(*m_def, m_queried));
+    for (const auto& [object, text] : reportPrintTexts(*m_def, m_queried, appState().CompanyName))
+        r.setText(object, text);
+    {
+        BusyScope busy;
+        r.bind(1, resultRows(DBGridEh1->gridModel(), [this](int row, const QString& f) { return rowValue(row, f); }),
+               QStringLiteral("QryTable"));
+    }
+    ShowReport(r, this);
+}
+
+void TReportWindow::designReport()
+{
+    const ReportFilter filter = DBGridEh1->isOpen() ? m_queried : currentFilter();
+    Report r;
+    r.LoadFromFile(reportTemplate(*m_def, filter));
+    for (const auto& [object, text] : reportDesignTexts(*m_def, filter))
+        r.setText(object, text);
+    std::shared_ptr<MemoryDataSet> rows;
+    if (DBGridEh1->isOpen()) {
+        BusyScope busy;
+        rows = resultRows(DBGridEh1->gridModel(), [this](int row, const QString& f) { return rowValue(row, f); });
+    } else {
+        // Not queried yet: the designer still offers the grid's fields.
+        QStringList fields;
+        for (const GridColumn& c : DBGridEh1->gridModel()->columns())
+            fields << c.fieldName;
+        rows = std::make_shared<MemoryDataSet>(fields);
+    }
+    r.bind(1, rows, QStringLiteral("QryTable"));
+    DesignReport(r, this);
+}
+
+void TReportWindow::exportGrid()
+{
+    if (!DBGridEh1->isOpen())
+        return;
+    {
+        // The shown texts of a row depend on its other fields (the ledger's kinds): every row is read
+        // into the grid first, so the export sees what the grid would show.
+        BusyScope busy;
+        DBGridEh1->gridModel()->fetchAll();
+    }
+    ExportToExcel(DBGridEh1, m_def->caption);
+}
+
+bool TReportWindow::holdsAction(const QString& action) const
+{
+    const AppState& s = appState();
+    return LimitsForOperator(s.CurOperCode, s.CurPartCode).showsAction(action);
+}
+
+void TReportWindow::drillDown(int row)
+{
+    if (recordCount() == 0 || row < 0 || m_def->drillDowns.isEmpty())
+        return;
+    const int kind = rowValue(row, m_def->drillKindField).toInt();
+    for (const DrillDown& d : m_def->drillDowns) {
+        if (!d.anyFlag && d.flag != kind)
+            continue;
+        const QString window = QString::fromLatin1(d.window);
+        if (!holdsAction(QString::fromLatin1(d.action)))
+            return;
+        const QString code = rowValue(row, QStringLiteral("F_Code")).toString();
+        const QDate day = normalizeValue(DBGridEh1->gridModel()->value(row, QStringLiteral("F_date")), FieldKind::Date).toDate();
+        if (!DocumentLinks::openDocument(window, this, code, day) && !DocumentLinks::hasEditor(window))
+            ShowMess(NotOpenYetText, MessInfo);
+        return;
+    }
+}
+
+bool TReportWindow::handleKey(QKeyEvent* e, QWidget* target)
+{
+    const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    if (mods == Qt::NoModifier && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
+        // In the grid Enter moves to the next column; elsewhere (not in a memo) to the next control.
+        if (IsMemo(target) || (target && DBGridEh1->isAncestorOf(target)) || target == DBGridEh1)
+            return false;
+        FocusNext(this, target);
+        return true;
+    }
+    return ChildWindow::handleKey(e, target);
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "ChildWindow.h"
+#include "DataGrid.h"
+#include "ReportCatalogue.h"
+
+#include <QHash>
+
+class QLabel;
+class QStatusBar;
+class QToolBar;
+class QToolButton;
+class ReportFilterPanel;
+
+// The report window: every report of the catalogue is this window configured by its ReportDef —
+// the filter panel from its filters, the grid from its columns (or the stored layout under its
+// layout key), its formats, footers, row colours, sorting and drill-down, printing and designing
+// through its template. The given classes (TFrmOutXiaoshouDdCx …) are thin subclasses, so that each
+// opens once through ShowChildForm; the sales-out summary adds its grouping modes.
+//
+// The query runs once into a table of the connection's own (the grid's materialized result), which
+// the grid then pages, counts, sums and sorts: a result of a million lines is never held whole.
+class TReportWindow : public ChildWindow
+{
+    Q_OBJECT
+public:
+    ~TReportWindow() override;
+
+    const ReportDef& def() const { return *m_def; }
+    ReportFilterPanel* filterPanel() const { return m_panel; }
+    // What the filter panel says now.
+    ReportFilter currentFilter() const;
+
+    // The query command: the required filter, then the report into the grid and the record count.
+    // False when nothing was shown (a message said why).
+    bool RunQuery();
+    // Rows of the open result (0 before the first query).
+    int recordCount() const;
+
+    void moveFirst();
+    void movePrior();
+    void moveNext();
+    void moveLast();
+    // Print preview through the window's template; nothing happens without rows.
+    void printReport();
+    // The template in the designer.
+    void designReport();
+    void exportGrid();
+    // A double click on a row: the row's document in its editor, where the operator may open it.
+    void drillDown(int row);
+
+    // A value of a row of the result as the report's field kinds make it (see normalizeValue).
+    QVariant rowValue(int row, const QString& field) const;
+
+    QToolBar* ToolBar1;
+    QToolButton* tbQuery;
+    QToolButton* tbFirst;
+    QToolButton* tbPrior;
+    QToolButton* tbNext;
+    QToolButton* tbLast;
+    QToolButton* tbPrint;
+    QToolButton* tbSet;
+    QToolButton* tbExpert;
+    QToolButton* tbExit;
+    DataGrid* DBGridEh1;
+    QStatusBar* StatusBar;
+    QLabel* StatusPanels[4];
+
+protected:
+    // The window of the report with this layout key (a key the catalogue does not know is a fault
+    // of the program: it stops).
+    TReportWindow(const QString& layoutKey, QWidget* parent);
+
+    // The grid's columns for the current filter: the stored layout (else the designed columns),
+    // shaped for the filter, with the display formats and footers of the report.
+    void SetupGrid();
+    // The output commands together: navigation, print, design, export.
+    void EnableOutputButtons(bool on);
+
+    void showEvent(QShowEvent* event) override;
+    bool handleKey(QKeyEvent* event, QWidget* target) override;
+
+private:
+    DataGrid::RowColors colorsOf(RowTone tone) const;
+    void showCount();
+    // Whether the operator sees the main-window action that guards a drill-down.
+    bool holdsAction(const QString& action) const;
+
+    const ReportDef* m_def;
+    ReportFilterPanel* m_panel;
+    ReportFilter m_queried;                  // the filter of the open result
+    QHash<QString, FieldKind> m_kinds;       // lower-case field → kind, of the open result
+    bool m_shown = false;
+};

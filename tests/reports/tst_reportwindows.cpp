@@ -1,0 +1,637 @@
+// The report windows on the report fixture, driven through their objectNames and the scripted
+// message service: the filter panel to the rows shown, footers, colours and texts, navigation,
+// layouts, printing, the sales-out summary's modes, drill-down and sorting.
+
+#include "ReportFixture.h"
+
+#include "AppState.h"
+#include "DataGrid.h"
+#include "DocumentLinks.h"
+#include "Messages.h"
+#include "ReportFilterPanel.h"
+#include "ReportWindows.h"
+#include "TestDb.h"
+#include "Worksheet.h"
+#include "uFrmTreeCodeMan.h"
+#include "ufrmXiaoshouTotalTj.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest>
+#include <memory>
+
+using namespace ReportFixture;
+
+namespace {
+
+// A window of any report of the catalogue (those whose given class is not open yet among them).
+class AnyReportWindow : public TReportWindow
+{
+public:
+    explicit AnyReportWindow(const QString& key) : TReportWindow(key, nullptr) {}
+};
+
+std::unique_ptr<TReportWindow> openWindow(const QString& key)
+{
+    std::unique_ptr<TReportWindow> w;
+    if (key == QLatin1String("xiaoshoutotal"))
+        w = std::make_unique<TfrmXiaoshouTotalTj>();
+    else if (key == QLatin1String("outxiaoshoudeptcx"))
+        w = std::make_unique<TFrmOutXiaoshouDeptCX>();
+    else
+        w = std::make_unique<AnyReportWindow>(key);
+    w->show();
+    return w;
+}
+
+template <class T>
+T* child(QWidget* w, const char* name)
+{
+    T* c = w->findChild<T*>(QLatin1String(name));
+    if (!c)
+        qFatal("no %s", name);
+    return c;
+}
+
+// Puts "name=value" settings (as ReportFixture::filter reads them) into the window's controls;
+// "nodates" unticks the period.
+void setControls(TReportWindow& w, const QStringList& settings)
+{
+    static const QHash<QString, const char*> texts{
+        {"client", "cbeClient"},    {"goods-code", "cbeGoodCode"}, {"goods-name", "edtGoodName"},
+        {"category", "cbeType"},    {"oldcode", "edtOldcode"},     {"kp-code", "edtKPcode"},
+        {"depot", "cbbDepot"},      {"salesperson", "cbbEmpName"}, {"kp-type", "cbbKPtype"}};
+    static const QHash<QString, const char*> dates{
+        {"from", "dtpFromDate"}, {"to", "dtpToDate"}, {"kp-from", "dtpFromDate1"}, {"kp-to", "dtpToDate1"}};
+    static const QHash<QString, const char*> radios{{"checked", "RadioGroup1"}, {"invoiced", "RadioGroup2"},
+                                                    {"group", "RadioGroup1"}};
+    static const QStringList choiceWords{"all", "yes", "no"};
+    static const QStringList groupWords{"goods", "client", "salesperson", "depot"};
+    for (const QString& s : settings) {
+        if (s == QLatin1String("nodates")) {
+            child<CheckedDateEdit>(&w, "dtpFromDate")->setChecked(false);
+            child<CheckedDateEdit>(&w, "dtpToDate")->setChecked(false);
+            continue;
+        }
+        const QString k = s.section(u'=', 0, 0), v = s.section(u'=', 1);
+        if (texts.contains(k)) {
+            QWidget* c = child<QWidget>(&w, texts[k]);
+            if (auto* e = qobject_cast<QLineEdit*>(c))
+                e->setText(v);
+            else
+                qobject_cast<QComboBox*>(c)->setEditText(v);
+        } else if (dates.contains(k)) {
+            auto* d = child<CheckedDateEdit>(&w, dates[k]);
+            d->setChecked(true);
+            d->setDate(QDate::fromString(v, Qt::ISODate));
+        } else if (k == QLatin1String("kind")) {
+            child<QComboBox>(&w, "cbbtype")->setCurrentIndex(QStringList{"all", "out", "return"}.indexOf(v));
+        } else if (radios.contains(k)) {
+            const int i = int((k == QLatin1String("group") ? groupWords : choiceWords).indexOf(v));
+            child<QAbstractButton>(&w, qPrintable(QStringLiteral("%1_%2").arg(QLatin1String(radios[k])).arg(i)))->click();
+        } else {
+            qFatal("no control for %s", qPrintable(k));
+        }
+    }
+}
+
+// The rows the grid holds, read as the report's fields (every row read first).
+ReportRows gridRows(TReportWindow& w, const QList<ReportField>& fields)
+{
+    ReportRows out;
+    out.fields = fields;
+    GridModel* m = w.DBGridEh1->gridModel();
+    m->fetchAll();
+    for (int r = 0; r < m->rowCount(); ++r) {
+        QVariantList row;
+        for (const ReportField& f : fields)
+            row << w.rowValue(r, f.name);
+        out.rows << row;
+    }
+    return out;
+}
+
+QString cellText(TReportWindow& w, int row, const QString& field)
+{
+    const int c = w.DBGridEh1->columnOfField(field);
+    return w.DBGridEh1->gridModel()->index(row, c).data().toString();
+}
+
+int rowWhere(TReportWindow& w, const QString& field, const QString& value)
+{
+    GridModel* m = w.DBGridEh1->gridModel();
+    for (int r = 0; r < m->rowCount(); ++r)
+        if (m->value(r, field).toString() == value)
+            return r;
+    return -1;
+}
+
+// Runs `act` on the modal window that opens next (or notes that none opened).
+struct ModalWatch
+{
+    bool seen = false;
+    void arm()
+    {
+        seen = false;
+        QTimer::singleShot(0, [this] {
+            if (QWidget* m = QApplication::activeModalWidget()) {
+                seen = true;
+                m->close();
+            }
+        });
+    }
+};
+
+} // namespace
+
+class TestReportWindows : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        TestDb::fresh();
+        write();
+        m_prev = setMessageService(&m_msg);
+    }
+    void cleanupTestCase() { setMessageService(m_prev); }
+    void init()
+    {
+        m_msg.clear();
+        m_msg.answers.clear();
+        appState().CurOperCode = QStringLiteral("000");
+        appState().CurPartCode.clear();
+    }
+
+    void showTimeDefaults();
+    void panelToRows_data();
+    void panelToRows();
+    void footersAndCount();
+    void coloursAndTexts_data();
+    void coloursAndTexts();
+    void navigation();
+    void layoutSavedAndApplied();
+    void printOnlyWithRows();
+    void outputWaitsForTheFirstQuery();
+    void requiredFilterAndNotOpenYet();
+    void summaryModesShapeTheGrid();
+    void drillDown_data();
+    void drillDown();
+    void threeClickSort();
+    void categoryPickerFillsItsField();
+    void exportWritesTheShownTexts();
+    void accountListKeepsItsChoice();
+
+private:
+    ScriptedMessages m_msg;
+    MessageService* m_prev = nullptr;
+};
+
+void TestReportWindows::showTimeDefaults()
+{
+    // The order query ticks its period, the current month; the others cover every date.
+    auto orders = openWindow(QStringLiteral("outxiaoshouddcx"));
+    auto* from = child<CheckedDateEdit>(orders.get(), "dtpFromDate");
+    auto* to = child<CheckedDateEdit>(orders.get(), "dtpToDate");
+    QVERIFY(from->isChecked() && to->isChecked());
+    QCOMPARE(from->date(), QDate(Today().year(), Today().month(), 1));
+    QCOMPARE(to->date(), Today());
+    QVERIFY(orders->RunQuery());
+    QCOMPARE(orders->recordCount(), 0); // the fixture's orders are of 2024
+
+    auto documents = openWindow(QStringLiteral("outxiaoshoudeptcx"));
+    for (const char* name : {"dtpFromDate", "dtpToDate", "dtpFromDate1", "dtpToDate1"})
+        QVERIFY(!child<CheckedDateEdit>(documents.get(), name)->isChecked());
+    QCOMPARE(child<QComboBox>(documents.get(), "cbbtype")->currentIndex(), -1);
+    QVERIFY(child<QAbstractButton>(documents.get(), "RadioGroup2_0")->isChecked());
+    QVERIFY(!documents->DBGridEh1->isOpen()); // not queried at show
+}
+
+void TestReportWindows::panelToRows_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<QStringList>("settings");
+    QTest::addColumn<int>("count");
+
+    QTest::newRow("order-all-dates") << "outxiaoshouddcx" << QStringList{"nodates"} << 2;
+    QTest::newRow("order-client-unchecked") << "outxiaoshouddcx" << QStringList{"nodates", "client=乙's", "checked=no"} << 1;
+    QTest::newRow("documents-all") << "outxiaoshoudeptcx" << QStringList{} << 4;
+    QTest::newRow("documents-returns-by-goods")
+        << "outxiaoshoudeptcx" << QStringList{"kind=return", "goods-code=G2", "category=\\\\水果"} << 1;
+    QTest::newRow("documents-invoiced-period")
+        << "outxiaoshoudeptcx" << QStringList{"kp-from=2024-01-01", "kp-to=2024-12-31", "invoiced=yes"} << 1;
+    QTest::newRow("receipts-unchecked") << "skxiaoshoucx" << QStringList{"checked=no"} << 1;
+    QTest::newRow("summary-goods-january") << "xiaoshoutotal" << QStringList{"from=2024-01-01", "to=2024-01-31"} << 2;
+    QTest::newRow("summary-by-client") << "xiaoshoutotal" << QStringList{"group=client"} << 2;
+    QTest::newRow("detail-depot-salesperson")
+        << "xiaoshoudetail" << QStringList{"depot=一部", "salesperson=张", "goods-name=苹"} << 3;
+    QTest::newRow("client-summary-wildcards") << "suppletotal" << QStringList{"goods-name=%"} << 1;
+    QTest::newRow("salesperson-summary") << "emptotal" << QStringList{"salesperson=李四"} << 2;
+    QTest::newRow("client-ledger-february")
+        << "suppledetail" << QStringList{"from=2024-02-01", "to=2024-02-29", "client=甲"} << 10;
+    QTest::newRow("salesperson-ledger-goods") << "empdetail" << QStringList{"goods-code=G1"} << 7;
+}
+
+// What the panel says reaches the report: the grid shows the core's rows for the same filter.
+void TestReportWindows::panelToRows()
+{
+    QFETCH(QString, report);
+    QFETCH(QStringList, settings);
+    QFETCH(int, count);
+    auto w = openWindow(report);
+    setControls(*w, settings);
+    w->tbQuery->click();
+
+    QStringList coreSettings = settings;
+    coreSettings.removeAll(QStringLiteral("nodates"));
+    ReportRows core;
+    QString error;
+    QVERIFY2(runReport(TestDb::db(), w->def(), filter(coreSettings), &core, &error), qPrintable(error));
+    QCOMPARE(int(core.rows.size()), count);
+    const ReportRows shown = gridRows(*w, core.fields);
+    QCOMPARE(project(shown, core.fieldNames()), project(core, core.fieldNames()));
+    QCOMPARE(w->StatusPanels[2]->text(), QStringLiteral("记录数/%1").arg(count));
+    QCOMPARE(w->StatusPanels[3]->text().trimmed(), appState().BrandText);
+}
+
+void TestReportWindows::footersAndCount()
+{
+    auto w = openWindow(QStringLiteral("xiaoshoudetail"));
+    QVERIFY(w->DBGridEh1->isFooterVisible());
+    setControls(*w, {"goods-code=G2"});
+    w->tbQuery->click();
+    // Sold 3 for 12, returned 3 for 15: the footer is net.
+    DataGrid* g = w->DBGridEh1;
+    QTRY_VERIFY(g->gridModel()->totalsKnown());
+    QCOMPARE(g->footerText(g->columnOfField(QStringLiteral("F_client"))), QStringLiteral("合计"));
+    QCOMPARE(g->gridModel()->footerValue(g->columnOfField(QStringLiteral("F_Amount"))).toDouble(), 0.0);
+    QCOMPARE(Money::fromVariant(g->gridModel()->footerValue(g->columnOfField(QStringLiteral("F_TotalPrice")))),
+             Money::fromString("-3"));
+
+    // The ledgers have no footer.
+    auto ledger = openWindow(QStringLiteral("suppledetail"));
+    QVERIFY(!ledger->DBGridEh1->isFooterVisible());
+}
+
+void TestReportWindows::coloursAndTexts_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<QStringList>("settings");
+    QTest::addColumn<QString>("keyField"); // the row whose keyField holds key
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("field");    // shows text
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QColor>("foreground");
+    QTest::addColumn<QColor>("background");
+
+    const QColor none;
+    const QColor stripe(255, 227, 200);
+    const QColor face = QApplication::palette().color(QPalette::Button);
+    QTest::newRow("documents-odd-row-plain-check-mark")
+        << "outxiaoshoudeptcx" << QStringList{} << "F_code" << "XSD1" << "F_checkFlag" << "√" << none << none;
+    QTest::newRow("documents-even-row-striped-kind-text")
+        << "outxiaoshoudeptcx" << QStringList{} << "F_code" << "XSD2" << "F_flag" << "销售出货" << none << stripe;
+    QTest::newRow("documents-never-checked-blank")
+        << "outxiaoshoudeptcx" << QStringList{} << "F_code" << "XTD1" << "F_checkFlag" << "" << none << stripe;
+    QTest::newRow("documents-uninvoiced-date-blank")
+        << "outxiaoshoudeptcx" << QStringList{} << "F_code" << "XSD2" << "F_KPdate" << "" << none << stripe;
+    QTest::newRow("detail-return-red")
+        << "xiaoshoudetail" << QStringList{} << "F_Code" << "XTD1" << "F_Code" << "XTD1" << QColor(Qt::red) << face;
+    QTest::newRow("ledger-opening-blank-price")
+        << "suppledetail" << QStringList{"from=2024-02-01", "goods-code=G2"} << "F_itype" << "-100" << "F_itype"
+        << "期初结存" << none << none;
+    QTest::newRow("ledger-return-red")
+        << "suppledetail" << QStringList{"from=2024-02-01", "goods-code=G2"} << "F_itype" << "2" << "F_itype"
+        << "销售退货" << QColor(Qt::red) << none;
+    QTest::newRow("ledger-closing-blue")
+        << "suppledetail" << QStringList{"from=2024-02-01", "goods-code=G2"} << "F_itype" << "100" << "F_price" << ""
+        << QColor(Qt::blue) << face;
+    QTest::newRow("ledger-separator-blue-background")
+        << "suppledetail" << QStringList{"from=2024-02-01", "goods-code=G2"} << "F_itype" << "101" << "F_goodcode"
+        << "" << none << QColor(Qt::blue);
+}
+
+void TestReportWindows::coloursAndTexts()
+{
+    QFETCH(QString, report);
+    QFETCH(QStringList, settings);
+    QFETCH(QString, keyField);
+    QFETCH(QString, key);
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QColor, foreground);
+    QFETCH(QColor, background);
+    auto w = openWindow(report);
+    setControls(*w, settings);
+    QVERIFY(w->RunQuery());
+    const int row = rowWhere(*w, keyField, key);
+    QVERIFY(row >= 0);
+    QCOMPARE(cellText(*w, row, field), text);
+    const DataGrid::RowColors colors = w->DBGridEh1->rowColors(row);
+    QCOMPARE(colors.text, foreground);
+    QCOMPARE(colors.background, background);
+}
+
+void TestReportWindows::navigation()
+{
+    auto w = openWindow(QStringLiteral("outxiaoshoudeptcx"));
+    QVERIFY(w->RunQuery());
+    QCOMPARE(w->recordCount(), 4);
+    auto enabled = [&w] {
+        return QList<bool>{w->tbFirst->isEnabled(), w->tbPrior->isEnabled(), w->tbNext->isEnabled(),
+                           w->tbLast->isEnabled()};
+    };
+    w->tbFirst->click();
+    QCOMPARE(w->DBGridEh1->currentRow(), 0);
+    QCOMPARE(enabled(), (QList<bool>{false, false, true, true}));
+    // PgDn is 后项; the first buttons come back.
+    QTest::keyClick(w->DBGridEh1, Qt::Key_PageDown);
+    QCOMPARE(w->DBGridEh1->currentRow(), 1);
+    QCOMPARE(enabled(), (QList<bool>{true, true, true, true}));
+    w->tbLast->click();
+    QCOMPARE(w->DBGridEh1->currentRow(), 3);
+    QCOMPARE(enabled(), (QList<bool>{true, true, false, false}));
+    // 前项 on the first row only greys the buttons; it does not move.
+    QTest::keyClick(w->DBGridEh1, Qt::Key_Home);
+    w->tbPrior->setEnabled(true);
+    w->tbPrior->click();
+    QCOMPARE(w->DBGridEh1->currentRow(), 0);
+    QCOMPARE(enabled(), (QList<bool>{false, false, true, true}));
+}
+
+void TestReportWindows::layoutSavedAndApplied()
+{
+    {
+        auto w = openWindow(QStringLiteral("suppletotal"));
+        DataGrid* g = w->DBGridEh1;
+        g->setColumnVisible(g->columnOfField(QStringLiteral("F_Spec")), false);
+        m_msg.answers.enqueue(AnswerYes);
+        g->popupMenu()->findChild<QAction*>(QStringLiteral("N2"))->trigger();
+        QCOMPARE(m_msg.lastText(), QStringLiteral("真的要保存当前网格设置吗？"));
+    }
+    QCOMPARE(TestDb::scalar(Sql("select count(*) from cfg_Grid where F_Name = 'suppletotal'")).toInt(), 9);
+    TestDb::exec(Sql("update cfg_Grid set F_DisplayFormat = '0.0', F_Caption = '总额' "
+                     "where F_Name = 'suppletotal' and F_FieldName = 'F_TotalPrice'"));
+    auto w = openWindow(QStringLiteral("suppletotal"));
+    DataGrid* g = w->DBGridEh1;
+    QVERIFY(!g->isColumnVisible(g->columnOfField(QStringLiteral("F_Spec"))));
+    QVERIFY(g->isColumnVisible(g->columnOfField(QStringLiteral("F_Unit"))));
+    // The stored layout's captions stay, its formats give way to the report's own.
+    const GridColumn total = g->columns().at(g->positionOfColumn(g->columnOfField(QStringLiteral("F_TotalPrice"))));
+    QCOMPARE(total.caption, QStringLiteral("总额"));
+    QCOMPARE(total.displayFormat, appState().TotalFormat);
+    TestDb::exec(Sql("delete from cfg_Grid where F_Name = 'suppletotal'"));
+}
+
+void TestReportWindows::printOnlyWithRows()
+{
+    auto w = openWindow(QStringLiteral("xiaoshoudetail"));
+    ModalWatch preview;
+    preview.arm();
+    w->tbPrint->click(); // not queried: nothing
+    QApplication::processEvents();
+    QVERIFY(!preview.seen);
+    preview.arm();
+    w->tbSet->click(); // the designer opens on the template even before a query
+    QVERIFY(preview.seen);
+    setControls(*w, {"client=nobody"});
+    QVERIFY(w->RunQuery());
+    QCOMPARE(w->recordCount(), 0);
+    preview.arm();
+    w->tbPrint->click(); // an empty result: nothing
+    QApplication::processEvents();
+    QVERIFY(!preview.seen);
+    setControls(*w, {"client="});
+    QVERIFY(w->RunQuery());
+    preview.arm();
+    w->tbPrint->click();
+    QVERIFY(preview.seen);
+}
+
+void TestReportWindows::outputWaitsForTheFirstQuery()
+{
+    auto w = openWindow(QStringLiteral("outxiaoshoudeptcx"));
+    for (QToolButton* b : {w->tbFirst, w->tbPrior, w->tbNext, w->tbLast, w->tbPrint, w->tbSet, w->tbExpert})
+        QVERIFY(!b->isEnabled());
+    QTest::keyClick(w.get(), Qt::Key_Q, Qt::ControlModifier);
+    for (QToolButton* b : {w->tbFirst, w->tbPrior, w->tbNext, w->tbLast, w->tbPrint, w->tbSet, w->tbExpert})
+        QVERIFY(b->isEnabled());
+    QCOMPARE(w->recordCount(), 4);
+    // The other windows start with them enabled.
+    auto other = openWindow(QStringLiteral("xiaoshoudetail"));
+    QVERIFY(other->tbPrint->isEnabled());
+}
+
+void TestReportWindows::requiredFilterAndNotOpenYet()
+{
+    auto w = openWindow(QStringLiteral("skchangedetailfx1"));
+    QApplication::setActiveWindow(w.get());
+    QVERIFY(!w->RunQuery());
+    QCOMPARE(m_msg.lastText(), QStringLiteral("请输入客户！"));
+    QCOMPARE(QApplication::focusWidget(), w->findChild<QWidget*>(QStringLiteral("cbeClient")));
+    // With the client given, a report whose query is not built yet says so.
+    setControls(*w, {"client=甲公司"});
+    QVERIFY(!w->RunQuery());
+    QCOMPARE(m_msg.lastText(), QStringLiteral("尚未开放"));
+}
+
+void TestReportWindows::summaryModesShapeTheGrid()
+{
+    auto w = openWindow(QStringLiteral("xiaoshoutotal"));
+    DataGrid* g = w->DBGridEh1;
+    auto visibleFields = [g] {
+        QStringList f;
+        for (const GridColumn& c : g->columns())
+            if (c.visible)
+                f << c.fieldName;
+        return f;
+    };
+    QCOMPARE(visibleFields(),
+             (QStringList{"F_GoodCode", "F_GoodName", "F_Type", "F_Spec", "F_Unit", "F_Amount", "F_Price", "F_TotalPrice"}));
+    QVERIFY(w->RunQuery());
+    QCOMPARE(w->recordCount(), 4);
+
+    setControls(*w, {"group=salesperson"}); // closes the result and reshapes the grid
+    QVERIFY(!g->isOpen());
+    QCOMPARE(visibleFields(), (QStringList{"F_empname", "F_TotalPrice"}));
+    QCOMPARE(g->columns().first().caption, QStringLiteral("经 手 人"));
+    QVERIFY(w->RunQuery());
+    QCOMPARE(cellText(*w, 0, QStringLiteral("F_empname")), QStringLiteral("张三"));
+
+    setControls(*w, {"group=goods"});
+    QCOMPARE(visibleFields().size(), 8);
+}
+
+void TestReportWindows::drillDown_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<QStringList>("rights"); // "*": the super user
+    QTest::addColumn<bool>("registered");
+    QTest::addColumn<QString>("expected");   // "open", "尚未开放" or "" (nothing)
+
+    QTest::newRow("sales-out-opens-its-editor")
+        << "outxiaoshoudeptcx" << "XSD1" << "TfrmOutXiaoshouDeptGl" << QStringList{"*"} << true << "open";
+    QTest::newRow("return-refused-without-the-right")
+        << "outxiaoshoudeptcx" << "XTD1" << "TFrmInXiaoshouDeptGl" << QStringList{"307", "302"} << true << "";
+    QTest::newRow("return-with-the-right")
+        << "outxiaoshoudeptcx" << "XTD1" << "TFrmInXiaoshouDeptGl" << QStringList{"303"} << true << "open";
+    QTest::newRow("receipt-without-editor")
+        << "skxiaoshoucx" << "SKD1" << "TfrmSKxiaoshouDeptGl" << QStringList{"*"} << false << "尚未开放";
+}
+
+void TestReportWindows::drillDown()
+{
+    QFETCH(QString, report);
+    QFETCH(QString, code);
+    QFETCH(QString, editor);
+    QFETCH(QStringList, rights);
+    QFETCH(bool, registered);
+    QFETCH(QString, expected);
+    if (!registered && DocumentLinks::hasEditor(editor))
+        QSKIP("the editor is registered in this build");
+    QStringList opened;
+    if (registered)
+        DocumentLinks::registerEditor(editor, [&opened](QWidget*, const QString& c, const QDate& day) {
+            opened << c + u'@' + day.toString(Qt::ISODate);
+            return true;
+        });
+    if (rights != QStringList{"*"}) {
+        appState().CurOperCode = QStringLiteral("001");
+        appState().CurPartCode = QStringLiteral("09");
+        TestDb::exec(Sql("delete from PartLimit where F_PartCode = '09'"));
+        for (const QString& r : rights)
+            TestDb::exec(Sql("insert into PartLimit(F_PartCode, F_LmtCode) values ('09', ?)", {r}));
+    }
+    auto w = openWindow(report);
+    QVERIFY(w->RunQuery());
+    const int row = rowWhere(*w, QStringLiteral("F_Code"), code);
+    QVERIFY(row >= 0);
+    const QString day = w->rowValue(row, QStringLiteral("F_date")).toDate().toString(Qt::ISODate);
+    w->DBGridEh1->setCurrentRow(row);
+    emit w->DBGridEh1->rowDoubleClicked(row);
+    if (expected == QLatin1String("open")) {
+        QCOMPARE(opened, QStringList{code + u'@' + day});
+        QVERIFY(m_msg.shown.isEmpty());
+    } else {
+        QVERIFY(opened.isEmpty());
+        QCOMPARE(m_msg.lastText(), expected);
+    }
+}
+
+void TestReportWindows::threeClickSort()
+{
+    auto w = openWindow(QStringLiteral("xiaoshoudetail"));
+    DataGrid* g = w->DBGridEh1;
+    const int amount = g->columnOfField(QStringLiteral("F_Amount"));
+    g->clickTitle(amount); // no result yet: nothing
+    QVERIFY(!g->sortMarker(amount));
+    QVERIFY(w->RunQuery());
+    auto amounts = [g] {
+        QList<double> a;
+        for (int r = 0; r < g->gridModel()->rowCount(); ++r)
+            a << g->gridModel()->value(r, QStringLiteral("F_Amount")).toDouble();
+        return a;
+    };
+    QList<double> ascending = amounts();
+    std::sort(ascending.begin(), ascending.end());
+    QList<double> descending(ascending.rbegin(), ascending.rend());
+    const QList<QPair<Qt::SortOrder, QList<double>>> clicks{
+        {Qt::DescendingOrder, descending}, {Qt::AscendingOrder, ascending}, {Qt::DescendingOrder, descending}};
+    for (const auto& [order, rows] : clicks) {
+        g->clickTitle(amount);
+        QCOMPARE(g->sortMarker(amount), std::optional<Qt::SortOrder>(order));
+        QCOMPARE(amounts(), rows);
+    }
+    // A summary does not sort.
+    auto summary = openWindow(QStringLiteral("suppletotal"));
+    QVERIFY(summary->RunQuery());
+    summary->DBGridEh1->clickTitle(summary->DBGridEh1->columnOfField(QStringLiteral("F_Amount")));
+    QVERIFY(!summary->DBGridEh1->sortMarker(summary->DBGridEh1->columnOfField(QStringLiteral("F_Amount"))));
+}
+
+void TestReportWindows::categoryPickerFillsItsField()
+{
+    TestDb::exec(Sql("insert into t_treecode(F_code, F_name, F_likecode, F_flag) values "
+                     "('001', '水果', '\\\\水果', 'goodtype'), ('001001', '梨', '\\\\水果\\梨', 'goodtype')"));
+    auto w = openWindow(QStringLiteral("xiaoshoutotal"));
+    auto* type = child<QLineEdit>(w.get(), "cbeType");
+    QTimer::singleShot(0, [] {
+        auto* picker = qobject_cast<TFrmTreeCodeMan*>(QApplication::activeModalWidget());
+        QVERIFY(picker);
+        const auto found = picker->tvTree->findItems(QStringLiteral("梨"), Qt::MatchExactly | Qt::MatchRecursive);
+        QVERIFY(!found.isEmpty());
+        picker->tvTree->setCurrentItem(found.first());
+        picker->BitBtn1->click();
+    });
+    type->actions().first()->trigger();
+    QCOMPARE(type->text(), QStringLiteral("\\\\水果\\梨"));
+    QVERIFY(!w->DBGridEh1->isOpen()); // picking does not query
+    // The picked path is a prefix of the lines' categories.
+    QVERIFY(w->RunQuery());
+    QCOMPARE(cellText(*w, 0, QStringLiteral("F_GoodCode")), QStringLiteral("G2"));
+    QCOMPARE(w->recordCount(), 1);
+    TestDb::exec(Sql("delete from t_treecode"));
+}
+
+void TestReportWindows::exportWritesTheShownTexts()
+{
+    auto w = openWindow(QStringLiteral("suppledetail"));
+    setControls(*w, {"from=2024-02-01", "goods-code=G2"});
+    QVERIFY(w->RunQuery());
+    w->tbExpert->click();
+    QCOMPARE(m_msg.openedDocuments.size(), 1);
+    QString error;
+    const auto book = WorkbookReader::open(m_msg.openedDocuments.first(), &error);
+    QVERIFY2(book, qPrintable(error));
+    WorksheetTable sheet;
+    QVERIFY2(book->readSheet(book->sheetNames().first(), &sheet, &error), qPrintable(error));
+    const int kind = int(sheet.columns.indexOf(QStringLiteral("业务类型")));
+    const int price = int(sheet.columns.indexOf(QStringLiteral("单价")));
+    QVERIFY(kind >= 0 && price >= 0);
+    QStringList kinds, prices;
+    for (const QStringList& r : sheet.rows) {
+        kinds << r.at(kind);
+        prices << r.at(price);
+    }
+    // The separator row is all blank: the reader passes over it.
+    QCOMPARE(kinds, (QStringList{"期初结存", "销售退货", "期末结存"}));
+    QCOMPARE(prices, (QStringList{"", "5", ""}));
+    QFile::remove(m_msg.openedDocuments.first());
+}
+
+void TestReportWindows::accountListKeepsItsChoice()
+{
+    TestDb::exec(Sql("insert into t_code(F_name, F_type) values ('工行', 'account')"));
+    auto w = openWindow(QStringLiteral("skxiaoshoucx"));
+    auto* account = child<QComboBox>(w.get(), "cbbAccount");
+    QCOMPARE(account->currentIndex(), -1); // nothing chosen: every account
+    QVERIFY(w->RunQuery());
+    QCOMPARE(w->recordCount(), 2);
+    const int offered = account->count();
+    account->setCurrentIndex(account->findText(QStringLiteral("工行")));
+    TestDb::exec(Sql("insert into t_code(F_name, F_type) values ('农行', 'account')"));
+    // Read again when it takes the focus: the new account is offered, the choice stays.
+    QApplication::setActiveWindow(w.get());
+    account->setFocus();
+    QTRY_COMPARE(account->count(), offered + 1);
+    QCOMPARE(account->currentText(), QStringLiteral("工行"));
+    QVERIFY(w->RunQuery());
+    QCOMPARE(w->recordCount(), 1);
+    QCOMPARE(cellText(*w, 0, QStringLiteral("F_code")), QStringLiteral("SKD1"));
+    TestDb::exec(Sql("delete from t_code where F_name in ('工行', '农行')"));
+}
+
+TARVO_GUI_TEST_MAIN(TestReportWindows)
+#include "tst_reportwindows.moc"
