@@ -14,6 +14,8 @@
 #include "MoneyInWords.h"
 #include "ShowChildForm.h"
 #include "TestDb.h"
+#include "uDLGkpInfoGL.h"
+#include "uDLGxsthXZ.h"
 #include "uFrmInXiaoshouDeptGl.h"
 #include "ufrmOutXiaoshouDeptGl.h"
 
@@ -27,6 +29,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -78,6 +82,21 @@ QString storedSalesOut(const QList<DocumentLine>& lines, bool checked = false)
     return r.code;
 }
 
+// Runs `act` on the modal dialog of class D once it is up (the command that opens it blocks).
+template <class D>
+void whenModal(std::function<void(D*)> act)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+        if (auto* d = qobject_cast<D*>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            act(d);
+        }
+    });
+    poll->start(20);
+}
+
 bool enabled(ChildWindow& w, const char* name)
 {
     return w.command(QLatin1String(name))->isEnabled();
@@ -103,6 +122,7 @@ private Q_SLOTS:
     void closingAsksWhileEditing();
     void removedInvoiceIsStoredAtSave();
     void returnsTakeLinesAndNeedAClient();
+    void dialogsFeedTheEditors();
     void drillDownOpensTheDocument();
     void mainCommandsOpenTheEditors();
     void printTextsLeaveOutAClientNoLongerListed();
@@ -400,6 +420,61 @@ void TestDocEditor::returnsTakeLinesAndNeedAClient()
     QCOMPARE(TestDb::scalar(Sql("select F_JHcode from depotD where F_Code = ?", {w.CurrentCode()})).toString(),
              QStringLiteral("XDD20240301002"));
     QCOMPARE(TestDb::scalar(Sql("select F_Flag from depotM where F_Code = ?", {w.CurrentCode()})).toInt(), 2);
+}
+
+// The return picker and the invoice dialog as the editors open them.
+void TestDocEditor::dialogsFeedTheEditors()
+{
+    DocumentLine sold = line("G1", 3, 20);
+    sold.rate = 0.9;
+    sold.jhCode = QStringLiteral("XDD20240301001");
+    const QString sale = storedSalesOut({sold});
+
+    TFrmInXiaoshouDeptGl ret;
+    ret.setListDay(kDay);
+    ret.show();
+    QVERIFY(ret.runCommand(QStringLiteral("tbNew")));
+    ret.cbeClient->setText(QStringLiteral("甲公司"));
+    bool picked = false;
+    whenModal<TDLGxsthXZ>([&](TDLGxsthXZ* d) {
+        d->tbQuery->click();
+        d->tbQuanXuan->click(); // the whole sale; closes the picker
+        picked = true;
+    });
+    ret.actBill->trigger();
+    QVERIFY(picked);
+    GridModel* m = ret.DBGridEh1->gridModel();
+    QCOMPARE(m->rowCount(), 1);
+    QCOMPARE(m->value(0, QStringLiteral("F_JHcode")).toString(), sold.jhCode);
+    QCOMPARE(m->value(0, QStringLiteral("F_Rate")).toDouble(), 1.0);
+    QCOMPARE(Money::fromVariant(m->value(0, QStringLiteral("F_TotalPrice"))), Money::fromUnits(600000));
+    QVERIFY(ret.runCommand(QStringLiteral("tbSave")));
+    QCOMPARE(TestDb::scalar(Sql("select sum(F_TotalPrice) from depotD where F_Code = ?", {ret.CurrentCode()})).toDouble(),
+             60.0);
+    ret.closeWindow();
+
+    TfrmOutXiaoshouDeptGl out;
+    out.setListDay(kDay);
+    out.show();
+    QCOMPARE(out.CurrentCode(), sale);
+    QVERIFY(out.runCommand(QStringLiteral("tbEdit")));
+    whenModal<TDLGkpInfoGL>([](TDLGkpInfoGL* d) {
+        d->dtpKPdate1->setDate(QDate(2024, 3, 6));
+        d->cbbKPtype1->setEditText(QStringLiteral("普通发票"));
+        d->edtKPcode1->setText(QStringLiteral("No.9"));
+        d->BitBtn1->click();
+    });
+    out.Action1->trigger();
+    QVERIFY(out.pKP->isVisible());
+    QCOMPARE(out.Action1->text(), QStringLiteral("取消开票"));
+    QCOMPARE(out.edtKPdate->text(), QStringLiteral("2024-03-06"));
+    QVERIFY(out.runCommand(QStringLiteral("tbSave")));
+    const std::optional<Document> d = DocumentStore(TestDb::db(), documentKind(DocKind::SalesOut)).load(sale);
+    QVERIFY(d);
+    QVERIFY(d->header.invoiced);
+    QCOMPARE(d->header.invoiceDate, QDate(2024, 3, 6));
+    QCOMPARE(d->header.invoiceType, QStringLiteral("普通发票"));
+    QCOMPARE(d->header.invoiceNumber, QStringLiteral("No.9"));
 }
 
 void TestDocEditor::drillDownOpensTheDocument()
