@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "DataDm.h"
+#include "GridPager.h"
 #include "KeyPreview.h"
 #include "MasterPrinting.h"
 #include "Messages.h"
@@ -106,6 +107,7 @@ TMasterListWindow::TMasterListWindow(const MasterListConfig& config, QWidget* pa
 
     // Grid
     DBGridEh1 = new DataGrid(this);
+    m_pager = std::make_unique<GridPager>(DBGridEh1, tbFirst, tbPrior, tbNext, tbLast);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     DBGridEh1->setColumns(config.columns);
     DBGridEh1->setRowSelect(true);
@@ -288,58 +290,24 @@ QVariant TMasterListWindow::currentValue(const QString& field) const
     return DBGridEh1->currentValue(field);
 }
 
-void TMasterListWindow::updateNavigation(bool atStart, bool atEnd)
-{
-    if (atStart) {
-        tbFirst->setEnabled(false);
-        tbPrior->setEnabled(false);
-    }
-    if (atEnd) {
-        tbNext->setEnabled(false);
-        tbLast->setEnabled(false);
-    }
-}
-
 void TMasterListWindow::moveFirst()
 {
-    if (!isEmpty())
-        DBGridEh1->setCurrentRow(0);
-    tbFirst->setEnabled(false);
-    tbPrior->setEnabled(false);
-    tbNext->setEnabled(true);
-    tbLast->setEnabled(true);
+    m_pager->first();
 }
 
 void TMasterListWindow::moveLast()
 {
-    if (!isEmpty())
-        DBGridEh1->moveToLast();
-    tbNext->setEnabled(false);
-    tbLast->setEnabled(false);
-    tbFirst->setEnabled(true);
-    tbPrior->setEnabled(true);
+    m_pager->last();
 }
 
 void TMasterListWindow::movePrior()
 {
-    const int row = DBGridEh1->currentRow();
-    if (row <= 0)
-        updateNavigation(true, false);
-    else
-        DBGridEh1->setCurrentRow(row - 1);
-    tbNext->setEnabled(true);
-    tbLast->setEnabled(true);
+    m_pager->prior();
 }
 
 void TMasterListWindow::moveNext()
 {
-    const int row = DBGridEh1->currentRow();
-    if (row < 0 || row >= recordCount() - 1)
-        updateNavigation(false, true);
-    else
-        DBGridEh1->setCurrentRow(row + 1);
-    tbFirst->setEnabled(true);
-    tbPrior->setEnabled(true);
+    m_pager->next();
 }
 
 void TMasterListWindow::tbNewClick()

@@ -6,7 +6,9 @@
 #include "MasterList.h"
 
 #include <QWidget>
+#include <memory>
 
+class GridPager;
 class QCheckBox;
 class QComboBox;
 class QHBoxLayout;
@@ -133,11 +135,11 @@ protected:
     bool handleKey(QKeyEvent* event, QWidget* target) override;
 
 private:
+    std::unique_ptr<GridPager> m_pager;
     void ComboBox1Change();
     void tbNewClick();
     void tbEditClick();
     void tbDelClick();
-    void updateNavigation(bool atStart, bool atEnd);
     void showCount();
 
     MasterListConfig m_config;

@@ -4,6 +4,7 @@
 #include "DataDm.h"
 #include "DocumentLinks.h"
 #include "GridLayout.h"
+#include "GridPager.h"
 #include "KeyPreview.h"
 #include "Messages.h"
 #include "Permissions.h"
@@ -61,6 +62,7 @@ TReportWindow::TReportWindow(const QString& layoutKey, QWidget* parent) : ChildW
     m_panel = new ReportFilterPanel(d, this);
 
     DBGridEh1 = new DataGrid(this);
+    m_pager = std::make_unique<GridPager>(DBGridEh1, tbFirst, tbPrior, tbNext, tbLast);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     DBGridEh1->setRowSelect(true);
     DBGridEh1->setEnterMovesToNextColumn(true);
@@ -243,52 +245,24 @@ DataGrid::RowColors TReportWindow::colorsOf(RowTone tone) const
     return {};
 }
 
-// Navigation: the buttons grey out on the click after the one that reached an end; moving with the
-// grid itself leaves them as they are.
 void TReportWindow::moveFirst()
 {
-    if (recordCount() > 0)
-        DBGridEh1->setCurrentRow(0);
-    tbFirst->setEnabled(false);
-    tbPrior->setEnabled(false);
-    tbNext->setEnabled(true);
-    tbLast->setEnabled(true);
+    m_pager->first();
 }
 
 void TReportWindow::movePrior()
 {
-    const int row = DBGridEh1->currentRow();
-    if (row <= 0) {
-        tbFirst->setEnabled(false);
-        tbPrior->setEnabled(false);
-    } else {
-        DBGridEh1->setCurrentRow(row - 1);
-    }
-    tbNext->setEnabled(true);
-    tbLast->setEnabled(true);
+    m_pager->prior();
 }
 
 void TReportWindow::moveNext()
 {
-    const int row = DBGridEh1->currentRow();
-    if (row < 0 || row >= recordCount() - 1) {
-        tbNext->setEnabled(false);
-        tbLast->setEnabled(false);
-    } else {
-        DBGridEh1->setCurrentRow(row + 1);
-    }
-    tbFirst->setEnabled(true);
-    tbPrior->setEnabled(true);
+    m_pager->next();
 }
 
 void TReportWindow::moveLast()
 {
-    if (recordCount() > 0)
-        DBGridEh1->moveToLast();
-    tbNext->setEnabled(false);
-    tbLast->setEnabled(false);
-    tbFirst->setEnabled(true);
-    tbPrior->setEnabled(true);
+    m_pager->last();
 }
 
 namespace {

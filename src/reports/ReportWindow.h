@@ -5,7 +5,9 @@
 #include "ReportCatalogue.h"
 
 #include <QHash>
+#include <memory>
 
+class GridPager;
 class QLabel;
 class QStatusBar;
 class QToolBar;
@@ -81,6 +83,7 @@ protected:
     bool handleKey(QKeyEvent* event, QWidget* target) override;
 
 private:
+    std::unique_ptr<GridPager> m_pager;
     DataGrid::RowColors colorsOf(RowTone tone) const;
     void showCount();
     // Whether the operator sees the main-window action that guards a drill-down.
