@@ -149,8 +149,9 @@ public:
     // Saves a new document (header.id -1) or an edited one (header.id of the stored row; its code
     // stays whatever header.code says). An edited document with a stamp is refused
     // (DocText::ChangedMeanwhile, nothing written) when the stored one no longer has that stamp;
-    // the caller loads it again to go on (the new stamp comes from that load). Goods lines get their amount; a blank last goods line is
-    // dropped where the kind says so. A new document whose code is empty, of another kind, or
+    // the caller loads it again to go on (the new stamp comes from that load). An edited document
+    // without a stamp replaces the stored one, as it is. Goods lines get their amount; a blank
+    // last goods line is dropped where the kind says so. A new document whose code is empty, of another kind, or
     // taken (now or by a workstation saving at the same moment) gets the next free code.
     DocResult save(Document doc, const DocOperator& op);
     DocResult remove(const QString& code, const DocOperator& op);

@@ -446,7 +446,8 @@ void TestDocumentStore::editedMeanwhileRefused()
 
     const Meanwhile m = Meanwhile(change);
     if (m == Meanwhile::Invoice) {
-        QVERIFY(a.setInvoice(made.code, InvoiceInfo{kDay, QStringLiteral("普通发票"), QStringLiteral("7")}, clerk()).ok);
+        const InvoiceInfo invoice{kDay, QStringLiteral("普通发票"), QStringLiteral("7")};
+        QVERIFY(a.setInvoice(made.code, invoice, clerk()).ok);
     } else if (m == Meanwhile::UncheckedAgain) {
         QVERIFY(a.check(made.code, clerk()).ok && a.uncheck(made.code, superUser()).ok);
     } else {
@@ -562,8 +563,8 @@ void TestDocumentStore::stampStableAcrossSaves_data()
     QTest::addColumn<QList<DocumentLine>>("lines");
     const int out = int(DocKind::SalesOut);
     QTest::newRow("whole-numbers") << out << QList<DocumentLine>{goodsLine("G1", 2, "10"), goodsLine("G2", 1, "3")};
-    QTest::newRow("fractions") << out
-                               << QList<DocumentLine>{goodsLine("G1", 1.1, "0.3333", 0.9), goodsLine("G2", 0.1, "12.3456", 0.85)};
+    QTest::newRow("fractions") << out << QList<DocumentLine>{goodsLine("G1", 1.1, "0.3333", 0.9),
+                                                             goodsLine("G2", 0.1, "12.3456", 0.85)};
     QTest::newRow("negative-and-large")
         << out << QList<DocumentLine>{goodsLine("G1", -2.5, "99999.9999"), goodsLine("G2", 123456.789, "0.0001")};
     QTest::newRow("return") << int(DocKind::SalesReturn) << QList<DocumentLine>{goodsLine("G1", -1.3, "7.77", 0.95)};
