@@ -459,6 +459,7 @@ void DocumentEditorWindow::showHeader(const DocumentHeader& h, bool stored)
 {
     m_currentCode = h.code;
     m_editId = h.id;
+    m_editStamp = h.stamp;
     edtCode->setText(h.code);
     dtpMakeDate->setDate(shownDate(h.makeDate) ? h.makeDate : Today());
     if (cbbDepot)
@@ -507,6 +508,8 @@ Document DocumentEditorWindow::collectDocument() const
     Document d;
     DocumentHeader& h = d.header;
     h.id = m_editingExisting ? m_editId : -1;
+    // From the load 修改 made: a save over what another workstation saved since is refused.
+    h.stamp = m_editingExisting ? m_editStamp : QByteArray();
     h.code = edtCode->text().trimmed();
     h.makeDate = dtpMakeDate->date();
     h.madeOn = QDate::fromString(edtDate->text().trimmed(), kDay);

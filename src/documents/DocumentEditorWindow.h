@@ -165,6 +165,7 @@ private:
     bool m_checked = false;
     bool m_editingExisting = false;
     qint64 m_editId = -1;
+    QByteArray m_editStamp; // of the shown document as loaded: save refuses it if changed since
     bool m_shown = false;
     QList<QAction*> m_lineCommands; // enabled while editing, run by their keys
 };

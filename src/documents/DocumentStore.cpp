@@ -4,6 +4,9 @@
 #include "DataDm.h"
 #include "Database.h"
 
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QIODevice>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -95,6 +98,27 @@ QString absentIfInvalid(const QDate& d)
 }
 
 } // namespace
+
+QByteArray DocumentStamp(const Document& doc)
+{
+    // Every field as the store reads it, in a fixed binary form: money as its exact units (not the
+    // engine's numeric or REAL text), a quantity or factor as its double, a date as its day number,
+    // text length-prefixed so no two field lists run into the same bytes.
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    auto day = [](const QDate& d) { return qint64(d.isValid() ? d.toJulianDay() : 0); };
+    const DocumentHeader& h = doc.header;
+    out << qint64(h.id) << h.code << day(h.makeDate) << day(h.madeOn) << h.maker << h.auditer << day(h.audDate)
+        << h.checked << h.client << h.depot << h.empName << h.oldCode << h.mem << qint64(h.total.units())
+        << h.invoiced << day(h.invoiceDate) << h.invoiceType << h.invoiceNumber << day(h.deliveryDate) << h.account
+        << h.payMode << qint64(doc.lines.size());
+    for (const DocumentLine& l : doc.lines)
+        out << qint64(l.id) << l.goodCode << l.goodName << l.type << l.spec << l.unit << l.amount
+            << qint64(l.price.units()) << l.rate << qint64(l.total.units()) << l.jhCode << l.oldCode << l.cgdCode
+            << l.mem;
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();
+}
 
 Money LineAmount(double amount, Money price, double rate)
 {
@@ -206,10 +230,12 @@ QList<DocumentHeader> DocumentStore::periodList(const QDate& from, const QDate& 
                    ok);
 }
 
-std::optional<Document> DocumentStore::loadWhere(const Sql& where)
+std::optional<Document> DocumentStore::loadWhere(const Sql& where, bool lock)
 {
     Sql head(QStringLiteral("select * from ") + m_kind.headerTable + QStringLiteral(" where F_Flag = ?"), {m_kind.flag});
     head.add(where);
+    if (lock && m_db.engine() != Engine::Sqlite)
+        head.add(QStringLiteral(" for update"));
     QSqlQuery q;
     if (!m_db.query(head, q)) {
         m_error = m_db.lastError();
@@ -228,6 +254,7 @@ std::optional<Document> DocumentStore::loadWhere(const Sql& where)
         while (q.next())
             doc.lines.append(lineFrom(q.record()));
     }
+    doc.header.stamp = DocumentStamp(doc);
     return doc;
 }
 
@@ -442,6 +469,18 @@ DocResult DocumentStore::save(Document doc, const DocOperator& op)
                 continue;
             }
         } else {
+            if (!h.stamp.isEmpty()) {
+                // The stored document as it is now, its header row locked until this transaction
+                // ends, so no other save can come between this comparison and the writes below.
+                const std::optional<Document> stored = loadWhere(Sql(QStringLiteral(" and F_ID = ?"), {h.id}), true);
+                if (!stored && !m_error.isEmpty())
+                    return fail(m_error);
+                // Gone or checked meanwhile: the update below finds no row and says which.
+                if (stored && !stored->header.checked && stored->header.stamp != h.stamp) {
+                    t.rollback();
+                    return refuse(DocText::ChangedMeanwhile);
+                }
+            }
             Sql upd(QStringLiteral("update ") + m_kind.headerTable + QStringLiteral(" set "));
             bool first = true;
             for (const auto& [name, value] : cols) {

@@ -4,6 +4,7 @@
 #include "Money.h"
 #include "Sql.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -66,6 +67,11 @@ struct DocumentHeader
     // Receipts and prepayments.
     QString account;
     QString payMode;
+    // What load read: a hash over these header fields and every line's (with their F_IDs, in
+    // order). save refuses an edited document whose stored stamp differs (another workstation
+    // changed it meanwhile). Empty from a list, on a new document, and from a caller that never
+    // loaded the document: such a save is not checked and replaces the stored one.
+    QByteArray stamp;
 };
 
 struct Document
@@ -73,6 +79,9 @@ struct Document
     DocumentHeader header;
     QList<DocumentLine> lines;
 };
+
+// The stamp of a document as read: the same values give the same stamp on either engine.
+QByteArray DocumentStamp(const Document& doc);
 
 // Who does it: the operator's code, name (written as maker, checker) and document rights.
 struct DocOperator
@@ -138,8 +147,11 @@ public:
     QString nextCode(QString* error = nullptr);
 
     // Saves a new document (header.id -1) or an edited one (header.id of the stored row; its code
-    // stays whatever header.code says). Goods lines get their amount; a blank last goods line is
-    // dropped where the kind says so. A new document whose code is empty, of another kind, or
+    // stays whatever header.code says). An edited document with a stamp is refused
+    // (DocText::ChangedMeanwhile, nothing written) when the stored one no longer has that stamp;
+    // the caller loads it again to go on (the new stamp comes from that load). An edited document
+    // without a stamp replaces the stored one, as it is. Goods lines get their amount; a blank
+    // last goods line is dropped where the kind says so. A new document whose code is empty, of another kind, or
     // taken (now or by a workstation saving at the same moment) gets the next free code.
     DocResult save(Document doc, const DocOperator& op);
     DocResult remove(const QString& code, const DocOperator& op);
@@ -159,7 +171,9 @@ private:
     DocResult whyUnchanged(const Sql& rowQuery);
     bool insertLines(const QString& code, const QList<DocumentLine>& lines);
     QString uncheckedCondition() const;
-    std::optional<Document> loadWhere(const Sql& where);
+    // lock: the header row stays locked until the transaction ends (PostgreSQL; an SQLite
+    // transaction holds the whole file from its BEGIN IMMEDIATE).
+    std::optional<Document> loadWhere(const Sql& where, bool lock = false);
     QList<DocumentHeader> headers(const Sql& query, bool* ok);
 
     Database& m_db;

@@ -121,6 +121,7 @@ private Q_SLOTS:
     void pagingEnabling();
     void closingAsksWhileEditing();
     void removedInvoiceIsStoredAtSave();
+    void saveOverAnotherWorkstationsSaveRefused();
     void returnsTakeLinesAndNeedAClient();
     void dialogsFeedTheEditors();
     void drillDownOpensTheDocument();
@@ -389,6 +390,50 @@ void TestDocEditor::removedInvoiceIsStoredAtSave()
     QVERIFY(!d->header.invoiced);
     QCOMPARE(d->header.invoiceDate, QDate(1900, 8, 14));
     QVERIFY(d->header.invoiceNumber.isEmpty());
+}
+
+void TestDocEditor::saveOverAnotherWorkstationsSaveRefused()
+{
+    const QString code = storedSalesOut({line("G1", 1, 10)});
+    TfrmOutXiaoshouDeptGl w;
+    w.setListDay(kDay);
+    w.show();
+    QVERIFY(w.runCommand(QStringLiteral("tbEdit")));
+    w.Mem->setPlainText(QStringLiteral("窗口的备注"));
+    // Another workstation saves the same document meanwhile.
+    Database other(TestDb::settings(), TestDb::baseDir(), QStringLiteral("other-workstation"));
+    QVERIFY2(other.open(), qPrintable(other.lastError()));
+    DocumentStore store(other, documentKind(DocKind::SalesOut));
+    std::optional<Document> d = store.load(code);
+    QVERIFY(d);
+    d->header.mem = QStringLiteral("他人的备注");
+    d->lines.append(line("G1", 2, 10));
+    QVERIFY(store.save(*d, superUser()).ok);
+
+    QVERIFY(w.runCommand(QStringLiteral("tbSave")));
+    QCOMPARE(m_msg.lastText(), DocText::ChangedMeanwhile);
+    QVERIFY(!w.isBrowsing());
+    QCOMPARE(w.Mem->toPlainText(), QStringLiteral("窗口的备注"));
+    QCOMPARE(store.load(code)->header.mem, QStringLiteral("他人的备注"));
+    // 取消 shows the stored document; edited again from there, the save goes through.
+    QVERIFY(w.runCommand(QStringLiteral("tbCancel")));
+    QCOMPARE(w.Mem->toPlainText(), QStringLiteral("他人的备注"));
+    QCOMPARE(w.DBGridEh1->gridModel()->rowCount(), 2);
+    m_msg.clear();
+    QVERIFY(w.runCommand(QStringLiteral("tbEdit")));
+    w.Mem->setPlainText(QStringLiteral("窗口的备注"));
+    QVERIFY(w.runCommand(QStringLiteral("tbSave")));
+    QVERIFY2(m_msg.lastText().isEmpty(), qPrintable(m_msg.lastText()));
+    QVERIFY(w.isBrowsing());
+    const std::optional<Document> saved = store.load(code);
+    QCOMPARE(saved->header.mem, QStringLiteral("窗口的备注"));
+    QCOMPARE(saved->lines.size(), 2);
+    // The window goes on with the stamp of its reload after the save.
+    QVERIFY(w.runCommand(QStringLiteral("tbEdit")));
+    w.Mem->setPlainText(QStringLiteral("第三次"));
+    QVERIFY(w.runCommand(QStringLiteral("tbSave")));
+    QVERIFY(w.isBrowsing());
+    QCOMPARE(store.load(code)->header.mem, QStringLiteral("第三次"));
 }
 
 void TestDocEditor::returnsTakeLinesAndNeedAClient()

@@ -98,6 +98,11 @@ private slots:
     void uncheckReopens();
     void operatorRights();
     void editOfDeletedDocumentRefused();
+    void editedMeanwhileRefused_data();
+    void editedMeanwhileRefused();
+    void saveWaitsForASaveInProgress();
+    void stampStableAcrossSaves_data();
+    void stampStableAcrossSaves();
     void deleteRemovesHeaderAndLines();
     void quotesAndBackslashes();
     void invoiceSetAndCleared();
@@ -408,6 +413,185 @@ void TestDocumentStore::editOfDeletedDocumentRefused()
     QCOMPARE(count(Sql("select count(*) from depotD")), 0);
     QCOMPARE(out.check(a.code, superUser()).message, DocText::Gone);
     QCOMPARE(out.remove(a.code, superUser()).message, DocText::Gone);
+}
+
+// What workstation A does to the document while B has it open.
+enum class Meanwhile { Memo, Quantity, AddedLine, RemovedLine, Invoice, UncheckedAgain };
+
+void TestDocumentStore::editedMeanwhileRefused_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::newRow("memo") << int(Meanwhile::Memo);
+    QTest::newRow("one-quantity") << int(Meanwhile::Quantity);
+    QTest::newRow("line-added") << int(Meanwhile::AddedLine);
+    QTest::newRow("line-removed") << int(Meanwhile::RemovedLine);
+    QTest::newRow("invoice-set") << int(Meanwhile::Invoice);
+    QTest::newRow("checked-and-unchecked") << int(Meanwhile::UncheckedAgain);
+}
+
+void TestDocumentStore::editedMeanwhileRefused()
+{
+    QFETCH(int, change);
+    // Two workstations, each on its own connection, open the same document for editing.
+    Database other(TestDb::settings(), TestDb::baseDir(), QStringLiteral("workstation-a"));
+    QVERIFY2(other.open(), qPrintable(other.lastError()));
+    DocumentStore a(other, documentKind(DocKind::SalesOut));
+    DocumentStore b(TestDb::db(), documentKind(DocKind::SalesOut));
+    const DocResult made = b.save(salesDoc({goodsLine("G1", 1, "3"), goodsLine("G2", 2, "1.5")}), superUser());
+    QVERIFY(made.ok);
+    std::optional<Document> docA = a.load(made.code), docB = b.load(made.code);
+    QVERIFY(docA && docB);
+    QVERIFY(!docB->header.stamp.isEmpty());
+    QCOMPARE(docA->header.stamp, docB->header.stamp);
+
+    const Meanwhile m = Meanwhile(change);
+    if (m == Meanwhile::Invoice) {
+        const InvoiceInfo invoice{kDay, QStringLiteral("普通发票"), QStringLiteral("7")};
+        QVERIFY(a.setInvoice(made.code, invoice, clerk()).ok);
+    } else if (m == Meanwhile::UncheckedAgain) {
+        QVERIFY(a.check(made.code, clerk()).ok && a.uncheck(made.code, superUser()).ok);
+    } else {
+        if (m == Meanwhile::Memo)
+            docA->header.mem = QStringLiteral("A的备注");
+        else if (m == Meanwhile::Quantity)
+            docA->lines[1].amount = 3;
+        else if (m == Meanwhile::AddedLine)
+            docA->lines.append(goodsLine("G3", 1, "1"));
+        else
+            docA->lines.removeFirst();
+        QVERIFY(a.save(*docA, clerk()).ok);
+    }
+    const std::optional<Document> afterA = a.load(made.code);
+    QVERIFY(afterA);
+
+    // B still shows the document as it was: its save is refused and writes nothing.
+    Document edited = *docB;
+    edited.header.mem = QStringLiteral("B的备注");
+    edited.lines[0].amount = 9;
+    edited.lines.append(goodsLine("G4", 4, "4"));
+    const DocResult refused = b.save(edited, superUser());
+    QVERIFY(!refused.ok);
+    QVERIFY(!refused.failed);
+    QCOMPARE(refused.message, DocText::ChangedMeanwhile);
+    std::optional<Document> stored = b.load(made.code);
+    QVERIFY(stored);
+    QCOMPARE(stored->header.stamp, afterA->header.stamp);
+    QCOMPARE(stored->header.mem, afterA->header.mem);
+    QCOMPARE(stored->lines.size(), afterA->lines.size());
+    QCOMPARE(linesOf(QStringLiteral("depotD"), made.code), int(afterA->lines.size()));
+
+    // Opened again, B's edit goes through, and goes on with the stamp of the next load.
+    stored->header.mem = QStringLiteral("B的备注");
+    stored->lines.append(goodsLine("G4", 4, "4"));
+    const DocResult saved = b.save(*stored, superUser());
+    QVERIFY2(saved.ok, qPrintable(saved.message + saved.detail));
+    std::optional<Document> again = a.load(made.code);
+    QCOMPARE(again->header.mem, QStringLiteral("B的备注"));
+    QCOMPARE(again->lines.size(), afterA->lines.size() + 1);
+    again->header.mem = QStringLiteral("再改");
+    QVERIFY(a.save(*again, clerk()).ok);
+
+    // A caller that never loaded the document (no stamp) replaces it, as before stamps.
+    Document blind = *stored;
+    blind.header.stamp.clear();
+    QVERIFY(b.save(blind, superUser()).ok);
+    QCOMPARE(b.load(made.code)->header.mem, QStringLiteral("B的备注"));
+}
+
+namespace {
+// Workstation B saving its edit of a document, on its own connection.
+class EditWorker : public QThread
+{
+public:
+    explicit EditWorker(Document doc) : m_doc(std::move(doc)) {}
+    DocResult result;
+
+protected:
+    void run() override
+    {
+        Database db(TestDb::settings(), TestDb::baseDir(), QStringLiteral("workstation-b"));
+        if (!db.open()) {
+            result.failed = true;
+            result.detail = db.lastError();
+            return;
+        }
+        result = DocumentStore(db, documentKind(DocKind::SalesOut)).save(m_doc, superUser());
+    }
+
+private:
+    Document m_doc;
+};
+} // namespace
+
+void TestDocumentStore::saveWaitsForASaveInProgress()
+{
+    if (TestDb::engine() != Engine::Postgres)
+        QSKIP("an SQLite save holds the whole file from its BEGIN IMMEDIATE");
+    DocumentStore out(TestDb::db(), documentKind(DocKind::SalesOut));
+    const DocResult made = out.save(salesDoc({goodsLine("G1", 1, "1")}), superUser());
+    QVERIFY(made.ok);
+    std::optional<Document> doc = out.load(made.code);
+    QVERIFY(doc);
+    doc->header.mem = QStringLiteral("B的备注");
+    // A's save is under way (its header row written, not yet committed) when B's begins: B must
+    // wait for it and then see A's document, not compare with the one before and write over it.
+    Database a(TestDb::settings(), TestDb::baseDir(), QStringLiteral("workstation-a"));
+    QVERIFY2(a.open(), qPrintable(a.lastError()));
+    Transaction t(a);
+    QVERIFY(t.started());
+    QVERIFY(a.exec(Sql("update depotM set F_Mem = ? where F_Code = ?", {QStringLiteral("A的备注"), made.code})));
+    EditWorker b(*doc);
+    b.start();
+    bool waiting = false;
+    for (int i = 0; i < 200 && !waiting; ++i) {
+        QThread::msleep(50);
+        waiting = TestDb::scalar(Sql("select count(*) from pg_stat_activity "
+                                           "where datname = current_database() and wait_event_type = 'Lock'"))
+                      .toInt() > 0;
+    }
+    QVERIFY(waiting);
+    QVERIFY(t.commit());
+    QVERIFY(b.wait(30000));
+    QCOMPARE(b.result.message, DocText::ChangedMeanwhile);
+    QVERIFY(!b.result.ok);
+    QCOMPARE(out.load(made.code)->header.mem, QStringLiteral("A的备注"));
+}
+
+void TestDocumentStore::stampStableAcrossSaves_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QList<DocumentLine>>("lines");
+    const int out = int(DocKind::SalesOut);
+    QTest::newRow("whole-numbers") << out << QList<DocumentLine>{goodsLine("G1", 2, "10"), goodsLine("G2", 1, "3")};
+    QTest::newRow("fractions") << out << QList<DocumentLine>{goodsLine("G1", 1.1, "0.3333", 0.9),
+                                                             goodsLine("G2", 0.1, "12.3456", 0.85)};
+    QTest::newRow("negative-and-large")
+        << out << QList<DocumentLine>{goodsLine("G1", -2.5, "99999.9999"), goodsLine("G2", 123456.789, "0.0001")};
+    QTest::newRow("return") << int(DocKind::SalesReturn) << QList<DocumentLine>{goodsLine("G1", -1.3, "7.77", 0.95)};
+    QTest::newRow("order") << int(DocKind::Order) << QList<DocumentLine>{goodsLine("G1", 3.3, "2.2")};
+}
+
+void TestDocumentStore::stampStableAcrossSaves()
+{
+    QFETCH(int, kind);
+    QFETCH(QList<DocumentLine>, lines);
+    const DocumentKind& k = documentKind(DocKind(kind));
+    DocumentStore store(TestDb::db(), k);
+    Document d = salesDoc(lines);
+    d.header.mem = QStringLiteral("引号' 反斜杠\\");
+    const DocResult made = store.save(d, superUser());
+    QVERIFY2(made.ok, qPrintable(made.message + made.detail));
+    const std::optional<Document> first = store.load(made.code);
+    QVERIFY(first);
+    QCOMPARE(store.load(made.code)->header.stamp, first->header.stamp);
+    // Saved unchanged by the operator who made it: the values read back are the values written,
+    // so the stamp stays; and every save in a row, each from the load after the last, goes through.
+    for (int round = 0; round < 2; ++round) {
+        const std::optional<Document> loaded = store.load(made.code);
+        const DocResult r = store.save(*loaded, superUser());
+        QVERIFY2(r.ok, qPrintable(r.message + r.detail));
+        QCOMPARE(store.load(made.code)->header.stamp, first->header.stamp);
+    }
 }
 
 void TestDocumentStore::deleteRemovesHeaderAndLines()
