@@ -432,17 +432,18 @@ void DocumentEditorWindow::reloadAt(const QString& code)
     LoadDayList();
 }
 
-void DocumentEditorWindow::ShowDocument(bool loaded)
+bool DocumentEditorWindow::ShowDocument(bool loaded)
 {
     if (loaded && m_row >= 0) {
         const DocumentHeader& listed = m_list.at(m_row);
         std::optional<Document> doc = m_store.load(listed.code);
         if (!doc && !m_store.lastError().isEmpty())
-            ShowMess(DataDmText::OpenFailed, MessError);
-        // A document another workstation deleted meanwhile shows as listed, without lines.
+            ShowMess(DataDmText::OpenFailed, MessError, m_store.lastError());
+        // A document another workstation deleted meanwhile (or one that could not be read) shows as
+        // listed, without lines; it cannot be edited from there.
         showHeader(doc ? doc->header : listed, true);
         setLines(doc ? doc->lines : QList<DocumentLine>());
-        return;
+        return doc.has_value();
     }
     DocumentHeader blank;
     blank.code = edtCode->text().trimmed();
@@ -453,6 +454,7 @@ void DocumentEditorWindow::ShowDocument(bool loaded)
         blank.depot = cbbDepot->currentText(); // the department keeps its value
     showHeader(blank, false);
     setLines({});
+    return true;
 }
 
 void DocumentEditorWindow::showHeader(const DocumentHeader& h, bool stored)
@@ -566,7 +568,13 @@ void DocumentEditorWindow::tbEditClick()
         ShowMess(DocText::EmptyList, MessError);
         return;
     }
-    ShowDocument(true); // as stored now: another workstation may have checked it meanwhile
+    // As stored now: another workstation may have checked or deleted it meanwhile. A document that
+    // could not be read is not edited: its lines on screen would replace the stored ones.
+    if (!ShowDocument(true)) {
+        if (m_store.lastError().isEmpty())
+            ShowMess(DocText::Gone, MessWarning);
+        return;
+    }
     if (m_checked) {
         ShowMess(kind().checkedRefusal, MessWarning);
         return;
@@ -579,11 +587,15 @@ void DocumentEditorWindow::tbEditClick()
 void DocumentEditorWindow::tbSaveClick()
 {
     DBGridEh1->setFocus(); // commits a cell being typed
+    const QString shownCode = edtCode->text().trimmed();
     const DocResult r = m_store.save(collectDocument(), currentOperator());
     if (!r.ok) {
         showResult(r); // the window keeps its editing state
         return;
     }
+    // The operator may have noted the code shown: say that another workstation took it.
+    if (r.renumbered)
+        ShowMess(DocEditorText::Renumbered.arg(shownCode, r.code), MessInfo);
     m_editingExisting = false;
     SetBrowseMode(true);
     reloadAt(r.code);

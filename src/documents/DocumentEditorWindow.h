@@ -12,6 +12,8 @@
 // Our own texts of the editors.
 namespace DocEditorText {
 inline const QString BusyEditing = QStringLiteral("单据窗口正在编辑单据，请先保存或取消！");
+// %1 the code shown while editing, %2 the code the document was saved under.
+inline const QString Renumbered = QStringLiteral("单据编号%1已被其他操作员使用，本单已保存为%2！");
 inline const QString Unsaved = QStringLiteral("当前单据尚未保存，真的要放弃修改并关闭窗口吗？");
 } // namespace DocEditorText
 
@@ -123,8 +125,9 @@ private:
 
     // The toolbar, the boxes and the grid for browsing or editing; the rights apply while browsing.
     void SetBrowseMode(bool browsing);
-    // The list's current row (loaded) or a blank new document.
-    void ShowDocument(bool loaded);
+    // The list's current row (loaded) or a blank new document. False when the row's document could
+    // not be read (deleted meanwhile, or the database failed: then reported).
+    bool ShowDocument(bool loaded);
     void showHeader(const DocumentHeader& h, bool stored);
     void ShowInvoiceInfo(bool invoiced);
     void setLines(const QList<DocumentLine>& lines);

@@ -122,6 +122,8 @@ private Q_SLOTS:
     void closingAsksWhileEditing();
     void removedInvoiceIsStoredAtSave();
     void saveOverAnotherWorkstationsSaveRefused();
+    void editOfADocumentDeletedMeanwhileRefused();
+    void codeTakenMeanwhileIsReported();
     void returnsTakeLinesAndNeedAClient();
     void dialogsFeedTheEditors();
     void drillDownOpensTheDocument();
@@ -390,6 +392,40 @@ void TestDocEditor::removedInvoiceIsStoredAtSave()
     QVERIFY(!d->header.invoiced);
     QCOMPARE(d->header.invoiceDate, QDate(1900, 8, 14));
     QVERIFY(d->header.invoiceNumber.isEmpty());
+}
+
+// Deleted by another workstation after the list was read: 修改 says so and does not start editing,
+// so the listed header without lines can never be saved over anything.
+void TestDocEditor::editOfADocumentDeletedMeanwhileRefused()
+{
+    const QString code = storedSalesOut({line("G1", 2, 10)});
+    TfrmOutXiaoshouDeptGl w;
+    w.setListDay(kDay);
+    w.show();
+    QCOMPARE(w.CurrentCode(), code);
+    QVERIFY(DocumentStore(TestDb::db(), documentKind(DocKind::SalesOut)).remove(code, superUser()).ok);
+    QVERIFY(w.runCommand(QStringLiteral("tbEdit")));
+    QCOMPARE(m_msg.lastText(), DocText::Gone);
+    QVERIFY(w.isBrowsing());
+}
+
+void TestDocEditor::codeTakenMeanwhileIsReported()
+{
+    TfrmOutXiaoshouDeptGl w;
+    w.setListDay(kDay);
+    w.show();
+    QVERIFY(w.runCommand(QStringLiteral("tbNew")));
+    const QString shown = w.edtCode->text();
+    QCOMPARE(shown, QStringLiteral("XSD20240305001"));
+    const QString taken = storedSalesOut({line("G1", 1, 10)}); // another workstation, same moment
+    QCOMPARE(taken, shown);
+    w.cbeClient->setText(QStringLiteral("甲公司"));
+    w.appendDocumentLine(line("G1", 3, 10));
+    QVERIFY(w.runCommand(QStringLiteral("tbSave")));
+    QVERIFY(w.isBrowsing());
+    QCOMPARE(w.CurrentCode(), QStringLiteral("XSD20240305002"));
+    QCOMPARE(m_msg.lastText(), DocEditorText::Renumbered.arg(shown, w.CurrentCode()));
+    QCOMPARE(TestDb::scalar(Sql("select sum(F_Amount) from depotD where F_Code = ?", {w.CurrentCode()})).toDouble(), 3.0);
 }
 
 void TestDocEditor::saveOverAnotherWorkstationsSaveRefused()
