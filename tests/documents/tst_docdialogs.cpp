@@ -3,6 +3,7 @@
 
 #include "AppState.h"
 #include "AppStyle.h"
+#include "Builders.h"
 #include "DataDm.h"
 #include "DataGrid.h"
 #include "DocumentDialogs.h"
@@ -70,11 +71,7 @@ QString saveSale(const QString& client, const QString& emp, const QDate& makeDat
     d.header.empName = emp;
     d.header.makeDate = makeDate;
     d.lines = lines;
-    DocOperator op;
-    op.code = QStringLiteral("000");
-    op.name = QStringLiteral("系统管理员");
-    op.canNew = op.canEdit = op.canDelete = op.canCheck = op.canSet = true;
-    const DocResult r = DocumentStore(TestDb::db(), documentKind(DocKind::SalesOut)).save(d, op);
+    const DocResult r = DocumentStore(TestDb::db(), documentKind(DocKind::SalesOut)).save(d, Build::Administrator());
     if (!r.ok)
         qFatal("save failed: %s", qPrintable(r.detail));
     return r.code;

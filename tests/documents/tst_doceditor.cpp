@@ -2,8 +2,8 @@
 // service, over a real database.
 
 #include "AppState.h"
-#include "Commands.h"
 #include "Builders.h"
+#include "Commands.h"
 #include "DataDm.h"
 #include "DataGrid.h"
 #include "DocumentCommands.h"
@@ -36,6 +36,8 @@
 
 namespace {
 
+using Build::Administrator;
+
 const QDate kDay(2024, 3, 5);
 
 void setOperator(const QString& code, bool rights)
@@ -44,15 +46,6 @@ void setOperator(const QString& code, bool rights)
     s.CurOperCode = code;
     s.CurOperName = code == QLatin1String("000") ? QStringLiteral("系统管理员") : QStringLiteral("张三");
     s.OperCanNew = s.OperCanEdit = s.OperCanDelete = s.OperCanCheck = s.OperCanSet = rights;
-}
-
-DocOperator superUser()
-{
-    DocOperator op;
-    op.code = QStringLiteral("000");
-    op.name = QStringLiteral("系统管理员");
-    op.canNew = op.canEdit = op.canDelete = op.canCheck = op.canSet = true;
-    return op;
 }
 
 DocumentLine line(const QString& goods, double amount, qint64 price)
@@ -74,11 +67,11 @@ QString storedSalesOut(const QList<DocumentLine>& lines, bool checked = false)
     d.header.depot = QStringLiteral("销售一部");
     d.header.madeOn = kDay;
     d.lines = lines;
-    const DocResult r = store.save(d, superUser());
+    const DocResult r = store.save(d, Administrator());
     if (!r.ok)
         qFatal("%s", qPrintable(r.detail));
     if (checked)
-        store.check(r.code, superUser());
+        store.check(r.code, Administrator());
     return r.code;
 }
 
@@ -275,7 +268,7 @@ void TestDocEditor::uncheckOnlyForTheAdministrator()
     QCOMPARE(TestDb::scalar(Sql("select F_CheckFlag from depotM where F_Code = ?", {code})).toInt(), 0);
 
     // Checked by another workstation while shown unchecked here: 修改 refuses it all the same.
-    QVERIFY(DocumentStore(TestDb::db(), documentKind(DocKind::SalesOut)).check(code, superUser()).ok);
+    QVERIFY(DocumentStore(TestDb::db(), documentKind(DocKind::SalesOut)).check(code, Administrator()).ok);
     m_msg.clear();
     QVERIFY(w.runCommand(QStringLiteral("tbEdit")));
     QCOMPARE(m_msg.lastText(), DocText::Checked);
@@ -372,7 +365,7 @@ void TestDocEditor::removedInvoiceIsStoredAtSave()
 {
     const QString code = storedSalesOut({line("G1", 1, 10)});
     DocumentStore store(TestDb::db(), documentKind(DocKind::SalesOut));
-    QVERIFY(store.setInvoice(code, InvoiceInfo{kDay, QStringLiteral("普通发票"), QStringLiteral("No.7")}, superUser()).ok);
+    QVERIFY(store.setInvoice(code, InvoiceInfo{kDay, QStringLiteral("普通发票"), QStringLiteral("No.7")}, Administrator()).ok);
     TfrmOutXiaoshouDeptGl w;
     w.setListDay(kDay);
     w.show();
@@ -403,7 +396,7 @@ void TestDocEditor::editOfADocumentDeletedMeanwhileRefused()
     w.setListDay(kDay);
     w.show();
     QCOMPARE(w.CurrentCode(), code);
-    QVERIFY(DocumentStore(TestDb::db(), documentKind(DocKind::SalesOut)).remove(code, superUser()).ok);
+    QVERIFY(DocumentStore(TestDb::db(), documentKind(DocKind::SalesOut)).remove(code, Administrator()).ok);
     QVERIFY(w.runCommand(QStringLiteral("tbEdit")));
     QCOMPARE(m_msg.lastText(), DocText::Gone);
     QVERIFY(w.isBrowsing());
@@ -444,7 +437,7 @@ void TestDocEditor::saveOverAnotherWorkstationsSaveRefused()
     QVERIFY(d);
     d->header.mem = QStringLiteral("他人的备注");
     d->lines.append(line("G1", 2, 10));
-    QVERIFY(store.save(*d, superUser()).ok);
+    QVERIFY(store.save(*d, Administrator()).ok);
 
     QVERIFY(w.runCommand(QStringLiteral("tbSave")));
     QCOMPARE(m_msg.lastText(), DocText::ChangedMeanwhile);

@@ -2,6 +2,7 @@
 // locks, deleting, invoices, and many workstations saving at once.
 
 #include "AppState.h"
+#include "Builders.h"
 #include "DataDm.h"
 #include "Database.h"
 #include "DocumentStore.h"
@@ -16,17 +17,10 @@ Q_DECLARE_METATYPE(DocumentLine)
 
 namespace {
 
+using Build::Administrator;
+
 const QDate kDay(2026, 3, 9);
 const QString kDayCode = QStringLiteral("20260309");
-
-DocOperator superUser()
-{
-    DocOperator op;
-    op.code = QStringLiteral("000");
-    op.name = QStringLiteral("系统管理员");
-    op.canNew = op.canEdit = op.canDelete = op.canCheck = op.canSet = true;
-    return op;
-}
 
 DocOperator clerk()
 {
@@ -138,14 +132,14 @@ void TestDocumentStore::numbering()
     DocumentStore out(TestDb::db(), documentKind(DocKind::SalesOut));
     DocumentStore ret(TestDb::db(), documentKind(DocKind::SalesReturn));
     QCOMPARE(out.nextCode(), QStringLiteral("XSD") + kDayCode + QStringLiteral("001"));
-    const DocResult a = out.save(salesDoc({goodsLine("G1", 1, "5")}), superUser());
+    const DocResult a = out.save(salesDoc({goodsLine("G1", 1, "5")}), Administrator());
     QVERIFY2(a.ok, qPrintable(a.message + a.detail));
     QCOMPARE(a.code, QStringLiteral("XSD") + kDayCode + QStringLiteral("001"));
-    const DocResult b = ret.save(salesDoc({goodsLine("G1", 1, "5")}), superUser());
+    const DocResult b = ret.save(salesDoc({goodsLine("G1", 1, "5")}), Administrator());
     QVERIFY2(b.ok, qPrintable(b.message + b.detail));
     QCOMPARE(b.code, QStringLiteral("XTD") + kDayCode + QStringLiteral("001"));
     QCOMPARE(out.nextCode(), QStringLiteral("XSD") + kDayCode + QStringLiteral("002"));
-    const DocResult c = out.save(salesDoc(), superUser());
+    const DocResult c = out.save(salesDoc(), Administrator());
     QCOMPARE(c.code, QStringLiteral("XSD") + kDayCode + QStringLiteral("002"));
     QVERIFY(!c.renumbered);
     // The day list holds the day's documents of its kind only, by code.
@@ -153,7 +147,7 @@ void TestDocumentStore::numbering()
     QCOMPARE(day.size(), 2);
     QCOMPARE(day.at(0).code, a.code);
     QCOMPARE(day.at(1).code, c.code);
-    QCOMPARE(day.at(0).maker, superUser().name);
+    QCOMPARE(day.at(0).maker, Administrator().name);
     QCOMPARE(day.at(0).madeOn, kDay);
     QVERIFY(out.dayList(kDay.addDays(1)).isEmpty());
 }
@@ -167,8 +161,8 @@ void TestDocumentStore::renumberWhenTaken()
     first.header.code = shown;
     Document second = salesDoc({goodsLine("G2", 2, "1"), goodsLine("G3", 3, "1")});
     second.header.code = shown;
-    const DocResult a = out.save(first, superUser());
-    const DocResult b = out.save(second, superUser());
+    const DocResult a = out.save(first, Administrator());
+    const DocResult b = out.save(second, Administrator());
     QVERIFY(a.ok && b.ok);
     QCOMPARE(a.code, shown);
     QVERIFY(!a.renumbered);
@@ -181,7 +175,7 @@ void TestDocumentStore::renumberWhenTaken()
 void TestDocumentStore::editedDocumentKeepsCode()
 {
     DocumentStore out(TestDb::db(), documentKind(DocKind::SalesOut));
-    const DocResult a = out.save(salesDoc({goodsLine("G1", 1, "1")}), superUser());
+    const DocResult a = out.save(salesDoc({goodsLine("G1", 1, "1")}), Administrator());
     QVERIFY(a.ok);
     std::optional<Document> doc = out.load(a.code);
     QVERIFY(doc);
@@ -208,9 +202,9 @@ void TestDocumentStore::editedDocumentKeepsCode()
 
     // Saving an older document again does not make its prices the last ones.
     appState().UseLastPrice = true;
-    QVERIFY(out.save(salesDoc({goodsLine("G1", 1, "11")}), superUser()).ok);
+    QVERIFY(out.save(salesDoc({goodsLine("G1", 1, "11")}), Administrator()).ok);
     QCOMPARE(TestDb::dm()->LastSalePrice(QStringLiteral("G1"), QString(), -2), Money::fromString("11"));
-    QVERIFY(out.save(*out.load(a.code), superUser()).ok);
+    QVERIFY(out.save(*out.load(a.code), Administrator()).ok);
     QCOMPARE(TestDb::dm()->LastSalePrice(QStringLiteral("G1"), QString(), -2), Money::fromString("11"));
     appState().UseLastPrice = false;
 }
@@ -220,7 +214,7 @@ void TestDocumentStore::thousandthOfDayRefused()
     TestDb::exec(Sql("insert into depotM(F_Code, F_Flag, F_OperFlag, F_date) values(?, -2, 1, ?)",
                      {QStringLiteral("XSD") + kDayCode + QStringLiteral("999"), kDay}));
     DocumentStore out(TestDb::db(), documentKind(DocKind::SalesOut));
-    const DocResult r = out.save(salesDoc({goodsLine("G1", 1, "1")}), superUser());
+    const DocResult r = out.save(salesDoc({goodsLine("G1", 1, "1")}), Administrator());
     QVERIFY(!r.ok);
     QCOMPARE(r.message, DataDmText::CodesUsedUp);
     QCOMPARE(count(Sql("select count(*) from depotM")), 1);
@@ -254,7 +248,7 @@ void TestDocumentStore::saveLines()
     QFETCH(QString, total);
     const DocumentKind& k = documentKind(DocKind(kind));
     DocumentStore store(TestDb::db(), k);
-    const DocResult r = store.save(salesDoc(lines), superUser());
+    const DocResult r = store.save(salesDoc(lines), Administrator());
     QVERIFY2(r.ok, qPrintable(r.message + r.detail));
     QCOMPARE(r.total, Money::fromString(total));
     QCOMPARE(linesOf(k.lineTable, r.code), stored);
@@ -296,7 +290,7 @@ void TestDocumentStore::requiredBoxes()
     Document d = salesDoc({goodsLine("G1", 1, "1")});
     d.header.depot = depot;
     d.header.client = client;
-    const DocResult r = store.save(d, superUser());
+    const DocResult r = store.save(d, Administrator());
     QVERIFY(!r.ok);
     QCOMPARE(r.message, message);
     QCOMPARE(int(r.focus), focus);
@@ -307,7 +301,7 @@ void TestDocumentStore::requiredBoxes()
 void TestDocumentStore::checkedDocumentRefusesChanges()
 {
     DocumentStore out(TestDb::db(), documentKind(DocKind::SalesOut));
-    const DocResult a = out.save(salesDoc({goodsLine("G1", 1, "3")}), superUser());
+    const DocResult a = out.save(salesDoc({goodsLine("G1", 1, "3")}), Administrator());
     QVERIFY(a.ok);
     std::optional<Document> loaded = out.load(a.code);
     QVERIFY(loaded);
@@ -319,17 +313,17 @@ void TestDocumentStore::checkedDocumentRefusesChanges()
     QCOMPARE(checked->header.auditer, clerk().name);
     QCOMPARE(checked->header.audDate, kDay.addDays(2));
 
-    QCOMPARE(out.check(a.code, superUser()).message, DocText::AlreadyChecked);
+    QCOMPARE(out.check(a.code, Administrator()).message, DocText::AlreadyChecked);
     // A window that still shows the unchecked document: editing, adding a line, deleting, the invoice.
     Document edited = *loaded;
     edited.header.mem = QStringLiteral("x");
-    QCOMPARE(out.save(edited, superUser()).message, DocText::Checked);
+    QCOMPARE(out.save(edited, Administrator()).message, DocText::Checked);
     edited.lines.append(goodsLine("G2", 1, "1"));
-    QCOMPARE(out.save(edited, superUser()).message, DocText::Checked);
-    QCOMPARE(out.remove(a.code, superUser()).message, DocText::Checked);
-    QCOMPARE(out.setInvoice(a.code, InvoiceInfo{kDay, QStringLiteral("增值税"), QStringLiteral("1")}, superUser()).message,
+    QCOMPARE(out.save(edited, Administrator()).message, DocText::Checked);
+    QCOMPARE(out.remove(a.code, Administrator()).message, DocText::Checked);
+    QCOMPARE(out.setInvoice(a.code, InvoiceInfo{kDay, QStringLiteral("增值税"), QStringLiteral("1")}, Administrator()).message,
              DocText::Checked);
-    QCOMPARE(out.setInvoice(a.code, std::nullopt, superUser()).message, DocText::Checked);
+    QCOMPARE(out.setInvoice(a.code, std::nullopt, Administrator()).message, DocText::Checked);
     const std::optional<Document> after = out.load(a.code);
     QCOMPARE(after->header.mem, QString());
     QCOMPARE(after->lines.size(), 1);
@@ -340,9 +334,9 @@ void TestDocumentStore::checkedDocumentRefusesChanges()
     Document receipt;
     receipt.header.client = QStringLiteral("甲公司");
     receipt.header.account = QStringLiteral("基本户");
-    const DocResult s = sk.save(receipt, superUser());
-    QVERIFY(s.ok && sk.check(s.code, superUser()).ok);
-    QCOMPARE(sk.remove(s.code, superUser()).message, DocText::CheckedNoDelete);
+    const DocResult s = sk.save(receipt, Administrator());
+    QVERIFY(s.ok && sk.check(s.code, Administrator()).ok);
+    QCOMPARE(sk.remove(s.code, Administrator()).message, DocText::CheckedNoDelete);
 }
 
 void TestDocumentStore::uncheckReopens()
@@ -350,16 +344,16 @@ void TestDocumentStore::uncheckReopens()
     DocumentStore out(TestDb::db(), documentKind(DocKind::SalesOut));
     Document d = salesDoc({goodsLine("G1", 1, "3")});
     d.header.mem = QStringLiteral("急");
-    const DocResult a = out.save(d, superUser());
+    const DocResult a = out.save(d, Administrator());
     QVERIFY(a.ok && out.check(a.code, clerk()).ok);
     QCOMPARE(out.uncheck(a.code, clerk()).message, DocText::UncheckSuperOnly);
     QVERIFY(out.load(a.code)->header.checked);
-    const DocResult u = out.uncheck(a.code, superUser());
+    const DocResult u = out.uncheck(a.code, Administrator());
     QVERIFY2(u.ok, qPrintable(u.message + u.detail));
     std::optional<Document> doc = out.load(a.code);
     QVERIFY(!doc->header.checked);
     QCOMPARE(doc->header.mem, QStringLiteral("急反审"));
-    QCOMPARE(doc->header.auditer, superUser().name);
+    QCOMPARE(doc->header.auditer, Administrator().name);
     // Editable again; the save clears the checker's name.
     doc->lines.append(goodsLine("G2", 2, "1"));
     const DocResult e = out.save(*doc, clerk());
@@ -368,7 +362,7 @@ void TestDocumentStore::uncheckReopens()
     QCOMPARE(out.load(a.code)->header.auditer, QString());
     // A memo never written still gets its trace.
     TestDb::exec(Sql("update depotM set F_Mem = NULL"));
-    QVERIFY(out.uncheck(a.code, superUser()).ok);
+    QVERIFY(out.uncheck(a.code, Administrator()).ok);
     QCOMPARE(out.load(a.code)->header.mem, QStringLiteral("反审"));
 }
 
@@ -379,7 +373,7 @@ void TestDocumentStore::operatorRights()
     none.code = QStringLiteral("002");
     none.name = QStringLiteral("王五");
     QCOMPARE(out.save(salesDoc(), none).message, DocText::NoRightNew);
-    const DocResult a = out.save(salesDoc({goodsLine("G1", 1, "1")}), superUser());
+    const DocResult a = out.save(salesDoc({goodsLine("G1", 1, "1")}), Administrator());
     std::optional<Document> doc = out.load(a.code);
     QCOMPARE(out.save(*doc, none).message, DocText::NoRightEdit);
     QCOMPARE(out.remove(a.code, none).message, DocText::NoRightDelete);
@@ -402,17 +396,17 @@ void TestDocumentStore::operatorRights()
 void TestDocumentStore::editOfDeletedDocumentRefused()
 {
     DocumentStore out(TestDb::db(), documentKind(DocKind::SalesOut));
-    const DocResult a = out.save(salesDoc({goodsLine("G1", 1, "1")}), superUser());
+    const DocResult a = out.save(salesDoc({goodsLine("G1", 1, "1")}), Administrator());
     std::optional<Document> doc = out.load(a.code);
-    QVERIFY(out.remove(a.code, superUser()).ok);
+    QVERIFY(out.remove(a.code, Administrator()).ok);
     doc->lines.append(goodsLine("G2", 1, "1"));
-    const DocResult e = out.save(*doc, superUser());
+    const DocResult e = out.save(*doc, Administrator());
     QVERIFY(!e.ok);
     QCOMPARE(e.message, DocText::Gone);
     QCOMPARE(count(Sql("select count(*) from depotM")), 0);
     QCOMPARE(count(Sql("select count(*) from depotD")), 0);
-    QCOMPARE(out.check(a.code, superUser()).message, DocText::Gone);
-    QCOMPARE(out.remove(a.code, superUser()).message, DocText::Gone);
+    QCOMPARE(out.check(a.code, Administrator()).message, DocText::Gone);
+    QCOMPARE(out.remove(a.code, Administrator()).message, DocText::Gone);
 }
 
 // What workstation A does to the document while B has it open.
@@ -437,7 +431,7 @@ void TestDocumentStore::editedMeanwhileRefused()
     QVERIFY2(other.open(), qPrintable(other.lastError()));
     DocumentStore a(other, documentKind(DocKind::SalesOut));
     DocumentStore b(TestDb::db(), documentKind(DocKind::SalesOut));
-    const DocResult made = b.save(salesDoc({goodsLine("G1", 1, "3"), goodsLine("G2", 2, "1.5")}), superUser());
+    const DocResult made = b.save(salesDoc({goodsLine("G1", 1, "3"), goodsLine("G2", 2, "1.5")}), Administrator());
     QVERIFY(made.ok);
     std::optional<Document> docA = a.load(made.code), docB = b.load(made.code);
     QVERIFY(docA && docB);
@@ -449,7 +443,7 @@ void TestDocumentStore::editedMeanwhileRefused()
         const InvoiceInfo invoice{kDay, QStringLiteral("普通发票"), QStringLiteral("7")};
         QVERIFY(a.setInvoice(made.code, invoice, clerk()).ok);
     } else if (m == Meanwhile::UncheckedAgain) {
-        QVERIFY(a.check(made.code, clerk()).ok && a.uncheck(made.code, superUser()).ok);
+        QVERIFY(a.check(made.code, clerk()).ok && a.uncheck(made.code, Administrator()).ok);
     } else {
         if (m == Meanwhile::Memo)
             docA->header.mem = QStringLiteral("A的备注");
@@ -469,7 +463,7 @@ void TestDocumentStore::editedMeanwhileRefused()
     edited.header.mem = QStringLiteral("B的备注");
     edited.lines[0].amount = 9;
     edited.lines.append(goodsLine("G4", 4, "4"));
-    const DocResult refused = b.save(edited, superUser());
+    const DocResult refused = b.save(edited, Administrator());
     QVERIFY(!refused.ok);
     QVERIFY(!refused.failed);
     QCOMPARE(refused.message, DocText::ChangedMeanwhile);
@@ -483,7 +477,7 @@ void TestDocumentStore::editedMeanwhileRefused()
     // Opened again, B's edit goes through, and goes on with the stamp of the next load.
     stored->header.mem = QStringLiteral("B的备注");
     stored->lines.append(goodsLine("G4", 4, "4"));
-    const DocResult saved = b.save(*stored, superUser());
+    const DocResult saved = b.save(*stored, Administrator());
     QVERIFY2(saved.ok, qPrintable(saved.message + saved.detail));
     std::optional<Document> again = a.load(made.code);
     QCOMPARE(again->header.mem, QStringLiteral("B的备注"));
@@ -494,7 +488,7 @@ void TestDocumentStore::editedMeanwhileRefused()
     // A caller that never loaded the document (no stamp) replaces it, as before stamps.
     Document blind = *stored;
     blind.header.stamp.clear();
-    QVERIFY(b.save(blind, superUser()).ok);
+    QVERIFY(b.save(blind, Administrator()).ok);
     QCOMPARE(b.load(made.code)->header.mem, QStringLiteral("B的备注"));
 }
 
@@ -515,7 +509,7 @@ protected:
             result.detail = db.lastError();
             return;
         }
-        result = DocumentStore(db, documentKind(DocKind::SalesOut)).save(m_doc, superUser());
+        result = DocumentStore(db, documentKind(DocKind::SalesOut)).save(m_doc, Administrator());
     }
 
 private:
@@ -528,7 +522,7 @@ void TestDocumentStore::saveWaitsForASaveInProgress()
     if (TestDb::engine() != Engine::Postgres)
         QSKIP("an SQLite save holds the whole file from its BEGIN IMMEDIATE");
     DocumentStore out(TestDb::db(), documentKind(DocKind::SalesOut));
-    const DocResult made = out.save(salesDoc({goodsLine("G1", 1, "1")}), superUser());
+    const DocResult made = out.save(salesDoc({goodsLine("G1", 1, "1")}), Administrator());
     QVERIFY(made.ok);
     std::optional<Document> doc = out.load(made.code);
     QVERIFY(doc);
@@ -579,7 +573,7 @@ void TestDocumentStore::stampStableAcrossSaves()
     DocumentStore store(TestDb::db(), k);
     Document d = salesDoc(lines);
     d.header.mem = QStringLiteral("引号' 反斜杠\\");
-    const DocResult made = store.save(d, superUser());
+    const DocResult made = store.save(d, Administrator());
     QVERIFY2(made.ok, qPrintable(made.message + made.detail));
     const std::optional<Document> first = store.load(made.code);
     QVERIFY(first);
@@ -588,7 +582,7 @@ void TestDocumentStore::stampStableAcrossSaves()
     // so the stamp stays; and every save in a row, each from the load after the last, goes through.
     for (int round = 0; round < 2; ++round) {
         const std::optional<Document> loaded = store.load(made.code);
-        const DocResult r = store.save(*loaded, superUser());
+        const DocResult r = store.save(*loaded, Administrator());
         QVERIFY2(r.ok, qPrintable(r.message + r.detail));
         QCOMPARE(store.load(made.code)->header.stamp, first->header.stamp);
     }
@@ -598,12 +592,12 @@ void TestDocumentStore::deleteRemovesHeaderAndLines()
 {
     DocumentStore out(TestDb::db(), documentKind(DocKind::SalesOut));
     DocumentStore ret(TestDb::db(), documentKind(DocKind::SalesReturn));
-    const DocResult a = out.save(salesDoc({goodsLine("G1", 1, "1"), goodsLine("G2", 1, "1")}), superUser());
-    const DocResult b = out.save(salesDoc({goodsLine("G1", 1, "1")}), superUser());
-    const DocResult c = ret.save(salesDoc({goodsLine("G1", 1, "1")}), superUser());
+    const DocResult a = out.save(salesDoc({goodsLine("G1", 1, "1"), goodsLine("G2", 1, "1")}), Administrator());
+    const DocResult b = out.save(salesDoc({goodsLine("G1", 1, "1")}), Administrator());
+    const DocResult c = ret.save(salesDoc({goodsLine("G1", 1, "1")}), Administrator());
     // A store of one kind does not touch the other kind sharing its tables.
-    QCOMPARE(ret.remove(a.code, superUser()).message, DocText::Gone);
-    QVERIFY(out.remove(a.code, superUser()).ok);
+    QCOMPARE(ret.remove(a.code, Administrator()).message, DocText::Gone);
+    QVERIFY(out.remove(a.code, Administrator()).ok);
     QCOMPARE(linesOf(QStringLiteral("depotD"), a.code), 0);
     QCOMPARE(linesOf(QStringLiteral("depotD"), b.code), 1);
     QCOMPARE(linesOf(QStringLiteral("depotD"), c.code), 1);
@@ -621,22 +615,22 @@ void TestDocumentStore::quotesAndBackslashes()
     d.header.client = client;
     d.header.mem = goods;
     d.lines[0].goodName = goods;
-    const DocResult a = out.save(d, superUser());
+    const DocResult a = out.save(d, Administrator());
     QVERIFY2(a.ok, qPrintable(a.message + a.detail));
     const std::optional<Document> back = out.load(a.code);
     QCOMPARE(back->header.client, client);
     QCOMPARE(back->header.mem, goods);
     QCOMPARE(back->lines.at(0).goodName, goods);
     QCOMPARE(back->lines.at(0).goodCode, QStringLiteral("G'1\\"));
-    QVERIFY(out.check(a.code, superUser()).ok);
-    QVERIFY(out.uncheck(a.code, superUser()).ok);
+    QVERIFY(out.check(a.code, Administrator()).ok);
+    QVERIFY(out.uncheck(a.code, Administrator()).ok);
     QCOMPARE(out.load(a.code)->header.mem, goods + QStringLiteral("反审"));
 }
 
 void TestDocumentStore::invoiceSetAndCleared()
 {
     DocumentStore out(TestDb::db(), documentKind(DocKind::SalesOut));
-    const DocResult a = out.save(salesDoc({goodsLine("G1", 1, "1")}), superUser());
+    const DocResult a = out.save(salesDoc({goodsLine("G1", 1, "1")}), Administrator());
     QCOMPARE(TestDb::scalar(Sql("select F_KPdate from depotM")).toString().left(10), DocText::AbsentDate);
     QVERIFY(out.setInvoice(a.code, InvoiceInfo{kDay.addDays(1), QStringLiteral("增值税专用发票"), QStringLiteral("No'7")},
                            clerk())
@@ -649,7 +643,7 @@ void TestDocumentStore::invoiceSetAndCleared()
     QCOMPARE(doc->header.maker, clerk().name);
     // Removed in the editor and saved: the absent date, empty kind and number.
     doc->header.invoiced = false;
-    QVERIFY(out.save(*doc, superUser()).ok);
+    QVERIFY(out.save(*doc, Administrator()).ok);
     doc = out.load(a.code);
     QVERIFY(!doc->header.invoiced);
     QCOMPARE(TestDb::scalar(Sql("select F_KPdate from depotM")).toString().left(10), DocText::AbsentDate);
@@ -659,16 +653,16 @@ void TestDocumentStore::invoiceSetAndCleared()
     doc->header.invoiced = true;
     doc->header.invoiceDate = kDay;
     doc->header.invoiceType = QStringLiteral("普通发票");
-    QVERIFY(out.save(*doc, superUser()).ok);
+    QVERIFY(out.save(*doc, Administrator()).ok);
     QCOMPARE(out.load(a.code)->header.invoiceDate, kDay);
-    QVERIFY(out.setInvoice(a.code, std::nullopt, superUser()).ok);
+    QVERIFY(out.setInvoice(a.code, std::nullopt, Administrator()).ok);
     doc = out.load(a.code);
     QVERIFY(!doc->header.invoiced);
     QCOMPARE(TestDb::scalar(Sql("select F_KPdate from depotM")).toString().left(10), DocText::AbsentDate);
     QCOMPARE(doc->header.invoiceType, QString());
     // Orders have no invoice.
     DocumentStore dd(TestDb::db(), documentKind(DocKind::Order));
-    QCOMPARE(dd.setInvoice(a.code, std::nullopt, superUser()).message, DocText::NoInvoice);
+    QCOMPARE(dd.setInvoice(a.code, std::nullopt, Administrator()).message, DocText::NoInvoice);
 }
 
 void TestDocumentStore::receiptsAndPrepayments()
@@ -678,7 +672,7 @@ void TestDocumentStore::receiptsAndPrepayments()
     DocumentStore sk(TestDb::db(), documentKind(DocKind::Receipt));
     Document r;
     r.header.client = QStringLiteral("甲公司");
-    QCOMPARE(sk.save(r, superUser()).message, QStringLiteral("收款帐户不能为空！"));
+    QCOMPARE(sk.save(r, Administrator()).message, QStringLiteral("收款帐户不能为空！"));
     r.header.account = QStringLiteral("基本户");
     r.header.payMode = QStringLiteral("现金");
     DocumentLine l1, l2;
@@ -687,11 +681,11 @@ void TestDocumentStore::receiptsAndPrepayments()
     l2.cgdCode = QStringLiteral("XSD") + kDayCode + QStringLiteral("002");
     l2.total = Money::fromString("0.0001");
     r.lines = {l1, l2};
-    const DocResult s = sk.save(r, superUser());
+    const DocResult s = sk.save(r, Administrator());
     QVERIFY2(s.ok, qPrintable(s.message + s.detail));
     QCOMPARE(s.code, QStringLiteral("SKD") + kDayCode + QStringLiteral("001"));
     QCOMPARE(s.total, Money::fromString("600.0001"));
-    QVERIFY(sk.check(s.code, superUser()).ok);
+    QVERIFY(sk.check(s.code, Administrator()).ok);
     const std::optional<Document> back = sk.load(s.code);
     QCOMPARE(back->lines.size(), 2);
     QCOMPARE(back->lines.at(0).cgdCode, l1.cgdCode);
@@ -702,13 +696,13 @@ void TestDocumentStore::receiptsAndPrepayments()
     Document p;
     p.header.client = QStringLiteral("甲公司");
     p.header.empName = QStringLiteral("李四");
-    QCOMPARE(yf.save(p, superUser()).message, QStringLiteral("发生金额不能为零！"));
+    QCOMPARE(yf.save(p, Administrator()).message, QStringLiteral("发生金额不能为零！"));
     p.header.total = Money::fromString("-300");
-    const DocResult y = yf.save(p, superUser());
+    const DocResult y = yf.save(p, Administrator());
     QVERIFY2(y.ok, qPrintable(y.message + y.detail));
     QCOMPARE(y.code, QStringLiteral("YFD") + kDayCode + QStringLiteral("001"));
     QCOMPARE(y.total, Money::fromString("-300"));
-    QCOMPARE(yf.check(y.code, superUser()).message, DocText::NotCheckable);
+    QCOMPARE(yf.check(y.code, Administrator()).message, DocText::NotCheckable);
     // Receipts and prepayments share their table without seeing each other.
     QCOMPARE(sk.dayList(kDay).size(), 1);
     QCOMPARE(yf.dayList(kDay).size(), 1);
@@ -742,7 +736,7 @@ protected:
                 l.mem = mark;
                 d.lines.append(l);
             }
-            const DocResult r = store.save(d, superUser());
+            const DocResult r = store.save(d, Administrator());
             if (!r.ok) {
                 error = r.message + r.detail;
                 return;

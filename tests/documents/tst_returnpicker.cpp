@@ -2,6 +2,7 @@
 // filters, a line taken not offered again, and each connection's own work table.
 
 #include "AppState.h"
+#include "Builders.h"
 #include "DataDm.h"
 #include "Database.h"
 #include "DocumentStore.h"
@@ -13,16 +14,9 @@
 
 namespace {
 
-const QDate kToday(2026, 3, 9);
+using Build::Administrator;
 
-DocOperator superUser()
-{
-    DocOperator op;
-    op.code = QStringLiteral("000");
-    op.name = QStringLiteral("系统管理员");
-    op.canNew = op.canEdit = op.canDelete = op.canCheck = op.canSet = true;
-    return op;
-}
+const QDate kToday(2026, 3, 9);
 
 struct LineSpec
 {
@@ -58,7 +52,7 @@ QString saveDoc(DocKind kind, const QString& client, const QString& emp, const Q
         d.lines.append(l);
     }
     DocumentStore store(TestDb::db(), documentKind(kind));
-    const DocResult r = store.save(d, superUser());
+    const DocResult r = store.save(d, Administrator());
     if (!r.ok)
         qFatal("save failed: %s %s", qPrintable(r.message), qPrintable(r.detail));
     return r.code;

@@ -109,4 +109,13 @@ Operator& Operator::disabled(bool on)
     return *this;
 }
 
+DocOperator Administrator()
+{
+    DocOperator op;
+    op.code = QStringLiteral("000");
+    op.name = QStringLiteral("系统管理员");
+    op.canNew = op.canEdit = op.canDelete = op.canCheck = op.canSet = true;
+    return op;
+}
+
 } // namespace Build

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DocumentStore.h"
 #include "Money.h"
 #include "Sql.h"
 
@@ -96,5 +97,8 @@ public:
 private:
     Row m_row{QStringLiteral("OperList")};
 };
+
+// The administrator ("000", every document right) as the document store takes it.
+DocOperator Administrator();
 
 } // namespace Build
