@@ -4,6 +4,16 @@
 
 #include <QAbstractButton>
 
+ToolCommands GridPagerCommands()
+{
+    return {
+        {"tbFirst", QStringLiteral("首项"), "first", QKeySequence(Qt::Key_Home)},
+        {"tbPrior", QStringLiteral("前项"), "prior", QKeySequence(Qt::Key_PageUp)},
+        {"tbNext", QStringLiteral("后项"), "next", QKeySequence(Qt::Key_PageDown)},
+        {"tbLast", QStringLiteral("末项"), "last", QKeySequence(Qt::Key_End)},
+    };
+}
+
 int GridPager::rows() const
 {
     return m_grid->isOpen() ? m_grid->recordCount() : 0;

@@ -1,7 +1,13 @@
 #pragma once
 
+#include "ChildWindow.h"
+
 class DataGrid;
 class QAbstractButton;
+
+// The four toolbar rows of a pager: 首项 tbFirst (Home), 前项 tbPrior (PgUp), 后项 tbNext (PgDn),
+// 末项 tbLast (End).
+ToolCommands GridPagerCommands();
 
 // The 首项 / 前项 / 后项 / 末项 buttons of a list or report window over its grid's rows. Each moves
 // the grid's current row; a button greys out on the click that finds its end already reached (a

@@ -44,14 +44,10 @@ TMasterListWindow::TMasterListWindow(const MasterListConfig& config, QWidget* pa
         {"tbEdit", QStringLiteral("修改"), "edit", QKeySequence(Qt::CTRL | Qt::Key_E)},
         {"tbDel", QStringLiteral("删除"), "delete", QKeySequence(Qt::Key_Delete)},
         ToolSeparator(),
-        {"tbFirst", QStringLiteral("首项"), "first", QKeySequence(Qt::Key_Home)},
-        {"tbPrior", QStringLiteral("前项"), "prior", QKeySequence(Qt::Key_PageUp)},
-        {"tbNext", QStringLiteral("后项"), "next", QKeySequence(Qt::Key_PageDown)},
-        {"tbLast", QStringLiteral("末项"), "last", QKeySequence(Qt::Key_End)},
-        ToolSeparator(),
-        {"tbQuery", QStringLiteral("查询"), "query", {}, {}, ~0u, true}, // exists hidden, without a command
-        {"tbPrint", QStringLiteral("打印"), "print"},
     };
+    commands << GridPagerCommands() << ToolSeparator()
+             << ToolCommand("tbQuery", QStringLiteral("查询"), "query", {}, {}, ~0u, true) // exists hidden, without a command
+             << ToolCommand("tbPrint", QStringLiteral("打印"), "print");
     if (!config.exportButton.isEmpty())
         commands.append({config.exportButton, QStringLiteral("导出"), "export"});
     commands.append({"tbExit", QStringLiteral("退出"), "exit", QKeySequence(Qt::Key_Escape)});

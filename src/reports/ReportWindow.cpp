@@ -35,20 +35,13 @@ TReportWindow::TReportWindow(const QString& layoutKey, QWidget* parent) : ChildW
     setWindowTitle(d.caption);
     resize(960, 600);
 
-    ToolBar1 = buildToolBar({
-        {"tbQuery", QStringLiteral("查询"), "query", QKeySequence(Qt::CTRL | Qt::Key_Q)},
-        ToolSeparator(),
-        {"tbFirst", QStringLiteral("首项"), "first", QKeySequence(Qt::Key_Home)},
-        {"tbPrior", QStringLiteral("前项"), "prior", QKeySequence(Qt::Key_PageUp)},
-        {"tbNext", QStringLiteral("后项"), "next", QKeySequence(Qt::Key_PageDown)},
-        {"tbLast", QStringLiteral("末项"), "last", QKeySequence(Qt::Key_End)},
-        ToolSeparator(),
-        {"tbPrint", QStringLiteral("打印"), "print"},
-        {"tbSet", QStringLiteral("设置"), "settings"},
-        {"tbExpert", QStringLiteral("导出"), "export", {}, {}, ~0u, !d.exportable},
-        ToolSeparator(),
-        {"tbExit", QStringLiteral("退出"), "exit", QKeySequence(Qt::Key_Escape)},
-    });
+    ToolCommands commands{{"tbQuery", QStringLiteral("查询"), "query", QKeySequence(Qt::CTRL | Qt::Key_Q)}, ToolSeparator()};
+    commands << GridPagerCommands();
+    commands << ToolSeparator() << ToolCommand("tbPrint", QStringLiteral("打印"), "print")
+             << ToolCommand("tbSet", QStringLiteral("设置"), "settings")
+             << ToolCommand("tbExpert", QStringLiteral("导出"), "export", {}, {}, ~0u, !d.exportable) << ToolSeparator()
+             << ToolCommand("tbExit", QStringLiteral("退出"), "exit", QKeySequence(Qt::Key_Escape));
+    ToolBar1 = buildToolBar(commands);
     tbQuery = command(QStringLiteral("tbQuery"));
     tbFirst = command(QStringLiteral("tbFirst"));
     tbPrior = command(QStringLiteral("tbPrior"));
