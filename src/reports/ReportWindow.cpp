@@ -170,6 +170,11 @@ bool TReportWindow::RunQuery()
     if (m_def->outputDisabledUntilQuery)
         EnableOutputButtons(true);
     const ReportFilter filter = currentFilter();
+    // A large result keeps the window busy for a while: say so where the count will appear.
+    QLabel* countPanel = StatusPanels[2];
+    const QString shownCount = countPanel->text();
+    countPanel->setText(ReportWindowText::Querying);
+    countPanel->repaint();
     ReportStatement st;
     QString error;
     bool prepared;
@@ -178,6 +183,7 @@ bool TReportWindow::RunQuery()
         prepared = prepareReport(dmData->db(), *m_def, filter, &st, &error);
     }
     if (!prepared) {
+        countPanel->setText(shownCount); // the rows shown are still the earlier query's
         if (m_def->hasRequired && error == m_def->requiredMessage) {
             ShowMess(error, MessWarning);
             if (QWidget* c = m_panel->control(m_def->required))
@@ -201,8 +207,11 @@ bool TReportWindow::RunQuery()
     }
     for (QToolButton* b : {tbFirst, tbPrior, tbNext, tbLast})
         b->setEnabled(true);
+    // Without a count yet the panel keeps saying so until the count arrives (totalsReady).
     if (opened)
         showCount();
+    else
+        countPanel->setText(QStringLiteral("记录数/0"));
     return opened;
 }
 

@@ -14,6 +14,10 @@ class QToolBar;
 class QToolButton;
 class ReportFilterPanel;
 
+namespace ReportWindowText {
+inline const QString Querying = QStringLiteral("正在查询，请稍候…");
+} // namespace ReportWindowText
+
 // The report window: every report of the catalogue is this window configured by its ReportDef —
 // the filter panel from its filters, the grid from its columns (or the stored layout under its
 // layout key), its formats, footers, row colours, sorting and drill-down, printing and designing

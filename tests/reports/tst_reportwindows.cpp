@@ -436,8 +436,10 @@ void TestReportWindows::requiredFilterAndNotOpenYet()
 {
     auto w = openWindow(QStringLiteral("skchangedetailfx1"));
     QApplication::setActiveWindow(w.get());
+    const QString count = w->StatusPanels[2]->text();
     QVERIFY(!w->RunQuery());
     QCOMPARE(m_msg.lastText(), QStringLiteral("请输入客户！"));
+    QCOMPARE(w->StatusPanels[2]->text(), count); // not left saying the query runs
     QCOMPARE(QApplication::focusWidget(), w->findChild<QWidget*>(QStringLiteral("cbeClient")));
     // With the client given, a report whose query is not built yet says so.
     setControls(*w, {"client=甲公司"});
