@@ -1,5 +1,9 @@
 #include "BenchSupport.h"
 
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <algorithm>
@@ -44,6 +48,41 @@ double median(QList<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
+
+QPair<double, double> residentMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    double rss = 0, hwm = 0;
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            const QList<QByteArray> parts = line.simplified().split(' ');
+            if (parts.size() >= 2 && parts.at(0) == "VmRSS:") rss = parts.at(1).toDouble() / 1024;
+            if (parts.size() >= 2 && parts.at(0) == "VmHWM:") hwm = parts.at(1).toDouble() / 1024;
+        }
+    return {rss, hwm};
+}
+
+DemoDatabase demoDatabaseOptions(const QCoreApplication& app)
+{
+    QCommandLineParser p;
+    const QCommandLineOption engineOpt(QStringLiteral("engine"), QStringLiteral("sqlite or postgres"), QStringLiteral("engine"),
+                                       QStringLiteral("sqlite"));
+    const QCommandLineOption dbOpt(QStringLiteral("database"), QStringLiteral("database file or name"), QStringLiteral("name"));
+    const QCommandLineOption roundsOpt(QStringLiteral("rounds"), QStringLiteral("timed runs per case"), QStringLiteral("n"),
+                                       QStringLiteral("3"));
+    p.addOptions({engineOpt, dbOpt, roundsOpt});
+    p.process(app);
+    DemoDatabase d;
+    d.rounds = std::max(1, p.value(roundsOpt).toInt());
+    if (p.value(engineOpt) == QLatin1String("postgres")) {
+        d.settings = pgSettings(p.value(dbOpt));
+    } else {
+        d.settings.engine = Engine::Sqlite;
+        d.settings.database = QFileInfo(p.value(dbOpt)).absoluteFilePath();
+    }
+    d.folder = QFileInfo(p.value(dbOpt)).absolutePath();
+    return d;
 }
 
 } // namespace Bench

@@ -3,7 +3,10 @@
 #include "ConnectionSettings.h"
 
 #include <QList>
+#include <QPair>
 #include <QString>
+
+class QCoreApplication;
 
 // What the benchmarks share: the PostgreSQL server of the tests (TARVO_TEST_PG, "host=… port=…
 // user=… password=…") and the median of a run's timings.
@@ -15,5 +18,17 @@ ConnectionSettings pgSettings(const QString& database);
 void dropPg(const ConnectionSettings& s);
 // The middle value (the upper one of an even count); 0 for none.
 double median(QList<double> values);
+// Resident and peak resident size of the process in MB (Linux).
+QPair<double, double> residentMb();
+
+// The options of a benchmark over a demo database made beforehand by VAduvad --demo:
+//   --engine sqlite|postgres  --database FILE|NAME  [--rounds R]   (the server from TARVO_TEST_PG)
+struct DemoDatabase
+{
+    ConnectionSettings settings;
+    QString folder; // the folder of a SQLite file (the working folder for PostgreSQL)
+    int rounds = 3; // timed runs per case
+};
+DemoDatabase demoDatabaseOptions(const QCoreApplication& app);
 
 } // namespace Bench

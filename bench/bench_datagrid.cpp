@@ -30,7 +30,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QScrollBar>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -65,20 +64,6 @@ void settle()
 {
     for (int i = 0; i < 3; ++i)
         QApplication::processEvents();
-}
-
-// Resident and peak resident size of the process in MB (Linux).
-QPair<double, double> residentMb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    double rss = 0, hwm = 0;
-    if (f.open(QIODevice::ReadOnly))
-        for (const QByteArray& line : f.readAll().split('\n')) {
-            const QList<QByteArray> parts = line.simplified().split(' ');
-            if (parts.size() >= 2 && parts.at(0) == "VmRSS:") rss = parts.at(1).toDouble() / 1024;
-            if (parts.size() >= 2 && parts.at(0) == "VmHWM:") hwm = parts.at(1).toDouble() / 1024;
-        }
-    return {rss, hwm};
 }
 
 } // namespace
@@ -159,7 +144,7 @@ int main(int argc, char** argv)
         grid.show();
         settle();
 
-        const QPair<double, double> before = residentMb();
+        const QPair<double, double> before = Bench::residentMb();
         t.restart();
         grid.openQuery(list, keyed);
         grid.viewport()->repaint();
@@ -208,7 +193,7 @@ int main(int argc, char** argv)
             scrollMax << *std::max_element(steps.cbegin(), steps.cend());
         }
         if (run == 0) {
-            const QPair<double, double> after = residentMb();
+            const QPair<double, double> after = Bench::residentMb();
             std::printf("scroll: %d rows read in %d steps; memory: %.0f MB resident before, %.0f MB after reading "
                         "every row (peak %.0f MB)\n",
                         grid.gridModel()->rowCount(), scrollSteps, before.first, after.first, after.second);
@@ -222,7 +207,7 @@ int main(int argc, char** argv)
         last << t.nsecsElapsed() / 1e6;
         if (run == 0)
             std::printf("last: row %d, %s; peak resident %.0f MB\n", grid.currentRow() + 1,
-                        qPrintable(grid.currentValue(QStringLiteral("F_Code")).toString()), residentMb().second);
+                        qPrintable(grid.currentValue(QStringLiteral("F_Code")).toString()), Bench::residentMb().second);
 
         grid.openQuery(list, keyed);
         settle();

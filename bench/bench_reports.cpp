@@ -12,10 +12,8 @@
 #include "DataDm.h"
 #include "ReportCatalogue.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cstdio>
@@ -46,24 +44,11 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // each case as it is measured
-    QCommandLineParser p;
-    const QCommandLineOption engineOpt(QStringLiteral("engine"), QStringLiteral("sqlite or postgres"), QStringLiteral("engine"),
-                                       QStringLiteral("sqlite"));
-    const QCommandLineOption dbOpt(QStringLiteral("database"), QStringLiteral("database file or name"), QStringLiteral("name"));
-    const QCommandLineOption roundsOpt(QStringLiteral("rounds"), QStringLiteral("timed runs per case"), QStringLiteral("n"),
-                                       QStringLiteral("3"));
-    p.addOptions({engineOpt, dbOpt, roundsOpt});
-    p.process(app);
-    const int rounds = std::max(1, p.value(roundsOpt).toInt());
-    ConnectionSettings s;
-    if (p.value(engineOpt) == QLatin1String("postgres")) {
-        s = Bench::pgSettings(p.value(dbOpt));
-    } else {
-        s.engine = Engine::Sqlite;
-        s.database = QFileInfo(p.value(dbOpt)).absoluteFilePath();
-    }
+    const Bench::DemoDatabase options = Bench::demoDatabaseOptions(app);
+    const int rounds = options.rounds;
+    const ConnectionSettings& s = options.settings;
     TdmData dm;
-    if (!dm.connectTo(s, QFileInfo(p.value(dbOpt)).absolutePath())) {
+    if (!dm.connectTo(s, options.folder)) {
         std::fprintf(stderr, "connection failed: %s\n", qPrintable(dm.lastError()));
         return 1;
     }

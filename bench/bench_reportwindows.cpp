@@ -15,30 +15,13 @@
 #include "ufrmXiaoshouTotalTj.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 
 #include <cstdio>
 #include <functional>
 #include <memory>
 
 namespace {
-
-// Resident and peak resident size of the process in MB (Linux).
-QPair<double, double> residentMb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    double rss = 0, hwm = 0;
-    if (f.open(QIODevice::ReadOnly))
-        for (const QByteArray& line : f.readAll().split('\n')) {
-            const QList<QByteArray> parts = line.simplified().split(' ');
-            if (parts.size() >= 2 && parts.at(0) == "VmRSS:") rss = parts.at(1).toDouble() / 1024;
-            if (parts.size() >= 2 && parts.at(0) == "VmHWM:") hwm = parts.at(1).toDouble() / 1024;
-        }
-    return {rss, hwm};
-}
 
 double seconds(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e9; }
 
@@ -49,29 +32,16 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ApplyAppStyle(app);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    QCommandLineParser p;
-    const QCommandLineOption engineOpt(QStringLiteral("engine"), QStringLiteral("sqlite or postgres"), QStringLiteral("engine"),
-                                       QStringLiteral("sqlite"));
-    const QCommandLineOption dbOpt(QStringLiteral("database"), QStringLiteral("database file or name"), QStringLiteral("name"));
-    const QCommandLineOption roundsOpt(QStringLiteral("rounds"), QStringLiteral("timed runs per case"), QStringLiteral("n"),
-                                       QStringLiteral("3"));
-    p.addOptions({engineOpt, dbOpt, roundsOpt});
-    p.process(app);
-    const int rounds = std::max(1, p.value(roundsOpt).toInt());
+    const Bench::DemoDatabase options = Bench::demoDatabaseOptions(app);
+    const int rounds = options.rounds;
+    const ConnectionSettings& s = options.settings;
     ScriptedMessages messages;
     messages.echo = true;
     setMessageService(&messages);
 
-    ConnectionSettings s;
-    if (p.value(engineOpt) == QLatin1String("postgres")) {
-        s = Bench::pgSettings(p.value(dbOpt));
-    } else {
-        s.engine = Engine::Sqlite;
-        s.database = QFileInfo(p.value(dbOpt)).absoluteFilePath();
-    }
     TdmData dm;
     dmData = &dm;
-    if (!dm.connectTo(s, QFileInfo(p.value(dbOpt)).absolutePath())) {
+    if (!dm.connectTo(s, options.folder)) {
         std::fprintf(stderr, "connection failed: %s\n", qPrintable(dm.lastError()));
         return 1;
     }
@@ -127,7 +97,7 @@ int main(int argc, char** argv)
         std::printf("%-22s %9d %9.3fs %6.1fx %9.3fs %6.1fx\n", qPrintable(w->def().windowClass), rows, f, f / base, a,
                     a / base);
     }
-    const auto [rss, hwm] = residentMb();
+    const auto [rss, hwm] = Bench::residentMb();
     std::printf("memory: %.0f MB resident, %.0f MB peak\n", rss, hwm);
     dmData = nullptr;
     return 0;
