@@ -20,6 +20,9 @@ struct TableDef
     const char* name;
     std::vector<ColumnDef> columns;
     bool work = false; // connection-private work table, created at connect
+    // Computed from other tables (a pre-aggregation): never loaded from a backup, rebuilt from its
+    // sources after a restore or an upgrade (rebuildDerivedTables).
+    bool derived = false;
 };
 
 struct IndexDef
