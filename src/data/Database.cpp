@@ -1,6 +1,7 @@
 #include "Database.h"
 
 #include "Dialect.h"
+#include "InputChecks.h"
 #include "Schema.h"
 
 #include <QFileInfo>
@@ -191,8 +192,26 @@ QVariant Database::bindable(const QVariant& value) const
     return value;
 }
 
+bool Database::acceptsValue(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QString) {
+        if (!InputCheck::hasNul(value.toString()))
+            return true;
+        setError(QStringLiteral("文本中含有空字符（NUL），不能保存！"));
+        return false;
+    }
+    if (value.typeId() == qMetaTypeId<Money>() && !value.value<Money>().inRange()) {
+        setError(InputCheck::MoneyRangeMessage(QStringLiteral("金额")));
+        return false;
+    }
+    return true;
+}
+
 bool Database::prepareAndBind(QSqlQuery& q, const Sql& sql)
 {
+    for (const QVariant& v : sql.values())
+        if (!acceptsValue(v))
+            return false;
     if (!q.prepare(sql.text())) {
         setError(q.lastError());
         return false;
@@ -269,6 +288,10 @@ bool Database::insertRows(const QString& table, const QStringList& columns, cons
     Q_ASSERT(Sql::isIdentifier(table));
     if (rows.isEmpty())
         return true;
+    for (const QVariantList& row : rows)
+        for (const QVariant& v : row)
+            if (!acceptsValue(v))
+                return false;
     const QString head = QStringLiteral("insert into ") + table + QStringLiteral("(") + columns.join(u',') +
                          QStringLiteral(") values ");
     QString tuple = QStringLiteral("(?");

@@ -90,6 +90,10 @@ public:
     QVariant bindable(const QVariant& value) const;
 
 private:
+    // Behind the checks at every entry: a text holding NUL (PostgreSQL refuses it with an error that
+    // quotes the statement, SQLite would store it) or money beyond its range never reaches the
+    // engine. False, with lastError() saying why in the operator's words.
+    bool acceptsValue(const QVariant& value);
     bool prepareAndBind(QSqlQuery& q, const Sql& sql);
     bool checkSchema(OpenMode mode);
     bool failOpen(OpenFailure failure, const QString& detail);

@@ -10,10 +10,11 @@
 
 namespace {
 
+// The 64-bit limit of the intermediate counts while parsing and multiplying; valid money stops at
+// Money::kMaxUnits, far below it.
 constexpr qint64 kMax = std::numeric_limits<qint64>::max();
-constexpr qint64 kMin = std::numeric_limits<qint64>::min() + 1; // symmetric: every value can be negated
 
-Money bound(bool negative) { return Money::fromUnits(negative ? kMin : kMax); }
+Money bound(bool negative) { return negative ? Money::min() : Money::max(); }
 
 #if !defined(__SIZEOF_INT128__)
 // Without a 128-bit integer: digits of a magnitude in base 10^9, least significant limb first.
@@ -123,32 +124,38 @@ Money Money::fromString(const QString& text, bool* ok)
         if (!push(c.unicode() - '0')) return Money();
     for (int i = 0; i < 4; ++i)
         if (!push(i < frac.size() ? frac.at(i).unicode() - '0' : 0)) return Money();
-    if (frac.size() > 4 && frac.at(4) >= QLatin1Char('5')) {
-        if (units == quint64(kMax)) return Money();
+    if (frac.size() > 4 && frac.at(4) >= QLatin1Char('5'))
         ++units;
-    }
+    if (units > quint64(kMaxUnits))
+        return Money();
     if (ok) *ok = true;
     return fromUnits(neg ? -qint64(units) : qint64(units));
 }
 
-Money Money::fromVariant(const QVariant& value)
+Money Money::fromVariant(const QVariant& value, bool* ok)
 {
+    if (ok) *ok = true;
     if (!value.isValid() || value.isNull())
         return Money();
     switch (value.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
-        return fromDouble(value.toDouble());
+        return fromDouble(value.toDouble(), ok);
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
     case QMetaType::ULongLong:
-        // Through the text: a count too large for money gives 0 instead of a wrapped product.
-        return fromString(value.toString());
+        // Through the text: a count too large for money is refused instead of a wrapped product.
+        return fromString(value.toString(), ok);
     default:
-        if (value.typeId() == qMetaTypeId<Money>())
-            return value.value<Money>();
-        return fromString(value.toString());
+        if (value.typeId() == qMetaTypeId<Money>()) {
+            const Money m = value.value<Money>();
+            if (m.inRange())
+                return m;
+            if (ok) *ok = false;
+            return Money();
+        }
+        return fromString(value.toString(), ok);
     }
 }
 
@@ -187,6 +194,10 @@ Money Money::times(double factor, bool* ok) const
     if (!std::isfinite(factor)) {
         if (ok) *ok = false;
         return Money();
+    }
+    if (!inRange()) {
+        if (ok) *ok = false;
+        return bound((m_units < 0) != (factor < 0));
     }
     if (m_units == 0 || factor == 0)
         return Money();
@@ -259,27 +270,61 @@ Money Money::times(double factor, bool* ok) const
         fits = shiftRound(product, -exponent, &r);
     }
 #endif
-    if (!fits) {
+    if (!fits || r > kMaxUnits) {
         if (ok) *ok = false;
         return bound(negative);
     }
     return fromUnits(negative ? -r : r);
 }
 
+namespace {
+
+// a + b within the valid range; false (and the nearest bound) otherwise. An operand beyond the range
+// (made by fromUnits) counts as overflow too; two operands within it cannot wrap 64 bits.
+Money checkedSum(qint64 a, qint64 b, bool* ok)
+{
+    const Money x = Money::fromUnits(a), y = Money::fromUnits(b);
+    if (!x.inRange() || !y.inRange()) {
+        if (ok) *ok = false;
+        return bound(x.inRange() ? b < 0 : a < 0);
+    }
+    const Money sum = Money::fromUnits(a + b);
+    if (ok) *ok = sum.inRange();
+    return sum.inRange() ? sum : bound(a + b < 0);
+}
+
+} // namespace
+
 Money Money::plus(Money o, bool* ok) const
 {
-    const qint64 a = m_units, b = o.m_units;
-    const bool over = (b > 0 && a > kMax - b) || (b < 0 && a < kMin - b);
-    if (ok) *ok = !over;
-    return over ? bound(b < 0) : fromUnits(a + b);
+    return checkedSum(m_units, o.m_units, ok);
 }
 
 Money Money::minus(Money o, bool* ok) const
 {
-    const qint64 a = m_units, b = o.m_units;
-    const bool over = (b < 0 && a > kMax + b) || (b > 0 && a < kMin + b);
-    if (ok) *ok = !over;
-    return over ? bound(b > 0) : fromUnits(a - b);
+    if (o.m_units == std::numeric_limits<qint64>::min()) {
+        if (ok) *ok = false;
+        return bound(false);
+    }
+    return checkedSum(m_units, -o.m_units, ok);
+}
+
+bool Quantity::inRange(double value)
+{
+    return std::isfinite(value) && std::fabs(value) <= kMax;
+}
+
+double Quantity::fromString(const QString& text, bool* ok)
+{
+    QString t = text.trimmed();
+    t.remove(QLatin1Char(','));
+    bool parsed = false;
+    // The C locale: '.' is the decimal point whatever the workstation's language.
+    const double v = QLocale::c().toDouble(t, &parsed);
+    // toDouble takes "nan" and "inf" as numbers; neither is a quantity.
+    const bool good = parsed && inRange(v);
+    if (ok) *ok = good;
+    return good ? v : 0.0;
 }
 
 char* toString(const Money& m)

@@ -9,6 +9,7 @@
 #include "TestDb.h"
 
 #include <QDir>
+#include <limits>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -45,6 +46,8 @@ private Q_SLOTS:
     void singleQuoteGoesThroughEveryService();
     void moneyRoundTripsExactly();
     void failedCommitEndsTheTransaction();
+    void whatNoEngineKeepsNeverReachesIt_data();
+    void whatNoEngineKeepsNeverReachesIt();
     void backupOncePerDay();
     void backupAsksForAMissingFolder();
     void backgroundBackupShowsWhyItFailed();
@@ -391,14 +394,43 @@ void TestDataServices::moneyRoundTripsExactly()
              Money::fromString(QStringLiteral("1234568.1901")));
     // Balance tests compare the rounded value.
     QCOMPARE(TestDb::scalar(Sql("select count(*) from depotD where ROUND(CAST(F_TotalPrice - 0.1 AS NUMERIC), 4) = 0")).toInt(), 1);
-    // Sixteen significant digits (more than a double's fifteen), in a column and in arithmetic.
-    const Money big = Money::fromString(QStringLiteral("123456789012.3456"));
+    // The largest money (fifteen significant digits), in a column and in arithmetic.
+    const Money big = Money::max();
     TestDb::exec(Sql("insert into depotD (F_Code, F_TotalPrice) values ('B', ?)", {big}));
     QCOMPARE(dmData->QueryMoney(Sql("select F_TotalPrice from depotD where F_Code = 'B'")), big);
-    QCOMPARE(dmData->QueryMoney(Sql("select F_TotalPrice + ? from depotD where F_Code = 'B'", {Money::fromUnits(1)})),
-             Money::fromString(QStringLiteral("123456789012.3457")));
+    QCOMPARE(dmData->QueryMoney(Sql("select F_TotalPrice - ? from depotD where F_Code = 'B'", {Money::fromUnits(1)})),
+             Money::fromString(QStringLiteral("99999999999.9998")));
     QCOMPARE(TestDb::scalar(Sql("select count(*) from depotD where F_TotalPrice = ?", {big})).toInt(), 1);
     QCOMPARE(TestDb::scalar(Sql("select count(*) from depotD where F_TotalPrice > ?", {Money::fromString("-1")})).toInt(), 4);
+}
+
+void TestDataServices::whatNoEngineKeepsNeverReachesIt_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("error");
+    // PostgreSQL refused a NUL with its own error quoting the statement; SQLite stored it.
+    QTest::newRow("nul-in-text") << QVariant(QStringLiteral("甲") + QChar(0) + QStringLiteral("乙")) << QStringLiteral("空字符");
+    QTest::newRow("money-beyond-range") << QVariant::fromValue(Money::fromUnits(Money::kMaxUnits + 1))
+                                        << QStringLiteral("超出金额范围");
+    QTest::newRow("money-beyond-64-bit-double") << QVariant::fromValue(Money::fromUnits(std::numeric_limits<qint64>::max()))
+                                                << QStringLiteral("超出金额范围");
+}
+
+void TestDataServices::whatNoEngineKeepsNeverReachesIt()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, error);
+    Database& db = TestDb::db();
+    const bool text = value.typeId() == QMetaType::QString;
+    const QString column = text ? QStringLiteral("F_Mem") : QStringLiteral("F_TotalPrice");
+    // One statement, and the batched insert of the import and the document lines.
+    const SqlValue bound = text ? SqlValue(value.toString()) : SqlValue(value.value<Money>());
+    QVERIFY(!db.exec(Sql(QStringLiteral("insert into depotD (F_Code, ") + column + QStringLiteral(") values ('N', ?)"), {bound})));
+    QVERIFY2(db.lastError().contains(error), qPrintable(db.lastError()));
+    QVERIFY(!db.insertRows(QStringLiteral("depotD"), {QStringLiteral("F_Code"), column},
+                           {{QStringLiteral("N1"), QVariant()}, {QStringLiteral("N2"), value}}));
+    QVERIFY2(db.lastError().contains(error), qPrintable(db.lastError()));
+    QCOMPARE(TestDb::scalar(Sql("select count(*) from depotD")).toInt(), 0);
 }
 
 void TestDataServices::failedCommitEndsTheTransaction()

@@ -26,11 +26,15 @@ private Q_SLOTS:
     void moneyParseAndRound_data();
     void moneyParseAndRound();
     void moneyFromDatabaseValues();
+    void moneyFromDatabaseRefusesWhatIsNoMoney_data();
+    void moneyFromDatabaseRefusesWhatIsNoMoney();
     void moneyRefusesWhatItCannotHold_data();
     void moneyRefusesWhatItCannotHold();
     void moneyTimesRoundsTheExactProduct_data();
     void moneyTimesRoundsTheExactProduct();
     void moneyOverflowIsReported();
+    void quantityRange_data();
+    void quantityRange();
     void numberFormats_data();
     void numberFormats();
     void builtFormats_data();
@@ -63,9 +67,10 @@ void TestValues::moneyParseAndRound_data()
     QTest::newRow("fifth-decimal-rounds-up") << "0.00005" << qint64(1);
     QTest::newRow("fifth-decimal-rounds-down") << "0.00004" << qint64(0);
     QTest::newRow("integer") << "7" << qint64(70000);
-    QTest::newRow("sixteen-digits") << "123,456,789,012.3456" << qint64(1234567890123456);
-    QTest::newRow("largest") << "922337203685477.5807" << std::numeric_limits<qint64>::max();
-    QTest::newRow("smallest") << "-922337203685477.5807" << -std::numeric_limits<qint64>::max();
+    QTest::newRow("fifteen-digits") << "12,345,678,901.2345" << qint64(123456789012345);
+    QTest::newRow("largest") << "99,999,999,999.9999" << Money::kMaxUnits;
+    QTest::newRow("smallest") << "-99999999999.9999" << -Money::kMaxUnits;
+    QTest::newRow("rounds-to-largest") << "99999999999.99994" << Money::kMaxUnits;
 }
 
 void TestValues::moneyParseAndRound()
@@ -89,10 +94,37 @@ void TestValues::moneyFromDatabaseValues()
     QCOMPARE(Money::fromString(QStringLiteral("0.1")).times(0.5).units(), qint64(500));
     QCOMPARE(Money::fromUnits(123456).toString(2), QStringLiteral("12.35"));
     QCOMPARE(Money::fromUnits(-123450).toString(0), QStringLiteral("-12"));
-    // A stored REAL is the nearest double: its shortest text is the four-decimal value.
-    QCOMPARE(Money::fromVariant(QVariant(123456789012.3456)).units(), qint64(1234567890123456));
+    // A stored REAL is the nearest double: its shortest text is the four-decimal value, up to the
+    // largest money.
+    QCOMPARE(Money::fromVariant(QVariant(12345678901.2345)).units(), qint64(123456789012345));
+    QCOMPARE(Money::fromVariant(QVariant(99999999999.9999)).units(), Money::kMaxUnits);
+    QCOMPARE(Money::fromVariant(QVariant(-99999999999.9999)).units(), -Money::kMaxUnits);
     QCOMPARE(Money::fromVariant(QVariant(qint64(12))).units(), qint64(120000));
     QCOMPARE(Money::fromVariant(QVariant::fromValue(Money::fromUnits(5))).units(), qint64(5));
+}
+
+void TestValues::moneyFromDatabaseRefusesWhatIsNoMoney_data()
+{
+    QTest::addColumn<QVariant>("value");
+    // SQLite REAL beyond the range: a price of 922337203685477.5807 read back as 0 before.
+    QTest::newRow("real-beyond-64-bits") << QVariant(922337203685477.5807);
+    QTest::newRow("real-just-beyond") << QVariant(100000000000.0);
+    QTest::newRow("real-sum-of-two") << QVariant(1e12);
+    QTest::newRow("real-nan") << QVariant(std::nan(""));
+    QTest::newRow("real-infinity") << QVariant(-std::numeric_limits<double>::infinity());
+    QTest::newRow("numeric-nan") << QVariant(QStringLiteral("NaN"));
+    QTest::newRow("numeric-beyond") << QVariant(QStringLiteral("123456789012345.0000"));
+    QTest::newRow("integer-beyond") << QVariant(qint64(100000000000));
+    QTest::newRow("text") << QVariant(QStringLiteral("abc"));
+    QTest::newRow("money-beyond") << QVariant::fromValue(Money::fromUnits(Money::kMaxUnits + 1));
+}
+
+void TestValues::moneyFromDatabaseRefusesWhatIsNoMoney()
+{
+    QFETCH(QVariant, value);
+    bool ok = true;
+    QCOMPARE(Money::fromVariant(value, &ok), Money());
+    QVERIFY(!ok);
 }
 
 void TestValues::moneyRefusesWhatItCannotHold_data()
@@ -102,11 +134,16 @@ void TestValues::moneyRefusesWhatItCannotHold_data()
     QTest::newRow("words") << "12元";
     QTest::newRow("empty") << "  ";
     QTest::newRow("two-points") << "1.2.3";
-    QTest::newRow("beyond-range") << "922337203685477.5808";
-    QTest::newRow("rounds-beyond-range") << "922337203685477.58075";
+    QTest::newRow("beyond-range") << "100000000000";
+    QTest::newRow("rounds-beyond-range") << "99999999999.99995";
+    QTest::newRow("negative-beyond-range") << "-100000000000.0000";
+    QTest::newRow("beyond-64-bits") << "922337203685477.5808";
     QTest::newRow("far-beyond-range") << "99999999999999999999";
     QTest::newRow("full-width-digits") << "１２";
-    QTest::newRow("infinity") << "inf";
+    QTest::newRow("inf") << "inf";
+    QTest::newRow("Infinity") << "Infinity";
+    QTest::newRow("NaN") << "NaN";
+    QTest::newRow("nan") << "nan";
 }
 
 void TestValues::moneyRefusesWhatItCannotHold()
@@ -130,7 +167,8 @@ void TestValues::moneyTimesRoundsTheExactProduct_data()
     QTest::newRow("third-of-a-cent") << "0.0001" << 0.4999 << qint64(0);
     QTest::newRow("large-quantity") << "19.99" << 1e9 << qint64(199900000000000);
     QTest::newRow("tiny-factor") << "100" << 1e-20 << qint64(0);
-    QTest::newRow("big-price-rate") << "123456789012.3456" << 1.1 << qint64(1358024679135802);
+    QTest::newRow("big-price-rate") << "12345678901.2345" << 1.1 << qint64(135802467913580);
+    QTest::newRow("largest-halved") << "99999999999.9999" << 0.5 << qint64(500000000000000);
 }
 
 void TestValues::moneyTimesRoundsTheExactProduct()
@@ -155,20 +193,70 @@ void TestValues::moneyOverflowIsReported()
     QVERIFY(!ok);
     QCOMPARE(top.minus(Money::fromUnits(-1), &ok), Money::max());
     QVERIFY(!ok);
+    // Two lines of half the range and a bit: a total beyond the range, not 0 nor a wrapped amount.
+    const Money half = Money::fromString(QStringLiteral("50000000000"));
+    QCOMPARE(half.plus(half, &ok), Money::max());
+    QVERIFY(!ok);
+    // An operand beyond the range (made unchecked) is refused even when the sum would fit.
+    Money::fromUnits(Money::kMaxUnits + 5).plus(Money::fromUnits(-10), &ok);
+    QVERIFY(!ok);
     // The operators stop at the bound instead of wrapping to a negative amount.
     QVERIFY(top + Money::fromUnits(10000) > Money());
     QVERIFY(Money::min() - Money::fromUnits(10000) < Money());
     QCOMPARE(top.plus(-top, &ok), Money());
     QVERIFY(ok);
-    QCOMPARE(Money::fromString(QStringLiteral("900000000000000")).times(2, &ok), Money::max());
+    QCOMPARE(half.times(2, &ok), Money::max());
+    QVERIFY(!ok);
+    QCOMPARE(half.times(-2, &ok), Money::min());
     QVERIFY(!ok);
     QCOMPARE(Money::fromString(QStringLiteral("1")).times(1e300, &ok), Money::max());
     QVERIFY(!ok);
     Money::fromString(QStringLiteral("1")).times(std::nan(""), &ok);
     QVERIFY(!ok);
+    Money::fromString(QStringLiteral("1")).times(std::numeric_limits<double>::infinity(), &ok);
+    QVERIFY(!ok);
+    Money::fromUnits(Money::kMaxUnits + 1).times(0.5, &ok);
+    QVERIFY(!ok);
     QVERIFY(Money::fromString(QStringLiteral("0.5")).times(3, &ok) == Money::fromString(QStringLiteral("1.5")) && ok);
     Money::fromDouble(1e300, &ok);
     QVERIFY(!ok);
+    Money::fromDouble(1e20, &ok);
+    QVERIFY(!ok);
+    QCOMPARE(Money::fromDouble(-99999999999.9999, &ok), Money::min());
+    QVERIFY(ok);
+}
+
+void TestValues::quantityRange_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<double>("value");
+    QTest::newRow("plain") << "12" << true << 12.0;
+    QTest::newRow("negative-decimal") << "-0.5" << true << -0.5;
+    QTest::newRow("grouped") << "1,200.25" << true << 1200.25;
+    QTest::newRow("exponent") << "1.5e-3" << true << 0.0015;
+    QTest::newRow("largest") << "99999999999.9999" << true << 99999999999.9999;
+    QTest::newRow("beyond") << "100000000000" << false << 0.0;
+    QTest::newRow("far-beyond") << "1e20" << false << 0.0;
+    QTest::newRow("nan") << "nan" << false << 0.0;
+    QTest::newRow("NaN") << "NaN" << false << 0.0;
+    QTest::newRow("inf") << "inf" << false << 0.0;
+    QTest::newRow("Infinity") << "-Infinity" << false << 0.0;
+    QTest::newRow("overflowing-double") << "1e400" << false << 0.0;
+    QTest::newRow("word") << "十" << false << 0.0;
+    QTest::newRow("empty") << "" << false << 0.0;
+}
+
+void TestValues::quantityRange()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(double, value);
+    bool ok = !valid;
+    QCOMPARE(Quantity::fromString(text, &ok), value);
+    QCOMPARE(ok, valid);
+    if (valid)
+        QVERIFY(Quantity::inRange(value));
 }
 
 void TestValues::numberFormats_data()
@@ -266,7 +354,7 @@ void TestValues::moneyInWords_data()
     QTest::newRow("rounds-to-two-decimals") << "1.005" << "壹元零角壹分";
     QTest::newRow("large") << "123456789.12" << "壹亿贰仟叁佰肆拾伍万陆仟柒佰捌拾玖元壹角贰分";
     QTest::newRow("hundred-billions") << "12345678901.00" << "壹佰贰拾叁亿肆仟伍佰陆拾柒万捌仟玖佰零拾壹元整";
-    QTest::newRow("beyond-the-table") << "1000000000000.00" << "壹万零仟零佰零拾零亿零仟零佰零拾零万零仟零佰零拾零元整";
+    QTest::newRow("largest-money") << "99999999999.99" << "玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾玖元玖角玖分";
     QTest::newRow("negative") << "-5.50" << "负伍元伍角零分";
 }
 
