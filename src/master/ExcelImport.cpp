@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "Dialect.h"
+#include "InputChecks.h"
 #include "Money.h"
 #include "Schema.h"
 
@@ -18,12 +19,19 @@ QString FieldError(const QString& column)
     return QStringLiteral("字段“") + column + QStringLiteral("”出错，导入失败！");
 }
 
-QString Duplicates(const QStringList& codes)
+QString AtRow(const QString& reason, int row)
+{
+    return reason + QStringLiteral("\n第 %1 行").arg(row);
+}
+
+QString Duplicates(const QStringList& codes, qsizetype total)
 {
     const int shown = 5;
+    if (total < 0)
+        total = codes.size();
     QString list = codes.mid(0, shown).join(QStringLiteral("，"));
-    if (codes.size() > shown)
-        list += QStringLiteral(" 等%1个").arg(codes.size());
+    if (total > shown)
+        list += QStringLiteral(" 等%1个").arg(total);
     return QStringLiteral("以下编号在资料表中已存在或在导入数据中重复：") + list +
            QStringLiteral("\n请在预览中修改或删除这些行后再导入。");
 }
@@ -41,6 +49,9 @@ namespace ExcelImport {
 
 namespace {
 
+// Rows written per statement batch of the streamed import.
+constexpr int kBatchRows = 1000;
+
 const ColumnDef* findColumn(const TableDef* t, const QString& name)
 {
     if (!t)
@@ -51,51 +62,97 @@ const ColumnDef* findColumn(const TableDef* t, const QString& name)
     return nullptr;
 }
 
-// The value bound for a cell's text; false when the column cannot hold it. An empty cell is an
-// empty text in a text column and NULL elsewhere.
-bool toValue(const ColumnDef& c, const QString& text, SqlValue* out)
+bool isCode(const ColumnDef& c)
+{
+    return qstrcmp(c.name, "F_Code") == 0;
+}
+
+// A code as the editors keep it and the duplicate check compares it.
+QString codeKey(const QString& code)
+{
+    return code.trimmed().toLower();
+}
+
+// The value bound for a cell's text of column c of table; empty when it fits, else why not (the
+// caller adds the row). An empty cell is an empty text in a text column and NULL elsewhere; a code
+// loses the blanks around it. caption: the worksheet column, as messages name it.
+QString toValue(const TableDef& table, const ColumnDef& c, const QString& text, const QString& caption, SqlValue* out)
 {
     const QString t = text.trimmed();
     switch (c.type) {
-    case ColType::Text:
-        *out = SqlValue(text);
-        return true;
+    case ColType::Text: {
+        const QString v = isCode(c) ? t : text;
+        *out = SqlValue(v);
+        return InputCheck::text(QLatin1String(table.name), QLatin1String(c.name), v, caption);
+    }
     case ColType::Money: {
-        if (t.isEmpty()) { *out = SqlValue(SqlNull{}); return true; }
+        if (t.isEmpty()) { *out = SqlValue(SqlNull{}); return QString(); }
         bool ok = false;
-        const Money m = Money::fromString(t, &ok);
-        *out = SqlValue(m);
-        return ok;
+        *out = SqlValue(Money::fromString(t, &ok));
+        return ok ? QString() : ExcelImportText::FieldError(caption);
     }
     case ColType::Float: {
-        if (t.isEmpty()) { *out = SqlValue(SqlNull{}); return true; }
+        if (t.isEmpty()) { *out = SqlValue(SqlNull{}); return QString(); }
         bool ok = false;
-        const double d = t.toDouble(&ok);
-        *out = SqlValue(d);
-        return ok;
+        *out = SqlValue(Quantity::fromString(t, &ok));
+        return ok ? QString() : ExcelImportText::FieldError(caption);
     }
     case ColType::Int:
     case ColType::Bit: {
-        if (t.isEmpty()) { *out = SqlValue(SqlNull{}); return true; }
+        if (t.isEmpty()) { *out = SqlValue(SqlNull{}); return QString(); }
         bool ok = false;
         const int i = t.toInt(&ok);
         *out = SqlValue(i);
-        return ok && (c.type == ColType::Int || i == 0 || i == 1);
+        return ok && (c.type == ColType::Int || i == 0 || i == 1) ? QString() : ExcelImportText::FieldError(caption);
     }
     case ColType::Date: {
-        if (t.isEmpty()) { *out = SqlValue(SqlNull{}); return true; }
+        if (t.isEmpty()) { *out = SqlValue(SqlNull{}); return QString(); }
         const QDate d = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
         *out = SqlValue(d);
-        return d.isValid();
+        return d.isValid() && InputCheck::date(d, caption).isEmpty() ? QString() : ExcelImportText::FieldError(caption);
     }
     case ColType::Id:
     case ColType::Image:
         break;
     }
-    return false;
+    return ExcelImportText::FieldError(caption);
+}
+
+// The mappings that import something: their place in the mappings and their table column. False,
+// with the field error, when a mapping names a column the table does not have (or one that
+// cannot be imported).
+bool usedMappings(const TableDef* t, const QList<ImportMapping>& mappings, QList<int>* used,
+                  QList<const ColumnDef*>* cols, QString* error)
+{
+    for (int i = 0; i < mappings.size(); ++i) {
+        const ImportMapping& m = mappings.at(i);
+        if (m.column.trimmed().isEmpty())
+            continue;
+        const ColumnDef* c = findColumn(t, m.field);
+        if (!c || c->type == ColType::Id || c->type == ColType::Image) {
+            if (error) *error = ExcelImportText::FieldError(m.column);
+            return false;
+        }
+        used->append(i);
+        cols->append(c);
+    }
+    return true;
 }
 
 } // namespace
+
+bool ExistingCodes(Database& db, const QString& table, QSet<QString>* out, QString* error)
+{
+    QSqlQuery q;
+    if (!db.query(Sql(QStringLiteral("select F_Code from ") + table.toLower() + QStringLiteral(" where F_Code is not null")),
+                  q, true)) {
+        if (error) *error = db.lastError();
+        return false;
+    }
+    while (q.next())
+        out->insert(codeKey(q.value(0).toString()));
+    return true;
+}
 
 bool IsTarget(const QString& table)
 {
@@ -145,11 +202,12 @@ bool LoadMappings(Database& db, const QString& table, QList<ImportMapping>* out,
 }
 
 bool BuildPreview(const WorksheetTable& sheet, const QString& table, const QList<ImportMapping>& mappings,
-                  ImportPreview* out, QString* error, const std::function<void(int)>& progress)
+                  ImportPreview* out, QString* error, const std::function<bool(int rowsDone)>& progress)
 {
     out->table = table;
     out->mappings = mappings;
     out->rows.clear();
+    out->sourceRows.clear();
     if (sheet.rows.isEmpty())
         return true; // nothing to map: an empty preview, whatever the mapping says
     const TableDef* t = IsTarget(table) ? findTable(table) : nullptr;
@@ -171,25 +229,35 @@ bool BuildPreview(const WorksheetTable& sheet, const QString& table, const QList
     }
     for (int r = 0; r < sheet.rows.size(); ++r) {
         const QStringList& cells = sheet.rows.at(r);
+        const int rowNumber = r + 2; // below the header row
         QStringList row;
         bool any = false;
         for (int i = 0; i < mappings.size(); ++i) {
-            const QString v = source.at(i) >= 0 ? cells.value(source.at(i)) : QString();
+            QString v = source.at(i) >= 0 ? cells.value(source.at(i)) : QString();
             if (source.at(i) >= 0) {
                 SqlValue probe(SqlNull{});
-                if (!toValue(*target.at(i), v, &probe)) {
-                    if (error) *error = ExcelImportText::FieldError(mappings.at(i).column);
+                if (const QString why = toValue(*t, *target.at(i), v, mappings.at(i).column, &probe); !why.isEmpty()) {
+                    if (error) *error = ExcelImportText::AtRow(why, rowNumber);
                     out->rows.clear();
+                    out->sourceRows.clear();
                     return false;
                 }
+                if (isCode(*target.at(i)))
+                    v = v.trimmed();
             }
             any = any || !v.trimmed().isEmpty();
             row << v;
         }
-        if (any)
+        if (any) {
             out->rows << row;
-        if (progress && (r % 500 == 0 || r + 1 == sheet.rows.size()))
-            progress(r + 1);
+            out->sourceRows << rowNumber;
+        }
+        if (progress && (r % 500 == 0 || r + 1 == sheet.rows.size()) && !progress(r + 1)) {
+            if (error) *error = ExcelImportText::Cancelled;
+            out->rows.clear();
+            out->sourceRows.clear();
+            return false;
+        }
     }
     return true;
 }
@@ -198,25 +266,29 @@ bool DuplicateRows(Database& db, const ImportPreview& preview, QList<int>* rows,
 {
     rows->clear();
     codes->clear();
+    if (preview.codeColumn() < 0 || !IsTarget(preview.table))
+        return true;
+    QSet<QString> existing;
+    if (!ExistingCodes(db, preview.table, &existing, error))
+        return false;
+    DuplicateRows(existing, preview, rows, codes);
+    return true;
+}
+
+void DuplicateRows(const QSet<QString>& existing, const ImportPreview& preview, QList<int>* rows, QStringList* codes)
+{
+    rows->clear();
+    codes->clear();
     const int col = preview.codeColumn();
     if (col < 0 || !IsTarget(preview.table))
-        return true;
+        return;
     // Both engines compare codes without regard to case.
-    QSet<QString> seen;
-    QSqlQuery q;
-    if (!db.query(Sql(QStringLiteral("select F_Code from ") + preview.table.toLower() +
-                      QStringLiteral(" where F_Code is not null")),
-                  q, true)) {
-        if (error) *error = db.lastError();
-        return false;
-    }
-    while (q.next())
-        seen.insert(q.value(0).toString().toLower());
+    QSet<QString> seen = existing;
     for (int r = 0; r < preview.rows.size(); ++r) {
-        const QString code = preview.rows.at(r).value(col);
+        const QString code = preview.rows.at(r).value(col).trimmed();
         if (code.isEmpty())
             continue;
-        const QString key = code.toLower();
+        const QString key = codeKey(code);
         if (seen.contains(key)) {
             rows->append(r);
             if (!codes->contains(code))
@@ -225,10 +297,10 @@ bool DuplicateRows(Database& db, const ImportPreview& preview, QList<int>* rows,
             seen.insert(key);
         }
     }
-    return true;
 }
 
-bool Import(Database& db, const ImportPreview& preview, int* imported, QString* error)
+bool Import(Database& db, const ImportPreview& preview, int* imported, QString* error,
+            const std::function<bool(int rowsDone)>& progress)
 {
     if (imported) *imported = 0;
     const TableDef* t = IsTarget(preview.table) ? findTable(preview.table) : nullptr;
@@ -247,26 +319,37 @@ bool Import(Database& db, const ImportPreview& preview, int* imported, QString* 
     // The columns written: the mapped ones (an unmapped column stays NULL, as the table's default).
     QList<int> used;
     QList<const ColumnDef*> cols;
+    if (!usedMappings(t, preview.mappings, &used, &cols, error))
+        return false;
     QStringList names;
-    for (int i = 0; i < preview.mappings.size(); ++i) {
-        const ImportMapping& m = preview.mappings.at(i);
-        if (m.column.trimmed().isEmpty())
-            continue;
-        const ColumnDef* c = findColumn(t, m.field);
-        if (!c || c->type == ColType::Id || c->type == ColType::Image) {
-            if (error) *error = ExcelImportText::FieldError(m.column);
-            return false;
-        }
-        used << i;
-        cols << c;
+    for (const ColumnDef* c : cols)
         names << QLatin1String(c->name);
-    }
     if (used.isEmpty() || preview.rows.isEmpty())
         return true; // nothing mapped, nothing to write
-    // Every value is converted before the first row is written.
-    QList<QVariantList> values;
-    values.reserve(preview.rows.size());
-    for (int r = 0; r < preview.rows.size(); ++r) {
+    Transaction tx(db);
+    if (!tx.started()) {
+        if (error) *error = db.lastError();
+        return false;
+    }
+    // Converted and written a batch at a time; any failure rolls the whole import back.
+    QList<QVariantList> batch;
+    batch.reserve(kBatchRows);
+    int written = 0;
+    for (int r = 0; r <= preview.rows.size(); ++r) {
+        if (r == preview.rows.size() || batch.size() == kBatchRows) {
+            if (!batch.isEmpty() && !db.insertRows(QLatin1String(t->name), names, batch)) {
+                if (error) *error = db.lastError();
+                return false;
+            }
+            written += int(batch.size());
+            batch.clear();
+            if (progress && !progress(r)) {
+                if (error) *error = ExcelImportText::Cancelled;
+                return false;
+            }
+            if (r == preview.rows.size())
+                break;
+        }
         // A row left without any value by the corrections is not imported.
         if (std::all_of(used.begin(), used.end(), [&](int i) { return preview.rows.at(r).value(i).trimmed().isEmpty(); }))
             continue;
@@ -274,31 +357,165 @@ bool Import(Database& db, const ImportPreview& preview, int* imported, QString* 
         row.reserve(used.size());
         for (int k = 0; k < used.size(); ++k) {
             SqlValue v(SqlNull{});
-            if (!toValue(*cols.at(k), preview.rows.at(r).value(used.at(k)), &v)) {
-                if (error)
-                    *error = QStringLiteral("第 %1 行“%2”的值“%3”不正确。")
-                                 .arg(r + 1)
-                                 .arg(preview.mappings.at(used.at(k)).title, preview.rows.at(r).value(used.at(k)));
+            const ImportMapping& m = preview.mappings.at(used.at(k));
+            if (const QString why = toValue(*t, *cols.at(k), preview.rows.at(r).value(used.at(k)), m.column, &v);
+                !why.isEmpty()) {
+                if (error) *error = ExcelImportText::AtRow(why, preview.rowNumber(r));
                 return false;
             }
             row << v.variant();
         }
-        values << row;
-    }
-    Transaction tx(db);
-    if (!tx.started()) {
-        if (error) *error = db.lastError();
-        return false;
-    }
-    if (!db.insertRows(QLatin1String(t->name), names, values)) {
-        if (error) *error = db.lastError();
-        return false; // rolled back
+        batch << row;
     }
     if (!tx.commit()) {
         if (error) *error = db.lastError();
         return false;
     }
-    if (imported) *imported = int(values.size());
+    if (imported) *imported = written;
+    return true;
+}
+
+bool ImportSheet(Database& db, const WorkbookReader& book, const QString& sheet, const QString& table,
+                 const QList<ImportMapping>& mappings, int* imported, QString* error,
+                 const std::function<bool(int rowsRead)>& progress)
+{
+    if (imported) *imported = 0;
+    const TableDef* t = IsTarget(table) ? findTable(table) : nullptr;
+    if (!t) {
+        if (error) *error = QStringLiteral("不能导入到表 ") + table;
+        return false;
+    }
+    QList<int> used;
+    QList<const ColumnDef*> cols;
+    if (!usedMappings(t, mappings, &used, &cols, error))
+        return false;
+    QStringList names;
+    int codeAt = -1; // among the used mappings
+    for (int k = 0; k < cols.size(); ++k) {
+        names << QLatin1String(cols.at(k)->name);
+        if (isCode(*cols.at(k)))
+            codeAt = k;
+    }
+    QSet<QString> seen;
+    if (codeAt >= 0 && !ExistingCodes(db, table, &seen, error))
+        return false;
+
+    Transaction tx(db);
+    if (!tx.started()) {
+        if (error) *error = db.lastError();
+        return false;
+    }
+    QString why;              // the failure that stopped the scan
+    QString headerWhy;        // a mapped worksheet column that is missing (a failure once a row comes)
+    QStringList dupShown;     // the first duplicate codes
+    qsizetype dupTotal = 0;
+    QList<int> slotOf;        // per used mapping: the place of its value in a row handed out
+    QList<QVariantList> batch;
+    batch.reserve(kBatchRows);
+    int written = 0, rowsRead = 0;
+    bool cancelled = false;
+    auto flush = [&] {
+        if (batch.isEmpty())
+            return true;
+        if (!db.insertRows(QLatin1String(t->name), names, batch)) {
+            why = db.lastError();
+            return false;
+        }
+        written += int(batch.size());
+        batch.clear();
+        return true;
+    };
+    SheetScan scan;
+    scan.header = [&](const QStringList& columns) {
+        QList<int> wanted;
+        for (int k = 0; k < used.size(); ++k) {
+            const QString& column = mappings.at(used.at(k)).column;
+            const int at = int(columns.indexOf(column));
+            if (at < 0) {
+                if (headerWhy.isEmpty())
+                    headerWhy = ExcelImportText::FieldError(column);
+                slotOf << -1;
+                continue;
+            }
+            // Two mappings may read one worksheet column: it is asked for once.
+            qsizetype slot = wanted.indexOf(at);
+            if (slot < 0) {
+                slot = wanted.size();
+                wanted << at;
+            }
+            slotOf << int(slot);
+        }
+        return headerWhy.isEmpty() ? wanted : QList<int>();
+    };
+    scan.row = [&](int number, const QStringList& cells) {
+        // A sheet without rows imports nothing, whatever the mapping says; with rows, a mapped
+        // column it does not have is the mapping's error.
+        if (!headerWhy.isEmpty()) {
+            why = headerWhy;
+            return false;
+        }
+        ++rowsRead;
+        if (progress && rowsRead % 1000 == 0 && !progress(rowsRead)) {
+            cancelled = true;
+            return false;
+        }
+        QVariantList row;
+        row.reserve(used.size());
+        bool any = false;
+        for (int k = 0; k < used.size(); ++k) {
+            const QString& text = cells.at(slotOf.at(k));
+            any = any || !text.trimmed().isEmpty();
+            SqlValue v(SqlNull{});
+            if (const QString bad = toValue(*t, *cols.at(k), text, mappings.at(used.at(k)).column, &v); !bad.isEmpty()) {
+                why = ExcelImportText::AtRow(bad, number);
+                return false;
+            }
+            row << v.variant();
+        }
+        if (!any)
+            return true; // a row with no value in the mapped columns is not imported
+        if (codeAt >= 0) {
+            const QString code = row.at(codeAt).toString();
+            if (!code.isEmpty()) {
+                const QString key = codeKey(code);
+                if (seen.contains(key)) {
+                    if (dupShown.size() < 5 && !dupShown.contains(code))
+                        dupShown << code;
+                    ++dupTotal;
+                } else {
+                    seen.insert(key);
+                }
+            }
+        }
+        // After the first duplicate nothing more is written; the rest is read to count them all.
+        if (dupTotal > 0)
+            return true;
+        batch << row;
+        return batch.size() < kBatchRows || flush();
+    };
+    QString readError;
+    const bool read = book.scanSheet(sheet, scan, &readError);
+    if (read && why.isEmpty() && dupTotal == 0 && !cancelled)
+        flush(); // a failure is left in why
+    if (cancelled) {
+        if (error) *error = ExcelImportText::Cancelled;
+        return false; // rolled back
+    }
+    if (!why.isEmpty() || (!read && !readError.isEmpty())) {
+        if (error) *error = why.isEmpty() ? readError : why;
+        return false;
+    }
+    if (dupTotal > 0) {
+        if (error) *error = ExcelImportText::Duplicates(dupShown, dupTotal);
+        return false;
+    }
+    if (progress)
+        progress(rowsRead);
+    if (!tx.commit()) {
+        if (error) *error = db.lastError();
+        return false;
+    }
+    if (imported) *imported = written;
     return true;
 }
 

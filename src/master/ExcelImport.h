@@ -3,6 +3,7 @@
 #include "Worksheet.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -25,6 +26,12 @@ struct ImportPreview
     QString table;
     QList<ImportMapping> mappings;
     QList<QStringList> rows;
+    // The worksheet row each row came from (the header is row 1), for the messages; when it does
+    // not match rows (a preview made by hand), rows are named by their place from 1.
+    QList<int> sourceRows;
+
+    // The number a message gives row r (from 0).
+    int rowNumber(int r) const { return sourceRows.size() == rows.size() ? sourceRows.at(r) : r + 1; }
 
     // Index of the code column (F_Code) among the mappings; -1 when it is not imported.
     int codeColumn() const;
@@ -47,21 +54,44 @@ std::unique_ptr<WorkbookReader> OpenWorkbook(Database& db, const QString& path, 
 // The mappings in use for table, in their stored order.
 bool LoadMappings(Database& db, const QString& table, QList<ImportMapping>* out, QString* error);
 
-// Builds the preview: for each worksheet row, the mapped cells. A row whose mapped cells are all
-// empty is left out. On a mapping naming a worksheet column or table column that does not exist,
-// or a value its column cannot hold, false with *error = "字段“…”出错，导入失败！".
-// progress (may be empty) receives the number of worksheet rows done.
+// Builds the preview: for each worksheet row, the mapped cells (a code without the blanks around
+// it, as the editors keep codes). A row whose mapped cells are all empty is left out; one with
+// other values but neither code nor name stays (清除货品空行 removes such rows later). On a mapping
+// naming a worksheet column or table column that does not exist, false with *error =
+// "字段“…”出错，导入失败！"; on a value its column cannot hold, the same or the reason (a text too
+// long, a NUL character), then the worksheet row on a line of its own ("第 12 行").
+// progress (may be empty) receives the number of worksheet rows done and returns false to stop
+// (false, *error = ExcelImportText::Cancelled).
 bool BuildPreview(const WorksheetTable& sheet, const QString& table, const QList<ImportMapping>& mappings,
-                  ImportPreview* out, QString* error, const std::function<void(int)>& progress = {});
+                  ImportPreview* out, QString* error, const std::function<bool(int rowsDone)>& progress = {});
 
 // Rows (indexes into preview.rows) whose code exists in the table already or repeats an earlier
-// row of the preview, with their codes. Empty codes are not compared.
+// row of the preview, with their codes. Codes compare without the blanks around them and without
+// regard to case, as the unique index does; empty codes are not compared.
 bool DuplicateRows(Database& db, const ImportPreview& preview, QList<int>* rows, QStringList* codes, QString* error);
+// The same against codes read before (ExistingCodes), without a statement: for a window that checks
+// again at every edit.
+void DuplicateRows(const QSet<QString>& existing, const ImportPreview& preview, QList<int>* rows, QStringList* codes);
+// The codes of the target table as the duplicate check compares them.
+bool ExistingCodes(Database& db, const QString& table, QSet<QString>* out, QString* error);
 
 
 // Inserts every row of the preview, all or nothing. Refused (nothing written) while duplicate codes
 // remain or a value does not fit its column; *error then names the first few codes or the row.
-bool Import(Database& db, const ImportPreview& preview, int* imported, QString* error);
+// progress (may be empty) receives the preview rows done and returns false to stop: nothing is
+// written and *error is ExcelImportText::Cancelled.
+bool Import(Database& db, const ImportPreview& preview, int* imported, QString* error,
+            const std::function<bool(int rowsDone)>& progress = {});
+
+// Imports a whole worksheet without a preview (the command line, large sheets): the header row is
+// read whole, then only the mapped columns, row by row, straight into the insert inside one
+// transaction, so memory does not grow with the rows. All or nothing, with the checks and messages
+// of BuildPreview and Import (every duplicate code is counted, the first few named). progress (may
+// be empty) receives the worksheet rows read so far and returns false to stop: nothing is written
+// and *error is ExcelImportText::Cancelled.
+bool ImportSheet(Database& db, const WorkbookReader& book, const QString& sheet, const QString& table,
+                 const QList<ImportMapping>& mappings, int* imported, QString* error,
+                 const std::function<bool(int rowsRead)>& progress = {});
 
 } // namespace ExcelImport
 
@@ -69,6 +99,10 @@ namespace ExcelImportText {
 inline const QString NoSource = QStringLiteral("请选择要导入的excel源文件！");
 inline const QString Succeeded = QStringLiteral("导入非常成功，请检查资料表核对！");
 inline const QString Failed = QStringLiteral("导入失败，请联系管理人员.....");
+inline const QString Cancelled = QStringLiteral("导入已取消，没有导入任何数据。");
 QString FieldError(const QString& column);
-QString Duplicates(const QStringList& codes);
+// A message about a worksheet row: the reason, then the row on a line of its own.
+QString AtRow(const QString& reason, int row);
+// codes: the first few of them; total: how many there are in all.
+QString Duplicates(const QStringList& codes, qsizetype total = -1);
 } // namespace ExcelImportText

@@ -3,17 +3,50 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
-#include <QSet>
+#include <QIODevice>
 #include <QXmlStreamReader>
 
 #include <freexl.h>
 #include <minizip/unzip.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <numeric>
+#include <vector>
+
+namespace WorksheetText {
+QString BadCellReference(const QString& reference)
+{
+    return QStringLiteral("工作表中的单元格位置“%1”超出了 Excel 的范围（最大为 XFD1048576），文件可能已损坏或被篡改。")
+        .arg(reference.left(40));
+}
+
+QString TooLarge(const QString& part)
+{
+    return QStringLiteral("工作簿的“%1”展开后过大或压缩比异常，文件可能已损坏或被篡改，拒绝读取。").arg(part);
+}
+} // namespace WorksheetText
 
 namespace {
+
+// Excel's bounds: columns A … XFD, rows 1 … 1,048,576.
+constexpr int kMaxColumns = 16384;
+constexpr int kMaxRows = 1048576;
+// What no real workbook needs: the expanded XML of one sheet, of the shared strings (held in
+// memory, two bytes a character) and of the small parts (workbook, relations, styles).
+constexpr qint64 kMaxSheetBytes = qint64(1) << 30;
+constexpr qint64 kMaxStringsBytes = qint64(128) << 20;
+constexpr qint64 kMaxSmallPartBytes = qint64(32) << 20;
+// Real worksheets compress about tenfold, very repetitive ones some dozens of times; a part that
+// expands more than this many times, once it is larger than kRatioFloor, is a zip bomb.
+constexpr qint64 kMaxRatio = 250;
+constexpr qint64 kRatioFloor = qint64(16) << 20;
+// .xls: FreeXL holds the whole file and every cell of the open sheet in memory.
+constexpr qint64 kMaxXlsFileBytes = qint64(128) << 20;
+constexpr quint64 kMaxXlsCells = 4u * 1024u * 1024u;
 
 // Column names the worksheet leaves blank get a name of their position, as a table reader would.
 QString columnName(const QString& header, int index)
@@ -22,41 +55,51 @@ QString columnName(const QString& header, int index)
     return h.isEmpty() ? QStringLiteral("F%1").arg(index + 1) : h;
 }
 
-// Turns a grid of cells into the table: first row the names, trailing empty rows dropped, every
-// row padded to the column count.
-void toTable(QList<QStringList> grid, WorksheetTable* out)
+// The header row's cells as column names, up to the last one that is not blank.
+QStringList headerNames(QStringList cells)
 {
-    out->columns.clear();
-    out->rows.clear();
-    while (!grid.isEmpty()) {
-        const QStringList& last = grid.last();
-        if (std::all_of(last.begin(), last.end(), [](const QString& v) { return v.isEmpty(); }))
-            grid.removeLast();
-        else
-            break;
-    }
-    if (grid.isEmpty())
-        return;
-    int width = 0;
-    for (const QStringList& r : grid)
-        width = std::max(width, int(r.size()));
-    const QStringList& head = grid.first();
-    for (int c = 0; c < width; ++c)
-        out->columns << columnName(c < head.size() ? head.at(c) : QString(), c);
-    for (qsizetype r = 1; r < grid.size(); ++r) {
-        QStringList row = grid.at(r);
-        while (row.size() < width)
-            row << QString();
-        out->rows << row;
-    }
+    while (!cells.isEmpty() && cells.last().trimmed().isEmpty())
+        cells.removeLast();
+    for (int c = 0; c < cells.size(); ++c)
+        cells[c] = columnName(cells.at(c), c);
+    return cells;
 }
 
-// A number as a person typed it: "12" for a whole number, otherwise the shortest exact form.
-QString numberText(double v)
+bool plainInteger(QStringView t)
 {
-    if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e15)
+    if (t.startsWith(u'-'))
+        t = t.mid(1);
+    if (t.isEmpty() || t.size() > 30)
+        return false;
+    for (QChar c : t)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+// A number as a person typed it: the digits of a whole number (all of them: a code such as
+// 1234567890123456789 must not become "1.23456789012346e+18"), otherwise up to 15 significant
+// digits without an exponent. raw: the cell's own text of the number, when the file has one.
+QString numberText(double v, QStringView raw = {})
+{
+    if (plainInteger(raw))
+        return raw.toString();
+    if (!std::isfinite(v))
+        return raw.toString();
+    if (v == std::floor(v) && std::fabs(v) < 9.2e18)
         return QString::number(qint64(v));
-    return QString::number(v, 'g', 15);
+    if (v == std::floor(v))
+        return QString::number(v, 'f', 0);
+    // 15 significant digits, written out in full, without the zeros at the end.
+    const int intDigits = std::fabs(v) < 1 ? 0 : int(std::floor(std::log10(std::fabs(v)))) + 1;
+    QString s = QString::number(v, 'f', std::clamp(15 - intDigits, 0, 20));
+    if (s.contains(u'.')) {
+        while (s.endsWith(u'0'))
+            s.chop(1);
+        if (s.endsWith(u'.'))
+            s.chop(1);
+    }
+    return s == QLatin1String("-0") ? QStringLiteral("0") : s;
 }
 
 // Day number of the 1900 date system (1 = 1900-01-01, with the system's phantom 1900-02-29).
@@ -72,7 +115,92 @@ QString serialDateText(double serial)
            QTime(0, 0).addSecs(secs).toString(QStringLiteral("hh:mm:ss"));
 }
 
+// "AB12" -> column 27 (from 0), row 12 (from 1); false for anything beyond XFD1048576 or not a
+// reference at all.
+bool parseCellReference(QStringView ref, int* column, int* row)
+{
+    int col = 0, letters = 0;
+    qsizetype i = 0;
+    for (; i < ref.size(); ++i) {
+        const QChar ch = ref.at(i);
+        int v;
+        if (ch >= u'A' && ch <= u'Z')
+            v = ch.unicode() - 'A' + 1;
+        else if (ch >= u'a' && ch <= u'z')
+            v = ch.unicode() - 'a' + 1;
+        else
+            break;
+        if (++letters > 3)
+            return false;
+        col = col * 26 + v;
+    }
+    if (letters == 0 || col > kMaxColumns)
+        return false;
+    qint64 r = 0;
+    const qsizetype digitsAt = i;
+    for (; i < ref.size(); ++i) {
+        const QChar ch = ref.at(i);
+        if (ch < u'0' || ch > u'9' || i - digitsAt >= 8)
+            return false;
+        r = r * 10 + (ch.unicode() - '0');
+    }
+    if (i == digitsAt || r < 1 || r > kMaxRows)
+        return false;
+    *column = col - 1;
+    *row = int(r);
+    return true;
+}
+
+// Hands the rows of a sheet to a SheetScan: the header once (an empty one when the sheet has no
+// first row), then the data rows with the wanted values only.
+class RowSink
+{
+public:
+    explicit RowSink(const SheetScan& scan) : m_scan(scan) {}
+
+    void setHeader(const QStringList& cells)
+    {
+        if (m_haveHeader)
+            return;
+        m_haveHeader = true;
+        const QStringList names = headerNames(cells);
+        m_width = int(names.size());
+        const QList<int> wanted = m_scan.header ? m_scan.header(names) : QList<int>();
+        m_slotOf.assign(size_t(m_width), -1);
+        for (int i = 0; i < wanted.size(); ++i)
+            if (wanted.at(i) >= 0 && wanted.at(i) < m_width)
+                m_slotOf[size_t(wanted.at(i))] = i;
+        m_wanted = int(wanted.size());
+    }
+    bool haveHeader() const { return m_haveHeader; }
+    int wantedCount() const { return m_wanted; }
+    // The slot of a column's value in the row handed out; -1: not wanted.
+    int slotOf(int column) const { return column < m_width ? m_slotOf[size_t(column)] : -1; }
+    bool deliver(int number, const QStringList& values) { return !m_scan.row || m_scan.row(number, values); }
+
+private:
+    const SheetScan& m_scan;
+    bool m_haveHeader = false;
+    int m_width = 0;
+    int m_wanted = 0;
+    std::vector<int> m_slotOf;
+};
+
 // --- .xls through FreeXL -------------------------------------------------------------------------
+
+QString xlsCellText(const FreeXL_CellValue& v)
+{
+    switch (v.type) {
+    case FREEXL_CELL_INT: return QString::number(v.value.int_value);
+    case FREEXL_CELL_DOUBLE: return numberText(v.value.double_value);
+    case FREEXL_CELL_TEXT:
+    case FREEXL_CELL_SST_TEXT:
+    case FREEXL_CELL_DATE:
+    case FREEXL_CELL_DATETIME:
+    case FREEXL_CELL_TIME: return QString::fromUtf8(v.value.text_value);
+    default: return QString();
+    }
+}
 
 class XlsReader final : public WorkbookReader
 {
@@ -85,13 +213,40 @@ public:
 
     bool open(const QString& path, QString* error)
     {
-        if (freexl_open(QFile::encodeName(path).constData(), &m_handle) != FREEXL_OK) {
+        if (QFileInfo(path).size() > kMaxXlsFileBytes) {
+            if (error) *error = WorksheetText::TooLarge(QFileInfo(path).fileName());
+            return false;
+        }
+        // The sheets' sizes first, from a reading that holds no cells: FreeXL's full reading keeps
+        // every cell of every sheet in memory.
+        const QByteArray name = QFile::encodeName(path);
+        const void* info = nullptr;
+        if (freexl_open_info(name.constData(), &info) == FREEXL_OK) {
+            unsigned int count = 0;
+            freexl_get_info(info, FREEXL_BIFF_SHEET_COUNT, &count);
+            for (unsigned short i = 0; i < count; ++i) {
+                unsigned int rows = 0;
+                unsigned short cols = 0;
+                if (freexl_select_active_worksheet(info, i) == FREEXL_OK &&
+                    freexl_worksheet_dimensions(info, &rows, &cols) == FREEXL_OK &&
+                    quint64(rows) * quint64(cols) > kMaxXlsCells) {
+                    freexl_close(info);
+                    if (error) *error = WorksheetText::TooLarge(QFileInfo(path).fileName());
+                    return false;
+                }
+            }
+        }
+        if (info)
+            freexl_close(info);
+        if (freexl_open(name.constData(), &m_handle) != FREEXL_OK) {
+            if (m_handle)
+                freexl_close(m_handle);
             m_handle = nullptr;
             if (error) *error = QStringLiteral("not a readable .xls workbook");
             return false;
         }
-        unsigned int info = 0;
-        if (freexl_get_info(m_handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED) {
+        unsigned int flags = 0;
+        if (freexl_get_info(m_handle, FREEXL_BIFF_PASSWORD, &flags) == FREEXL_OK && flags == FREEXL_BIFF_OBFUSCATED) {
             if (error) *error = QStringLiteral("the workbook is encrypted");
             return false;
         }
@@ -101,9 +256,9 @@ public:
             return false;
         }
         for (unsigned short i = 0; i < count; ++i) {
-            const char* name = nullptr;
-            if (freexl_get_worksheet_name(m_handle, i, &name) == FREEXL_OK && name)
-                m_sheets << QString::fromUtf8(name);
+            const char* sheet = nullptr;
+            if (freexl_get_worksheet_name(m_handle, i, &sheet) == FREEXL_OK && sheet)
+                m_sheets << QString::fromUtf8(sheet);
             else
                 m_sheets << QStringLiteral("Sheet%1").arg(i + 1);
         }
@@ -112,7 +267,7 @@ public:
 
     QStringList sheetNames() const override { return m_sheets; }
 
-    bool readSheet(const QString& name, WorksheetTable* out, QString* error) const override
+    bool scanSheet(const QString& name, const SheetScan& scan, QString* error) const override
     {
         const qsizetype index = m_sheets.indexOf(name);
         unsigned int rows = 0;
@@ -122,31 +277,40 @@ public:
             if (error) *error = QStringLiteral("worksheet %1 cannot be read").arg(name);
             return false;
         }
-        QList<QStringList> grid;
-        grid.reserve(rows);
-        for (unsigned int r = 0; r < rows; ++r) {
-            QStringList row;
-            row.reserve(cols);
-            for (unsigned short c = 0; c < cols; ++c) {
-                FreeXL_CellValue v;
-                if (freexl_get_cell_value(m_handle, r, c, &v) != FREEXL_OK) {
-                    if (error) *error = QStringLiteral("worksheet %1 is damaged").arg(name);
-                    return false;
-                }
-                switch (v.type) {
-                case FREEXL_CELL_INT: row << QString::number(v.value.int_value); break;
-                case FREEXL_CELL_DOUBLE: row << numberText(v.value.double_value); break;
-                case FREEXL_CELL_TEXT:
-                case FREEXL_CELL_SST_TEXT:
-                case FREEXL_CELL_DATE:
-                case FREEXL_CELL_DATETIME:
-                case FREEXL_CELL_TIME: row << QString::fromUtf8(v.value.text_value); break;
-                default: row << QString(); break;
-                }
-            }
-            grid << row;
+        if (quint64(rows) * quint64(cols) > kMaxXlsCells) {
+            if (error) *error = WorksheetText::TooLarge(name);
+            return false;
         }
-        toTable(grid, out);
+        auto cell = [&](unsigned int r, unsigned short c, QString* out) {
+            FreeXL_CellValue v;
+            if (freexl_get_cell_value(m_handle, r, c, &v) != FREEXL_OK) {
+                if (error) *error = QStringLiteral("worksheet %1 is damaged").arg(name);
+                return false;
+            }
+            *out = xlsCellText(v);
+            return true;
+        };
+        RowSink sink(scan);
+        QStringList header;
+        for (unsigned short c = 0; rows > 0 && c < cols; ++c) {
+            QString v;
+            if (!cell(0, c, &v))
+                return false;
+            header << v;
+        }
+        sink.setHeader(header);
+        for (unsigned int r = 1; r < rows; ++r) {
+            QStringList values(sink.wantedCount());
+            for (unsigned short c = 0; c < cols; ++c) {
+                const int slot = sink.slotOf(c);
+                if (slot >= 0 && !cell(r, c, &values[slot]))
+                    return false;
+            }
+            if (!sink.deliver(int(r) + 1, values)) {
+                if (error) error->clear();
+                return false;
+            }
+        }
         return true;
     }
 
@@ -156,6 +320,73 @@ private:
 };
 
 // --- .xlsx through minizip and QXmlStreamReader ------------------------------------------------
+
+// The current entry of an open zip file as a device, read as it is expanded, never more than
+// `limit` bytes nor beyond the ratio limit; past either it fails with WorksheetText::TooLarge.
+class ZipEntryDevice final : public QIODevice
+{
+public:
+    ZipEntryDevice(unzFile zip, qint64 compressed, qint64 limit, const QString& part)
+        : m_zip(zip), m_compressed(std::max<qint64>(compressed, 1)), m_limit(limit), m_part(part)
+    {
+        QIODevice::open(QIODevice::ReadOnly);
+    }
+    ~ZipEntryDevice() override { unzCloseCurrentFile(m_zip); }
+
+    bool isSequential() const override { return true; }
+    // The reason the expansion stopped; empty when it ran to its end.
+    const QString& failure() const { return m_failure; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (!m_failure.isEmpty())
+            return -1;
+        const int n = unzReadCurrentFile(m_zip, data, unsigned(std::min<qint64>(maxSize, INT_MAX / 2)));
+        if (n < 0) {
+            m_failure = QStringLiteral("the workbook is damaged (%1)").arg(m_part);
+            return -1;
+        }
+        m_total += n;
+        if (m_total > m_limit || (m_total > kRatioFloor && m_total / m_compressed > kMaxRatio)) {
+            m_failure = WorksheetText::TooLarge(m_part);
+            return -1;
+        }
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    unzFile m_zip;
+    qint64 m_compressed;
+    qint64 m_limit;
+    QString m_part;
+    qint64 m_total = 0;
+    QString m_failure;
+};
+
+// Shared strings in one buffer (a workbook of a million rows holds millions of them).
+class SharedStrings
+{
+public:
+    void append(const QString& s)
+    {
+        m_text += s;
+        m_ends.push_back(m_text.size());
+    }
+    qsizetype size() const { return qsizetype(m_ends.size()); }
+    QString at(qsizetype i) const
+    {
+        if (i < 0 || i >= size())
+            return QString();
+        const qsizetype from = i == 0 ? 0 : m_ends[size_t(i - 1)];
+        return m_text.mid(from, m_ends[size_t(i)] - from);
+    }
+
+private:
+    QString m_text;
+    std::vector<qsizetype> m_ends;
+};
 
 class XlsxReader final : public WorkbookReader
 {
@@ -174,8 +405,8 @@ public:
             return false;
         }
         QByteArray workbook, rels;
-        if (!entry("xl/workbook.xml", &workbook) || !entry("xl/_rels/workbook.xml.rels", &rels)) {
-            if (error) *error = QStringLiteral("not a readable .xlsx workbook");
+        if (!smallEntry("xl/workbook.xml", &workbook, error) || !smallEntry("xl/_rels/workbook.xml.rels", &rels, error)) {
+            if (error && error->isEmpty()) *error = QStringLiteral("not a readable .xlsx workbook");
             return false;
         }
         QHash<QString, QString> targets;
@@ -209,96 +440,139 @@ public:
             if (error) *error = QStringLiteral("not a readable .xlsx workbook");
             return false;
         }
-        QByteArray shared, styles;
-        if (entry("xl/sharedStrings.xml", &shared) && !readSharedStrings(shared)) {
-            if (error) *error = QStringLiteral("the workbook's strings are damaged");
+        if (!readSharedStrings(error))
+            return false;
+        QByteArray styles;
+        QString stylesError;
+        if (smallEntry("xl/styles.xml", &styles, &stylesError))
+            readStyles(styles);
+        else if (!stylesError.isEmpty()) {
+            if (error) *error = stylesError;
             return false;
         }
-        if (entry("xl/styles.xml", &styles))
-            readStyles(styles);
         return true;
     }
 
     QStringList sheetNames() const override { return m_sheets; }
 
-    bool readSheet(const QString& name, WorksheetTable* out, QString* error) const override
+    bool scanSheet(const QString& name, const SheetScan& scan, QString* error) const override
     {
         const qsizetype index = m_sheets.indexOf(name);
-        QByteArray xml;
-        if (index < 0 || !entry(m_sheetFiles.at(index).toUtf8().constData(), &xml)) {
-            if (error) *error = QStringLiteral("worksheet %1 cannot be read").arg(name);
+        QString why;
+        std::unique_ptr<ZipEntryDevice> in;
+        if (index >= 0)
+            in = openEntry(m_sheetFiles.at(index).toUtf8().constData(), kMaxSheetBytes, name, &why);
+        if (!in) {
+            if (error) *error = why.isEmpty() ? QStringLiteral("worksheet %1 cannot be read").arg(name) : why;
             return false;
         }
-        QList<QStringList> grid;
-        QXmlStreamReader x(xml);
-        int rowIndex = -1;
+        RowSink sink(scan);
+        QXmlStreamReader x(in.get());
+        int rowNumber = 0;   // of the row being read; 0 outside a row
+        int lastRow = 0;     // the last row read
         int nextCol = 0;
+        bool anyCell = false;
+        QStringList header, values;
+        auto fail = [&](const QString& message) {
+            if (error) *error = message;
+            return false;
+        };
         while (!x.atEnd()) {
             x.readNext();
+            if (x.isEndElement() && x.name() == QLatin1String("row") && rowNumber > 0) {
+                if (rowNumber == 1) {
+                    sink.setHeader(header);
+                } else if (anyCell && !sink.deliver(rowNumber, values)) {
+                    if (error) error->clear();
+                    return false;
+                }
+                lastRow = rowNumber;
+                rowNumber = 0;
+                continue;
+            }
             if (!x.isStartElement())
                 continue;
             if (x.name() == QLatin1String("row")) {
-                bool ok = false;
-                const int r = x.attributes().value(QLatin1String("r")).toInt(&ok);
-                rowIndex = ok && r > 0 ? r - 1 : rowIndex + 1;
+                const QStringView r = x.attributes().value(QLatin1String("r"));
+                bool ok = true;
+                const qint64 n = r.isEmpty() ? lastRow + 1 : r.toLongLong(&ok);
+                if (!ok || n < 1 || n > kMaxRows)
+                    return fail(WorksheetText::BadCellReference(QStringLiteral("行 %1").arg(r)));
+                // Rows come in order: each row is handed out once, as it is read.
+                if (n <= lastRow)
+                    return fail(QStringLiteral("worksheet %1 is damaged: row %2 out of order").arg(name).arg(n));
+                rowNumber = int(n);
+                if (rowNumber > 1 && !sink.haveHeader())
+                    sink.setHeader({}); // no first row: no column names
                 nextCol = 0;
-                if (rowIndex > 1048576)
-                    break;
-                while (grid.size() <= rowIndex)
-                    grid << QStringList();
-            } else if (x.name() == QLatin1String("c") && rowIndex >= 0) {
+                anyCell = false;
+                if (rowNumber > 1)
+                    values = QStringList(sink.wantedCount());
+            } else if (x.name() == QLatin1String("c") && rowNumber > 0) {
                 const QXmlStreamAttributes a = x.attributes();
-                int col = columnIndex(a.value(QLatin1String("r")));
-                if (col < 0)
-                    col = nextCol;
+                const QStringView ref = a.value(QLatin1String("r"));
+                int col = nextCol, row = rowNumber;
+                if (!ref.isEmpty() && (!parseCellReference(ref, &col, &row) || row != rowNumber))
+                    return fail(WorksheetText::BadCellReference(ref.toString()));
+                if (col >= kMaxColumns)
+                    return fail(WorksheetText::BadCellReference(QStringLiteral("%1 列").arg(col + 1)));
                 nextCol = col + 1;
-                if (col > 16383)
-                    continue;
-                const QString value = cellValue(x, a.value(QLatin1String("t")).toString(),
-                                                a.value(QLatin1String("s")).toInt());
-                QStringList& row = grid[rowIndex];
-                while (row.size() <= col)
-                    row << QString();
-                row[col] = value;
+                anyCell = true;
+                if (rowNumber == 1) {
+                    const QString v = cellValue(x, a.value(QLatin1String("t")), a.value(QLatin1String("s")).toInt());
+                    while (header.size() <= col)
+                        header << QString();
+                    header[col] = v;
+                } else if (const int slot = sink.slotOf(col); slot >= 0) {
+                    values[slot] = cellValue(x, a.value(QLatin1String("t")), a.value(QLatin1String("s")).toInt());
+                } else {
+                    x.skipCurrentElement();
+                }
             }
         }
-        if (x.hasError()) {
-            if (error) *error = QStringLiteral("worksheet %1 is damaged: %2").arg(name, x.errorString());
-            return false;
-        }
-        toTable(grid, out);
+        if (!in->failure().isEmpty())
+            return fail(in->failure());
+        if (x.hasError())
+            return fail(QStringLiteral("worksheet %1 is damaged: %2").arg(name, x.errorString()));
+        if (!sink.haveHeader())
+            sink.setHeader(rowNumber == 1 ? header : QStringList());
         return true;
     }
 
 private:
-    bool entry(const char* name, QByteArray* out) const
+    // Opens an entry for reading as it expands; nullptr when it is missing (error empty) or its
+    // declared size is beyond the limits (error set).
+    std::unique_ptr<ZipEntryDevice> openEntry(const char* name, qint64 limit, const QString& part, QString* error) const
     {
-        if (unzLocateFile(m_zip, name, 0) != UNZ_OK || unzOpenCurrentFile(m_zip) != UNZ_OK)
-            return false;
-        out->clear();
-        char buf[65536];
-        int n;
-        while ((n = unzReadCurrentFile(m_zip, buf, sizeof buf)) > 0)
-            out->append(buf, n);
-        const bool ok = n == 0 && unzCloseCurrentFile(m_zip) == UNZ_OK;
-        if (n < 0)
-            unzCloseCurrentFile(m_zip);
-        return ok;
+        if (unzLocateFile(m_zip, name, 0) != UNZ_OK)
+            return nullptr;
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            return nullptr;
+        const qint64 declared = qint64(std::min<quint64>(info.uncompressed_size, quint64(LLONG_MAX)));
+        const qint64 packed = qint64(std::max<quint64>(info.compressed_size, 1));
+        if (declared > limit || (declared > kRatioFloor && declared / packed > kMaxRatio)) {
+            if (error) *error = WorksheetText::TooLarge(part);
+            return nullptr;
+        }
+        if (unzOpenCurrentFile(m_zip) != UNZ_OK)
+            return nullptr;
+        return std::make_unique<ZipEntryDevice>(m_zip, qint64(info.compressed_size), limit, part);
     }
 
-    // "AB12" -> 27; -1 when there is no reference.
-    static int columnIndex(QStringView ref)
+    // A small part read whole; false when missing (error empty) or beyond the limits (error set).
+    bool smallEntry(const char* name, QByteArray* out, QString* error) const
     {
-        int col = 0, letters = 0;
-        for (QChar ch : ref) {
-            if (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z')) {
-                col = col * 26 + (ch.unicode() - 'A' + 1);
-                ++letters;
-            } else {
-                break;
-            }
+        if (error) error->clear();
+        std::unique_ptr<ZipEntryDevice> in = openEntry(name, kMaxSmallPartBytes, QLatin1String(name), error);
+        if (!in)
+            return false;
+        *out = in->readAll();
+        if (!in->failure().isEmpty()) {
+            if (error) *error = in->failure();
+            return false;
         }
-        return letters ? col - 1 : -1;
+        return true;
     }
 
     // The text of all <t> of an element (rich runs joined; phonetic hints left out). x is on the
@@ -325,7 +599,7 @@ private:
         return text;
     }
 
-    QString cellValue(QXmlStreamReader& x, const QString& type, int style) const
+    QString cellValue(QXmlStreamReader& x, QStringView type, int style) const
     {
         QString v;
         bool haveV = false;
@@ -348,8 +622,9 @@ private:
         if (!haveV)
             return QString();
         if (type == QLatin1String("s")) {
-            const int i = v.toInt();
-            return i >= 0 && i < m_shared.size() ? m_shared.at(i) : QString();
+            bool ok = false;
+            const qsizetype i = v.toLongLong(&ok);
+            return ok ? m_shared.at(i) : QString();
         }
         if (type == QLatin1String("b"))
             return v.trimmed() == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("0");
@@ -361,18 +636,33 @@ private:
             return v;
         if (style >= 0 && style < m_dateStyles.size() && m_dateStyles.at(style))
             return serialDateText(d);
-        return numberText(d);
+        return numberText(d, QStringView(v).trimmed());
     }
 
-    bool readSharedStrings(const QByteArray& xml)
+    bool readSharedStrings(QString* error)
     {
-        QXmlStreamReader x(xml);
+        QString why;
+        std::unique_ptr<ZipEntryDevice> in = openEntry("xl/sharedStrings.xml", kMaxStringsBytes,
+                                                       QStringLiteral("sharedStrings.xml"), &why);
+        if (!in) {
+            if (!why.isEmpty() && error) *error = why;
+            return why.isEmpty(); // a workbook without shared strings is fine
+        }
+        QXmlStreamReader x(in.get());
         while (!x.atEnd()) {
             x.readNext();
             if (x.isStartElement() && x.name() == QLatin1String("si"))
-                m_shared << textOf(x);
+                m_shared.append(textOf(x));
         }
-        return !x.hasError();
+        if (!in->failure().isEmpty()) {
+            if (error) *error = in->failure();
+            return false;
+        }
+        if (x.hasError()) {
+            if (error) *error = QStringLiteral("the workbook's strings are damaged");
+            return false;
+        }
+        return true;
     }
 
     // A number format shows a date when its code has day, month or year letters outside quotes and
@@ -424,11 +714,42 @@ private:
     unzFile m_zip = nullptr;
     QStringList m_sheets;
     QStringList m_sheetFiles;
-    QStringList m_shared;
+    SharedStrings m_shared;
     QList<bool> m_dateStyles; // per cell style index
 };
 
 } // namespace
+
+bool WorkbookReader::readSheet(const QString& name, WorksheetTable* out, QString* error,
+                               const std::function<bool(int row)>& progress) const
+{
+    out->columns.clear();
+    out->rows.clear();
+    int width = 0;
+    SheetScan scan;
+    scan.header = [&](const QStringList& columns) {
+        out->columns = columns;
+        width = int(columns.size());
+        QList<int> all(width);
+        std::iota(all.begin(), all.end(), 0);
+        return all;
+    };
+    scan.row = [&](int number, const QStringList& values) {
+        if (progress && number % 1000 == 0 && !progress(number))
+            return false;
+        // Rows the sheet leaves out are empty rows of the table.
+        while (out->rows.size() < number - 2)
+            out->rows << QStringList(width);
+        out->rows << values;
+        return true;
+    };
+    if (!scanSheet(name, scan, error))
+        return false;
+    while (!out->rows.isEmpty() &&
+           std::all_of(out->rows.last().begin(), out->rows.last().end(), [](const QString& v) { return v.isEmpty(); }))
+        out->rows.removeLast();
+    return true;
+}
 
 std::unique_ptr<WorkbookReader> WorkbookReader::open(const QString& path, QString* error)
 {

@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "DataDm.h"
+#include "Database.h"
 #include "Messages.h"
 #include "uDLGeditCurList.h"
 
@@ -16,10 +17,16 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <atomic>
 
 namespace {
 
@@ -174,6 +181,11 @@ TfrmExcelImport::TfrmExcelImport(const QString& table, QWidget* parent)
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TfrmExcelImport::ComboBox1Change);
     connect(n1, &QAction::triggered, this, &TfrmExcelImport::N1Click);
     connect(n2, &QAction::triggered, this, &TfrmExcelImport::N2Click);
+    // A row corrected in the preview loses its mark as soon as its code is free.
+    connect(DBGridEh3, &QTableWidget::itemChanged, this, [this] {
+        if (!m_marking)
+            markDuplicates();
+    });
     connect(DBGridEh3, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         const QModelIndex at = DBGridEh3->indexAt(pos);
         if (at.isValid())
@@ -264,15 +276,24 @@ void TfrmExcelImport::ComboBox1Change()
 {
     m_sheet = WorksheetTable();
     QString error;
-    if (m_book && !m_book->readSheet(ComboBox1->currentText(), &m_sheet, &error))
-        ShowMess(ExcelImportText::NoSource, MessInfo);
+    const QString name = ComboBox1->currentText();
+    WorksheetTable sheet;
+    const bool read = m_book && runWithProgress(QStringLiteral("正在读取工作表“%1”……").arg(name), 0,
+                                                [&](const std::function<bool(int)>& progress) {
+                                                    return m_book->readSheet(name, &sheet, &error, progress);
+                                                });
+    if (read)
+        m_sheet = std::move(sheet);
+    else if (m_book && !error.isEmpty())
+        ShowMess(ExcelImportText::NoSource + QLatin1Char('\n') + error, MessInfo);
     DBGridEh1->clear();
     DBGridEh1->setColumnCount(int(m_sheet.columns.size()));
     DBGridEh1->setHorizontalHeaderLabels(m_sheet.columns);
     DBGridEh1->setRowCount(int(m_sheet.rows.size()));
     for (int r = 0; r < m_sheet.rows.size(); ++r)
         for (int c = 0; c < m_sheet.columns.size(); ++c)
-            DBGridEh1->setItem(r, c, new QTableWidgetItem(m_sheet.rows.at(r).value(c)));
+            if (!m_sheet.rows.at(r).value(c).isEmpty())
+                DBGridEh1->setItem(r, c, new QTableWidgetItem(m_sheet.rows.at(r).value(c)));
 }
 
 void TfrmExcelImport::loadMapping()
@@ -315,22 +336,24 @@ bool TfrmExcelImport::buildPreview()
 {
     ImportPreview preview;
     QString error;
-    bool ok;
-    {
-        BusyScope busy;
-        ProgressBar1->setRange(0, std::max(1, int(m_sheet.rows.size())));
-        ProgressBar1->setValue(0);
-        ProgressBar1->show();
-        ok = ExcelImport::BuildPreview(m_sheet, m_table, editedMapping(), &preview, &error, [this](int done) {
-            ProgressBar1->setValue(done);
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        });
-        ProgressBar1->hide();
-    }
+    const QList<ImportMapping> mapping = editedMapping();
+    ProgressBar1->setRange(0, std::max(1, int(m_sheet.rows.size())));
+    ProgressBar1->setValue(0);
+    ProgressBar1->show();
+    const bool ok = runWithProgress(QStringLiteral("正在生成预览……"), int(m_sheet.rows.size()),
+                                    [&](const std::function<bool(int)>& progress) {
+                                        return ExcelImport::BuildPreview(m_sheet, m_table, mapping, &preview, &error,
+                                                                         progress);
+                                    });
+    ProgressBar1->hide();
     if (!ok) {
-        ShowMess(error, MessError);
+        if (error != ExcelImportText::Cancelled)
+            ShowMess(error, MessError);
         return false;
     }
+    if (!ExcelImport::ExistingCodes(dmData->db(), m_table, &m_existingCodes, &error))
+        ShowMess(DataDmText::OpenFailed, MessError, error);
+    const QSignalBlocker quiet(DBGridEh3);
     DBGridEh3->clear();
     DBGridEh3->setColumnCount(int(preview.mappings.size()));
     QStringList titles;
@@ -338,6 +361,11 @@ bool TfrmExcelImport::buildPreview()
         titles << m.title;
     DBGridEh3->setHorizontalHeaderLabels(titles);
     DBGridEh3->setRowCount(int(preview.rows.size()));
+    // Rows are numbered as the worksheet numbers them: the messages name that row.
+    QStringList numbers;
+    for (int r = 0; r < preview.rows.size(); ++r)
+        numbers << QString::number(preview.rowNumber(r));
+    DBGridEh3->setVerticalHeaderLabels(numbers);
     for (int r = 0; r < preview.rows.size(); ++r)
         for (int c = 0; c < preview.mappings.size(); ++c)
             DBGridEh3->setItem(r, c, new QTableWidgetItem(preview.rows.at(r).value(c)));
@@ -355,6 +383,8 @@ ImportPreview TfrmExcelImport::editedPreview() const
         for (int c = 0; c < DBGridEh3->columnCount(); ++c)
             row << (DBGridEh3->item(r, c) ? DBGridEh3->item(r, c)->text() : QString());
         p.rows << row;
+        const QTableWidgetItem* number = DBGridEh3->verticalHeaderItem(r);
+        p.sourceRows << (number ? number->text().toInt() : r + 1);
     }
     return p;
 }
@@ -363,10 +393,10 @@ QStringList TfrmExcelImport::markDuplicates()
 {
     QList<int> rows;
     QStringList codes;
-    QString error;
     const ImportPreview p = editedPreview();
-    ExcelImport::DuplicateRows(dmData->db(), p, &rows, &codes, &error);
+    ExcelImport::DuplicateRows(m_existingCodes, p, &rows, &codes);
     const int codeCol = p.codeColumn();
+    const QScopedValueRollback<bool> marking(m_marking, true); // colouring changes items too
     for (int r = 0; r < DBGridEh3->rowCount(); ++r) {
         const bool dup = rows.contains(r);
         for (int c = 0; c < DBGridEh3->columnCount(); ++c) {
@@ -433,19 +463,71 @@ void TfrmExcelImport::finishImport()
     const ImportPreview p = editedPreview();
     int imported = 0;
     QString error;
-    bool ok;
-    {
-        BusyScope busy;
-        ok = ExcelImport::Import(dmData->db(), p, &imported, &error);
-    }
+    // On a connection of its own, off the window's thread; the window's connection stays idle.
+    const ConnectionSettings settings = dmData->db().settings();
+    const QString baseDir = dmData->db().baseDir();
+    const bool ok = runWithProgress(QStringLiteral("正在导入……"), int(p.rows.size()),
+                                    [&](const std::function<bool(int)>& progress) {
+                                        Database db(settings, baseDir, QStringLiteral("excel-import"));
+                                        if (!db.open()) {
+                                            error = db.lastError();
+                                            return false;
+                                        }
+                                        return ExcelImport::Import(db, p, &imported, &error, progress);
+                                    });
     if (!ok) {
+        ExcelImport::ExistingCodes(dmData->db(), m_table, &m_existingCodes, nullptr);
         markDuplicates();
         // The preview stays, so 完成 can be pressed again; nothing was written.
-        ShowMess(ExcelImportText::Failed + QLatin1Char('\n') + error, MessError);
+        if (error == ExcelImportText::Cancelled)
+            ShowMess(error, MessInfo);
+        else
+            ShowMess(ExcelImportText::Failed + QLatin1Char('\n') + error, MessError);
         return;
     }
     ShowMess(ExcelImportText::Succeeded, MessInfo);
     accept();
+}
+
+bool TfrmExcelImport::runWithProgress(const QString& label, int total,
+                                      const std::function<bool(const std::function<bool(int)>& progress)>& job)
+{
+    QProgressDialog dialog(label, QStringLiteral("取消"), 0, total, this);
+    dialog.setObjectName(QStringLiteral("ProgressImport"));
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setAutoClose(false);
+    dialog.setAutoReset(false);
+    dialog.setMinimumDuration(400);
+    std::atomic<int> done{0};
+    std::atomic<bool> cancelled{false};
+    connect(&dialog, &QProgressDialog::canceled, &dialog, [&] { cancelled = true; });
+    bool result = false;
+    QThread* worker = QThread::create([&] {
+        result = job([&](int n) {
+            done = n;
+            return !cancelled.load();
+        });
+    });
+    QEventLoop loop;
+    connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, &dialog, [&] {
+        if (total > 0) {
+            dialog.setValue(std::min(done.load(), total));
+            if (ProgressBar1->isVisible())
+                ProgressBar1->setValue(std::min(done.load(), ProgressBar1->maximum()));
+        }
+        else
+            dialog.setLabelText(label + QStringLiteral("（第 %1 行）").arg(done.load()));
+    });
+    tick.start(100);
+    BusyScope busy;
+    worker->start();
+    if (!worker->isFinished())
+        loop.exec();
+    worker->wait();
+    delete worker;
+    return result;
 }
 
 void RunImport(const QString& table)

@@ -3,6 +3,7 @@
 #include "ExcelImport.h"
 
 #include <QDialog>
+#include <QSet>
 #include <functional>
 #include <memory>
 
@@ -57,15 +58,23 @@ private:
     QList<ImportMapping> editedMapping() const;
     // The preview as corrected in DBGridEh3.
     ImportPreview editedPreview() const;
-    // Colours the rows whose code exists or repeats; returns their codes.
+    // Colours the rows whose code exists or repeats (and clears the colour of the others); returns
+    // their codes.
     QStringList markDuplicates();
     QList<int> selectedPreviewRows() const;
+    // Runs job on a worker thread while a progress window with 取消 shows label and how far the job
+    // got (of total; 0: a count without end). The job reports through its argument, which answers
+    // false once 取消 was pressed. Returns the job's result.
+    bool runWithProgress(const QString& label, int total,
+                         const std::function<bool(const std::function<bool(int done)>& progress)>& job);
 
     QString m_table;
     int m_step = 0;
     std::unique_ptr<WorkbookReader> m_book;
     WorksheetTable m_sheet;
     QList<ImportMapping> m_mapping;
+    QSet<QString> m_existingCodes; // of the target table, read when the preview is built
+    bool m_marking = false;
     QStackedWidget* PageControl1;
     QPushButton* Button1;
     QPushButton* Button2;

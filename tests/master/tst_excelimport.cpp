@@ -3,10 +3,12 @@
 #include "ExcelImport.h"
 #include "TestDb.h"
 #include "Worksheet.h"
+#include "ZipEntry.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -126,6 +128,53 @@ qint64 goodsCount()
     return TestDb::scalar(Sql("select count(*) from t_goods")).toLongLong();
 }
 
+// An .xlsx of one sheet: the header row, then the rows; a cell holding a double is written as a
+// number, any other value as text, an invalid QVariant leaves the cell out.
+bool writeSheet(const QString& path, const QStringList& headers, const QList<QVariantList>& rows)
+{
+    lxw_workbook* wb = workbook_new(QFile::encodeName(path).constData());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "Sheet1");
+    for (int c = 0; c < headers.size(); ++c)
+        worksheet_write_string(ws, 0, lxw_col_t(c), headers.at(c).toUtf8().constData(), nullptr);
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < rows.at(r).size(); ++c) {
+            const QVariant& v = rows.at(r).at(c);
+            if (v.typeId() == QMetaType::Double)
+                worksheet_write_number(ws, lxw_row_t(r + 1), lxw_col_t(c), v.toDouble(), nullptr);
+            else if (v.isValid())
+                worksheet_write_string(ws, lxw_row_t(r + 1), lxw_col_t(c), v.toString().toUtf8().constData(), nullptr);
+        }
+    return workbook_close(wb) == LXW_NO_ERROR;
+}
+
+const QList<ImportMapping> kGoodsMaps{{"F_Code", "货品编码", "货品编码"},
+                                      {"F_Name", "货品名称", "货品名称"},
+                                      {"F_SalePrice", "销售单价", "销售单价"},
+                                      {"F_begAmount", "期初数量", "期初数量"}};
+const QStringList kGoodsHeaders{"货品编码", "货品名称", "销售单价", "期初数量"};
+
+// Imports the first sheet of path into t_goods the two ways: through the preview (the wizard) and
+// streamed (the command line). The error of each (empty when it imported).
+QPair<QString, QString> importBothWays(const QString& path, const QList<ImportMapping>& maps = kGoodsMaps)
+{
+    QString viaPreview, streamed;
+    std::unique_ptr<WorkbookReader> book = WorkbookReader::open(path, &viaPreview);
+    if (!book)
+        return {viaPreview, viaPreview};
+    WorksheetTable sheet;
+    ImportPreview p;
+    int n = 0;
+    const qint64 lastId = TestDb::scalar(Sql("select COALESCE(MAX(F_ID), 0) from t_goods")).toLongLong();
+    if (book->readSheet(book->sheetNames().first(), &sheet, &viaPreview) &&
+        ExcelImport::BuildPreview(sheet, QStringLiteral("t_goods"), maps, &p, &viaPreview))
+        ExcelImport::Import(TestDb::db(), p, &n, &viaPreview);
+    // What the preview's import wrote goes again, so that the streamed one starts alike.
+    TestDb::exec(Sql("delete from t_goods where F_ID > ?", {lastId}));
+    ExcelImport::ImportSheet(TestDb::db(), *book, book->sheetNames().first(), QStringLiteral("t_goods"), maps, &n,
+                             &streamed);
+    return {viaPreview, streamed};
+}
+
 } // namespace
 
 class TestExcelImport : public QObject
@@ -144,6 +193,18 @@ private Q_SLOTS:
     void previewLeavesOutEmptyRowsAndChecksMappings();
     void failureOnTheLastRowWritesNothing();
     void duplicateCodesAreRefused();
+    void cellReferencesWithinExcelBounds_data();
+    void cellReferencesWithinExcelBounds();
+    void expandingPartsAreRefused_data();
+    void expandingPartsAreRefused();
+    void farCellOfAnXlsIsRefused();
+    void numericCodesKeepTheirDigits();
+    void codesTrimmedBeforeTheDuplicateCheck_data();
+    void codesTrimmedBeforeTheDuplicateCheck();
+    void failingRowNamedOnALineOfItsOwn_data();
+    void failingRowNamedOnALineOfItsOwn();
+    void rowsWithoutCodeAndNameAreImported();
+    void streamedImportStopsAndCounts();
 
 private:
     QTemporaryDir m_dir;
@@ -305,7 +366,7 @@ void TestExcelImport::previewLeavesOutEmptyRowsAndChecksMappings_data()
         << QList<ImportMapping>{{"F_Nothing", "无", "其它"}} << 0 << QStringLiteral("字段“其它”出错，导入失败！");
     QTest::newRow("text-in-a-money-column")
         << cols << QList<QStringList>{{"G1", "水", "两元", ""}} << maps << 0
-        << QStringLiteral("字段“销售单价”出错，导入失败！");
+        << QStringLiteral("字段“销售单价”出错，导入失败！\n第 2 行");
 }
 
 void TestExcelImport::previewLeavesOutEmptyRowsAndChecksMappings()
@@ -374,6 +435,237 @@ void TestExcelImport::duplicateCodesAreRefused()
     QVERIFY2(ExcelImport::Import(TestDb::db(), p, &n, &error), qPrintable(error));
     QCOMPARE(n, 5);
     QCOMPARE(goodsCount(), qint64(6));
+}
+
+void TestExcelImport::cellReferencesWithinExcelBounds_data()
+{
+    QTest::addColumn<QByteArray>("sheetData");
+    QTest::addColumn<QString>("error"); // empty: read
+    const QByteArray head = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>货品编码</t></is></c>"
+                            "<c r=\"B1\" t=\"inlineStr\"><is><t>货品名称</t></is></c></row>"
+                            "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>G1</t></is></c></row>";
+    auto cell = [](const char* row, const char* ref) {
+        return QByteArray("<row r=\"") + row + "\"><c r=\"" + ref + "\"><v>1</v></c></row>";
+    };
+    const QString bad = QStringLiteral("超出了 Excel 的范围");
+    // Before, a column number that overflowed wrote out of bounds and crashed.
+    QTest::newRow("eight-letters") << head + cell("3", "ZZZZZZZZ3") << bad;
+    QTest::newRow("column-after-XFD") << head + cell("3", "XFE3") << bad;
+    QTest::newRow("row-after-1048576") << head + cell("1048577", "A1048577") << bad;
+    QTest::newRow("row-zero") << head + cell("3", "A0") << bad;
+    QTest::newRow("row-digits-overflow") << head + cell("3", "A99999999999999999999") << bad;
+    QTest::newRow("cell-of-another-row") << head + cell("3", "A4") << bad;
+    QTest::newRow("rows-out-of-order") << head + cell("5", "A5") + cell("4", "A4") << QStringLiteral("out of order");
+    // The last cell Excel has: read, without a row or column of padding.
+    QTest::newRow("last-cell-of-excel") << head + cell("1048576", "XFD1048576") << QString();
+}
+
+void TestExcelImport::cellReferencesWithinExcelBounds()
+{
+    QFETCH(QByteArray, sheetData);
+    QFETCH(QString, error);
+    const QString path = QDir(m_dir.path()).filePath(QStringLiteral("refs-%1.xlsx").arg(QTest::currentDataTag()));
+    QVERIFY(writeCraftedXlsx(path, sheetData));
+    QString why;
+    std::unique_ptr<WorkbookReader> book = WorkbookReader::open(path, &why);
+    QVERIFY2(book, qPrintable(why));
+    WorksheetTable t;
+    QCOMPARE(book->readSheet(QStringLiteral("Sheet1"), &t, &why), error.isEmpty());
+    QVERIFY2(why.contains(error), qPrintable(why));
+    if (error.isEmpty()) {
+        QCOMPARE(t.columns, (QStringList{"货品编码", "货品名称"}));
+        QCOMPARE(t.rows, (QList<QStringList>{{"G1", ""}}));
+    }
+    const QList<ImportMapping> maps{{"F_Code", "货品编码", "货品编码"}, {"F_Name", "货品名称", "货品名称"}};
+    int n = -1;
+    QCOMPARE(ExcelImport::ImportSheet(TestDb::db(), *book, QStringLiteral("Sheet1"), QStringLiteral("t_goods"), maps, &n, &why),
+             error.isEmpty());
+    QVERIFY2(why.contains(error), qPrintable(why));
+    QCOMPARE(goodsCount(), qint64(error.isEmpty() ? 1 : 0));
+}
+
+void TestExcelImport::expandingPartsAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("sheetData");
+    QTest::addColumn<QStringList>("strings");
+    QTest::addColumn<QString>("part");
+    // 24 MB of blanks pack into some kilobytes: a thousandfold, what no worksheet does.
+    const QByteArray padding(24 << 20, ' ');
+    QTest::newRow("sheet") << (padding + "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>") << QStringList() << "Sheet1";
+    QTest::newRow("shared-strings") << QByteArray("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>")
+                                    << QStringList{QString(24 << 20, QLatin1Char('x'))} << "sharedStrings.xml";
+}
+
+void TestExcelImport::expandingPartsAreRefused()
+{
+    QFETCH(QByteArray, sheetData);
+    QFETCH(QStringList, strings);
+    QFETCH(QString, part);
+    const QString path = QDir(m_dir.path()).filePath(QStringLiteral("bomb-%1.xlsx").arg(QTest::currentDataTag()));
+    QVERIFY(writeCraftedXlsx(path, sheetData, strings));
+    QVERIFY(QFileInfo(path).size() < 1 << 20);
+    QString why;
+    std::unique_ptr<WorkbookReader> book = WorkbookReader::open(path, &why);
+    WorksheetTable t;
+    QVERIFY(!book || !book->readSheet(QStringLiteral("Sheet1"), &t, &why));
+    QVERIFY2(why.contains(WorksheetText::TooLarge(part)), qPrintable(why));
+}
+
+void TestExcelImport::farCellOfAnXlsIsRefused()
+{
+    // One cell at IV65536 makes the .xls reader hold 65,536 × 256 cells (264 MB for a 6 KB file).
+    const QString path = QDir(m_dir.path()).filePath(QStringLiteral("far.xls"));
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"), QStringLiteral("import sys, xlwt\n"
+                                                   "wb = xlwt.Workbook(); ws = wb.add_sheet('S')\n"
+                                                   "ws.write(0, 0, 'code'); ws.write(1, 0, 'G1'); ws.write(65535, 255, 1)\n"
+                                                   "wb.save(sys.argv[1])"),
+              path});
+    if (!py.waitForFinished(60000) || py.exitCode() != 0)
+        QSKIP("python3 with xlwt is needed to write the .xls");
+    QString why;
+    QVERIFY(!WorkbookReader::open(path, &why));
+    QVERIFY2(why.contains(WorksheetText::TooLarge(QStringLiteral("far.xls"))), qPrintable(why));
+}
+
+void TestExcelImport::numericCodesKeepTheirDigits()
+{
+    const QString path = QDir(m_dir.path()).filePath(QStringLiteral("digits.xlsx"));
+    QVERIFY(writeCraftedXlsx(path, "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c></row>"
+                                   "<row r=\"2\"><c r=\"A2\"><v>1234567890123456789</v></c><c r=\"B2\"><v>2.5</v></c></row>"
+                                   "<row r=\"3\"><c r=\"A3\"><v>6.90123456789E+12</v></c><c r=\"B3\"><v>1.5E-5</v></c></row>",
+                             {QStringLiteral("货品编码"), QStringLiteral("货品名称")}));
+    QString why;
+    std::unique_ptr<WorkbookReader> book = WorkbookReader::open(path, &why);
+    QVERIFY2(book, qPrintable(why));
+    WorksheetTable t;
+    QVERIFY2(book->readSheet(QStringLiteral("Sheet1"), &t, &why), qPrintable(why));
+    // Never "1.23456789012346e+18": a code keeps its digits; a fraction is written out, not as an exponent.
+    QCOMPARE(t.rows, (QList<QStringList>{{"1234567890123456789", "2.5"}, {"6901234567890", "0.000015"}}));
+    int n = 0;
+    QVERIFY2(ExcelImport::ImportSheet(TestDb::db(), *book, QStringLiteral("Sheet1"), QStringLiteral("t_goods"),
+                                      {{"F_Code", "货品编码", "货品编码"}}, &n, &why),
+             qPrintable(why));
+    QCOMPARE(n, 2);
+    QCOMPARE(TestDb::scalar(Sql("select count(*) from t_goods where F_Code = '1234567890123456789'")).toInt(), 1);
+}
+
+void TestExcelImport::codesTrimmedBeforeTheDuplicateCheck_data()
+{
+    QTest::addColumn<QStringList>("codes");
+    QTest::addColumn<QString>("duplicate"); // empty: imported
+    // "DS1 " slipped past the unique index beside "DS1" and could never be found by a typed code.
+    QTest::newRow("trailing-blank-beside-stored") << QStringList{"DS1 "} << "DS1";
+    QTest::newRow("blank-and-case-within-the-file") << QStringList{"DS2 ", " ds2"} << "ds2";
+    QTest::newRow("stored-without-blanks") << QStringList{" DS3 ", "DS4"} << QString();
+}
+
+void TestExcelImport::codesTrimmedBeforeTheDuplicateCheck()
+{
+    QFETCH(QStringList, codes);
+    QFETCH(QString, duplicate);
+    TestDb::exec(Sql("insert into t_goods (F_Code, F_Name) values ('DS1', '已有')"));
+    QList<QVariantList> rows;
+    for (const QString& c : codes)
+        rows << QVariantList{c, QStringLiteral("货品")};
+    const QString path = QDir(m_dir.path()).filePath(QStringLiteral("trim-%1.xlsx").arg(QTest::currentDataTag()));
+    QVERIFY(writeSheet(path, kGoodsHeaders, rows));
+    const auto [viaPreview, streamed] = importBothWays(path);
+    for (const QString& why : {viaPreview, streamed}) {
+        QCOMPARE(why.isEmpty(), duplicate.isEmpty());
+        QVERIFY2(why.contains(duplicate), qPrintable(why));
+    }
+    if (duplicate.isEmpty()) {
+        QCOMPARE(TestDb::scalar(Sql("select count(*) from t_goods where F_Code in ('DS3', 'DS4')")).toInt(), 2);
+        QCOMPARE(goodsCount(), qint64(3));
+    } else {
+        QCOMPARE(goodsCount(), qint64(1));
+    }
+}
+
+void TestExcelImport::failingRowNamedOnALineOfItsOwn_data()
+{
+    QTest::addColumn<QVariantList>("bad");   // the fourth worksheet row
+    QTest::addColumn<QString>("error");
+    const QString price = ExcelImportText::FieldError(QStringLiteral("销售单价")) + QStringLiteral("\n第 4 行");
+    const QString amount = ExcelImportText::FieldError(QStringLiteral("期初数量")) + QStringLiteral("\n第 4 行");
+    QTest::newRow("text-price") << QVariantList{"G3", "水", "两元"} << price;
+    QTest::newRow("price-beyond-money") << QVariantList{"G3", "水", 1e20} << price;
+    QTest::newRow("price-just-beyond-money") << QVariantList{"G3", "水", "100000000000"} << price;
+    QTest::newRow("price-NaN") << QVariantList{"G3", "水", "NaN"} << price;
+    QTest::newRow("amount-inf") << QVariantList{"G3", "水", QVariant(), "inf"} << amount;
+    QTest::newRow("amount-beyond") << QVariantList{"G3", "水", QVariant(), 1e15} << amount;
+    QTest::newRow("name-longer-than-its-column")
+        << QVariantList{"G3", QString(256, QChar(0x6C34))} << QStringLiteral("“货品名称”不能超过 255 个字符！\n第 4 行");
+    QTest::newRow("code-longer-than-its-column")
+        << QVariantList{QString(51, QLatin1Char('G'))} << QStringLiteral("“货品编码”不能超过 50 个字符！\n第 4 行");
+}
+
+void TestExcelImport::failingRowNamedOnALineOfItsOwn()
+{
+    QFETCH(QVariantList, bad);
+    QFETCH(QString, error);
+    const QString path = QDir(m_dir.path()).filePath(QStringLiteral("row-%1.xlsx").arg(QTest::currentDataTag()));
+    QVERIFY(writeSheet(path, kGoodsHeaders,
+                       {{"G1", "水", 2.5, 1.0}, {}, bad, {"G4", "茶", "99999999999.9999", "-99999999999.9999"}}));
+    const auto [viaPreview, streamed] = importBothWays(path);
+    QCOMPARE(viaPreview, error);
+    QCOMPARE(streamed, error);
+    QCOMPARE(goodsCount(), qint64(0));
+}
+
+void TestExcelImport::rowsWithoutCodeAndNameAreImported()
+{
+    // Rows with neither code nor name but other values are imported (the clean-up command removes
+    // them later); rows with no value at all are not.
+    const QString path = QDir(m_dir.path()).filePath(QStringLiteral("nameless.xlsx"));
+    QVERIFY(writeSheet(path, kGoodsHeaders, {{"", "", 2.0}, {QVariant(), QVariant(), 3.0}, {}, {"G1", "水"}}));
+    std::unique_ptr<WorkbookReader> book = WorkbookReader::open(path, nullptr);
+    QVERIFY(book);
+    QString why;
+    int n = 0;
+    QVERIFY2(ExcelImport::ImportSheet(TestDb::db(), *book, QStringLiteral("Sheet1"), QStringLiteral("t_goods"), kGoodsMaps,
+                                      &n, &why),
+             qPrintable(why));
+    QCOMPARE(n, 3);
+    QCOMPARE(TestDb::scalar(Sql("select count(*) from t_goods where F_Code = '' and F_Name = ''")).toInt(), 2);
+    TestDb::exec(Sql("delete from t_goods"));
+    QCOMPARE(importBothWays(path).first, QString());
+    QCOMPARE(goodsCount(), qint64(3));
+}
+
+void TestExcelImport::streamedImportStopsAndCounts()
+{
+    QList<QVariantList> rows;
+    for (int i = 1; i <= 2500; ++i)
+        rows << QVariantList{QStringLiteral("G%1").arg(i), QStringLiteral("货品%1").arg(i), double(i)};
+    const QString path = QDir(m_dir.path()).filePath(QStringLiteral("many.xlsx"));
+    QVERIFY(writeSheet(path, kGoodsHeaders, rows));
+    std::unique_ptr<WorkbookReader> book = WorkbookReader::open(path, nullptr);
+    QVERIFY(book);
+    QString why;
+    int n = -1;
+    // Stopped after the first thousand rows: nothing written.
+    int calls = 0;
+    QVERIFY(!ExcelImport::ImportSheet(TestDb::db(), *book, QStringLiteral("Sheet1"), QStringLiteral("t_goods"), kGoodsMaps,
+                                      &n, &why, [&](int read) { ++calls; return read < 2000; }));
+    QCOMPARE(why, ExcelImportText::Cancelled);
+    QCOMPARE(calls, 2);
+    QCOMPARE(goodsCount(), qint64(0));
+    // Seven rows repeat stored codes: all counted, the first five named, nothing written.
+    TestDb::exec(Sql("insert into t_goods (F_Code, F_Name) values ('G10', 'a'), ('G20', 'b'), ('G30', 'c'), ('G40', 'd'), "
+                     "('G50', 'e'), ('G60', 'f'), ('G2500', 'g')"));
+    QVERIFY(!ExcelImport::ImportSheet(TestDb::db(), *book, QStringLiteral("Sheet1"), QStringLiteral("t_goods"), kGoodsMaps,
+                                      &n, &why));
+    QCOMPARE(why, ExcelImportText::Duplicates({"G10", "G20", "G30", "G40", "G50"}, 7));
+    QCOMPARE(goodsCount(), qint64(7));
+    TestDb::exec(Sql("delete from t_goods"));
+    QVERIFY2(ExcelImport::ImportSheet(TestDb::db(), *book, QStringLiteral("Sheet1"), QStringLiteral("t_goods"), kGoodsMaps,
+                                      &n, &why),
+             qPrintable(why));
+    QCOMPARE(n, 2500);
+    QCOMPARE(goodsCount(), qint64(2500));
 }
 
 TARVO_DB_TEST_MAIN(TestExcelImport)

@@ -32,6 +32,8 @@ private Q_SLOTS:
     void notAWorkbookStaysOnTheFilePage();
     void mappingReloadsAsStoredWhenGoingBack();
     void duplicateIsMarkedAndRefusedUntilDeleted();
+    void markFollowsTheCorrectedCode();
+    void failingRowIsTheWorksheetRow();
     void batchEditOfTheSelectedRows();
 
 private:
@@ -142,6 +144,51 @@ void TestImportWizard::duplicateIsMarkedAndRefusedUntilDeleted()
     next(w);
     QCOMPARE((*m_msg)->texts(), QStringList{ExcelImportText::Succeeded});
     QCOMPARE(goods(), qint64(5));
+}
+
+void TestImportWizard::markFollowsTheCorrectedCode()
+{
+    TestDb::exec(Sql("insert into t_goods (F_Code, F_Name) values ('SP0003', '已有')"));
+    TfrmExcelImport w(QStringLiteral("t_goods"));
+    w.edtXlsFileName->setText(sample("sample1.xls"));
+    next(w);
+    next(w);
+    next(w);
+    QTableWidgetItem* code = w.DBGridEh3->item(2, 0);
+    QVERIFY(code->background().style() != Qt::NoBrush);
+    // Corrected in the preview: the mark and the warning go at once.
+    code->setText(QStringLiteral("SP0003B"));
+    QCOMPARE(code->background().style(), Qt::NoBrush);
+    QCOMPARE(w.DBGridEh3->item(2, 1)->background().style(), Qt::NoBrush);
+    QCOMPARE(code->toolTip(), QString());
+    QVERIFY(w.lblDuplicates->text().isEmpty());
+    // Changed back to the stored code with a blank and other letters: a duplicate again.
+    code->setText(QStringLiteral("sp0003 "));
+    QVERIFY(code->background().style() != Qt::NoBrush);
+    QVERIFY(!w.lblDuplicates->text().isEmpty());
+    code->setText(QStringLiteral("SP0003C"));
+    (*m_msg)->clear();
+    next(w);
+    QCOMPARE((*m_msg)->texts(), QStringList{ExcelImportText::Succeeded});
+    QCOMPARE(TestDb::scalar(Sql("select count(*) from t_goods where F_Code = 'SP0003C'")).toInt(), 1);
+}
+
+void TestImportWizard::failingRowIsTheWorksheetRow()
+{
+    TfrmExcelImport w(QStringLiteral("t_goods"));
+    w.edtXlsFileName->setText(sample("sample1.xls"));
+    next(w);
+    next(w);
+    next(w);
+    // The preview numbers its rows as the worksheet does (the header is row 1).
+    QCOMPARE(w.DBGridEh3->verticalHeaderItem(0)->text(), QStringLiteral("2"));
+    const int priceCol = 7; // 销售单价
+    w.DBGridEh3->item(2, priceCol)->setText(QStringLiteral("NaN"));
+    next(w);
+    QCOMPARE(w.step(), 3);
+    QCOMPARE((*m_msg)->lastText(), ExcelImportText::Failed + QLatin1Char('\n') +
+                                       ExcelImportText::AtRow(ExcelImportText::FieldError(QStringLiteral("销售单价")), 4));
+    QCOMPARE(goods(), qint64(0));
 }
 
 void TestImportWizard::batchEditOfTheSelectedRows()
