@@ -13,6 +13,9 @@ build=${1:-$root/build}
 docs=${DEMO_DOCUMENTS:-202000}
 engines=${ENGINES:-"sqlite postgres"}
 bin=$build/bin
+# tarvo-cli runs as operator 000 (empty password in a new database); a restore asks for the restore
+# password, which a Config.ini without [config] RestorePass keeps at its default.
+export TARVO_RESTORE_PASSWORD=${TARVO_RESTORE_PASSWORD-739264}
 
 cmake --build "$build" --target VAduvad tarvo-cli --parallel 2 >/dev/null
 

@@ -26,10 +26,7 @@ namespace {
 
 QString restorePassword()
 {
-    const AppState& s = appState();
-    return s.ConfigIni ? s.ConfigIni->readString(QStringLiteral("config"), QStringLiteral("RestorePass"),
-                                                 QStringLiteral("739264"))
-                       : QStringLiteral("739264");
+    return DataBackup::RestorePassword(appState().ConfigIni.get());
 }
 
 } // namespace

@@ -22,9 +22,10 @@ int cliBackup(CliSession& session, const QStringList& args)
         cliErr(QStringLiteral("backup 不接受参数：%1").arg(p.positionalArguments().join(u' ')));
         return 2;
     }
-    TdmData* dm = session.connect();
-    if (!dm)
+    // The backup window's right: a backup holds every business record.
+    if (!session.loginFor(QStringLiteral("Action104"), QStringLiteral("数据备份恢复")))
         return 1;
+    TdmData* dm = session.connect();
     QString dir = p.value(dirOpt).trimmed();
     if (dir.isEmpty()) {
         bool ok = false;

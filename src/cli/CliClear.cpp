@@ -33,13 +33,22 @@ int cliClear(CliSession& session, const QStringList& args)
             groups << Group(g);
             captions << Caption(Group(g));
         }
+    // The window clears nothing when nothing is ticked and still says so; a script that names no
+    // group has made a mistake.
+    if (groups.isEmpty()) {
+        QStringList all;
+        for (int g = 0; g < GroupCount; ++g)
+            all << QStringLiteral("--") + QLatin1String(names[g]);
+        cliErr(QStringLiteral("没有选择要清理的数据：请给出 %1 中的一项或几项").arg(all.join(u' ')));
+        return 2;
+    }
     if (!p.isSet(yes)) {
         cliErr(QStringLiteral("数据清理将删除所选数据且不能恢复；确认请加 --yes"));
         return 2;
     }
-    TdmData* dm = session.connect();
-    if (!dm)
+    if (!session.loginFor(QStringLiteral("Action105"), QStringLiteral("系统数据清理")))
         return 1;
+    TdmData* dm = session.connect();
     QString error;
     if (!Clear(dm->db(), groups, &error)) {
         cliErr(QStringLiteral("操作失败，请检查连接... ") + error);

@@ -16,6 +16,7 @@
 #include "DataDm.h"
 #include "Database.h"
 #include "DocumentStore.h"
+#include "InputChecks.h"
 #include "Pickers.h"
 
 #include <QCommandLineParser>
@@ -40,6 +41,7 @@ QString money(Money m)
     return m.toString(4);
 }
 
+// A date given on the command line: yyyy-MM-dd within the dates the program compares.
 bool parseDate(const QString& text, QDate* out)
 {
     *out = QDate::fromString(text.trimmed(), kDateFormat);
@@ -47,31 +49,114 @@ bool parseDate(const QString& text, QDate* out)
         cliErr(QStringLiteral("日期格式应为 yyyy-MM-dd：%1").arg(text));
         return false;
     }
+    if (const QString why = InputCheck::date(*out, text.trimmed()); !why.isEmpty()) {
+        cliErr(why);
+        return false;
+    }
     return true;
 }
 
-// A money value given as a JSON number or as decimal text.
-bool jsonMoney(const QJsonValue& v, Money* out)
+// The JSON of `doc new`, read field by field: each value must have the type its field takes; a
+// missing field or null is "not given". Failures name the field and, inside a line, the line (from 1).
+class JsonFields
 {
-    if (v.isDouble()) {
-        *out = Money::fromDouble(v.toDouble());
-        return true;
-    }
-    bool ok = false;
-    *out = Money::fromString(v.toString(), &ok);
-    return ok;
-}
+public:
+    JsonFields(const QJsonObject& o, int line) : m_o(o), m_line(line) {}
 
-bool jsonNumber(const QJsonValue& v, double* out)
-{
-    if (v.isDouble()) {
-        *out = v.toDouble();
-        return true;
+    const QString& error() const { return m_error; }
+    bool failed() const { return !m_error.isEmpty(); }
+    bool given(const char* key) const
+    {
+        const QJsonValue v = m_o.value(QLatin1String(key));
+        return !v.isUndefined() && !v.isNull();
     }
-    bool ok = false;
-    *out = v.toString().trimmed().toDouble(&ok);
-    return ok;
-}
+
+    QString text(const char* key)
+    {
+        const QJsonValue v = m_o.value(QLatin1String(key));
+        if (!given(key))
+            return QString();
+        if (!v.isString())
+            fail(key, QStringLiteral("应为文本"));
+        return v.toString();
+    }
+    QDate date(const char* key)
+    {
+        if (!given(key))
+            return QDate();
+        const QJsonValue v = m_o.value(QLatin1String(key));
+        if (!v.isString()) {
+            fail(key, QStringLiteral("应为 yyyy-MM-dd 格式的日期文本"));
+            return QDate();
+        }
+        if (v.toString().trimmed().isEmpty())
+            return QDate();
+        const QDate d = QDate::fromString(v.toString().trimmed(), kDateFormat);
+        if (!d.isValid())
+            fail(key, QStringLiteral("应为 yyyy-MM-dd 格式的日期：%1").arg(v.toString()));
+        else if (!InputCheck::date(d, QString()).isEmpty())
+            fail(key, QStringLiteral("应在 %1 至 %2 之间：%3")
+                          .arg(InputCheck::FirstDate.toString(kDateFormat), InputCheck::LastDate.toString(kDateFormat),
+                               v.toString()));
+        return d;
+    }
+    // Money as a JSON number or as decimal text, within the money range.
+    Money money(const char* key)
+    {
+        const QJsonValue v = m_o.value(QLatin1String(key));
+        bool ok = false;
+        Money m;
+        if (v.isDouble())
+            m = Money::fromDouble(v.toDouble(), &ok);
+        else if (v.isString())
+            m = Money::fromString(v.toString(), &ok);
+        else {
+            fail(key, QStringLiteral("应为金额（数字或数字文本）"));
+            return Money();
+        }
+        if (!ok)
+            fail(key, QStringLiteral("不是有效的金额（应在 -99,999,999,999.9999 至 99,999,999,999.9999 之间）：%1")
+                          .arg(shown(v)));
+        return m;
+    }
+    // A quantity or rate as a JSON number or numeric text, finite and within its range.
+    double number(const char* key)
+    {
+        const QJsonValue v = m_o.value(QLatin1String(key));
+        bool ok = false;
+        double d = 0;
+        if (v.isDouble()) {
+            d = v.toDouble();
+            ok = Quantity::inRange(d);
+        } else if (v.isString()) {
+            d = Quantity::fromString(v.toString(), &ok);
+        } else {
+            fail(key, QStringLiteral("应为数字"));
+            return 0;
+        }
+        if (!ok)
+            fail(key, QStringLiteral("不是有效的数值（应在 -99,999,999,999.9999 至 99,999,999,999.9999 之间）：%1")
+                          .arg(shown(v)));
+        return d;
+    }
+
+    void fail(const char* key, const QString& why)
+    {
+        if (failed())
+            return;
+        m_error = (m_line > 0 ? QStringLiteral("第 %1 行：").arg(m_line) : QString()) + QLatin1String(key) + why;
+    }
+
+private:
+    static QString shown(const QJsonValue& v)
+    {
+        return v.isDouble() ? QString::number(v.toDouble(), 'g', 17) : v.toString();
+    }
+
+    QJsonObject m_o;
+    int m_line;
+    QString m_error;
+};
 
 QJsonObject headerJson(const DocumentKind& kind, const DocumentHeader& h)
 {
@@ -184,37 +269,68 @@ int report(const DocResult& r)
 bool readDocument(TdmData& dm, const DocumentKind& kind, const QJsonObject& o, Document* doc)
 {
     DocumentHeader& h = doc->header;
-    h.client = o.value(QStringLiteral("client")).toString();
-    h.depot = o.value(QStringLiteral("depot")).toString();
-    h.empName = o.value(QStringLiteral("empName")).toString();
-    h.oldCode = o.value(QStringLiteral("oldCode")).toString();
-    h.mem = o.value(QStringLiteral("mem")).toString();
-    h.account = o.value(QStringLiteral("account")).toString();
-    h.payMode = o.value(QStringLiteral("payMode")).toString();
-    for (const auto& [key, date] : {std::pair{"makeDate", &h.makeDate}, std::pair{"deliveryDate", &h.deliveryDate}}) {
-        const QString t = o.value(QLatin1String(key)).toString();
-        if (!t.isEmpty() && !parseDate(t, date))
-            return false;
-    }
-    if (o.contains(QStringLiteral("total")) && !jsonMoney(o.value(QStringLiteral("total")), &h.total)) {
-        cliErr(QStringLiteral("total 不是金额"));
+    JsonFields head(o, 0);
+    h.client = head.text("client");
+    h.depot = head.text("depot");
+    h.empName = head.text("empName");
+    h.oldCode = head.text("oldCode");
+    h.mem = head.text("mem");
+    h.account = head.text("account");
+    h.payMode = head.text("payMode");
+    h.makeDate = head.date("makeDate");
+    h.deliveryDate = head.date("deliveryDate");
+    if (head.given("total"))
+        h.total = head.money("total");
+    const QJsonValue linesValue = o.value(QStringLiteral("lines"));
+    if (head.given("lines") && !linesValue.isArray())
+        head.fail("lines", QStringLiteral("应为行的数组"));
+    if (head.failed()) {
+        cliErr(head.error());
         return false;
     }
-    const QJsonArray lines = o.value(QStringLiteral("lines")).toArray();
+    const QJsonArray lines = linesValue.toArray();
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QJsonObject j = lines.at(i).toObject();
+        const int n = int(i) + 1;
+        if (!lines.at(i).isObject()) {
+            cliErr(QStringLiteral("第 %1 行：应为一个对象").arg(n));
+            return false;
+        }
+        JsonFields line(lines.at(i).toObject(), n);
         DocumentLine l;
-        l.mem = j.value(QStringLiteral("mem")).toString();
+        l.mem = line.text("mem");
         if (kind.lines == DocLines::Receivable) {
-            l.cgdCode = j.value(QStringLiteral("cgdCode")).toString();
-            if (!jsonMoney(j.value(QStringLiteral("total")), &l.total)) {
-                cliErr(QStringLiteral("第 %1 行：total 不是金额").arg(i + 1));
+            l.cgdCode = line.text("cgdCode");
+            if (!line.given("total"))
+                line.fail("total", QStringLiteral("没有给出"));
+            l.total = line.money("total");
+            if (line.failed()) {
+                cliErr(line.error());
                 return false;
             }
             doc->lines.append(l);
             continue;
         }
-        l.goodCode = j.value(QStringLiteral("goodCode")).toString().trimmed();
+        l.goodCode = line.text("goodCode").trimmed();
+        if (!line.given("amount"))
+            line.fail("amount", QStringLiteral("没有给出"));
+        l.amount = line.number("amount");
+        if (line.given("rate"))
+            l.rate = line.number("rate");
+        const bool priced = line.given("price");
+        if (priced)
+            l.price = line.money("price");
+        l.jhCode = line.text("jhCode");
+        if (line.failed()) {
+            cliErr(line.error());
+            return false;
+        }
+        // The code is looked up before the store sees it: checked first.
+        if (const QString why = InputCheck::text(kind.lineTable, QStringLiteral("F_GoodCode"), l.goodCode,
+                                                 QStringLiteral("goodCode"));
+            !why.isEmpty()) {
+            cliErr(QStringLiteral("第 %1 行：").arg(n) + why);
+            return false;
+        }
         QSqlQuery q;
         if (!dm.db().query(Sql(QStringLiteral("select F_Code, F_Name, F_Type, F_Spec, F_Unit from t_goods "
                                               "where F_Code = ?"),
@@ -224,7 +340,7 @@ bool readDocument(TdmData& dm, const DocumentKind& kind, const QJsonObject& o, D
             return false;
         }
         if (l.goodCode.isEmpty() || !q.next()) {
-            cliErr(DocText::UnknownGoods(l.goodCode));
+            cliErr(QStringLiteral("第 %1 行：").arg(n) + DocText::UnknownGoods(l.goodCode));
             return false;
         }
         l.goodCode = q.value(0).toString();
@@ -232,25 +348,32 @@ bool readDocument(TdmData& dm, const DocumentKind& kind, const QJsonObject& o, D
         l.type = q.value(2).toString();
         l.spec = q.value(3).toString();
         l.unit = q.value(4).toString();
-        if (!jsonNumber(j.value(QStringLiteral("amount")), &l.amount)) {
-            cliErr(QStringLiteral("第 %1 行：amount 不是数量").arg(i + 1));
-            return false;
-        }
-        if (j.contains(QStringLiteral("rate")) && !jsonNumber(j.value(QStringLiteral("rate")), &l.rate)) {
-            cliErr(QStringLiteral("第 %1 行：rate 不是数字").arg(i + 1));
-            return false;
-        }
-        if (j.contains(QStringLiteral("price"))) {
-            if (!jsonMoney(j.value(QStringLiteral("price")), &l.price)) {
-                cliErr(QStringLiteral("第 %1 行：price 不是金额").arg(i + 1));
-                return false;
-            }
-        } else {
-            // As the editor prices a line made by typing its goods code.
+        // Without a price the line is priced as the editor prices a line made by typing its code.
+        if (!priced)
             l.price = GoodsLineAdder(dm).priceFor(l.goodCode, kind.docMode, h.client.trimmed());
-        }
-        l.jhCode = j.value(QStringLiteral("jhCode")).toString();
         doc->lines.append(l);
+    }
+    return true;
+}
+
+// Reads the whole of a JSON document, up to a limit far above any real document (10,000 lines
+// take about 2 MB): an endless or huge input (/dev/zero, a runaway pipe) is refused, not held.
+constexpr qint64 kMaxJsonBytes = 32 * 1024 * 1024;
+
+bool readJsonInput(QFile& f, QByteArray* out)
+{
+    out->clear();
+    QByteArray chunk;
+    for (;;) {
+        chunk = f.read(1024 * 1024);
+        if (chunk.isEmpty())
+            break;
+        out->append(chunk);
+        if (out->size() > kMaxJsonBytes) {
+            cliErr(QStringLiteral("JSON 超过 %1 MB，不予读取").arg(kMaxJsonBytes / (1024 * 1024)));
+            out->clear();
+            return false;
+        }
     }
     return true;
 }
@@ -265,12 +388,11 @@ int cliDoc(CliSession& session, const QStringList& args)
     const QCommandLineOption fromOpt(QStringLiteral("from"), QStringLiteral("first document date."), QStringLiteral("yyyy-MM-dd"));
     const QCommandLineOption toOpt(QStringLiteral("to"), QStringLiteral("last document date."), QStringLiteral("yyyy-MM-dd"));
     const QCommandLineOption formatOpt(QStringLiteral("format"), QStringLiteral("json (default) or csv."), QStringLiteral("format"), QStringLiteral("json"));
-    const QCommandLineOption operatorOpt(QStringLiteral("operator"), QStringLiteral("operator code (default 000)."), QStringLiteral("code"), QStringLiteral("000"));
     const QCommandLineOption dateOpt(QStringLiteral("date"), QStringLiteral("invoice date."), QStringLiteral("yyyy-MM-dd"));
     const QCommandLineOption typeOpt(QStringLiteral("type"), QStringLiteral("invoice kind."), QStringLiteral("text"));
     const QCommandLineOption numberOpt(QStringLiteral("number"), QStringLiteral("invoice number."), QStringLiteral("text"));
     const QCommandLineOption clearOpt(QStringLiteral("clear"), QStringLiteral("removes the invoice."));
-    p.addOptions({jsonOpt, dayOpt, fromOpt, toOpt, formatOpt, operatorOpt, dateOpt, typeOpt, numberOpt, clearOpt});
+    p.addOptions({jsonOpt, dayOpt, fromOpt, toOpt, formatOpt, dateOpt, typeOpt, numberOpt, clearOpt});
     if (!cliParse(p, "doc", args))
         return 2;
     const QStringList pos = p.positionalArguments();
@@ -307,9 +429,12 @@ int cliDoc(CliSession& session, const QStringList& args)
         return 2;
     }
 
-    TdmData* dm = session.connect();
-    if (!dm)
+    // Reading documents needs a login as much as changing them; the changes apply the operator's
+    // document rights.
+    const CliOperator* op = session.login();
+    if (!op)
         return 1;
+    TdmData* dm = session.connect();
     DocumentStore store(dm->db(), *kind);
     const QString code = pos.at(1).trimmed();
 
@@ -351,6 +476,10 @@ int cliDoc(CliSession& session, const QStringList& args)
             if ((p.isSet(fromOpt) && !parseDate(p.value(fromOpt), &from)) ||
                 (p.isSet(toOpt) && !parseDate(p.value(toOpt), &to)))
                 return 2;
+            if (from > to) {
+                cliErr(QStringLiteral("--from %1 晚于 --to %2").arg(p.value(fromOpt), p.value(toOpt)));
+                return 2;
+            }
             list = store.periodList(from, to, &ok);
         } else {
             QDate day = Today();
@@ -376,12 +505,7 @@ int cliDoc(CliSession& session, const QStringList& args)
         return 0;
     }
 
-    QString error;
-    const std::optional<DocOperator> op = DocOperator::load(dm->db(), p.value(operatorOpt), &error);
-    if (!op) {
-        cliErr(error.isEmpty() ? QStringLiteral("操作员 %1 不存在或已停用").arg(p.value(operatorOpt)) : error);
-        return 1;
-    }
+    const DocOperator& who = op->documents;
     if (action == QLatin1String("new")) {
         QFile f;
         const QString file = p.value(jsonOpt);
@@ -390,8 +514,11 @@ int cliDoc(CliSession& session, const QStringList& args)
             cliErr(QStringLiteral("无法读取 %1：%2").arg(file, f.errorString()));
             return 1;
         }
+        QByteArray input;
+        if (!readJsonInput(f, &input))
+            return 1;
         QJsonParseError pe;
-        const QJsonDocument j = QJsonDocument::fromJson(f.readAll(), &pe);
+        const QJsonDocument j = QJsonDocument::fromJson(input, &pe);
         if (!j.isObject()) {
             cliErr(QStringLiteral("JSON 有误：%1").arg(pe.error == QJsonParseError::NoError ? QStringLiteral("应为一个对象") : pe.errorString()));
             return 1;
@@ -401,21 +528,21 @@ int cliDoc(CliSession& session, const QStringList& args)
         Document doc;
         if (!readDocument(*dm, *kind, j.object(), &doc))
             return 1;
-        return report(store.save(doc, *op));
+        return report(store.save(doc, who));
     }
     if (action == QLatin1String("check"))
-        return report(store.check(code, *op));
+        return report(store.check(code, who));
     if (action == QLatin1String("uncheck"))
-        return report(store.uncheck(code, *op));
+        return report(store.uncheck(code, who));
     if (action == QLatin1String("delete"))
-        return report(store.remove(code, *op));
+        return report(store.remove(code, who));
     // invoice
     if (p.isSet(clearOpt))
-        return report(store.setInvoice(code, std::nullopt, *op));
+        return report(store.setInvoice(code, std::nullopt, who));
     InvoiceInfo inv;
     if (!parseDate(p.value(dateOpt), &inv.date))
         return 2;
     inv.type = p.value(typeOpt);
     inv.number = p.value(numberOpt);
-    return report(store.setInvoice(code, inv, *op));
+    return report(store.setInvoice(code, inv, who));
 }

@@ -26,9 +26,11 @@ int cliImport(CliSession& session, const QStringList& args)
     }
     const QString table = kind == QLatin1String("goods") ? QStringLiteral("t_goods") : QStringLiteral("t_client");
     QString error;
-    TdmData* dm = session.connect();
-    if (!dm)
+    const bool goods = table == QLatin1String("t_goods");
+    if (!session.loginFor(goods ? QStringLiteral("Action106") : QStringLiteral("Action107"),
+                          goods ? QStringLiteral("导入货品资料") : QStringLiteral("导入客户资料")))
         return 1;
+    TdmData* dm = session.connect();
     std::unique_ptr<WorkbookReader> book = ExcelImport::OpenWorkbook(dm->db(), pos.at(1), &error);
     if (!book) {
         cliErr(ExcelImportText::NoSource + QLatin1Char(' ') + error);
@@ -38,11 +40,6 @@ int cliImport(CliSession& session, const QStringList& args)
     if (!book->sheetNames().contains(sheetName)) {
         cliErr(QStringLiteral("没有工作表 %1（有：%2）").arg(sheetName, book->sheetNames().join(QStringLiteral("，"))));
         return 2;
-    }
-    WorksheetTable sheet;
-    if (!book->readSheet(sheetName, &sheet, &error)) {
-        cliErr(ExcelImportText::NoSource + QLatin1Char(' ') + error);
-        return 1;
     }
     QList<ImportMapping> maps;
     if (!ExcelImport::LoadMappings(dm->db(), table, &maps, &error)) {
@@ -65,13 +62,9 @@ int cliImport(CliSession& session, const QStringList& args)
         }
         it->column = m.mid(eq + 1).trimmed();
     }
-    ImportPreview preview;
-    if (!ExcelImport::BuildPreview(sheet, table, maps, &preview, &error)) {
-        cliErr(error);
-        return 1;
-    }
+    // Row by row into the transaction: a sheet of a million rows does not have to fit in memory.
     int imported = 0;
-    if (!ExcelImport::Import(dm->db(), preview, &imported, &error)) {
+    if (!ExcelImport::ImportSheet(dm->db(), *book, sheetName, table, maps, &imported, &error)) {
         cliErr(ExcelImportText::Failed + QLatin1Char('\n') + error);
         return 1;
     }

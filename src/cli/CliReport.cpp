@@ -181,9 +181,20 @@ int cliReport(CliSession& session, const QStringList& args)
         }
     }
 
-    TdmData* dm = session.connect();
-    if (!dm)
+    if (f.fromTicked && f.toTicked && f.from > f.to) {
+        cliErr(QStringLiteral("--from %1 晚于 --to %2").arg(f.from.toString(QStringLiteral("yyyy-MM-dd")),
+                                                           f.to.toString(QStringLiteral("yyyy-MM-dd"))));
+        return 2;
+    }
+    if (f.kpFromTicked && f.kpToTicked && f.kpFrom > f.kpTo) {
+        cliErr(QStringLiteral("--kp-from %1 晚于 --kp-to %2").arg(f.kpFrom.toString(QStringLiteral("yyyy-MM-dd")),
+                                                                 f.kpTo.toString(QStringLiteral("yyyy-MM-dd"))));
+        return 2;
+    }
+    // The report window's right (the invoicing statistics: that of their menu).
+    if (!session.loginFor(def->action, def->menuEntry))
         return 1;
+    TdmData* dm = session.connect();
     ReportRows rows;
     QString error;
     if (!runReport(dm->db(), *def, f, &rows, &error)) {

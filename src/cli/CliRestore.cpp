@@ -22,9 +22,10 @@ int cliRestore(CliSession& session, const QStringList& args)
         cliErr(QStringLiteral("此操作将使上次备份以来的所有数据丢失；确认请加 --yes"));
         return 2;
     }
-    TdmData* dm = session.connect();
-    if (!dm)
+    // As the backup window: its right, then the restore password.
+    if (!session.loginFor(QStringLiteral("Action104"), QStringLiteral("数据备份恢复")) || !session.checkRestorePassword())
         return 1;
+    TdmData* dm = session.connect();
     QString error;
     if (!DataBackup::Restore(dm->db(), p.positionalArguments().first(), &error)) {
         cliErr(QStringLiteral("恢复失败！") + QLatin1Char(' ') + error);

@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "Dialect.h"
+#include "IniFile.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -64,6 +65,12 @@ bool Restore(Database& db, const QString& file, QString* error)
         return true;
     if (error) *error = applied ? reopen : why;
     return false;
+}
+
+QString RestorePassword(const IniFile* ini)
+{
+    const QString builtIn = QStringLiteral("739264");
+    return ini ? ini->readString(QStringLiteral("config"), QStringLiteral("RestorePass"), builtIn) : builtIn;
 }
 
 } // namespace DataBackup

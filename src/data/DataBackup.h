@@ -8,6 +8,7 @@
 #include <functional>
 
 class Database;
+class IniFile;
 class QThread;
 
 // Backup and restore of the whole database, through the engine's dialect. The copy and the
@@ -29,6 +30,10 @@ bool Restore(Database& db, const QString& file, QString* error);
 // Runs job on a worker thread while the calling thread's event loop keeps running; returns the
 // job's result.
 bool RunOffThread(const std::function<bool()>& job);
+
+// The password a restore asks for: [config] "RestorePass" of Config.ini, "739264" when it is not set
+// (or without a Config.ini).
+QString RestorePassword(const IniFile* ini);
 
 } // namespace DataBackup
 

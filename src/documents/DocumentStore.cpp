@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "DataDm.h"
+#include "DocumentChecks.h"
 #include "Database.h"
 
 #include <QCryptographicHash>
@@ -92,6 +93,30 @@ DocumentLine lineFrom(const QSqlRecord& r)
     return l;
 }
 
+// A stored amount, price, quantity or rate that no valid value stands for (beyond the range, NaN,
+// infinite: written before such values were refused, or by another program) fails the read instead
+// of showing as 0. Empty when every such field of the row is readable; line counts from 1, 0 for a header.
+QString unreadableValue(const QSqlRecord& r, const QString& code, int line)
+{
+    const std::pair<const char*, const char*> fields[] = {
+        {"F_TotalPrice", "金额"}, {"F_Price", "单价"}, {"F_Amount", "数量"}, {"F_Rate", "折扣"}};
+    for (const auto& [name, caption] : fields) {
+        const QVariant v = field(r, name);
+        if (!v.isValid() || v.isNull())
+            continue;
+        bool ok = true;
+        if (qstrcmp(name, "F_TotalPrice") == 0 || qstrcmp(name, "F_Price") == 0)
+            Money::fromVariant(v, &ok);
+        else
+            ok = Quantity::inRange(v.toDouble());
+        if (!ok)
+            return QStringLiteral("单据 %1 %2的“%3”无法读取（%4 不是有效的数值）")
+                .arg(code, line > 0 ? QStringLiteral("第 %1 行").arg(line) : QString(), QString::fromUtf8(caption),
+                     v.toString());
+    }
+    return QString();
+}
+
 QString absentIfInvalid(const QDate& d)
 {
     return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : DocText::AbsentDate;
@@ -120,11 +145,15 @@ QByteArray DocumentStamp(const Document& doc)
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();
 }
 
-Money LineAmount(double amount, Money price, double rate)
+Money LineAmount(double amount, Money price, double rate, bool* ok)
 {
     // One rounding, of the whole product, to the four decimals of the money columns. (The stored
     // amounts of older documents were floating sums; they differ from these in binary noise only.)
-    return price.times(amount * rate);
+    if (!Quantity::inRange(amount) || !Quantity::inRange(rate)) {
+        if (ok) *ok = false;
+        return Money();
+    }
+    return price.times(amount * rate, ok);
 }
 
 std::optional<DocOperator> DocOperator::load(Database& db, const QString& code, QString* error)
@@ -194,11 +223,19 @@ QList<DocumentHeader> DocumentStore::headers(const Sql& query, bool* ok)
 {
     QList<DocumentHeader> list;
     QSqlQuery q;
-    const bool good = m_db.query(query, q);
-    while (good && q.next())
-        list.append(headerFrom(q.record()));
+    bool good = m_db.query(query, q);
     if (!good)
         m_error = m_db.lastError();
+    while (good && q.next()) {
+        const QSqlRecord r = q.record();
+        if (const QString why = unreadableValue(r, text(r, "F_Code"), 0); !why.isEmpty()) {
+            m_error = why;
+            good = false;
+            list.clear();
+            break;
+        }
+        list.append(headerFrom(r));
+    }
     if (ok)
         *ok = good;
     return list;
@@ -246,13 +283,18 @@ std::optional<Document> DocumentStore::loadWhere(const Sql& where, bool lock)
         return std::nullopt;
     Document doc;
     doc.header = headerFrom(q.record());
+    if (m_error = unreadableValue(q.record(), doc.header.code, 0); !m_error.isEmpty())
+        return std::nullopt;
     if (m_kind.hasLines()) {
         if (!m_db.query(linesQuery(doc.header.code), q)) {
             m_error = m_db.lastError();
             return std::nullopt;
         }
-        while (q.next())
+        while (q.next()) {
+            if (m_error = unreadableValue(q.record(), doc.header.code, int(doc.lines.size()) + 1); !m_error.isEmpty())
+                return std::nullopt;
             doc.lines.append(lineFrom(q.record()));
+        }
     }
     doc.header.stamp = DocumentStamp(doc);
     return doc;
@@ -354,6 +396,9 @@ DocResult DocumentStore::save(Document doc, const DocOperator& op)
         else if (l.id > 0)
             ids.insert(l.id);
     }
+    // Lengths, NUL, dates and the ranges of amounts and totals, before anything is written.
+    if (const DocumentProblem p = CheckDocument(m_kind, doc); !p.message.isEmpty())
+        return refuse(p.message, p.focus);
     if (!h.madeOn.isValid())
         h.madeOn = Today();
     if (!h.makeDate.isValid())

@@ -37,8 +37,9 @@ struct DocumentLine
     bool isBlankGoodsLine() const { return goodCode.trimmed().isEmpty(); }
 };
 
-// amount × price × rate as exact money, rounded once to four decimals.
-Money LineAmount(double amount, Money price, double rate);
+// amount × price × rate as exact money, rounded once to four decimals; false in *ok when a factor is
+// not a valid quantity or the product is beyond the money range.
+Money LineAmount(double amount, Money price, double rate, bool* ok = nullptr);
 
 // The header of a document as stored. Fields a kind does not have stay empty.
 struct DocumentHeader

@@ -16,6 +16,18 @@ QString OperatorLogin::LookUpName(const QString& code)
                                    {code}));
 }
 
+bool OperatorLogin::NeedsPassword(const QString& code)
+{
+    QSqlQuery q;
+    if (!dmData->OpenQuery(Sql(QStringLiteral("select F_PassWord from OperList Where F_Code = ? and "
+                                              "(F_Flag = 0 OR F_Flag IS NULL)"),
+                               {code}),
+                           q) ||
+        !q.next())
+        return true;
+    return !VerifyLoginPass(QString(), q.value(0).isNull() ? QString() : q.value(0).toString());
+}
+
 QString OperatorLogin::PresetCode()
 {
     const AppState& s = appState();

@@ -45,6 +45,10 @@ public:
     // The name of the enabled operator with this code (used as typed, blanks included); empty when
     // there is none or it is disabled.
     static QString LookUpName(const QString& code);
+    // Whether the enabled operator with this code has a password to type: false when its stored
+    // password is empty (the login then takes an empty password), true otherwise and when there is no
+    // such operator or the read failed.
+    static bool NeedsPassword(const QString& code);
     // [Config] "CurOperCode" of Config.ini: the last operator who logged in on this workstation.
     static QString PresetCode();
 

@@ -22,12 +22,15 @@ const QList<TopMenuRule>& TopMenuRules()
 {
     static const QList<TopMenuRule> rules = [] {
         QList<TopMenuRule> r;
-        const struct { const char* menu; const char* caption; char first; } menus[] = {
-            {"mi100", "系统管理", '1'}, {"mi200", "基本资料", '2'}, {"mi300", "业务管理", '3'},
-            {"mi400", "报表中心", '4'}, {"mi500", "销售分析", '5'},
+        const struct { const char* menu; const char* caption; char first; QStringList free; } menus[] = {
+            {"mi100", "系统管理", '1', {QStringLiteral("Action110"), QStringLiteral("Action111"), QStringLiteral("Action112")}},
+            {"mi200", "基本资料", '2', {}},
+            {"mi300", "业务管理", '3', {}},
+            {"mi400", "报表中心", '4', {QStringLiteral("Action411"), QStringLiteral("Action412")}},
+            {"mi500", "销售分析", '5', {}},
         };
         for (const auto& m : menus) {
-            TopMenuRule rule{QString::fromLatin1(m.menu), QString::fromUtf8(m.caption), {}};
+            TopMenuRule rule{QString::fromLatin1(m.menu), QString::fromUtf8(m.caption), {}, m.free};
             for (const PermissionAction& p : PermissionActions())
                 if (p.code.at(0) == QLatin1Char(m.first))
                     rule.actions << p.action;
@@ -51,6 +54,16 @@ LimitSet ComputeLimits(const QSet<QString>& codesHeld, bool superUser)
                 break;
             }
     return s;
+}
+
+bool ActionAvailable(const LimitSet& limits, const QString& action)
+{
+    if (limits.showsAction(action))
+        return true;
+    for (const TopMenuRule& m : TopMenuRules())
+        if (m.free.contains(action))
+            return limits.showsMenu(m.menu);
+    return false;
 }
 
 QSet<QString> RoleCodes(const QString& partCode)

@@ -23,6 +23,7 @@ struct TopMenuRule
     QString menu;        // "mi100"
     QString caption;     // "系统管理"
     QStringList actions; // the governed actions that keep it visible
+    QStringList free;    // the actions without a code in it, there whenever the menu is
 };
 // The five business top menus in menu-bar order.
 const QList<TopMenuRule>& TopMenuRules();
@@ -39,6 +40,10 @@ struct LimitSet
 
 // The super user ("000") sees everything, whatever its role.
 inline const QString SuperUserCode = QStringLiteral("000");
+
+// Whether the operator of these limits reaches an action: a governed one when it is shown, one
+// without a code when its top menu is shown.
+bool ActionAvailable(const LimitSet& limits, const QString& action);
 
 // From the codes a role holds.
 LimitSet ComputeLimits(const QSet<QString>& codesHeld, bool superUser);

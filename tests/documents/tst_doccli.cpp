@@ -2,44 +2,32 @@
 // Config.ini, its stdout, stderr and exit status.
 
 #include "AppState.h"
+#include "CliRun.h"
 #include "DocumentKinds.h"
-#include "IniFile.h"
+#include "OperatorLogin.h"
+#include "Passwords.h"
 #include "TestDb.h"
 
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QtTest>
+
+#include <limits>
 
 namespace {
 
-struct Run
-{
-    int exit = -1;
-    QString out;
-    QString err;
-};
+using Run = CliRun;
 
 QString iniPath()
 {
     return QDir(TestDb::baseDir()).filePath(QStringLiteral("Config.ini"));
 }
 
-Run cli(const QStringList& args, const QByteArray& input = {})
+Run cli(const QStringList& args, const QByteArray& input = {}, const QHash<QString, QString>& env = {})
 {
-    QProcess p;
-    p.setProgram(QDir(AppDir()).filePath(QStringLiteral("tarvo-cli")));
-    p.setArguments(QStringList{QStringLiteral("--config"), iniPath(), QStringLiteral("doc")} + args);
-    p.start();
-    if (!p.waitForStarted(30000))
-        return {-1, {}, p.errorString()};
-    p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return runCli(iniPath(), QStringList{QStringLiteral("doc")} + args, input, env);
 }
 
 QJsonObject showJson(const QString& code)
@@ -67,13 +55,17 @@ private slots:
     void documentLifecycle();
     void refusals_data();
     void refusals();
+    void endlessInputIsRefused();
+    void storedValuesNoMoneyCanHoldAreErrors_data();
+    void storedValuesNoMoneyCanHoldAreErrors();
+    void operatorLogin_data();
+    void operatorLogin();
 };
 
 void TestDocCli::initTestCase()
 {
     TestDb::fresh();
-    IniFile ini(iniPath());
-    QVERIFY(TestDb::settings().writeToIni(ini));
+    QCOMPARE(writeTestConfig(), iniPath());
 }
 
 void TestDocCli::init()
@@ -83,6 +75,10 @@ void TestDocCli::init()
                      "('G1', '螺丝''刀\\', '\\\\五金', 'M3', '把', 12.5, 0), ('G2', '扳手', '\\\\五金', '', '个', 8, 0)"));
     TestDb::exec(Sql("insert into OperList(F_Code, F_Name, F_new, F_edit, F_del, F_check, F_set, F_Flag) "
                      "values('005', '赵六', 1, 1, 1, 0, 0, 0)"));
+    // With a password, and a disabled one.
+    TestDb::exec(Sql("insert into OperList(F_Code, F_Name, F_PassWord, F_new, F_edit, F_del, F_check, F_set, F_Flag) "
+                     "values('007', '钱七', ?, 1, 1, 1, 1, 0, 0), ('008', '孙八', '', 1, 1, 1, 1, 0, 1)",
+                     {SavePass(QStringLiteral("s3cret"))}));
 }
 
 void TestDocCli::documentLifecycle()
@@ -216,6 +212,72 @@ void TestDocCli::refusals_data()
         << QStringLiteral("--clear");
     QTest::newRow("missing-document") << QStringList{QStringLiteral("check"), QStringLiteral("XSD20260301001")}
                                       << QByteArray() << 1 << DocText::Gone;
+
+    // JSON types and dates the program cannot compare: refused, naming the field.
+    const QByteArray head = "\"client\":\"甲\",\"depot\":\"一部\"";
+    auto sale = [&](const QByteArray& rest) { return "{" + head + "," + rest + "}"; };
+    auto line = [&](const QByteArray& fields) { return sale("\"lines\":[{\"goodCode\":\"G1\"," + fields + "}]"); };
+    QTest::newRow("lines-not-an-array") << newOut << sale("\"lines\":\"nope\"") << 1 << QStringLiteral("lines");
+    QTest::newRow("line-not-an-object") << newOut << sale("\"lines\":[5]") << 1 << QStringLiteral("第 1 行");
+    QTest::newRow("numeric-makeDate") << newOut << sale("\"makeDate\":20260301") << 1 << QStringLiteral("makeDate");
+    QTest::newRow("makeDate-year-1") << newOut << sale("\"makeDate\":\"0001-01-01\"") << 1 << QStringLiteral("makeDate");
+    QTest::newRow("makeDate-year-9999") << newOut << sale("\"makeDate\":\"9999-12-31\"") << 1
+                                        << QStringLiteral("2999-12-31");
+    QTest::newRow("numeric-client") << newOut << QByteArray("{\"client\":12,\"depot\":\"一部\"}") << 1
+                                    << QStringLiteral("client");
+    QTest::newRow("boolean-amount") << newOut << line("\"amount\":true") << 1 << QStringLiteral("第 1 行：amount");
+    QTest::newRow("missing-amount") << newOut << line("\"price\":1") << 1 << QStringLiteral("amount");
+    // Money and quantities beyond what both engines keep exactly, NaN and infinity: refused alike.
+    QTest::newRow("price-1e20") << newOut << line("\"amount\":1,\"price\":1e20") << 1 << QStringLiteral("第 1 行：price");
+    QTest::newRow("price-beyond-as-text") << newOut << line("\"amount\":1,\"price\":\"100000000000\"") << 1
+                                          << QStringLiteral("price");
+    QTest::newRow("price-NaN") << newOut << line("\"amount\":1,\"price\":\"NaN\"") << 1 << QStringLiteral("price");
+    QTest::newRow("price-Infinity") << newOut << line("\"amount\":1,\"price\":\"Infinity\"") << 1
+                                    << QStringLiteral("price");
+    QTest::newRow("amount-nan") << newOut << line("\"amount\":\"nan\"") << 1 << QStringLiteral("amount");
+    QTest::newRow("amount-1e20") << newOut << line("\"amount\":1e20") << 1 << QStringLiteral("amount");
+    QTest::newRow("rate-inf") << newOut << line("\"amount\":1,\"rate\":\"inf\"") << 1 << QStringLiteral("rate");
+    QTest::newRow("amount-times-price-beyond")
+        << newOut << line("\"amount\":99999999999,\"price\":\"99999999999\"") << 1
+        << QStringLiteral("第 1 行：“金额”超出金额范围");
+    QTest::newRow("total-beyond")
+        << newOut
+        << sale("\"lines\":[{\"goodCode\":\"G1\",\"amount\":1,\"price\":\"60000000000\"},"
+                "{\"goodCode\":\"G2\",\"amount\":1,\"price\":\"60000000000\"}]")
+        << 1 << QStringLiteral("“合计金额”超出金额范围");
+    QTest::newRow("receipt-line-1e20")
+        << QStringList{QStringLiteral("new"), QStringLiteral("SKD"), QStringLiteral("--json"), QStringLiteral("-")}
+        << QByteArray("{\"client\":\"甲\",\"account\":\"现金\",\"lines\":[{\"cgdCode\":\"XSD1\",\"total\":1e20}]}")
+        << 1 << QStringLiteral("第 1 行：total");
+    QTest::newRow("prepayment-1e20")
+        << QStringList{QStringLiteral("new"), QStringLiteral("YFD"), QStringLiteral("--json"), QStringLiteral("-")}
+        << QByteArray("{\"client\":\"甲\",\"empName\":\"李四\",\"account\":\"现金\",\"total\":1e20}") << 1
+        << QStringLiteral("total不是有效的金额");
+    // NUL and texts longer than their columns: the same clear refusal on both engines.
+    QTest::newRow("nul-in-memo") << newOut << sale("\"mem\":\"a\\u0000b\"") << 1 << QStringLiteral("“备注”中含有空字符");
+    QTest::newRow("nul-in-line-memo") << newOut << line("\"amount\":1,\"mem\":\"\\u0000\"") << 1
+                                      << QStringLiteral("第 1 行：“备注”中含有空字符");
+    QTest::newRow("nul-in-goods-code")
+        << newOut << sale("\"lines\":[{\"goodCode\":\"G\\u00001\",\"amount\":1}]") << 1
+        << QStringLiteral("第 1 行：“goodCode”中含有空字符");
+    QTest::newRow("client-too-long") << newOut << QByteArray("{\"client\":\"" + QByteArray(256, 'x') + "\",\"depot\":\"一部\"}")
+                                     << 1 << QStringLiteral("“客户”不能超过 255 个字符");
+    QTest::newRow("handler-too-long-in-chinese")
+        << newOut << sale("\"empName\":\"" + QString(51, QChar(0x674E)).toUtf8() + "\"") << 1
+        << QStringLiteral("“经手人”不能超过 50 个字符");
+    QTest::newRow("goods-code-too-long")
+        << newOut << sale("\"lines\":[{\"goodCode\":\"" + QByteArray(51, 'G') + "\",\"amount\":1}]") << 1
+        << QStringLiteral("第 1 行：“goodCode”不能超过 50 个字符");
+    QTest::newRow("line-memo-too-long") << newOut << line("\"amount\":1,\"mem\":\"" + QByteArray(256, 'm') + "\"") << 1
+                                        << QStringLiteral("第 1 行：“备注”不能超过 255 个字符");
+    // Periods: a start after the end, a date past the program's range.
+    QTest::newRow("list-from-after-to")
+        << QStringList{QStringLiteral("list"), QStringLiteral("XSD"), QStringLiteral("--from"), QStringLiteral("2026-03-02"),
+                       QStringLiteral("--to"), QStringLiteral("2026-03-01")}
+        << QByteArray() << 2 << QStringLiteral("晚于");
+    QTest::newRow("list-from-9999")
+        << QStringList{QStringLiteral("list"), QStringLiteral("XSD"), QStringLiteral("--from"), QStringLiteral("9999-12-31")}
+        << QByteArray() << 2 << QStringLiteral("2999-12-31");
 }
 
 void TestDocCli::refusals()
@@ -230,6 +292,88 @@ void TestDocCli::refusals()
     QCOMPARE(r.out, QString());
     QCOMPARE(TestDb::scalar(Sql("select count(*) from depotM")).toInt(), 0);
     QCOMPARE(TestDb::scalar(Sql("select count(*) from depotD")).toInt(), 0);
+}
+
+void TestDocCli::endlessInputIsRefused()
+{
+    // An endless input stops at the limit instead of growing until memory runs out.
+    const Run r = cli({QStringLiteral("new"), QStringLiteral("XSD"), QStringLiteral("--json"), QStringLiteral("/dev/zero")});
+    QCOMPARE(r.exit, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("JSON 超过")), qPrintable(r.err));
+    QCOMPARE(TestDb::scalar(Sql("select count(*) from depotM")).toInt(), 0);
+}
+
+void TestDocCli::storedValuesNoMoneyCanHoldAreErrors_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("caption");
+    // Written before such values were refused, or by another program: read as an error, never as 0
+    // (SQLite read a price of 922337203685477.5807 as 0.0000).
+    QTest::newRow("price-beyond-money") << "F_Price" << QVariant(500000000000000.0) << "单价";
+    QTest::newRow("amount-infinite") << "F_Amount" << QVariant(std::numeric_limits<double>::infinity()) << "数量";
+    QTest::newRow("rate-beyond") << "F_Rate" << QVariant(1e13) << "折扣";
+}
+
+void TestDocCli::storedValuesNoMoneyCanHoldAreErrors()
+{
+    QFETCH(QString, column);
+    QFETCH(QVariant, value);
+    QFETCH(QString, caption);
+    const Run saved = cli({QStringLiteral("new"), QStringLiteral("XSD"), QStringLiteral("--json"), QStringLiteral("-")},
+                          "{\"client\":\"甲\",\"depot\":\"一部\",\"lines\":[{\"goodCode\":\"G1\",\"amount\":1}]}");
+    QVERIFY2(saved.exit == 0, qPrintable(saved.err));
+    const QString code = saved.out.trimmed();
+    TestDb::exec(Sql(QStringLiteral("update depotD set ") + column + QStringLiteral(" = ?"), {value.toDouble()}));
+    const Run r = cli({QStringLiteral("show"), code});
+    QCOMPARE(r.exit, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("第 1 行的“%1”无法读取").arg(caption)), qPrintable(r.err));
+    QCOMPARE(r.out, QString());
+    // A header total beyond the range fails the list the same way.
+    TestDb::exec(Sql("update depotM set F_TotalPrice = 500000000000000"));
+    const Run list = cli({QStringLiteral("list"), QStringLiteral("XSD")});
+    QCOMPARE(list.exit, 1);
+    QVERIFY2(list.err.contains(QStringLiteral("“金额”无法读取")), qPrintable(list.err));
+}
+
+void TestDocCli::operatorLogin_data()
+{
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<QString>("password"); // null: TARVO_OPERATOR_PASSWORD not set
+    QTest::addColumn<int>("exit");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("super-user-empty-password-needs-none") << "000" << QString() << 0 << QString();
+    QTest::newRow("empty-stored-password-ignores-given") << "005" << QStringLiteral(" ") << 0 << QString();
+    QTest::newRow("password-right") << "007" << QStringLiteral("s3cret") << 0 << QString();
+    QTest::newRow("password-right-with-blanks") << "007" << QStringLiteral(" s3cret ") << 0 << QString();
+    QTest::newRow("password-wrong") << "007" << QStringLiteral("S3CRET") << 1 << LoginText::WrongPassword;
+    QTest::newRow("password-not-given") << "007" << QString() << 1 << LoginText::WrongPassword;
+    QTest::newRow("disabled-operator") << "008" << QString() << 1 << LoginText::NoOperator;
+    QTest::newRow("unknown-operator") << "009" << QStringLiteral("x") << 1 << LoginText::NoOperator;
+    QTest::newRow("operator-code-with-quote") << "0' or '1'='1" << QString() << 1 << LoginText::NoOperator;
+}
+
+void TestDocCli::operatorLogin()
+{
+    QFETCH(QString, op);
+    QFETCH(QString, password);
+    QFETCH(int, exit);
+    QFETCH(QString, message);
+    QHash<QString, QString> env;
+    if (!password.isNull())
+        env.insert(QStringLiteral("TARVO_OPERATOR_PASSWORD"), password);
+    // Reading needs the login as much as writing.
+    Run r = cli({QStringLiteral("list"), QStringLiteral("XSD"), QStringLiteral("--operator"), op}, {}, env);
+    QCOMPARE(r.exit, exit);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    r = cli({QStringLiteral("new"), QStringLiteral("XSD"), QStringLiteral("--json"), QStringLiteral("-"), QStringLiteral("--operator"), op},
+            "{\"client\":\"甲\",\"depot\":\"一部\",\"lines\":[{\"goodCode\":\"G1\",\"amount\":1}]}", env);
+    QCOMPARE(r.exit, exit);
+    QCOMPARE(TestDb::scalar(Sql("select count(*) from depotM")).toInt(), exit == 0 ? 1 : 0);
+    if (exit == 0) {
+        const QString maker = TestDb::scalar(Sql("select F_Name from OperList where F_Code = ?", {op})).toString();
+        QCOMPARE(TestDb::scalar(Sql("select F_Maker from depotM")).toString(), maker);
+    }
 }
 
 TARVO_DB_TEST_MAIN(TestDocCli)
