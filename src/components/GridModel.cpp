@@ -292,7 +292,8 @@ bool GridModel::coerce(GridValueType type, const QVariant& value, QVariant* out)
     }
     case GridValueType::Quantity: {
         const double d = isText ? plain().toDouble(&ok) : (isNumber(value) ? (ok = true, value.toDouble()) : 0.0);
-        if (!ok || !std::isfinite(d))
+        // Finite and within the range both engines keep exactly (typed "1e20" or "inf" is refused).
+        if (!ok || !Quantity::inRange(d))
             return false;
         *out = QVariant(d);
         return true;

@@ -10,9 +10,13 @@
 MoneyEdit::MoneyEdit(QWidget* parent, Kind kind) : QLineEdit(parent), m_kind(kind)
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    // What may be typed: a sign, digits with grouping commas, one point. The formatted text shown
-    // without the focus is set by the program and is not checked.
-    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-+]?[0-9,]*\\.?[0-9]*")), this));
+    // What may be typed: a sign, at most 11 digits (grouping commas among them), one point and at
+    // most 4 decimals (a quantity: 6): nothing beyond ±99,999,999,999.9999, the range both engines
+    // keep exactly, can be entered. The formatted text shown without the focus is set by the
+    // program and is not checked.
+    const QString decimals = kind == Kind::Money ? QStringLiteral("4") : QStringLiteral("6");
+    setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[-+]?,*(?:[0-9],*){0,11}(?:\\.[0-9]{0,%1})?").arg(decimals)), this));
     connect(this, &QLineEdit::textEdited, this, [this] { m_typed = true; });
     connect(this, &QLineEdit::returnPressed, this, [this] { commit(); });
     showFormatted();
@@ -43,7 +47,7 @@ bool MoneyEdit::parse(const QString& text, Money* money, double* quantity) const
         return ok;
     }
     const double d = t.remove(QLatin1Char(',')).remove(QChar(0xFFE5)).toDouble(&ok);
-    if (!ok || !std::isfinite(d))
+    if (!ok || !Quantity::inRange(d))
         return false;
     *quantity = QString::number(d, 'f', decimals()).toDouble();
     return true;

@@ -144,7 +144,13 @@ Money TdmData::QueryMoney(const Sql& sql)
 {
     bool ok;
     const QVariant v = scalarOrReport(sql, &ok);
-    return ok ? Money::fromVariant(v) : Money();
+    if (!ok)
+        return Money();
+    // A stored value no money can hold is a failure of the read, not an amount of 0.
+    const Money m = Money::fromVariant(v, &ok);
+    if (!ok)
+        reportError(DataDmText::OperFailed);
+    return m;
 }
 
 bool TdmData::OpenQuery(const Sql& sql, QSqlQuery& query)

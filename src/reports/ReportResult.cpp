@@ -56,7 +56,7 @@ QVariant normalizeValue(const QVariant& v, FieldKind kind)
     return v;
 }
 
-void readRows(QSqlQuery& q, const QList<ReportField>& fields, ReportRows* out)
+bool readRows(QSqlQuery& q, const QList<ReportField>& fields, ReportRows* out, QString* error)
 {
     out->fields = fields;
     out->rows.clear();
@@ -64,8 +64,24 @@ void readRows(QSqlQuery& q, const QList<ReportField>& fields, ReportRows* out)
     while (q.next()) {
         QVariantList row;
         row.reserve(n);
-        for (int i = 0; i < n; ++i)
-            row << normalizeValue(q.value(i), fields[i].kind);
+        for (int i = 0; i < n; ++i) {
+            const QVariant v = q.value(i);
+            if (fields[i].kind == FieldKind::Money) {
+                bool ok = true;
+                Money::fromVariant(v, &ok);
+                if (!ok) {
+                    if (error)
+                        *error = QStringLiteral("第 %1 行“%2”的金额 %3 无法表示（超出 -99,999,999,999.9999 至 "
+                                                "99,999,999,999.9999 或不是数字）")
+                                     .arg(out->rows.size() + 1)
+                                     .arg(fields[i].name, v.toString());
+                    out->rows.clear();
+                    return false;
+                }
+            }
+            row << normalizeValue(v, fields[i].kind);
+        }
         out->rows << row;
     }
+    return true;
 }

@@ -41,7 +41,9 @@ struct ReportStatement
     QList<ReportField> fields;
 };
 
-// Reads every row of an executed query into rows with the given fields (taken by position).
-void readRows(QSqlQuery& q, const QList<ReportField>& fields, ReportRows* out);
+// Reads every row of an executed query into rows with the given fields (taken by position). False,
+// with *error naming the row and field, when a money value is none that money can hold (beyond
+// ±99,999,999,999.9999, NaN, infinite): such a report is an error, never a sum shown as 0.
+bool readRows(QSqlQuery& q, const QList<ReportField>& fields, ReportRows* out, QString* error = nullptr);
 // One value made engine-neutral by its kind.
 QVariant normalizeValue(const QVariant& v, FieldKind kind);

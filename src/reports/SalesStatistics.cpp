@@ -110,8 +110,7 @@ bool runRows(Database& db, const Sql& sql, const QList<ReportField>& fields, Rep
             *error = db.lastError();
         return false;
     }
-    readRows(q, fields, out);
-    return true;
+    return readRows(q, fields, out, error);
 }
 
 bool querySalesSummary(Database& db, const ReportFilter& f, ReportStatement* out, QString* error)

@@ -32,8 +32,16 @@ bool DemoTableWriter::write(QSqlQuery& q, int rows)
 {
     const qsizetype n = qsizetype(rows) * m_columns.size();
     Q_ASSERT(m_values.size() == n);
-    for (qsizetype i = 0; i < n; ++i)
-        q.bindValue(int(i), m_db.bindable(m_values.at(i)));
+    for (qsizetype i = 0; i < n; ++i) {
+        // The generator's amounts stay far inside the money range; one outside it is a fault of the
+        // plan, refused rather than written as a value the database cannot keep.
+        const QVariant& v = m_values.at(i);
+        if (v.typeId() == qMetaTypeId<Money>() && !v.value<Money>().inRange()) {
+            m_error = m_table + QStringLiteral(": 金额超出范围 %1").arg(v.value<Money>().toString(4));
+            return false;
+        }
+        q.bindValue(int(i), m_db.bindable(v));
+    }
     if (!q.exec()) {
         m_error = m_table + QStringLiteral(": ") + q.lastError().text();
         return false;

@@ -428,14 +428,17 @@ void TestGridModel::typedColumnsKeepTheirTypes_data()
     QTest::addColumn<QVariant>("stored");
     const QVariant refused;
     QTest::newRow("money-text") << 3 << QVariant("￥1,234.5") << true << QVariant::fromValue(Money::fromString("1234.5"));
-    QTest::newRow("money-sixteen-digits") << 3 << QVariant("123456789012.3456") << true
-                                          << QVariant::fromValue(Money::fromUnits(1234567890123456));
+    QTest::newRow("money-fifteen-digits") << 3 << QVariant("99999999999.9999") << true
+                                          << QVariant::fromValue(Money::fromUnits(Money::kMaxUnits));
+    QTest::newRow("money-beyond-range") << 3 << QVariant("100000000000") << false << refused;
     QTest::newRow("money-double") << 3 << QVariant(0.1) << true << QVariant::fromValue(Money::fromString("0.1"));
     QTest::newRow("money-exponent") << 3 << QVariant("1e3") << false << refused;
     QTest::newRow("money-overflow") << 3 << QVariant("99999999999999999") << false << refused;
     QTest::newRow("money-empty") << 3 << QVariant("  ") << true << QVariant();
     QTest::newRow("quantity-text") << 2 << QVariant("1,000.5") << true << QVariant(1000.5);
     QTest::newRow("quantity-word") << 2 << QVariant("abc") << false << refused;
+    QTest::newRow("quantity-infinity") << 2 << QVariant("inf") << false << refused;
+    QTest::newRow("quantity-beyond-range") << 2 << QVariant(1e20) << false << refused;
     QTest::newRow("integer-text") << 1 << QVariant("42") << true << QVariant(qint64(42));
     QTest::newRow("integer-fraction") << 1 << QVariant("1.5") << false << refused;
     QTest::newRow("date-text") << 5 << QVariant("2024-02-29") << true << QVariant(QDate(2024, 2, 29));
@@ -500,9 +503,9 @@ void TestGridModel::newLinesSumExactly()
     QVERIFY(!m.setData(m.index(0, 4), QStringLiteral("x")));
 
     // A sum beyond the exact range is not wrapped into a negative amount.
-    QVERIFY(m.setValue(0, "F_TotalPrice", QStringLiteral("900000000000000")));
-    QVERIFY(m.setValue(1, "F_TotalPrice", QStringLiteral("900000000000000")));
-    QVERIFY(m.footerValue(4).toDouble() > 1.7e15);
+    QVERIFY(m.setValue(0, "F_TotalPrice", QStringLiteral("99999999999.9999")));
+    QVERIFY(m.setValue(1, "F_TotalPrice", QStringLiteral("99999999999.9999")));
+    QVERIFY(m.footerValue(4).toDouble() > 1.9e11);
 }
 
 void TestGridModel::exportReadsEveryRowInOrder()

@@ -334,6 +334,12 @@ void TestDocCli::storedValuesNoMoneyCanHoldAreErrors()
     const Run list = cli({QStringLiteral("list"), QStringLiteral("XSD")});
     QCOMPARE(list.exit, 1);
     QVERIFY2(list.err.contains(QStringLiteral("“金额”无法读取")), qPrintable(list.err));
+    // So does a report whose sum no money holds (two lines of 5 × 10^14 gave a total of 0).
+    TestDb::exec(Sql("update depotD set F_TotalPrice = 500000000000000"));
+    const CliRun report = runCli(iniPath(), {QStringLiteral("report"), QStringLiteral("xiaoshoutotal")});
+    QCOMPARE(report.exit, 1);
+    QVERIFY2(report.err.contains(QStringLiteral("无法表示")), qPrintable(report.err));
+    QVERIFY(!report.out.contains(QStringLiteral("\"rows\"")));
 }
 
 void TestDocCli::operatorLogin_data()

@@ -138,13 +138,18 @@ void TestReturnPicker::headerFilters()
     QFETCH(QString, expected);
 
     // Dates far outside the open range ends 1900-08-14 … 3000-08-14: no tick box, no bound at all.
+    // (A save refuses such dates; rows written before, or by another program, may hold them.)
     QHash<QString, QChar> letters;
-    letters[saveDoc(DocKind::SalesOut, QStringLiteral("甲公司"), QStringLiteral("李四"), QStringLiteral("YS-1"),
-                    QDate(1899, 5, 1), {{"G1", "苹果", "", 1, "1", 1, ""}})] = u'A';
+    const QString a = saveDoc(DocKind::SalesOut, QStringLiteral("甲公司"), QStringLiteral("李四"), QStringLiteral("YS-1"),
+                              QDate(1900, 5, 1), {{"G1", "苹果", "", 1, "1", 1, ""}});
+    TestDb::exec(Sql("update depotM set F_MakeDate = ? where F_Code = ?", {QDate(1899, 5, 1), a}));
+    letters[a] = u'A';
     letters[saveDoc(DocKind::SalesOut, QStringLiteral("O'Neil 100%\\路"), QStringLiteral("王五"), QStringLiteral("a_b"),
                     QDate(2026, 3, 5), {{"G1", "苹果", "", 1, "1", 1, ""}})] = u'B';
-    letters[saveDoc(DocKind::SalesOut, QStringLiteral("乙公司"), QStringLiteral("李四华"), QStringLiteral("ab"),
-                    QDate(3001, 1, 1), {{"G1", "苹果", "", 1, "1", 1, ""}})] = u'C';
+    const QString c = saveDoc(DocKind::SalesOut, QStringLiteral("乙公司"), QStringLiteral("李四华"), QStringLiteral("ab"),
+                              QDate(2999, 1, 1), {{"G1", "苹果", "", 1, "1", 1, ""}});
+    TestDb::exec(Sql("update depotM set F_MakeDate = ? where F_Code = ?", {QDate(3001, 1, 1), c}));
+    letters[c] = u'C';
     // A return of a matching client is never offered.
     saveDoc(DocKind::SalesReturn, QStringLiteral("甲公司"), QStringLiteral("李四"), QStringLiteral("ab"), QDate(2026, 3, 5),
             {{"G1", "苹果", "", 1, "1", 1, ""}});

@@ -110,15 +110,15 @@ void TestClientsEmployees::clientSaveAndLoad()
 
 void TestClientsEmployees::clientOpeningReceivableIsExact()
 {
-    // Sixteen significant digits: more than a double's fifteen.
+    // The largest money: fifteen significant digits, all kept by SQLite's REAL too.
     Clients store(TestDb::db());
     ClientRecord c = client(QStringLiteral("K1"), QStringLiteral("甲"));
-    c.begPrice = Money::fromString(QStringLiteral("123456789012.3456"));
+    c.begPrice = Money::fromString(QStringLiteral("99999999999.9999"));
     const ClientSaveResult r = store.save(c, false);
     QVERIFY2(r.ok, qPrintable(store.lastError()));
-    QCOMPARE(store.load(r.id).begPrice, Money::fromUnits(1234567890123456));
+    QCOMPARE(store.load(r.id).begPrice, Money::fromUnits(Money::kMaxUnits));
     QCOMPARE(Money::fromVariant(TestDb::scalar(Sql("select F_BegPrice from t_client where F_ID = ?", {r.id}))),
-             Money::fromUnits(1234567890123456));
+             Money::fromUnits(Money::kMaxUnits));
     // Compared in SQL with a bound amount, it is the same value.
     QCOMPARE(TestDb::scalar(Sql("select count(*) from t_client where F_BegPrice = ?", {c.begPrice})).toInt(), 1);
 }
