@@ -1,9 +1,14 @@
-// Importing 50,000 goods from an .xlsx workbook (read, map, preview, duplicate check, insert in
-// one transaction) against the bare insert of the same rows in one transaction, timed in the same
-// run. Two baselines write the same rows already in memory, many rows per statement and one
-// prepared one-row statement reused; the ratio is taken against the faster of the two.
+// Importing 50,000 goods from an .xlsx workbook against the bare insert of the same rows in one
+// transaction, timed in the same run. Two baselines write the same rows already in memory, many
+// rows per statement and one prepared one-row statement reused; the ratios are taken against the
+// faster of the two. Two imports are timed: streamed (read, check, duplicate check and insert row
+// by row in one transaction, as tarvo-cli import does) and through the preview (the whole sheet
+// read, the preview built, then the insert: the wizard's path).
 //
 //   bench_import [--engine sqlite|postgres] [--goods N] [--rounds R]
+//   bench_import --write FILE [--goods N]    only writes the workbook (shared strings, as a
+//                                            spreadsheet program saves), e.g. for the peak memory of
+//                                            /usr/bin/time -f %M tarvo-cli import goods FILE
 // PostgreSQL is reached through TARVO_TEST_PG ("host=… port=… user=… password=…").
 
 #include "BenchSupport.h"
@@ -82,6 +87,15 @@ int main(int argc, char** argv)
     const bool pg = option("--engine", QStringLiteral("sqlite")) == QLatin1String("postgres");
     const int goods = option("--goods", QStringLiteral("50000")).toInt();
     const int rounds = std::max(1, option("--rounds", QStringLiteral("3")).toInt());
+    const QString writeOnly = option("--write", QString());
+    if (!writeOnly.isEmpty()) {
+        if (!writeWorkbook(writeOnly, goods)) {
+            std::fprintf(stderr, "workbook not written\n");
+            return 1;
+        }
+        std::printf("%s: %d goods, %.1f MB\n", qPrintable(writeOnly), goods, QFileInfo(writeOnly).size() / 1e6);
+        return 0;
+    }
 
     QTemporaryDir dir;
     ConnectionSettings s;
@@ -105,7 +119,7 @@ int main(int argc, char** argv)
                 QFileInfo(xlsx).size() / 1e6, rounds);
 
     bool ok = true;
-    QList<double> bare, single, import;
+    QList<double> bare, single, import, previewed;
     {
         Database db(s, dir.path(), QStringLiteral("bench"));
         if (!db.open()) {
@@ -167,6 +181,20 @@ int main(int argc, char** argv)
             int imported = 0;
             import << timeIt([&] {
                 std::unique_ptr<WorkbookReader> book = WorkbookReader::open(xlsx, &error);
+                QList<ImportMapping> m;
+                return book && ExcelImport::LoadMappings(db, QStringLiteral("t_goods"), &m, &error) &&
+                       ExcelImport::ImportSheet(db, *book, book->sheetNames().first(), QStringLiteral("t_goods"), m,
+                                                &imported, &error);
+            }, &ok);
+            if (imported != goods) {
+                std::fprintf(stderr, "streamed: imported %d of %d: %s\n", imported, goods, qPrintable(error));
+                ok = false;
+            }
+
+            ok = clear() && ok;
+            imported = 0;
+            previewed << timeIt([&] {
+                std::unique_ptr<WorkbookReader> book = WorkbookReader::open(xlsx, &error);
                 WorksheetTable sheet;
                 QList<ImportMapping> m;
                 ImportPreview p;
@@ -176,7 +204,7 @@ int main(int argc, char** argv)
                        ExcelImport::Import(db, p, &imported, &error);
             }, &ok);
             if (imported != goods) {
-                std::fprintf(stderr, "imported %d of %d: %s\n", imported, goods, qPrintable(error));
+                std::fprintf(stderr, "previewed: imported %d of %d: %s\n", imported, goods, qPrintable(error));
                 ok = false;
             }
         }
@@ -196,10 +224,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "a step failed: %s\n", qPrintable(error));
         return 1;
     }
-    const double b = Bench::median(bare), one = Bench::median(single), imp = Bench::median(import);
+    const double b = Bench::median(bare), one = Bench::median(single), imp = Bench::median(import),
+                 pre = Bench::median(previewed);
     std::printf("bare insert, many rows per statement:             %8.0f ms\n", b);
     std::printf("bare insert, one row per statement:              %8.0f ms\n", one);
-    std::printf("import from .xlsx (read, map, check, insert):    %8.0f ms  = %.2f x the faster bare insert (goal <= 2)\n",
+    std::printf("import from .xlsx, streamed (tarvo-cli import):  %8.0f ms  = %.2f x the faster bare insert (goal <= 2)\n",
                 imp, imp / std::min(b, one));
+    std::printf("import from .xlsx through the preview (wizard):  %8.0f ms  = %.2f x the faster bare insert\n", pre,
+                pre / std::min(b, one));
     return 0;
 }

@@ -195,7 +195,8 @@ QVariant Database::bindable(const QVariant& value) const
 bool Database::acceptsValue(const QVariant& value)
 {
     if (value.typeId() == QMetaType::QString) {
-        if (!InputCheck::hasNul(value.toString()))
+        // Read in place: this runs for every value of a million-row import.
+        if (!InputCheck::hasNul(*static_cast<const QString*>(value.constData())))
             return true;
         setError(QStringLiteral("文本中含有空字符（NUL），不能保存！"));
         return false;

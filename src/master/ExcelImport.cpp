@@ -73,17 +73,22 @@ QString codeKey(const QString& code)
     return code.trimmed().toLower();
 }
 
-// The value bound for a cell's text of column c of table; empty when it fits, else why not (the
+// The value bound for a cell's text of column c; empty when it fits, else why not (the
 // caller adds the row). An empty cell is an empty text in a text column and NULL elsewhere; a code
 // loses the blanks around it. caption: the worksheet column, as messages name it.
-QString toValue(const TableDef& table, const ColumnDef& c, const QString& text, const QString& caption, SqlValue* out)
+QString toValue(const ColumnDef& c, const QString& text, const QString& caption, SqlValue* out)
 {
     const QString t = text.trimmed();
     switch (c.type) {
     case ColType::Text: {
         const QString v = isCode(c) ? t : text;
         *out = SqlValue(v);
-        return InputCheck::text(QLatin1String(table.name), QLatin1String(c.name), v, caption);
+        // The column's own length (InputCheck::text looks it up by name: too slow per cell).
+        if (InputCheck::hasNul(v))
+            return InputCheck::NulMessage(caption);
+        if (c.length > 0 && v.size() > c.length && InputCheck::characterCount(v) > c.length)
+            return InputCheck::TooLongMessage(caption, c.length);
+        return QString();
     }
     case ColType::Money: {
         if (t.isEmpty()) { *out = SqlValue(SqlNull{}); return QString(); }
@@ -236,7 +241,7 @@ bool BuildPreview(const WorksheetTable& sheet, const QString& table, const QList
             QString v = source.at(i) >= 0 ? cells.value(source.at(i)) : QString();
             if (source.at(i) >= 0) {
                 SqlValue probe(SqlNull{});
-                if (const QString why = toValue(*t, *target.at(i), v, mappings.at(i).column, &probe); !why.isEmpty()) {
+                if (const QString why = toValue(*target.at(i), v, mappings.at(i).column, &probe); !why.isEmpty()) {
                     if (error) *error = ExcelImportText::AtRow(why, rowNumber);
                     out->rows.clear();
                     out->sourceRows.clear();
@@ -358,7 +363,7 @@ bool Import(Database& db, const ImportPreview& preview, int* imported, QString* 
         for (int k = 0; k < used.size(); ++k) {
             SqlValue v(SqlNull{});
             const ImportMapping& m = preview.mappings.at(used.at(k));
-            if (const QString why = toValue(*t, *cols.at(k), preview.rows.at(r).value(used.at(k)), m.column, &v);
+            if (const QString why = toValue(*cols.at(k), preview.rows.at(r).value(used.at(k)), m.column, &v);
                 !why.isEmpty()) {
                 if (error) *error = ExcelImportText::AtRow(why, preview.rowNumber(r));
                 return false;
@@ -466,7 +471,7 @@ bool ImportSheet(Database& db, const WorkbookReader& book, const QString& sheet,
             const QString& text = cells.at(slotOf.at(k));
             any = any || !text.trimmed().isEmpty();
             SqlValue v(SqlNull{});
-            if (const QString bad = toValue(*t, *cols.at(k), text, mappings.at(used.at(k)).column, &v); !bad.isEmpty()) {
+            if (const QString bad = toValue(*cols.at(k), text, mappings.at(used.at(k)).column, &v); !bad.isEmpty()) {
                 why = ExcelImportText::AtRow(bad, number);
                 return false;
             }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cmath>
 #include <numeric>
 #include <vector>
@@ -319,7 +320,7 @@ private:
     QStringList m_sheets;
 };
 
-// --- .xlsx through minizip and QXmlStreamReader ------------------------------------------------
+// --- .xlsx through minizip, QXmlStreamReader for the small parts, XmlScanner for the big ones ------------------------------------------------
 
 // The current entry of an open zip file as a device, read as it is expanded, never more than
 // `limit` bytes nor beyond the ratio limit; past either it fails with WorksheetText::TooLarge.
@@ -386,6 +387,293 @@ public:
 private:
     QString m_text;
     std::vector<qsizetype> m_ends;
+};
+
+// The XML of the big parts (sheets, shared strings) read forward, token by token, straight from
+// the expanding entry: a spreadsheet writes a small part of XML (elements, attributes, text,
+// the five entities and character references, CDATA, comments), which this reads more than ten
+// times faster than a general reader. A DOCTYPE (entity declarations) is refused; a token longer
+// than kMaxToken fails the part, so that no element or text makes memory grow without bound.
+class XmlScanner
+{
+public:
+    enum Kind { StartTag, EndTag, Text, Finished, Failed };
+
+    explicit XmlScanner(QIODevice* in) : m_in(in) {}
+
+    Kind next()
+    {
+        if (m_pendingEnd) { // the end of a self-closing element
+            m_pendingEnd = false;
+            return EndTag;
+        }
+        for (;;) {
+            if (!ensure(1))
+                return m_failed ? Failed : Finished;
+            if (m_buf.constData()[m_pos] != '<')
+                return textToken();
+            if (!ensure(2))
+                return fail("unexpected end");
+            const char second = m_buf.constData()[m_pos + 1];
+            if (second == '?') {
+                if (!skipPast("?>"))
+                    return Failed;
+            } else if (second == '!') {
+                if (!ensure(9))
+                    return fail("unexpected end");
+                if (std::memcmp(m_buf.data() + m_pos, "<!--", 4) == 0) {
+                    if (!skipPast("-->"))
+                        return Failed;
+                } else if (std::memcmp(m_buf.data() + m_pos, "<![CDATA[", 9) == 0) {
+                    return cdata();
+                } else {
+                    return fail("DOCTYPE and declarations are not read");
+                }
+            } else {
+                return tag();
+            }
+        }
+    }
+
+    // The element's name without its namespace prefix (StartTag, EndTag).
+    QByteArrayView name() const { return m_name; }
+    bool selfClosing() const { return m_pendingEnd; }
+    // An attribute of the start tag by its name without prefix, its value decoded; false when absent.
+    bool attribute(QByteArrayView local, QByteArray* value) const
+    {
+        QByteArrayView a = m_attributes;
+        while (!a.isEmpty()) {
+            a = trimmedFront(a);
+            const qsizetype eq = a.indexOf('=');
+            if (eq < 0)
+                return false;
+            QByteArrayView key = a.first(eq).trimmed();
+            if (const qsizetype colon = key.lastIndexOf(':'); colon >= 0)
+                key = key.sliced(colon + 1);
+            a = trimmedFront(a.sliced(eq + 1));
+            if (a.isEmpty() || (a.front() != '"' && a.front() != '\''))
+                return false;
+            const char quote = a.front();
+            const qsizetype close = a.indexOf(quote, 1);
+            if (close < 0)
+                return false;
+            if (key == local) {
+                *value = decode(a.sliced(1, close - 1));
+                return true;
+            }
+            a = a.sliced(close + 1);
+        }
+        return false;
+    }
+    // The text of a Text token, decoded (UTF-8).
+    QByteArray text() const { return m_textIsRaw ? m_text.toByteArray() : decode(m_text); }
+    void appendText(QByteArray* out) const
+    {
+        if (m_textIsRaw || !m_text.contains('&'))
+            out->append(m_text);
+        else
+            out->append(decode(m_text));
+    }
+    QString error() const { return m_error; }
+
+private:
+    static constexpr qsizetype kChunk = 1 << 20;
+    static constexpr qsizetype kMaxToken = 4 << 20;
+
+    static QByteArrayView trimmedFront(QByteArrayView v)
+    {
+        while (!v.isEmpty() && (v.front() == ' ' || v.front() == '\t' || v.front() == '\n' || v.front() == '\r'))
+            v = v.sliced(1);
+        return v;
+    }
+
+    static QByteArray decode(QByteArrayView raw)
+    {
+        if (!raw.contains('&'))
+            return raw.toByteArray();
+        QByteArray out;
+        out.reserve(raw.size());
+        for (qsizetype i = 0; i < raw.size(); ++i) {
+            if (raw[i] != '&') {
+                out += raw[i];
+                continue;
+            }
+            const qsizetype semi = raw.indexOf(';', i);
+            if (semi < 0 || semi - i > 12) {
+                out += raw[i];
+                continue;
+            }
+            const QByteArrayView e = raw.sliced(i + 1, semi - i - 1);
+            char32_t code = 0;
+            if (e == "amp") code = '&';
+            else if (e == "lt") code = '<';
+            else if (e == "gt") code = '>';
+            else if (e == "quot") code = '"';
+            else if (e == "apos") code = '\'';
+            else if (e.startsWith('#')) {
+                bool ok = false;
+                const uint v = e.startsWith("#x") || e.startsWith("#X") ? e.sliced(2).toUInt(&ok, 16) : e.sliced(1).toUInt(&ok, 10);
+                code = ok && v > 0 && v <= 0x10FFFF ? char32_t(v) : 0;
+            }
+            if (!code) { // not an entity this reader knows: kept as it stands
+                out += raw[i];
+                continue;
+            }
+            out += QString::fromUcs4(&code, 1).toUtf8();
+            i = semi;
+        }
+        return out;
+    }
+
+    Kind fail(const char* why)
+    {
+        m_failed = true;
+        if (m_error.isEmpty())
+            m_error = QString::fromLatin1(why);
+        return Failed;
+    }
+
+    // At least n bytes from m_pos in the buffer; false at the end of the input (or a read failure).
+    bool ensure(qsizetype n)
+    {
+        while (m_buf.size() - m_pos < n) {
+            if (m_eof || m_failed)
+                return false;
+            if (m_pos > 0) {
+                m_buf.remove(0, m_pos);
+                m_pos = 0;
+            }
+            const qsizetype before = m_buf.size();
+            m_buf.resize(before + kChunk);
+            const qint64 got = m_in->read(m_buf.data() + before, kChunk);
+            m_buf.resize(before + std::max<qint64>(got, 0));
+            if (got < 0) {
+                fail("read failed");
+                return false;
+            }
+            if (got == 0)
+                m_eof = true;
+        }
+        return true;
+    }
+
+    // The offset (from m_pos) of the first byte of needle at or after `from`, reading on as needed.
+    qsizetype find(QByteArrayView needle, qsizetype from)
+    {
+        for (;;) {
+            const qsizetype at = QByteArrayView(m_buf).sliced(m_pos).indexOf(needle, from);
+            if (at >= 0)
+                return at;
+            if (m_buf.size() - m_pos > kMaxToken) {
+                fail("an element or text of the part is too long");
+                return -1;
+            }
+            from = std::max<qsizetype>(0, m_buf.size() - m_pos - needle.size() + 1);
+            if (!ensure(m_buf.size() - m_pos + 1)) {
+                if (!m_failed)
+                    fail("unexpected end");
+                return -1;
+            }
+        }
+    }
+
+    bool skipPast(const char* end)
+    {
+        const QByteArrayView e(end);
+        const qsizetype at = find(e, 2);
+        if (at < 0)
+            return false;
+        m_pos += at + e.size();
+        return true;
+    }
+
+    Kind textToken()
+    {
+        const qsizetype at = find("<", 0);
+        const qsizetype length = at < 0 ? m_buf.size() - m_pos : at;
+        if (at < 0 && m_failed && m_error != QLatin1String("unexpected end"))
+            return Failed;
+        m_failed = false; // text running to the end of the input is allowed (trailing blanks)
+        m_error.clear();
+        m_text = QByteArrayView(m_buf).sliced(m_pos, length);
+        m_textIsRaw = false;
+        m_pos += length;
+        return Text;
+    }
+
+    Kind cdata()
+    {
+        const qsizetype at = find("]]>", 9);
+        if (at < 0)
+            return Failed;
+        m_text = QByteArrayView(m_buf).sliced(m_pos + 9, at - 9);
+        m_textIsRaw = true;
+        m_pos += at + 3;
+        return Text;
+    }
+
+    Kind tag()
+    {
+        // The closing '>' outside quoted attribute values.
+        qsizetype i = 1;
+        char quote = 0;
+        for (;;) {
+            if (m_buf.size() - m_pos <= i && !ensure(i + 1)) {
+                if (!m_failed)
+                    fail("unexpected end");
+                return Failed;
+            }
+            if (i > kMaxToken)
+                return fail("an element or text of the part is too long");
+            const char* p = m_buf.constData() + m_pos;
+            const qsizetype available = m_buf.size() - m_pos;
+            bool found = false;
+            for (; i < available; ++i) {
+                const char c = p[i];
+                if (quote) {
+                    if (c == quote)
+                        quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '>') {
+                    found = true;
+                    break;
+                } else if (c == '<') {
+                    return fail("a tag is not closed");
+                }
+            }
+            if (found)
+                break;
+        }
+        QByteArrayView body = QByteArrayView(m_buf).sliced(m_pos + 1, i - 1);
+        m_pos += i + 1;
+        const bool end = body.startsWith('/');
+        if (end)
+            body = body.sliced(1);
+        m_pendingEnd = !end && body.endsWith('/');
+        if (m_pendingEnd)
+            body.chop(1);
+        qsizetype n = 0;
+        while (n < body.size() && body[n] != ' ' && body[n] != '\t' && body[n] != '\n' && body[n] != '\r')
+            ++n;
+        m_name = body.first(n);
+        if (const qsizetype colon = m_name.lastIndexOf(':'); colon >= 0)
+            m_name = m_name.sliced(colon + 1);
+        m_attributes = body.sliced(n);
+        return end ? EndTag : StartTag;
+    }
+
+    QIODevice* m_in;
+    QByteArray m_buf;
+    qsizetype m_pos = 0;
+    bool m_eof = false;
+    bool m_failed = false;
+    bool m_pendingEnd = false;
+    bool m_textIsRaw = false;
+    QByteArrayView m_name;
+    QByteArrayView m_attributes;
+    QByteArrayView m_text;
+    QString m_error;
 };
 
 class XlsxReader final : public WorkbookReader
@@ -467,37 +755,44 @@ public:
             return false;
         }
         RowSink sink(scan);
-        QXmlStreamReader x(in.get());
+        XmlScanner x(in.get());
         int rowNumber = 0;   // of the row being read; 0 outside a row
         int lastRow = 0;     // the last row read
         int nextCol = 0;
         bool anyCell = false;
         QStringList header, values;
+        QByteArray attr;
         auto fail = [&](const QString& message) {
             if (error) *error = message;
             return false;
         };
-        while (!x.atEnd()) {
-            x.readNext();
-            if (x.isEndElement() && x.name() == QLatin1String("row") && rowNumber > 0) {
-                if (rowNumber == 1) {
-                    sink.setHeader(header);
-                } else if (anyCell && !sink.deliver(rowNumber, values)) {
+        auto endRow = [&] {
+            if (rowNumber == 1)
+                sink.setHeader(header);
+            else if (anyCell && !sink.deliver(rowNumber, values))
+                return false;
+            lastRow = rowNumber;
+            rowNumber = 0;
+            return true;
+        };
+        for (XmlScanner::Kind k; (k = x.next()) != XmlScanner::Finished;) {
+            if (k == XmlScanner::Failed)
+                break;
+            if (k == XmlScanner::EndTag && x.name() == "row" && rowNumber > 0) {
+                if (!endRow()) {
                     if (error) error->clear();
                     return false;
                 }
-                lastRow = rowNumber;
-                rowNumber = 0;
                 continue;
             }
-            if (!x.isStartElement())
+            if (k != XmlScanner::StartTag)
                 continue;
-            if (x.name() == QLatin1String("row")) {
-                const QStringView r = x.attributes().value(QLatin1String("r"));
+            if (x.name() == "row") {
+                const bool given = x.attribute("r", &attr);
                 bool ok = true;
-                const qint64 n = r.isEmpty() ? lastRow + 1 : r.toLongLong(&ok);
+                const qint64 n = given ? attr.toLongLong(&ok) : lastRow + 1;
                 if (!ok || n < 1 || n > kMaxRows)
-                    return fail(WorksheetText::BadCellReference(QStringLiteral("行 %1").arg(r)));
+                    return fail(WorksheetText::BadCellReference(QStringLiteral("行 %1").arg(QString::fromUtf8(attr))));
                 // Rows come in order: each row is handed out once, as it is read.
                 if (n <= lastRow)
                     return fail(QStringLiteral("worksheet %1 is damaged: row %2 out of order").arg(name).arg(n));
@@ -508,32 +803,44 @@ public:
                 anyCell = false;
                 if (rowNumber > 1)
                     values = QStringList(sink.wantedCount());
-            } else if (x.name() == QLatin1String("c") && rowNumber > 0) {
-                const QXmlStreamAttributes a = x.attributes();
-                const QStringView ref = a.value(QLatin1String("r"));
+                if (x.selfClosing()) {
+                    x.next(); // its end
+                    if (!endRow()) {
+                        if (error) error->clear();
+                        return false;
+                    }
+                }
+            } else if (x.name() == "c" && rowNumber > 0) {
                 int col = nextCol, row = rowNumber;
-                if (!ref.isEmpty() && (!parseCellReference(ref, &col, &row) || row != rowNumber))
-                    return fail(WorksheetText::BadCellReference(ref.toString()));
+                if (x.attribute("r", &attr) &&
+                    (!parseCellReference(QString::fromLatin1(attr), &col, &row) || row != rowNumber))
+                    return fail(WorksheetText::BadCellReference(QString::fromUtf8(attr)));
                 if (col >= kMaxColumns)
                     return fail(WorksheetText::BadCellReference(QStringLiteral("%1 列").arg(col + 1)));
                 nextCol = col + 1;
                 anyCell = true;
-                if (rowNumber == 1) {
-                    const QString v = cellValue(x, a.value(QLatin1String("t")), a.value(QLatin1String("s")).toInt());
+                QByteArray type, style;
+                x.attribute("t", &type);
+                x.attribute("s", &style);
+                const int slot = rowNumber == 1 ? -2 : sink.slotOf(col);
+                QString v;
+                if (!cellValue(x, slot != -1, type, style.toInt(), &v))
+                    break; // the scanner failed: reported below
+                if (slot == -2) {
                     while (header.size() <= col)
                         header << QString();
                     header[col] = v;
-                } else if (const int slot = sink.slotOf(col); slot >= 0) {
-                    values[slot] = cellValue(x, a.value(QLatin1String("t")), a.value(QLatin1String("s")).toInt());
-                } else {
-                    x.skipCurrentElement();
+                } else if (slot >= 0) {
+                    values[slot] = v;
                 }
             }
         }
         if (!in->failure().isEmpty())
             return fail(in->failure());
-        if (x.hasError())
-            return fail(QStringLiteral("worksheet %1 is damaged: %2").arg(name, x.errorString()));
+        if (!x.error().isEmpty())
+            return fail(QStringLiteral("worksheet %1 is damaged: %2").arg(name, x.error()));
+        if (rowNumber > 0)
+            return fail(QStringLiteral("worksheet %1 is damaged: row %2 is not closed").arg(name).arg(rowNumber));
         if (!sink.haveHeader())
             sink.setHeader(rowNumber == 1 ? header : QStringList());
         return true;
@@ -576,67 +883,106 @@ private:
     }
 
     // The text of all <t> of an element (rich runs joined; phonetic hints left out). x is on the
-    // element's start and ends on its end.
-    static QString textOf(QXmlStreamReader& x)
+    // element's start and ends on its end; false when the scanner failed.
+    static bool textOf(XmlScanner& x, QByteArray* out)
     {
-        QString text;
-        const QString end = x.name().toString();
-        int phonetic = 0;
-        while (!x.atEnd()) {
-            x.readNext();
-            if (x.isStartElement()) {
-                if (x.name() == QLatin1String("rPh"))
+        out->clear();
+        if (x.selfClosing())
+            return x.next() == XmlScanner::EndTag;
+        int depth = 1, phonetic = 0;
+        bool inT = false;
+        for (XmlScanner::Kind k; depth > 0;) {
+            k = x.next();
+            if (k == XmlScanner::Failed || k == XmlScanner::Finished)
+                return false;
+            if (k == XmlScanner::StartTag) {
+                const bool self = x.selfClosing();
+                if (x.name() == "rPh")
                     ++phonetic;
-                else if (x.name() == QLatin1String("t") && !phonetic)
-                    text += x.readElementText();
-            } else if (x.isEndElement()) {
-                if (x.name() == QLatin1String("rPh"))
+                else if (x.name() == "t" && !phonetic)
+                    inT = true;
+                ++depth;
+                if (self) { // its end comes next
+                    continue;
+                }
+            } else if (k == XmlScanner::EndTag) {
+                if (x.name() == "rPh")
                     --phonetic;
-                else if (x.name() == end)
-                    break;
+                else if (x.name() == "t")
+                    inT = false;
+                --depth;
+            } else if (k == XmlScanner::Text && inT) {
+                x.appendText(out);
             }
         }
-        return text;
+        return true;
     }
 
-    QString cellValue(QXmlStreamReader& x, QStringView type, int style) const
+    // The value of a cell; x is on the <c> start and ends on its end. keep false: the cell is not
+    // wanted, its content is only passed over. False when the scanner failed.
+    bool cellValue(XmlScanner& x, bool keep, const QByteArray& type, int style, QString* out) const
     {
-        QString v;
-        bool haveV = false;
-        QString inlineText;
-        while (!x.atEnd()) {
-            x.readNext();
-            if (x.isStartElement()) {
-                if (x.name() == QLatin1String("v")) {
-                    v = x.readElementText();
-                    haveV = true;
-                } else if (x.name() == QLatin1String("is")) {
-                    inlineText = textOf(x);
+        out->clear();
+        if (x.selfClosing())
+            return x.next() == XmlScanner::EndTag;
+        QByteArray v, inlineText;
+        bool haveV = false, inV = false;
+        int depth = 1;
+        while (depth > 0) {
+            const XmlScanner::Kind k = x.next();
+            if (k == XmlScanner::Failed || k == XmlScanner::Finished)
+                return false;
+            if (k == XmlScanner::StartTag) {
+                if (keep && x.name() == "is") {
+                    if (!textOf(x, &inlineText))
+                        return false;
+                    continue;
                 }
-            } else if (x.isEndElement() && x.name() == QLatin1String("c")) {
-                break;
+                inV = x.name() == "v";
+                haveV = haveV || inV;
+                if (!x.selfClosing())
+                    ++depth;
+                else
+                    x.next(), inV = false;
+            } else if (k == XmlScanner::EndTag) {
+                inV = false;
+                --depth;
+            } else if (k == XmlScanner::Text && inV && keep) {
+                x.appendText(&v);
             }
         }
-        if (type == QLatin1String("inlineStr"))
-            return inlineText;
-        if (!haveV)
-            return QString();
-        if (type == QLatin1String("s")) {
-            bool ok = false;
-            const qsizetype i = v.toLongLong(&ok);
-            return ok ? m_shared.at(i) : QString();
+        if (!keep)
+            return true;
+        if (type == "inlineStr") {
+            *out = QString::fromUtf8(inlineText);
+            return true;
         }
-        if (type == QLatin1String("b"))
-            return v.trimmed() == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("0");
-        if (type == QLatin1String("str") || type == QLatin1String("e"))
-            return v;
+        if (!haveV)
+            return true;
+        if (type == "s") {
+            bool ok = false;
+            const qsizetype i = v.trimmed().toLongLong(&ok);
+            *out = ok ? m_shared.at(i) : QString();
+            return true;
+        }
+        if (type == "b") {
+            *out = v.trimmed() == "1" ? QStringLiteral("1") : QStringLiteral("0");
+            return true;
+        }
+        const QString text = QString::fromUtf8(v);
+        if (type == "str" || type == "e") {
+            *out = text;
+            return true;
+        }
         bool ok = false;
-        const double d = v.toDouble(&ok);
+        const double d = text.toDouble(&ok);
         if (!ok)
-            return v;
-        if (style >= 0 && style < m_dateStyles.size() && m_dateStyles.at(style))
-            return serialDateText(d);
-        return numberText(d, QStringView(v).trimmed());
+            *out = text;
+        else if (style >= 0 && style < m_dateStyles.size() && m_dateStyles.at(style))
+            *out = serialDateText(d);
+        else
+            *out = numberText(d, QStringView(text).trimmed());
+        return true;
     }
 
     bool readSharedStrings(QString* error)
@@ -648,17 +994,22 @@ private:
             if (!why.isEmpty() && error) *error = why;
             return why.isEmpty(); // a workbook without shared strings is fine
         }
-        QXmlStreamReader x(in.get());
-        while (!x.atEnd()) {
-            x.readNext();
-            if (x.isStartElement() && x.name() == QLatin1String("si"))
-                m_shared.append(textOf(x));
+        XmlScanner x(in.get());
+        QByteArray text;
+        bool ok = true;
+        for (XmlScanner::Kind k; ok && (k = x.next()) != XmlScanner::Finished;) {
+            if (k == XmlScanner::Failed)
+                ok = false;
+            else if (k == XmlScanner::StartTag && x.name() == "si") {
+                ok = textOf(x, &text);
+                m_shared.append(QString::fromUtf8(text));
+            }
         }
         if (!in->failure().isEmpty()) {
             if (error) *error = in->failure();
             return false;
         }
-        if (x.hasError()) {
+        if (!ok || !x.error().isEmpty()) {
             if (error) *error = QStringLiteral("the workbook's strings are damaged");
             return false;
         }

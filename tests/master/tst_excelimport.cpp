@@ -198,6 +198,8 @@ private Q_SLOTS:
     void expandingPartsAreRefused_data();
     void expandingPartsAreRefused();
     void farCellOfAnXlsIsRefused();
+    void sheetXmlAsWritersWriteIt_data();
+    void sheetXmlAsWritersWriteIt();
     void numericCodesKeepTheirDigits();
     void codesTrimmedBeforeTheDuplicateCheck_data();
     void codesTrimmedBeforeTheDuplicateCheck();
@@ -527,6 +529,69 @@ void TestExcelImport::farCellOfAnXlsIsRefused()
     QString why;
     QVERIFY(!WorkbookReader::open(path, &why));
     QVERIFY2(why.contains(WorksheetText::TooLarge(QStringLiteral("far.xls"))), qPrintable(why));
+}
+
+void TestExcelImport::sheetXmlAsWritersWriteIt_data()
+{
+    QTest::addColumn<QByteArray>("row2"); // the second row's XML; the header row names A and B
+    QTest::addColumn<QStringList>("strings");
+    QTest::addColumn<QStringList>("values"); // empty: the sheet is refused
+    QTest::newRow("entities-and-references")
+        << QByteArray("<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>A&amp;B &lt;1&gt; &#x4E2D;&#25991;</t></is></c>"
+                      "<c r=\"B2\" t=\"str\"><f>A2</f><v>&quot;x&apos;</v></c></row>")
+        << QStringList() << QStringList{"A&B <1> 中文", "\"x'"};
+    QTest::newRow("cdata-comment-instruction")
+        << QByteArray("<!-- note --><?x y?><row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t><![CDATA[a<b>&amp;]]></t></is></c>"
+                      "<c r=\"B2\"><v>7</v></c></row>")
+        << QStringList() << QStringList{"a<b>&amp;", "7"};
+    QTest::newRow("rich-text-without-phonetics")
+        << QByteArray("<row r=\"2\"><c r=\"A2\" t=\"s\"><v>2</v></c><c r=\"B2\" t=\"s\"><v>3</v></c></row>")
+        << QStringList() << QStringList{"货品", "号"};
+    QTest::newRow("prefixed-names-and-quoted-greater-than")
+        << QByteArray("<x:row r=\"2\"><x:c r=\"A2\" t=\"inlineStr\" foo=\"a>b\"><x:is><x:t>P</x:t></x:is></x:c>"
+                      "<x:c t='b' r='B2'><x:v>1</x:v></x:c></x:row>")
+        << QStringList() << QStringList{"P", "1"};
+    QTest::newRow("self-closing-cells-and-rows")
+        << QByteArray("<row r=\"2\"><c r=\"A2\"/><c r=\"B2\"><v>5</v></c></row><row r=\"3\"/>") << QStringList()
+        << QStringList{"", "5"};
+    QTest::newRow("doctype-refused")
+        << QByteArray("<!DOCTYPE x [<!ENTITY a \"aaaa\">]><row r=\"2\"><c r=\"A2\"><v>1</v></c></row>") << QStringList()
+        << QStringList();
+    QTest::newRow("unclosed-tag-refused") << QByteArray("<row r=\"2\"><c r=\"A2\"><v>1</v></c") << QStringList()
+                                          << QStringList();
+}
+
+void TestExcelImport::sheetXmlAsWritersWriteIt()
+{
+    QFETCH(QByteArray, row2);
+    QFETCH(QStringList, strings);
+    QFETCH(QStringList, values);
+    const QByteArray head = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>A</t></is></c>"
+                            "<c r=\"B1\" t=\"inlineStr\"><is><t>B</t></is></c></row>";
+    const QString path = QDir(m_dir.path()).filePath(QStringLiteral("xml-%1.xlsx").arg(QTest::currentDataTag()));
+    // Shared strings 2 and 3 are rich runs with a phonetic hint that is not part of the text.
+    QVERIFY(writeCraftedXlsx(path, head + row2, {QStringLiteral("x"), QStringLiteral("y")}));
+    if (QTest::currentDataTag() == QByteArray("rich-text-without-phonetics")) {
+        const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+        QVERIFY(writeZip(path, {{"xl/workbook.xml", readZipEntry(path, "xl/workbook.xml")},
+                                {"xl/_rels/workbook.xml.rels", readZipEntry(path, "xl/_rels/workbook.xml.rels")},
+                                {"xl/worksheets/sheet1.xml", readZipEntry(path, "xl/worksheets/sheet1.xml")},
+                                {"xl/sharedStrings.xml",
+                                 "<sst " + ns + "><si><t>x</t></si><si><t>y</t></si>"
+                                 "<si><r><t>货</t></r><r><t>品</t></r><rPh><t>huo</t></rPh></si>"
+                                 "<si><t xml:space=\"preserve\">号</t><rPh sb=\"0\" eb=\"1\"><t>hao</t></rPh></si></sst>"}}));
+    }
+    QString why;
+    std::unique_ptr<WorkbookReader> book = WorkbookReader::open(path, &why);
+    QVERIFY2(book, qPrintable(why));
+    WorksheetTable t;
+    QCOMPARE(book->readSheet(QStringLiteral("Sheet1"), &t, &why), !values.isEmpty());
+    if (values.isEmpty()) {
+        QVERIFY(!why.isEmpty());
+        return;
+    }
+    QCOMPARE(t.columns, (QStringList{"A", "B"}));
+    QCOMPARE(t.rows.value(0), values);
 }
 
 void TestExcelImport::numericCodesKeepTheirDigits()
