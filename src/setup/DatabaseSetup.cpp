@@ -361,14 +361,7 @@ bool createSchema(Database& db, QString* error)
         if (error) *error = db.lastError();
         return false;
     }
-    QStringList ddl = d.createDatabaseStatements();
-    for (const TableDef& table : schemaTables())
-        if (!table.work)
-            ddl << createTableSql(table, d);
-    for (const IndexDef& i : schemaIndexes())
-        ddl << createIndexSql(i);
-    ddl << d.searchIndexStatements();
-    if (!execAll(db, ddl, error) || !writeInitialRows(db, error))
+    if (!execAll(db, schemaStatements(d), error) || !writeInitialRows(db, error))
         return false;
     if (!db.exec(Sql(QStringLiteral("INSERT INTO tarvo_schema (F_Version) VALUES (?)"), {kSchemaVersion}))) {
         if (error) *error = db.lastError();
