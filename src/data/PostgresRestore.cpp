@@ -18,6 +18,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -355,7 +357,10 @@ bool stage(const ConnectionSettings& s, const QString& file, StagedBackup* out, 
     return true;
 }
 
-bool load(const ConnectionSettings& s, const QString& baseDir, const StagedBackup& staged, QString* error)
+namespace {
+
+bool loadOnce(const ConnectionSettings& s, const QString& baseDir, const StagedBackup& staged, QString* error,
+              bool* deadlock)
 {
     Database db(s, baseDir, QStringLiteral("tarvo-restore-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
     if (!db.open()) {
@@ -364,10 +369,28 @@ bool load(const ConnectionSettings& s, const QString& baseDir, const StagedBacku
     }
     auto fail = [&](const QString& why) {
         if (error) *error = why.isEmpty() ? db.lastError() : why;
+        *deadlock = db.lastSqlError().nativeErrorCode() == QLatin1String("40P01"); // deadlock_detected
         return false;
     };
     Transaction t(db);
     if (!t.started())
+        return fail(QString());
+    // Sessions that connected since the restore began end too, and every table of ours is taken
+    // before anything is dropped: a workstation saving now waits for the restore and then meets the
+    // restored rows (or, having held a lock of its own, is ended by the server's deadlock check).
+    QStringList tables;
+    QSqlQuery present;
+    if (!db.query(Sql(QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = 'public'")), present))
+        return fail(QString());
+    while (present.next())
+        if (BackupContent::ownTables().contains(present.value(0).toString()))
+            tables << present.value(0).toString();
+    present = QSqlQuery();
+    if (!db.exec(Sql(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                    "WHERE datname = current_database() AND pid <> pg_backend_pid()"))))
+        return fail(QString());
+    if (!tables.isEmpty() && !db.exec(Sql(QStringLiteral("LOCK TABLE ") + tables.join(QStringLiteral(", ")) +
+                                          QStringLiteral(" IN ACCESS EXCLUSIVE MODE"))))
         return fail(QString());
     // The whole schema goes, whatever a hand or an earlier program left in it (functions, views,
     // tables): afterwards the database holds exactly what our DDL makes.
@@ -412,6 +435,21 @@ bool load(const ConnectionSettings& s, const QString& baseDir, const StagedBacku
     if (!t.commit())
         return fail(QString());
     return true;
+}
+
+} // namespace
+
+bool load(const ConnectionSettings& s, const QString& baseDir, const StagedBackup& staged, QString* error)
+{
+    // A deadlock with a save that held one of our tables already ends one of the two transactions;
+    // when it ended the restore's, nothing was changed and it runs again.
+    for (int attempt = 0;; ++attempt) {
+        bool deadlock = false;
+        if (loadOnce(s, baseDir, staged, error, &deadlock))
+            return true;
+        if (!deadlock || attempt == 4)
+            return false;
+    }
 }
 
 } // namespace PostgresRestore

@@ -251,6 +251,53 @@ QStringList sharedColumns(Database& db, const QString& table, QString* error)
     return shared;
 }
 
+QString quoted(const QString& name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+// What a hand or an earlier program added to the database beside our schema (a trigger, a view, a
+// table or index of its own) goes, and what is missing of ours is made again: afterwards the
+// database holds exactly the objects our DDL makes.
+bool removeForeignObjects(Database& db, QString* error)
+{
+    const QStringList tables = BackupContent::ownTables();
+    const QStringList indexes = schemaIndexNames(db.dialect());
+    QStringList drop, present;
+    QSqlQuery q(db.db());
+    if (!q.exec(QStringLiteral("SELECT type, name FROM main.sqlite_master"))) {
+        if (error) *error = q.lastError().text();
+        return false;
+    }
+    while (q.next()) {
+        const QString type = q.value(0).toString(), name = q.value(1).toString(), lname = name.toLower();
+        if (type == QLatin1String("trigger"))
+            drop << QStringLiteral("DROP TRIGGER IF EXISTS main.") + quoted(name);
+        else if (type == QLatin1String("view"))
+            drop << QStringLiteral("DROP VIEW IF EXISTS main.") + quoted(name);
+        else if (type == QLatin1String("index") && !indexes.contains(lname) && !lname.startsWith(QLatin1String("sqlite_")))
+            drop << QStringLiteral("DROP INDEX IF EXISTS main.") + quoted(name);
+        else if (type == QLatin1String("table") && !tables.contains(lname) && !lname.startsWith(QLatin1String("sqlite_")))
+            drop << QStringLiteral("DROP TABLE IF EXISTS main.") + quoted(name);
+        else if (type == QLatin1String("table"))
+            present << lname;
+    }
+    q = QSqlQuery();
+    QStringList ddl = drop;
+    for (const TableDef& t : schemaTables())
+        if (!t.work && !present.contains(QString::fromLatin1(t.name).toLower()))
+            ddl << createTableSql(t, db.dialect());
+    for (const IndexDef& i : schemaIndexes())
+        ddl << createIndexSql(i);
+    ddl << db.dialect().searchIndexStatements();
+    for (const QString& statement : ddl)
+        if (!db.exec(Sql(statement))) {
+            if (error) *error = db.lastError();
+            return false;
+        }
+    return true;
+}
+
 bool replaceRows(Database& db, const ConnectionSettings& s, const QString& baseDir, QString* error)
 {
     Transaction t(db);
@@ -258,7 +305,7 @@ bool replaceRows(Database& db, const ConnectionSettings& s, const QString& baseD
         if (error) *error = QStringLiteral("数据库正在被使用！请确定已关闭其它使用该数据库程序！\n") + db.lastError();
         return false;
     }
-    if (!keepCurrent(s, baseDir, error))
+    if (!keepCurrent(s, baseDir, error) || !removeForeignObjects(db, error))
         return false;
     for (const QString& table : BackupContent::ownTables())
         if (!db.exec(Sql(QStringLiteral("DELETE FROM main.") + table))) {
