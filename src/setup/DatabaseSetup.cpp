@@ -2,12 +2,15 @@
 
 #include "Database.h"
 #include "Dialect.h"
+#include "FileModes.h"
 #include "Passwords.h"
 #include "Schema.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -244,6 +247,34 @@ bool removeSqliteFiles(const QString& file, QString* error)
     return true;
 }
 
+// "<name>.setup-<12 hex digits>.<suffix>": the temporary name a build of target works under.
+QString buildPattern(const QFileInfo& target)
+{
+    const QString suffix = target.suffix().isEmpty() ? QStringLiteral("db") : target.suffix();
+    return QStringLiteral("^%1\\.setup-[0-9a-f]{12}\\.%2")
+        .arg(QRegularExpression::escape(target.completeBaseName()), QRegularExpression::escape(suffix));
+}
+
+// Removes what set-ups of this target killed before their end left behind: their file with its
+// -wal, -shm and lock. A file whose lock a running set-up holds is left alone.
+void removeStaleBuilds(const QFileInfo& target)
+{
+    const QDir dir(target.absolutePath());
+    const QRegularExpression file(buildPattern(target) + QLatin1Char('$'));
+    for (const QString& name : dir.entryList({target.completeBaseName() + QStringLiteral(".setup-*")}, QDir::Files)) {
+        if (!file.match(name).hasMatch())
+            continue;
+        const QString path = dir.filePath(name);
+        QLockFile lock(path + QStringLiteral(".lock"));
+        lock.setStaleLockTime(0); // a long set-up's lock is not stale by age, only when its process is gone
+        if (!lock.tryLock(0)) // a live set-up holds it (a dead one's lock is taken over)
+            continue;
+        removeSqliteFiles(path, nullptr);
+        QFile::remove(path + QStringLiteral("-journal"));
+        lock.unlock(); // removes the lock file
+    }
+}
+
 } // namespace
 
 bool beginBuild(const ConnectionSettings& s, const QString& baseDir, bool replace, Build* build, QString* error)
@@ -271,11 +302,21 @@ bool beginBuild(const ConnectionSettings& s, const QString& baseDir, bool replac
             if (error) *error = QStringLiteral("无法建立目录：") + target.absolutePath();
             return false;
         }
+        removeStaleBuilds(target);
         const QString tmp = QStringLiteral("%1.setup-%2.%3")
                                 .arg(target.completeBaseName(),
                                      QUuid::createUuid().toString(QUuid::Id128).left(12),
                                      target.suffix().isEmpty() ? QStringLiteral("db") : target.suffix());
         build->work.database = QDir(target.absolutePath()).filePath(tmp);
+        build->lock = std::make_shared<QLockFile>(build->work.database + QStringLiteral(".lock"));
+        if (!build->lock->tryLock(0)) {
+            if (error) *error = QStringLiteral("无法建立临时文件：") + build->work.database;
+            return false;
+        }
+        // The database holds every business row and the password hashes: readable by its owner
+        // only. SQLite gives its -wal and -shm the same mode.
+        if (!FileModes::createPrivate(build->work.database, error))
+            return false;
         build->created = true;
         return true;
     }
@@ -325,6 +366,8 @@ bool finishBuild(const Build& build, bool replace, QString* error)
         if (error) *error = QStringLiteral("数据库“%1”已经存在，未做任何更改。要重新建立请选择替换。").arg(build.target.database);
         return false;
     }
+    if (exists)
+        FileModes::takeModeOf(tmp, file); // a database replaced keeps the mode its owner gave it
     if (exists && !removeSqliteFiles(file, error))
         return false;
     QFile::remove(tmp + QStringLiteral("-shm"));
@@ -332,6 +375,8 @@ bool finishBuild(const Build& build, bool replace, QString* error)
         if (error) *error = QStringLiteral("无法将新数据库改名为：") + file;
         return false;
     }
+    if (build.lock)
+        build.lock->unlock();
     return true;
 }
 
@@ -341,6 +386,8 @@ void abandonBuild(const Build& build)
         return;
     if (build.target.engine == Engine::Sqlite) {
         removeSqliteFiles(build.work.sqliteFile(build.baseDir), nullptr);
+        if (build.lock)
+            build.lock->unlock();
         return;
     }
     AdminConnection admin(build.target);

@@ -4,6 +4,9 @@
 
 #include <QList>
 #include <QString>
+#include <memory>
+
+class QLockFile;
 
 class Database;
 
@@ -22,9 +25,13 @@ struct Build
     ConnectionSettings work; // where the set-up connects while building
     QString baseDir;
     bool created = false;    // this build made it (and abandonBuild removes it)
+    // SQLite: held while the build's file exists, so a later set-up of the same target can tell
+    // the file of a killed run (removed) from one a running set-up is writing (left alone).
+    std::shared_ptr<QLockFile> lock;
 };
 // Starts a build. An existing database is refused (false, error says so) unless replace is set; on
-// PostgreSQL an existing empty database (a killed set-up's leftover) is filled instead.
+// PostgreSQL an existing empty database (a killed set-up's leftover) is filled instead. SQLite: the
+// files a killed set-up of the same target left under its temporary name are removed first.
 bool beginBuild(const ConnectionSettings& s, const QString& baseDir, bool replace, Build* build, QString* error);
 // Gives a complete build its name. Every connection to build.work must be closed.
 bool finishBuild(const Build& build, bool replace, QString* error);

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -53,6 +54,8 @@ private Q_SLOTS:
     void emptyLeftoverDatabaseIsFilled();
     void upgradeToUniqueCodes();
     void cliCheck();
+    void staleSetupFilesOfTheTargetOnly();
+    void databaseFileIsOwnerOnly();
 
 private:
     Run vaduvad(const QStringList& args);
@@ -313,12 +316,13 @@ void TestVaduvad::killedSetupLeavesNothingHalfDone()
         // Built under another name: the database's own name never held an unfinished file, and a
         // second run simply creates it.
         QVERIFY(!exists(m_db));
+        const QDir dir(m_dir.path());
+        const QString leftovers = QFileInfo(m_db.database).completeBaseName() + QStringLiteral(".setup-*");
+        QVERIFY(!dir.entryList({leftovers}, QDir::Files).isEmpty());
         const Run r = vaduvad({QStringLiteral("--init")});
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-        // What the killed run left lies under its temporary name only.
-        const QDir dir(m_dir.path());
-        for (const QString& f : dir.entryList({QStringLiteral("*.setup-*")}, QDir::Files))
-            QFile::remove(dir.filePath(f));
+        // The next run of the same target removed what the killed one left under its temporary name.
+        QCOMPARE(dir.entryList({leftovers}, QDir::Files), QStringList());
     } else {
         // The schema, initial rows and version committed together before the demo data began; the
         // demo data's own transaction died with the connection.
@@ -508,6 +512,63 @@ void TestVaduvad::cliCheck()
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(!r.out.contains(QStringLiteral("integrity: ok")), qPrintable(r.out));
     }
+}
+
+void TestVaduvad::staleSetupFilesOfTheTargetOnly()
+{
+    if (TestDb::engine() != Engine::Sqlite)
+        QSKIP("set-up files concern SQLite");
+    const QDir dir(m_dir.path());
+    const QString base = QFileInfo(m_db.database).completeBaseName();
+    auto touch = [&](const QString& name) {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    };
+    const QStringList stale{base + ".setup-0123456789ab.db", base + ".setup-0123456789ab.db-wal",
+                            base + ".setup-0123456789ab.db-shm"};
+    // Another target's, a name that is not a set-up's, and one a running set-up holds.
+    const QStringList kept{QStringLiteral("other.setup-0123456789ab.db"), base + ".setup-notours.db",
+                           base + ".setup-aaaaaaaaaaaa.db", base + ".setup-aaaaaaaaaaaa.db-wal"};
+    for (const QString& f : stale + kept)
+        touch(f);
+    QLockFile running(dir.filePath(base + ".setup-aaaaaaaaaaaa.db.lock"));
+    QVERIFY(running.tryLock(0));
+
+    const Run r = vaduvad({QStringLiteral("--init")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    for (const QString& f : stale)
+        QVERIFY2(!dir.exists(f), qPrintable(f));
+    for (const QString& f : kept)
+        QVERIFY2(dir.exists(f), qPrintable(f));
+    running.unlock();
+    for (const QString& f : kept)
+        QFile::remove(dir.filePath(f));
+}
+
+void TestVaduvad::databaseFileIsOwnerOnly()
+{
+#ifdef Q_OS_WIN
+    QSKIP("POSIX file modes");
+#endif
+    if (TestDb::engine() != Engine::Sqlite)
+        QSKIP("the database file concerns SQLite");
+    constexpr QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                          QFile::WriteOther | QFile::ExeOther;
+    Run r = vaduvad({QStringLiteral("--init")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(QFile::permissions(m_db.database) & others, QFile::Permissions());
+    {
+        Database db(m_db, m_dir.path(), QStringLiteral("tst-vaduvad-modes"));
+        QVERIFY(db.open());
+        QVERIFY(db.exec(Sql("INSERT INTO t_code (F_name, F_type) VALUES ('mark', 'test')")));
+        QCOMPARE(QFile::permissions(m_db.database + QStringLiteral("-wal")) & others, QFile::Permissions());
+    }
+    // Opened to the group by its owner: a replacing set-up keeps that.
+    QVERIFY(QFile::setPermissions(m_db.database, QFile::permissions(m_db.database) | QFile::ReadGroup));
+    r = vaduvad({QStringLiteral("--init"), QStringLiteral("--replace")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(QFile::permissions(m_db.database) & others, QFile::Permissions(QFile::ReadGroup));
 }
 
 TARVO_DB_TEST_MAIN(TestVaduvad)
