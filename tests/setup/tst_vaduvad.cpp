@@ -2,6 +2,7 @@
 // SQLite or the test PostgreSQL server.
 
 #include "Database.h"
+#include "DataBackup.h"
 #include "DatabaseSetup.h"
 #include "Dialect.h"
 #include "IniFile.h"
@@ -56,6 +57,7 @@ private Q_SLOTS:
     void cliCheck();
     void staleSetupFilesOfTheTargetOnly();
     void databaseFileIsOwnerOnly();
+    void superuserMakesARoleForTheProgram();
 
 private:
     Run vaduvad(const QStringList& args);
@@ -569,6 +571,58 @@ void TestVaduvad::databaseFileIsOwnerOnly()
     r = vaduvad({QStringLiteral("--init"), QStringLiteral("--replace")});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     QCOMPARE(QFile::permissions(m_db.database) & others, QFile::Permissions(QFile::ReadGroup));
+}
+
+void TestVaduvad::superuserMakesARoleForTheProgram()
+{
+    if (TestDb::engine() != Engine::Postgres)
+        QSKIP("login roles concern PostgreSQL");
+    bool superuser = false;
+    QString error;
+    QVERIFY2(DatabaseSetup::isSuperuser(m_db, &superuser, &error), qPrintable(error));
+    QVERIFY2(superuser, "the test server's login is a superuser");
+
+    SetupRequest r;
+    r.settings = m_db;
+    r.baseDir = m_dir.path();
+    r.programRole = true; // the connection is written to Config.ini
+    ConnectionSettings program;
+    QString message;
+    QVERIFY2(RunSetup(r, {}, &message, nullptr, &program), qPrintable(message));
+    QVERIFY2(program.user.startsWith(QStringLiteral("tarvo_")), qPrintable(program.user));
+    QVERIFY(program.password != m_db.password && !program.password.isEmpty());
+    QVERIFY(!message.contains(program.password));
+    QVERIFY2(DatabaseSetup::isSuperuser(program, &superuser, &error), qPrintable(error));
+    QVERIFY(!superuser);
+    {
+        // The program's role owns the database and everything in it, works, and can restore.
+        Database db(program, m_dir.path(), QStringLiteral("tst-vaduvad-role"));
+        QVERIFY2(db.open(), qPrintable(db.lastError()));
+        QCOMPARE(db.scalar(Sql("SELECT COUNT(*) FROM pg_tables WHERE schemaname = 'public' AND tableowner <> current_user")).toInt(), 0);
+        QCOMPARE(db.scalar(Sql("SELECT pg_get_userbyid(datdba) FROM pg_database WHERE datname = current_database()")).toString(),
+                 program.user);
+        QVERIFY(db.exec(Sql("INSERT INTO t_client (F_Code, F_Name) VALUES ('R1', '角色')")));
+        const QString file = m_dir.filePath(QStringLiteral("role.back"));
+        QFile::remove(file);
+        QVERIFY2(DataBackup::Backup(db, file, &error), qPrintable(error));
+        QVERIFY(db.exec(Sql("INSERT INTO t_client (F_Code, F_Name) VALUES ('R2', '之后')")));
+        QVERIFY2(DataBackup::Restore(db, file, &error), qPrintable(error));
+        QCOMPARE(db.scalar(Sql("SELECT COUNT(*) FROM t_client")).toInt(), 1);
+        QCOMPARE(db.scalar(Sql("SELECT COUNT(*) FROM pg_tables WHERE schemaname = 'public' AND tableowner <> current_user")).toInt(), 0);
+    }
+    drop(m_db);
+    {
+        QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("tst-vaduvad-role-drop"));
+        admin.setHostName(m_server.pgHost());
+        admin.setPort(m_server.pgPort());
+        admin.setUserName(m_server.user);
+        admin.setPassword(m_server.password);
+        admin.setDatabaseName(QStringLiteral("postgres"));
+        if (admin.open())
+            QSqlQuery(admin).exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(program.user)); // tarvo_ and [a-z0-9_]
+        admin.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("tst-vaduvad-role-drop"));
 }
 
 TARVO_DB_TEST_MAIN(TestVaduvad)
