@@ -251,17 +251,20 @@ private slots:
             QVERIFY(!d.dateTextObject.isEmpty());
             if (!d.query)
                 continue;
-            QList<ReportFilter> filters{ReportFilter()};
+            ReportFilter base;
+            if (d.hasRequired)
+                base.client = QStringLiteral("甲公司"); // the one required filter there is
+            QList<ReportFilter> filters{base};
             if (d.has(FilterId::Group))
                 for (auto g : {ReportFilter::Group::Client, ReportFilter::Group::Salesperson, ReportFilter::Group::Depot}) {
-                    ReportFilter f;
+                    ReportFilter f = base;
                     f.group = g;
                     filters << f;
                 }
             for (const ReportFilter& f : filters) {
                 ReportRows rows;
                 QString error;
-                QVERIFY2(runReport(TestDb::db(), d, f, &rows, &error), qPrintable(error));
+                QVERIFY2(runReport(TestDb::db(), d, f, &rows, &error), qPrintable(d.layoutKey + QStringLiteral(": ") + error));
                 for (const GridColumn& c : reportColumns(d, f))
                     QVERIFY2(!c.visible || rows.column(c.fieldName) >= 0,
                              qPrintable(d.layoutKey + QStringLiteral(": ") + c.fieldName));
