@@ -19,7 +19,7 @@ using FK = FieldKind;
 Sql invoicedLines(const QString& select, const ReportFilter& f)
 {
     Sql q(select + QStringLiteral(" from depotD d join depotM m on d.F_Code = m.F_Code where ")
-          + ReportKinds::salesCondition(QStringLiteral("m")));
+          + SalesDocumentCondition(QStringLiteral("m")));
     addPeriod(q, QStringLiteral("m.F_MakeDate"), f);
     q.add(QStringLiteral(" and (m.F_KPdate is null or (m.F_KPdate >= ? and m.F_KPdate <= ?))"),
           {ReportDates::from(f.kpFromTicked, f.kpFrom), ReportDates::to(f.kpToTicked, f.kpTo)});

@@ -25,7 +25,7 @@ QString inUse(const QString& alias)
 
 QString receiptCondition(const QString& alias)
 {
-    return QStringLiteral("%1.F_Flag IN (%2,%3)").arg(alias).arg(ReportKinds::Receipt.flag).arg(ReportKinds::Prepayment.flag);
+    return QStringLiteral("%1.F_Flag IN (%2,%3)").arg(alias).arg(DocFlag::Receipt).arg(DocFlag::Prepayment);
 }
 
 } // namespace
@@ -55,7 +55,7 @@ bool queryReceivablesSummary(Database& db, const ReportFilter& f, ReportStatemen
     q.add(QStringLiteral(" union all select ") + dl.groupSpelling(QStringLiteral("m.F_Client")) + QStringLiteral(", ")
               + key(QStringLiteral("m.F_Client")) + QStringLiteral(", SUM(case when m.F_MakeDate < ? then ") + net
               + QStringLiteral(" else 0 end), SUM(case when m.F_MakeDate >= ? and m.F_MakeDate <= ? then ") + net
-              + QStringLiteral(" else 0 end), 0 from depotM m where ") + ReportKinds::salesCondition(QStringLiteral("m"))
+              + QStringLiteral(" else 0 end), 0 from depotM m where ") + SalesDocumentCondition(QStringLiteral("m"))
               + QStringLiteral(" and m.F_MakeDate <= ?"),
           {from, from, to, last});
     addTextFilter(q, QStringLiteral("m.F_Client"), f.client, Match::Contains);
@@ -101,7 +101,7 @@ bool queryReceivablesDetail(Database& db, const ReportFilter& f, ReportStatement
         "from (select t.d, t.c, SUM(t.e) as e, SUM(t.x) as x from ("));
     q.add(QStringLiteral("select m.F_MakeDate as d, m.F_Code as c, m.F_TotalPrice * m.F_OperFlag as e, 0 as x "
                          "from depotM m where ")
-              + ReportKinds::salesCondition(QStringLiteral("m"))
+              + SalesDocumentCondition(QStringLiteral("m"))
               + QStringLiteral(" and m.F_Client = ? and m.F_MakeDate >= ? and m.F_MakeDate <= ?"),
           {client, from, to});
     q.add(QStringLiteral(" union all select m.F_MakeDate, m.F_Code, 0, m.F_TotalPrice from cashPayM m where ")
@@ -115,7 +115,7 @@ bool queryReceivablesDetail(Database& db, const ReportFilter& f, ReportStatement
               + inUse(QStringLiteral("c"))
               + QStringLiteral(" and c.F_Name = ?), 0) + COALESCE((select SUM(m.F_TotalPrice * m.F_OperFlag) from depotM m "
                                "where ")
-              + ReportKinds::salesCondition(QStringLiteral("m"))
+              + SalesDocumentCondition(QStringLiteral("m"))
               + QStringLiteral(" and m.F_Client = ? and m.F_MakeDate < ?), 0) - COALESCE((select SUM(m.F_TotalPrice) "
                                "from cashPayM m where ")
               + receiptCondition(QStringLiteral("m"))

@@ -143,7 +143,7 @@ RowTone rowTone(const ReportDef& def, int row, const RowValue& value)
     case RowRule::Ledger:
         switch (value(QStringLiteral("F_itype")).toInt()) {
         case LedgerKind::Closing: return RowTone::BlueOnButtonFace;
-        case ReportKinds::SalesReturn.flag: return RowTone::RedText;
+        case DocFlag::SalesReturn: return RowTone::RedText;
         case LedgerKind::Separator: return RowTone::BlueBackground;
         default: return RowTone::Normal;
         }

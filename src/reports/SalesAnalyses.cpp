@@ -20,9 +20,9 @@ QString basisColumn(const ReportFilter& f)
 void addKind(Sql& q, const ReportFilter& f)
 {
     if (f.kind == ReportFilter::Kind::Out)
-        q.add(QStringLiteral(" and m.F_Flag = %1").arg(ReportKinds::SalesOut.flag));
+        q.add(QStringLiteral(" and m.F_Flag = %1").arg(DocFlag::SalesOut));
     else if (f.kind == ReportFilter::Kind::Return)
-        q.add(QStringLiteral(" and m.F_Flag = %1").arg(ReportKinds::SalesReturn.flag));
+        q.add(QStringLiteral(" and m.F_Flag = %1").arg(DocFlag::SalesReturn));
 }
 
 DateBucket bucketOf(ReportFilter::Bucket b)
@@ -50,7 +50,7 @@ bool querySalesByPeriod(Database& db, const ReportFilter& f, ReportStatement* ou
                                                               : QStringLiteral("SUM(") + net(QStringLiteral("d.F_TotalPrice")) + u')';
     Sql q(QStringLiteral("select ") + label + QStringLiteral(" as F_MakeDate, ") + start + QStringLiteral(" as F_TempDate, ")
           + sale + QStringLiteral(" as F_Sale, SUM(") + net(QStringLiteral("d.F_Amount")) + QStringLiteral(") as F_amount")
-          + QLatin1String(kSalesLines) + ReportKinds::salesCondition(QStringLiteral("m")));
+          + QLatin1String(kSalesLines) + SalesDocumentCondition(QStringLiteral("m")));
     // The range is on the making date whichever date is bucketed.
     addPeriod(q, QStringLiteral("m.F_MakeDate"), f);
     addTextFilter(q, QStringLiteral("m.F_Client"), f.client, Match::Contains);
@@ -83,7 +83,7 @@ bool querySalesOfGoods(Database& db, const ReportFilter& f, ReportStatement* out
     Sql q(QStringLiteral("select ") + select.join(QStringLiteral(", ")) + QStringLiteral(", ") + qty
           + QStringLiteral(" as F_Amount, ") + total + QStringLiteral("/(case when ") + qty + QStringLiteral(" = 0 then 1 else ")
           + qty + QStringLiteral(" end) as F_Price, ") + total + QStringLiteral(" as F_TotalPrice")
-          + QLatin1String(kSalesLines) + ReportKinds::salesCondition(QStringLiteral("m")));
+          + QLatin1String(kSalesLines) + SalesDocumentCondition(QStringLiteral("m")));
     // The range follows the chosen date.
     addPeriod(q, basisColumn(f), f);
     addTextFilter(q, QStringLiteral("m.F_Client"), f.client, Match::Contains);
