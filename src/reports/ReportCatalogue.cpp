@@ -168,6 +168,7 @@ QList<ReportDef> buildCatalogue()
                      col("F_weiWg", "待发数量", Sum)};
         d.toneWhen = {"F_weiWg", RowCondition::Compare::AtMost, 0, true, RowTone::RedOnButtonFace};
         d.templates = {"\\Qr\\frXiaoshouDdtotal.frf"};
+        d.query = queryOrderExecutionSummary;
         c << d;
     }
     {
@@ -182,6 +183,7 @@ QList<ReportDef> buildCatalogue()
         d.sortable = true;
         d.toneWhen = {"F_weiWg", RowCondition::Compare::AtMost, 0, false, RowTone::RedOnButtonFace};
         d.templates = {"\\Qr\\frXiaoshouDdDetail.frf"};
+        d.query = queryOrderExecutionDetail;
         c << d;
     }
     {
@@ -454,11 +456,6 @@ bool prepareReport(Database& db, const ReportDef& def, const ReportFilter& filte
     if (def.hasRequired && filter.text(def.required).trimmed().isEmpty()) {
         if (error)
             *error = def.requiredMessage;
-        return false;
-    }
-    if (!def.query) {
-        if (error)
-            *error = QStringLiteral("尚未开放");
         return false;
     }
     return def.query(db, filter, out, error);

@@ -172,7 +172,7 @@ struct ReportDef
     QList<DrillDown> drillDowns;
     QString drillKindField = QStringLiteral("F_flag"); // the row's document kind
 
-    // The query (ReportQueries.h); null for a window whose query is not built yet.
+    // The query (ReportQueries.h).
     bool (*query)(Database& db, const ReportFilter& filter, ReportStatement* out, QString* error) = nullptr;
 
     bool has(FilterId id) const { return filters.contains(id); }

@@ -23,6 +23,10 @@ bool querySalespersonSummary(Database& db, const ReportFilter& f, ReportStatemen
 bool queryClientLedger(Database& db, const ReportFilter& f, ReportStatement* out, QString* error);
 bool querySalespersonLedger(Database& db, const ReportFilter& f, ReportStatement* out, QString* error);
 
+// Order execution (OrderExecution.cpp, on the order-quantity module)
+bool queryOrderExecutionSummary(Database& db, const ReportFilter& f, ReportStatement* out, QString* error);
+bool queryOrderExecutionDetail(Database& db, const ReportFilter& f, ReportStatement* out, QString* error);
+
 // Receivables (SQL in Receivables.cpp)
 bool queryReceivablesSummary(Database& db, const ReportFilter& f, ReportStatement* out, QString* error);
 bool queryReceivablesDetail(Database& db, const ReportFilter& f, ReportStatement* out, QString* error);

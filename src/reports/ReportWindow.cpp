@@ -204,8 +204,6 @@ bool TReportWindow::RunQuery()
             ShowMess(error, MessWarning);
             if (QWidget* c = m_panel->control(m_def->required))
                 c->setFocus();
-        } else if (!m_def->query) {
-            ShowMess(NotOpenYetText, MessInfo);
         } else {
             ShowMess(DataDmText::OpenFailed, MessError, error);
         }

@@ -61,6 +61,30 @@ void line(const char* doc, const char* goodsCode, const char* name, const QStrin
                      {doc, goodsCode, name, type, qty, Money::fromDouble(price), Money::fromDouble(total)}));
 }
 
+// A sales order's header, and a line of goods G5 or G50 (of an order, or of a sales out or return
+// that names its order in F_JHcode).
+void order(const char* code, const char* date, const char* client, const char* jhDate)
+{
+    exec(Sql("insert into ddDepotM(F_Code, F_Flag, F_OperFlag, F_MakeDate, F_date, F_JHdate, F_Client, F_Depot, "
+             "F_EmpName, F_TotalPrice) values (?, -1, -1, ?, ?, ?, ?, '一部', '张三', 0)",
+             {code, QDate::fromString(date, Qt::ISODate), QDate::fromString(date, Qt::ISODate),
+              QDate::fromString(jhDate, Qt::ISODate), client}));
+}
+
+void orderLine(const char* table, const char* doc, const char* jhCode, const char* goodsCode, double qty, double price)
+{
+    const QString name = QLatin1String(goodsCode) == QLatin1String("G50") ? QStringLiteral("五十号货") : QStringLiteral("五号货");
+    Sql q(QStringLiteral("insert into %1(F_Code, F_GoodCode, F_GoodName, F_Type, F_Spec, F_Unit, F_Amount, F_Price, "
+                         "F_Rate, F_TotalPrice")
+              .arg(QLatin1String(table)));
+    q.add(jhCode ? QStringLiteral(", F_JHcode) values (?, ?, ?, ?, '规格', '个', ?, ?, 1, ?, ?)")
+                 : QStringLiteral(") values (?, ?, ?, ?, '规格', '个', ?, ?, 1, ?)"),
+          {doc, goodsCode, name, QStringLiteral("\\\\礼品"), qty, Money::fromDouble(price), Money::fromDouble(qty * price)});
+    if (jhCode)
+        q.bind(jhCode);
+    exec(q);
+}
+
 void client(const char* code, const char* name, double opening, const QVariant& useFlag)
 {
     exec(Sql("insert into t_client(F_Code, F_Name, F_BegPrice, F_useFlag) values (?, ?, ?, ?)",
@@ -178,6 +202,31 @@ void writeBooks(Database& db)
     line("XSD304", "G5", "五号货", Gifts, 4, 10, 40);
     line("XSD304", "G50", "五十号货", Gifts, 1, 5, 5);
     oneLine({"XTD301", 2, "2024-08-20", "辛公司", "三部", "张三", "", 0, 0, "1900-08-14", 12}, "G5", 1);
+
+    // Order execution, September and October 2024, 癸公司. XDD301: G5 10 (6 delivered, 1 returned:
+    // 5 outstanding) and G50 4 (delivered in full); in October 2 more of G5 against it. XDD302: G5 5
+    // at 10, of which 2 delivered at 12 (a row of its own in the detail). XSD402 names no order.
+    order("XDD301", "2024-09-01", "癸公司", "2024-09-30");
+    orderLine("ddDepotD", "XDD301", nullptr, "G5", 10, 10);
+    orderLine("ddDepotD", "XDD301", nullptr, "G50", 4, 5);
+    order("XDD302", "2024-09-02", "癸公司", "2024-09-20");
+    orderLine("ddDepotD", "XDD302", nullptr, "G5", 5, 10);
+    sale({"XSD401", -2, "2024-09-05", "癸公司", "一部", "张三", "", 0, 0, "1900-08-14", 80});
+    orderLine("depotD", "XSD401", "XDD301", "G5", 6, 10);
+    orderLine("depotD", "XSD401", "XDD301", "G50", 4, 5);
+    sale({"XTD401", 2, "2024-09-08", "癸公司", "一部", "张三", "", 0, 0, "1900-08-14", 10});
+    orderLine("depotD", "XTD401", "XDD301", "G5", 1, 10);
+    sale({"XSD402", -2, "2024-09-06", "癸公司", "一部", "张三", "", 0, 0, "1900-08-14", 30});
+    orderLine("depotD", "XSD402", "", "G5", 3, 10);
+    sale({"XSD404", -2, "2024-09-07", "癸公司", "一部", "张三", "", 0, 0, "1900-08-14", 24});
+    orderLine("depotD", "XSD404", "XDD302", "G5", 2, 12);
+    sale({"XSD403", -2, "2024-10-03", "癸公司", "一部", "张三", "", 0, 0, "1900-08-14", 20});
+    orderLine("depotD", "XSD403", "XDD301", "G5", 2, 10);
+    // XDD303: 1.4 ordered, 1 delivered: 0.4 outstanding, which rounds to nothing.
+    order("XDD303", "2024-09-03", "癸公司", "2024-09-30");
+    orderLine("ddDepotD", "XDD303", nullptr, "G50", 1.4, 5);
+    sale({"XSD405", -2, "2024-09-04", "癸公司", "一部", "张三", "", 0, 0, "1900-08-14", 5});
+    orderLine("depotD", "XSD405", "XDD303", "G50", 1, 5);
 }
 
 ReportFilter filter(const QStringList& settings)

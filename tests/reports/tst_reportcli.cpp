@@ -183,6 +183,10 @@ private slots:
             << QStringList{"skchangedetailfx1", "--client", "丙公司", "--from", "2024-04-01", "--to", "2024-04-30"}
             << "F_makedate,F_goodcode,F_beginPrice,F_enterPrice,F_outPrice,F_endPrice\n"
                "2024-04-02,XSD102,120,200,0,320\n2024-04-10,XTD101,320,-20,0,300\n2024-04-20,YFD101,300,0,80,220\n";
+        QTest::newRow("order-delivered-against-an-earlier-order")
+            << QStringList{"xiaoshouddtotal", "--client", "癸公司", "--from", "2024-10-01", "--show-completed"}
+            << "F_client,F_OLDcode,F_code,F_name,F_type,F_spec,F_unit,F_rate,F_yinWG,F_yiWG,F_yiTH,F_weiWG\n"
+               "癸公司,XDD301,G5,五号货,\\\\礼品,规格,个,1,0,2,0,-2\n";
         QTest::newRow("ten-day-by-document-date-returns")
             << QStringList{"xiaoshoupricefx", "--client", "辛", "--bucket", "tenday", "--date-basis", "date", "--kind", "return"}
             << "F_MakeDate,F_TempDate,F_Sale,F_amount\n2024-08 中,2024-08-11,12,-1\n";

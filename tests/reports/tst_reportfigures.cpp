@@ -104,7 +104,7 @@ private slots:
             << QStringList{"XSD201|-2|10|100|1|2024-05-10", "XSD202|-2|5|50|0|1900-08-14",
                            "XTD201|2|-2|-20|1|2024-06-15", "XTD202|2|-3|-30|0|1900-08-14"};
         QTest::newRow("invoicing-detail-goods-code-prefix")
-            << "kpxiaoshoudetailtj" << QStringList{"goods-code=G5", "from=2024-08-01"} << QStringList{"F_Code", "F_GoodCode"}
+            << "kpxiaoshoudetailtj" << QStringList{"goods-code=G5", "from=2024-08-01", "to=2024-08-31"} << QStringList{"F_Code", "F_GoodCode"}
             << QStringList{"XSD304|G5", "XSD304|G50", "XTD301|G5"};
 
         const QStringList periods{"F_MakeDate", "F_TempDate", "F_Sale", "F_amount"};
@@ -126,8 +126,40 @@ private slots:
             << "xiaoshoupricefx" << QStringList{"from=2024-07-10", "to=2024-07-31", "bucket=tenday", "date-basis=date"}
             << periods << QStringList{"2024-07 上|2024-07-01|10|1", "2024-07 中|2024-07-11|20|2", "2024-08 上|2024-08-01|30|3"};
         QTest::newRow("analysis-goods-code-prefix")
-            << "xiaoshoupricefx" << QStringList{"from=2024-08-01", "kind=out", "goods-code=G5", "bucket=month"} << periods
+            << "xiaoshoupricefx" << QStringList{"from=2024-08-01", "to=2024-08-31", "kind=out", "goods-code=G5", "bucket=month"} << periods
             << QStringList{"2024-08|2024-08-01|45|5"};
+
+        const QStringList execution{"F_client", "F_OLDcode", "F_code", "F_yinWG", "F_yiWG", "F_yiTH", "F_weiWG"};
+        const QStringList september{"from=2024-09-01", "to=2024-09-30", "client= 癸公司 "};
+        // Ordered 10, delivered 6, returned 1: 5 outstanding. G50 delivered in full is hidden; XDD302's
+        // delivery at another price adds up with its order line; XSD402 names no order.
+        QTest::newRow("execution-summary-outstanding")
+            << "xiaoshouddtotal" << september << execution
+            << QStringList{"癸公司|XDD301|G5|10|6|1|5", "癸公司|XDD302|G5|5|2|0|3", "癸公司|XDD303|G50|1.4|1|0|0.4"};
+        QTest::newRow("execution-summary-show-completed")
+            << "xiaoshouddtotal" << (september + QStringList{"show-completed"}) << execution
+            << QStringList{"癸公司|XDD301|G5|10|6|1|5", "癸公司|XDD301|G50|4|4|0|0", "癸公司|XDD302|G5|5|2|0|3",
+                           "癸公司|XDD303|G50|1.4|1|0|0.4"};
+        // A delivery in the period against an order made before it: nothing ordered, negative
+        // outstanding, hidden until 显示已完; the client is the order's.
+        QTest::newRow("execution-summary-earlier-order-hidden")
+            << "xiaoshouddtotal" << QStringList{"from=2024-10-01", "client=癸公司"} << execution << QStringList{};
+        QTest::newRow("execution-summary-earlier-order-shown")
+            << "xiaoshouddtotal" << QStringList{"from=2024-10-01", "client=癸公司", "show-completed"} << execution
+            << QStringList{"癸公司|XDD301|G5|0|2|0|-2"};
+        QTest::newRow("execution-summary-order-code-contains")
+            << "xiaoshouddtotal" << QStringList{"oldcode=d302", "show-completed"} << execution
+            << QStringList{"癸公司|XDD302|G5|5|2|0|3"};
+        QTest::newRow("execution-summary-client-exact")
+            << "xiaoshouddtotal" << QStringList{"client=癸"} << execution << QStringList{};
+        const QStringList executionDetail{"F_makedate", "F_oldcode", "F_code", "F_yinWG", "F_yiWg", "F_yiTh", "F_weiWg"};
+        QTest::newRow("execution-detail-by-price")
+            << "xiaoshoudddetail" << (september + QStringList{"show-completed"}) << executionDetail
+            << QStringList{"2024-09-01|XDD301|G5|10|6|1|5", "2024-09-01|XDD301|G50|4|4|0|0", "2024-09-02|XDD302|G5|0|2|0|-2",
+                           "2024-09-02|XDD302|G5|5|0|0|5", "2024-09-03|XDD303|G50|1.4|1|0|0.4"};
+        QTest::newRow("execution-detail-outstanding")
+            << "xiaoshoudddetail" << september << executionDetail
+            << QStringList{"2024-09-01|XDD301|G5|10|6|1|5", "2024-09-02|XDD302|G5|5|0|0|5", "2024-09-03|XDD303|G50|1.4|1|0|0.4"};
 
         const QStringList goods{"F_GoodCode", "F_Amount", "F_Price", "F_TotalPrice"};
         // The range follows the chosen date: by document date August takes XSD303 too.
@@ -138,7 +170,7 @@ private slots:
             << "xiaoshougoodfx" << QStringList{"from=2024-08-01", "to=2024-08-31", "date-basis=date"} << goods
             << QStringList{"G5|6|9.6667|58", "G50|1|5|5"};
         QTest::newRow("goods-analysis-code-exact")
-            << "xiaoshougoodfx" << QStringList{"from=2024-08-01", "goods-code=G5", "kind=out"} << goods
+            << "xiaoshougoodfx" << QStringList{"from=2024-08-01", "to=2024-08-31", "goods-code=G5", "kind=out"} << goods
             << QStringList{"G5|4|10|40"};
     }
 
@@ -179,6 +211,17 @@ private slots:
         QTest::addColumn<QString>("keyField");
         QTest::addColumn<QString>("key");
         QTest::addColumn<int>("tone");
+        const QStringList shown{"show-completed"};
+        QTest::newRow("execution-summary-negative-red")
+            << "xiaoshouddtotal" << QStringList{"from=2024-10-01", "show-completed"} << "F_OLDcode" << "XDD301"
+            << int(RowTone::RedOnButtonFace);
+        // 0.4 outstanding: nothing once rounded in the summary, still something in the detail.
+        QTest::newRow("execution-summary-rounded-red")
+            << "xiaoshouddtotal" << shown << "F_OLDcode" << "XDD303" << int(RowTone::RedOnButtonFace);
+        QTest::newRow("execution-detail-not-rounded-plain")
+            << "xiaoshoudddetail" << shown << "F_oldcode" << "XDD303" << int(RowTone::Normal);
+        QTest::newRow("execution-summary-outstanding-plain")
+            << "xiaoshouddtotal" << shown << "F_OLDcode" << "XDD302" << int(RowTone::Normal);
         QTest::newRow("invoicing-summary-negative-sold-red")
             << "kpxiaoshoutotaltj" << QStringList{} << "F_depot" << "壬公司" << int(RowTone::RedOnButtonFace);
         QTest::newRow("invoicing-summary-positive-plain")

@@ -207,7 +207,6 @@ private slots:
         QTest::addColumn<QStringList>("settings");
         QTest::addColumn<QString>("message");
         QTest::newRow("required-client-blank") << "skchangedetailfx1" << QStringList{"client=  "} << "请输入客户！";
-        QTest::newRow("query-not-built") << "xiaoshouddtotal" << QStringList{} << "尚未开放";
     }
 
     void refusals()
@@ -249,8 +248,6 @@ private slots:
                 QVERIFY2(shipped.contains(name, Qt::CaseInsensitive), qPrintable(name));
             }
             QVERIFY(!d.dateTextObject.isEmpty());
-            if (!d.query)
-                continue;
             ReportFilter base;
             if (d.hasRequired)
                 base.client = QStringLiteral("甲公司"); // the one required filter there is

@@ -189,7 +189,7 @@ private Q_SLOTS:
     void layoutSavedAndApplied();
     void printOnlyWithRows();
     void outputWaitsForTheFirstQuery();
-    void requiredFilterAndNotOpenYet();
+    void requiredFilter();
     void summaryModesShapeTheGrid();
     void drillDown_data();
     void drillDown();
@@ -201,6 +201,7 @@ private Q_SLOTS:
     void booksPanelToRows_data();
     void booksPanelToRows();
     void showZeroFiltersTheOpenResult();
+    void showCompletedInRed();
     void chartPages_data();
     void chartPages();
     void numbersRightAligned();
@@ -454,7 +455,7 @@ void TestReportWindows::outputWaitsForTheFirstQuery()
     QVERIFY(other->tbPrint->isEnabled());
 }
 
-void TestReportWindows::requiredFilterAndNotOpenYet()
+void TestReportWindows::requiredFilter()
 {
     auto w = openWindow(QStringLiteral("skchangedetailfx1"));
     QApplication::setActiveWindow(w.get());
@@ -465,10 +466,6 @@ void TestReportWindows::requiredFilterAndNotOpenYet()
     QCOMPARE(QApplication::focusWidget(), w->findChild<QWidget*>(QStringLiteral("cbeClient")));
     setControls(*w, {"client=甲公司"});
     QVERIFY(w->RunQuery());
-    // A report whose query is not built yet says so.
-    auto orders = openWindow(QStringLiteral("xiaoshouddtotal"));
-    QVERIFY(!orders->RunQuery());
-    QCOMPARE(m_msg.lastText(), QStringLiteral("尚未开放"));
 }
 
 void TestReportWindows::summaryModesShapeTheGrid()
@@ -704,7 +701,12 @@ void TestReportWindows::booksPanelToRows_data()
     QTest::newRow("ten-day-by-document-date")
         << "xiaoshoupricefx" << QStringList{"from=2024-07-01", "bucket=tenday", "date-basis=date", "client=辛"} << 4;
     QTest::newRow("month-returns") << "xiaoshoupricefx" << QStringList{"bucket=month", "kind=return", "depot=三"} << 1;
-    QTest::newRow("goods-of-a-period") << "xiaoshougoodfx" << QStringList{"from=2024-08-01", "goods-code=G50"} << 1;
+    QTest::newRow("goods-of-a-period")
+        << "xiaoshougoodfx" << QStringList{"from=2024-08-01", "to=2024-08-31", "goods-code=G50"} << 1;
+    QTest::newRow("execution-summary")
+        << "xiaoshouddtotal" << QStringList{"from=2024-09-01", "to=2024-09-30", "client=癸公司", "goods-name=号"} << 3;
+    QTest::newRow("execution-detail-show-completed")
+        << "xiaoshoudddetail" << QStringList{"from=2024-09-01", "to=2024-09-30", "salesperson=张", "show-completed"} << 5;
 }
 
 void TestReportWindows::booksPanelToRows()
@@ -737,6 +739,27 @@ void TestReportWindows::showZeroFiltersTheOpenResult()
     const int end = w->DBGridEh1->columnOfField(QStringLiteral("F_End"));
     QCOMPARE(Money::fromVariant(w->DBGridEh1->gridModel()->footerValue(end)), Money::fromString("277"));
     TestDb::exec(Sql("delete from t_client where F_Code = 'C99'"));
+}
+
+// 显示已完 shows the rows with nothing left to deliver, in red, from the result already open.
+void TestReportWindows::showCompletedInRed()
+{
+    useBooks();
+    auto w = openWindow(QStringLiteral("xiaoshouddtotal"));
+    setControls(*w, {"from=2024-09-01", "to=2024-09-30", "client=癸公司"});
+    QVERIFY(w->RunQuery());
+    QCOMPARE(w->recordCount(), 3);
+    auto* box = child<QCheckBox>(w.get(), "CheckBox1");
+    QCOMPARE(box->text(), QStringLiteral("显示已完"));
+    box->click();
+    QCOMPARE(w->StatusPanels[2]->text(), QStringLiteral("记录数/4"));
+    const QColor face = QApplication::palette().color(QPalette::Button);
+    for (int r = 0; r < 4; ++r) {
+        const double left = w->rowValue(r, QStringLiteral("F_weiWG")).toDouble();
+        const DataGrid::RowColors colors = w->DBGridEh1->rowColors(r);
+        // 0 and 0.4 (rounded to 0) are done; 5 and 3 are not.
+        QCOMPARE(colors.text == QColor(Qt::red) && colors.background == face, left < 0.5);
+    }
 }
 
 void TestReportWindows::chartPages_data()
