@@ -31,30 +31,34 @@ Sql invoicedLines(const QString& select, const ReportFilter& f)
 bool queryInvoicingSummary(Database& db, const ReportFilter& f, ReportStatement* out, QString*)
 {
     const Dialect& dl = db.dialect();
-    // A missing client or salesperson groups with a blank one: the grid shows them alike.
-    const QString client = QStringLiteral("COALESCE(m.F_Client, '')");
-    const QString emp = QStringLiteral("COALESCE(m.F_EmpName, '')");
-    const QString qty = net(QStringLiteral("d.F_Amount")), amount = net(QStringLiteral("d.F_TotalPrice"));
-    auto invoiced = [](const QString& v) { return QStringLiteral("case when m.F_KPflag = 1 then %1 else 0 end").arg(v); };
-    auto notInvoiced = [](const QString& v) { return QStringLiteral("case when m.F_KPflag = 1 then 0 else %1 end").arg(v); };
-    Sql q = invoicedLines(QStringLiteral("select ") + dl.groupSpelling(client) + QStringLiteral(" as F_depot, '' as F_goodcode, "
-                                                                                          "'' as F_goodname, ")
-                              + dl.groupSpelling(emp) + QStringLiteral(" as F_spec, SUM(") + qty
-                              + QStringLiteral(") as F_enter, SUM(") + amount + QStringLiteral(") as F_enterPrice, SUM(")
-                              + invoiced(qty) + QStringLiteral(") as F_out, SUM(") + invoiced(amount)
-                              + QStringLiteral(") as F_outPrice, SUM(") + notInvoiced(qty) + QStringLiteral(") as F_end, SUM(")
-                              + notInvoiced(amount) + QStringLiteral(") as F_endPrice"),
-                          f);
-    addTextFilter(q, QStringLiteral("m.F_Client"), f.client, Match::Contains);
-    addTextFilter(q, QStringLiteral("d.F_GoodCode"), f.goodsCode, Match::Prefix);
-    addUntrimmedFilter(q, QStringLiteral("d.F_GoodName"), f.goodsName, Match::Contains);
-    addTextFilter(q, QStringLiteral("m.F_EmpName"), f.salesperson, Match::Prefix);
-    addTextFilter(q, QStringLiteral("d.F_Type"), f.category, Match::Prefix);
-    addTextFilter(q, QStringLiteral("m.F_KPcode"), f.kpCode, Match::Contains);
-    addTextFilter(q, QStringLiteral("m.F_KPtype"), f.kpType, Match::Prefix);
-    // By client, and within a client by salesperson.
-    const QString keys = dl.caseFreeKey(client) + QStringLiteral(", ") + dl.caseFreeKey(emp);
-    q.add(QStringLiteral(" group by ") + keys + QStringLiteral(" order by ") + keys);
+    // Summed per document first (its lines through the line index, in the headers' order, with no
+    // sort), then per client and salesperson: the grouping then sorts documents, not lines.
+    Sql q(QStringLiteral("select ") + dl.groupSpelling(QStringLiteral("COALESCE(h.c, '')"))
+          + QStringLiteral(" as F_depot, '' as F_goodcode, '' as F_goodname, ") + dl.groupSpelling(QStringLiteral("COALESCE(h.e, '')"))
+          + QStringLiteral(" as F_spec, SUM(h.q) as F_enter, SUM(h.a) as F_enterPrice, "
+                           "SUM(case when h.k = 1 then h.q else 0 end) as F_out, "
+                           "SUM(case when h.k = 1 then h.a else 0 end) as F_outPrice, "
+                           "SUM(case when h.k = 1 then 0 else h.q end) as F_end, "
+                           "SUM(case when h.k = 1 then 0 else h.a end) as F_endPrice from ("));
+    Sql perDocument = invoicedLines(QStringLiteral("select m.F_ID, m.F_Client as c, m.F_EmpName as e, m.F_KPflag as k, SUM(")
+                                        + net(QStringLiteral("d.F_Amount")) + QStringLiteral(") as q, SUM(")
+                                        + net(QStringLiteral("d.F_TotalPrice")) + QStringLiteral(") as a"),
+                                    f);
+    addTextFilter(perDocument, QStringLiteral("m.F_Client"), f.client, Match::Contains);
+    addTextFilter(perDocument, QStringLiteral("d.F_GoodCode"), f.goodsCode, Match::Prefix);
+    addUntrimmedFilter(perDocument, QStringLiteral("d.F_GoodName"), f.goodsName, Match::Contains);
+    addTextFilter(perDocument, QStringLiteral("m.F_EmpName"), f.salesperson, Match::Prefix);
+    addTextFilter(perDocument, QStringLiteral("d.F_Type"), f.category, Match::Prefix);
+    addTextFilter(perDocument, QStringLiteral("m.F_KPcode"), f.kpCode, Match::Contains);
+    addTextFilter(perDocument, QStringLiteral("m.F_KPtype"), f.kpType, Match::Prefix);
+    // The header's other columns depend on its key.
+    perDocument.add(QStringLiteral(" group by m.F_ID"));
+    q.add(perDocument);
+    // A missing client or salesperson groups with a blank one: the grid shows them alike. By
+    // client, and within a client by salesperson.
+    const QString keys = dl.caseFreeKey(QStringLiteral("COALESCE(h.c, '')")) + QStringLiteral(", ")
+        + dl.caseFreeKey(QStringLiteral("COALESCE(h.e, '')"));
+    q.add(QStringLiteral(") h group by ") + keys + QStringLiteral(" order by ") + keys);
     static const QList<ReportField> fields = {
         {"F_depot", FK::Text}, {"F_goodcode", FK::Text}, {"F_goodname", FK::Text}, {"F_spec", FK::Text},
         {"F_enter", FK::Qty},  {"F_enterPrice", FK::Money}, {"F_out", FK::Qty},  {"F_outPrice", FK::Money},

@@ -43,22 +43,28 @@ bool querySalesByPeriod(Database& db, const ReportFilter& f, ReportStatement* ou
 {
     const Dialect& dl = db.dialect();
     const DateBucket bucket = bucketOf(f.bucket);
-    const QString label = dl.dateBucketLabel(basisColumn(f), bucket);
-    const QString start = dl.dateBucketStart(basisColumn(f), bucket);
+    const QString label = dl.dateBucketLabel(QStringLiteral("h.day"), bucket);
+    const QString start = dl.dateBucketStart(QStringLiteral("h.day"), bucket);
     // Returns alone are shown as positive amounts (their quantities stay negative).
-    const QString sale = f.kind == ReportFilter::Kind::Return ? QStringLiteral("SUM(-") + net(QStringLiteral("d.F_TotalPrice")) + u')'
-                                                              : QStringLiteral("SUM(") + net(QStringLiteral("d.F_TotalPrice")) + u')';
+    const QString sale = f.kind == ReportFilter::Kind::Return ? QStringLiteral("SUM(-h.a)") : QStringLiteral("SUM(h.a)");
     Sql q(QStringLiteral("select ") + label + QStringLiteral(" as F_MakeDate, ") + start + QStringLiteral(" as F_TempDate, ")
-          + sale + QStringLiteral(" as F_Sale, SUM(") + net(QStringLiteral("d.F_Amount")) + QStringLiteral(") as F_amount")
-          + QLatin1String(kSalesLines) + SalesDocumentCondition(QStringLiteral("m")));
+          + sale + QStringLiteral(" as F_Sale, SUM(h.q) as F_amount from ("));
+    // Summed per document first (its lines through the line index, in the headers' order), then per
+    // period: the grouping sorts documents, not lines.
+    Sql perDocument(QStringLiteral("select m.F_ID, ") + basisColumn(f) + QStringLiteral(" as day, SUM(")
+                    + net(QStringLiteral("d.F_TotalPrice")) + QStringLiteral(") as a, SUM(") + net(QStringLiteral("d.F_Amount"))
+                    + QStringLiteral(") as q") + QLatin1String(kSalesLines) + SalesDocumentCondition(QStringLiteral("m")));
     // The range is on the making date whichever date is bucketed.
-    addPeriod(q, QStringLiteral("m.F_MakeDate"), f);
-    addTextFilter(q, QStringLiteral("m.F_Client"), f.client, Match::Contains);
-    addTextFilter(q, QStringLiteral("m.F_Depot"), f.depot, Match::Prefix);
-    addTextFilter(q, QStringLiteral("d.F_GoodCode"), f.goodsCode, Match::Prefix);
-    addKind(q, f);
+    addPeriod(perDocument, QStringLiteral("m.F_MakeDate"), f);
+    addTextFilter(perDocument, QStringLiteral("m.F_Client"), f.client, Match::Contains);
+    addTextFilter(perDocument, QStringLiteral("m.F_Depot"), f.depot, Match::Prefix);
+    addTextFilter(perDocument, QStringLiteral("d.F_GoodCode"), f.goodsCode, Match::Prefix);
+    addKind(perDocument, f);
+    // The header's other columns depend on its key.
+    perDocument.add(QStringLiteral(" group by m.F_ID"));
+    q.add(perDocument);
     // In date order; a document without the chosen date comes first on both engines.
-    q.add(QStringLiteral(" group by ") + start + QStringLiteral(", ") + label + QStringLiteral(" order by ") + start
+    q.add(QStringLiteral(") h group by ") + start + QStringLiteral(", ") + label + QStringLiteral(" order by ") + start
           + QStringLiteral(" nulls first"));
     static const QList<ReportField> fields = {{"F_MakeDate", FK::Text}, {"F_TempDate", FK::Date},
                                               {"F_Sale", FK::Money}, {"F_amount", FK::Qty}};
