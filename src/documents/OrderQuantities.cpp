@@ -210,3 +210,22 @@ QList<OrderGoodsKey> OrderQuantities::takenKeys(const QList<DocumentLine>& lines
             keys.append({l.oldCode.trimmed(), l.goodCode.trimmed()});
     return keys;
 }
+
+std::optional<Document> SalesOutFromOrder(const Document& order)
+{
+    if (!order.header.checked)
+        return std::nullopt;
+    Document sale;
+    sale.header.client = order.header.client.trimmed();
+    sale.header.oldCode = order.header.oldCode.trimmed();
+    sale.header.empName = order.header.empName;
+    for (DocumentLine l : order.lines) {
+        l.id = -1;
+        l.jhCode = order.header.code.trimmed();
+        l.oldCode.clear();
+        l.cgdCode.clear();
+        l.mem.clear();
+        sale.lines.append(l);
+    }
+    return sale;
+}

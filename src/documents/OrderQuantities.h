@@ -111,3 +111,10 @@ private:
     Database& m_db;
     QString m_error;
 };
+
+// The sales out that 销售出库 begins from a checked order, not saved: every order line with its
+// goods, quantity, price, factor and amount and the order's code as F_JHcode, and the order's
+// client, source number and salesman (as the handler). Department, code and dates are the sales
+// out's own (its window keeps its department; the store gives the code at saving). nullopt for an
+// order that is not checked (DocText::OrderNotChecked).
+std::optional<Document> SalesOutFromOrder(const Document& order);
