@@ -115,15 +115,20 @@ ReportStatement OrderQuantities::statement(const OrderQuantityFilter& f, const D
         SalesDocumentCondition(QStringLiteral("m")) + QStringLiteral(" and d.F_JHcode <> ''"), QStringLiteral("d.F_JHcode"),
         f, dialect);
 
-    // Texts are grouped without regard to letter case, as the columns compare them, through lower()
-    // on both engines (plain text on PostgreSQL, which groups much faster than citext); a row shows
-    // one spelling of each. The numbers are keys as they are.
+    // Texts are grouped without regard to letter case, as the columns compare them, in the engine's
+    // fastest form; a row shows one spelling of each, the same on both engines. The numbers are keys
+    // as they are. The order and goods codes are also kept as the columns hold them (F_orderKey,
+    // F_goodsKey), for the look-ups below: on PostgreSQL the spelling is plain text, and a citext
+    // column compared with plain text loses its index.
+    auto key = [dialect](const QString& e) { return dialect ? dialect->caseFreeKey(e) : QStringLiteral("lower(%1)").arg(e); };
+    auto spelling = [dialect](const QString& e) { return dialect ? dialect->groupSpelling(e) : QStringLiteral("MIN(%1)").arg(e); };
     QStringList groupKeys, shown, order;
     for (const QString& k : kTextKeys) {
-        groupKeys << QStringLiteral("lower(u.") + k + QLatin1Char(')');
-        shown << QStringLiteral("MIN(u.") + k + QStringLiteral(") as ") + k;
+        groupKeys << key(QStringLiteral("u.") + k);
+        shown << spelling(QStringLiteral("u.") + k) + QStringLiteral(" as ") + k;
         order << QStringLiteral("g.") + k;
     }
+    shown << QStringLiteral("MIN(u.F_oldcode) as F_orderKey") << QStringLiteral("MIN(u.F_code) as F_goodsKey");
     QStringList numbers{QStringLiteral("F_rate")};
     if (f.groupByPrice)
         numbers << QStringLiteral("F_price");
@@ -154,13 +159,12 @@ ReportStatement OrderQuantities::statement(const OrderQuantityFilter& f, const D
 
     // Grouped without the price, a row shows the price of its first order line, found by its key; a
     // row without one (a delivery at another factor) the price of the order's first line of those
-    // goods. The row's codes keep the columns' own type (never cast to plain text), so that look-up
-    // compares like with like and keeps the line index.
+    // goods.
     const QString price = f.groupByPrice
                               ? QStringLiteral("g.F_price")
                               : QStringLiteral("COALESCE((select p.F_Price from ddDepotD p where p.F_ID = g.F_line), "
-                                               "(select p.F_Price from ddDepotD p where p.F_Code = g.F_oldcode and "
-                                               "p.F_GoodCode = g.F_code order by p.F_ID limit 1))");
+                                               "(select p.F_Price from ddDepotD p where p.F_Code = g.F_orderKey and "
+                                               "p.F_GoodCode = g.F_goodsKey order by p.F_ID limit 1))");
     Sql q(QStringLiteral("select g.F_oldcode, g.F_code, g.F_name, g.F_type, g.F_spec, g.F_unit, g.F_rate, ") + price +
           QStringLiteral(" as F_price, g.F_yinWg, g.F_yiWg, g.F_yiTH, g.F_weiWg"));
     if (f.withOrderHeader)
@@ -169,7 +173,7 @@ ReportStatement OrderQuantities::statement(const OrderQuantityFilter& f, const D
     q.add(grouped);
     q.add(QStringLiteral(") g"));
     if (f.withOrderHeader)
-        q.add(QStringLiteral(" left join ddDepotM o on o.F_Code = g.F_oldcode"));
+        q.add(QStringLiteral(" left join ddDepotM o on o.F_Code = g.F_orderKey"));
     q.add(QStringLiteral(" order by ") + order.join(QStringLiteral(", ")));
     return {q, resultFields(f)};
 }
