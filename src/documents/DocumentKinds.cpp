@@ -20,6 +20,12 @@ QString DeleteGoodsLine(const QString& name)
 {
     return QStringLiteral("真的要删除当前商品 \"") + name + QStringLiteral("\" 吗？");
 }
+
+QString DeleteReceiptLine(const QString& saleCode)
+{
+    return QStringLiteral("真的要删除当前销售单编号为 \"") + saleCode + QStringLiteral("\" 收款记录吗？");
+}
+
 } // namespace DocText
 
 QString SalesDocumentCondition(const QString& alias)

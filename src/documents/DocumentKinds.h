@@ -155,4 +155,5 @@ QString UnknownGoodsLine(int line, const QString& code);
 QString NoGoodsCodeLine(int line);
 inline const QString OrderNotChecked = QStringLiteral("此订单尚未审核，不能生成销售出库单！");
 QString DeleteGoodsLine(const QString& name);
+QString DeleteReceiptLine(const QString& saleCode); // 删行 on a receipt line
 } // namespace DocText
