@@ -10,6 +10,7 @@
 
 class Database;
 class QSqlError;
+struct StagedBackup;
 
 // Why a database could not be used, for the operator's details.
 enum class OpenFailure {
@@ -102,19 +103,18 @@ public:
                         QString* error) const = 0;
     bool backup(Database& db, const QString& file, QString* error) const;
 
-    // Reads file and tells whether it is a backup of ours this program can restore; changes
-    // nothing. Any thread.
-    virtual bool checkBackup(const ConnectionSettings& s, const QString& baseDir, const QString& file,
-                             QString* error) const = 0;
-    // A restore runs in three steps. begin (on db's thread) takes the database out of use: it ends
-    // the other sessions where the engine allows it and closes db. apply (any thread, no shared
-    // connection) puts the backup in place, all or nothing. finish (on db's thread) reopens db and,
-    // when apply or the reopening failed, puts back what was there. Nothing outside these steps
-    // touches the database file or the database while they run.
+    // A restore runs in four steps. stage (any thread, no shared connection) reads file into a
+    // private place and checks it: a backup of ours, of this version, holding nothing but our
+    // tables, columns, indexes and rows; it changes nothing. begin (on db's thread) takes the
+    // database out of use where the engine needs it. load (any thread, a connection of its own)
+    // replaces the rows of our tables with the staged ones in one transaction, derived tables
+    // rebuilt. finish (on db's thread) leaves db open on the result, whatever happened.
+    virtual bool stageBackup(const ConnectionSettings& s, const QString& baseDir, const QString& file,
+                             StagedBackup* out, QString* error) const = 0;
     virtual bool beginRestore(Database& db, QString* error) const = 0;
-    virtual bool applyRestore(const ConnectionSettings& s, const QString& baseDir, const QString& file,
-                              QString* error) const = 0;
-    virtual bool finishRestore(Database& db, bool applied, QString* error) const = 0;
+    virtual bool loadBackup(const ConnectionSettings& s, const QString& baseDir, const StagedBackup& staged,
+                            QString* error) const = 0;
+    virtual bool finishRestore(Database& db, QString* error) const = 0;
 
     // Rows one INSERT statement carries in Database::insertRows: 1 means one prepared statement
     // executed again per row (cheap in process), more means a multi-row VALUES list.
