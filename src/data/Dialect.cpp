@@ -88,6 +88,7 @@ public:
     }
     QVariant moneyValue(Money m) const override { return QVariant(m.toDouble()); }
 
+    bool sumsLinesPerDocumentFirst() const override { return true; }
     // Texts compare under the columns' NOCASE collation: an expression (a COALESCE, say) has none
     // of its own and is given it.
     QString caseFreeKey(const QString& expr) const override { return QLatin1Char('(') + expr + QStringLiteral(") COLLATE NOCASE"); }

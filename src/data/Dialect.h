@@ -74,6 +74,12 @@ public:
     // spellings on both engines (the smallest by code point).
     virtual QString groupSpelling(const QString& expr) const = 0;
 
+    // Whether lines grouped by their header's columns (a client, a day) are better summed per
+    // document first and then per group. SQLite: yes, the lines are then read through their code
+    // index in the headers' order and only the documents are sorted, where one pass sorts every line.
+    // PostgreSQL: no, one pass is a parallel hash aggregate, the per-document step is not.
+    virtual bool sumsLinesPerDocumentFirst() const { return false; }
+
     // A date's period as the sales analyses label it: "yyyy-mm-dd", "yyyy-mm 上" / " 中" / " 下", or
     // "yyyy-mm"; and the period's first day (the date itself, day 1, 11 or 21, day 1 of the month),
     // a date value. dateExpr is a date column or expression of the schema.
