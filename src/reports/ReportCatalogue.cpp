@@ -63,6 +63,7 @@ QList<ReportDef> buildCatalogue()
         // Each document window is guarded by the action that opens it.
         d.drillDowns = {{ReportKinds::Order.flag, false, "Action301", "TFrmOutXiaoshouDdGl"}};
         d.query = queryOrderList;
+        d.shape = ReportShape::KeyPages;
         c << d;
     }
     {
@@ -89,6 +90,7 @@ QList<ReportDef> buildCatalogue()
         d.drillDowns = {{ReportKinds::SalesOut.flag, false, "Action302", "TfrmOutXiaoshouDeptGl"},
                         {ReportKinds::SalesReturn.flag, false, "Action303", "TFrmInXiaoshouDeptGl"}};
         d.query = querySalesDocumentList;
+        d.shape = ReportShape::KeyPages;
         c << d;
     }
     {
@@ -107,6 +109,7 @@ QList<ReportDef> buildCatalogue()
         d.dateTextObject = "Memo10";
         d.drillDowns = {{0, true, "Action305", "TfrmSKxiaoshouDeptGl"}};
         d.query = queryReceiptList;
+        d.shape = ReportShape::KeyPages;
         c << d;
     }
     {
@@ -161,6 +164,7 @@ QList<ReportDef> buildCatalogue()
         d.templates = {"\\Qr\\frXiaoshouOutDetail.frf"};
         d.dateTextObject = "Memo28";
         d.query = querySalesDetail;
+        d.shape = ReportShape::KeyPages;
         c << d;
     }
     {
@@ -364,19 +368,42 @@ const ReportDef* findReport(const QString& key)
     return nullptr;
 }
 
+QString reportRefusal(const ReportDef& def, const ReportFilter& filter)
+{
+    if (def.hasRequired && filterText(filter, def.required).trimmed().isEmpty())
+        return def.requiredMessage;
+    if (!def.query)
+        return QStringLiteral("尚未开放");
+    return QString();
+}
+
 bool prepareReport(Database& db, const ReportDef& def, const ReportFilter& filter, ReportStatement* out, QString* error)
 {
-    if (def.hasRequired && filterText(filter, def.required).trimmed().isEmpty()) {
+    const QString refusal = reportRefusal(def, filter);
+    if (!refusal.isEmpty()) {
         if (error)
-            *error = def.requiredMessage;
-        return false;
-    }
-    if (!def.query) {
-        if (error)
-            *error = QStringLiteral("尚未开放");
+            *error = refusal;
         return false;
     }
     return def.query(db, filter, out, error);
+}
+
+GridQueryOptions reportReading(const ReportDef& def, const ReportStatement& st)
+{
+    GridQueryOptions o;
+    switch (def.shape) {
+    case ReportShape::KeyPages:
+        o.keys = st.keys;
+        break;
+    case ReportShape::LeadingPages:
+        o.leading = st.leading;
+        o.range = st.range;
+        break;
+    case ReportShape::OnePass:
+        break;
+    }
+    o.materialize = o.keys.isEmpty() && !o.byLeadingKey();
+    return o;
 }
 
 bool runReport(Database& db, const ReportDef& def, const ReportFilter& filter, ReportRows* out, QString* error)

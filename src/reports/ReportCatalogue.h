@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GridColumn.h"
+#include "GridStatement.h"
 #include "ReportFilter.h"
 #include "ReportResult.h"
 
@@ -31,6 +32,26 @@ enum class RowRule {
     NegativeAmount,   // F_Amount rounded half-to-even below 0: red text on button face
     Ledger,           // closing blue text, return red text, separator blue background
     Custom,           // the window's own rule (those of the next reports)
+};
+
+// How a report's result is produced and read. Whatever the shape, a window runs the query on a
+// worker with a connection of its own (the work tables are that connection's own), shows the first
+// rows when they come and the count and footer sums when they are known, and a new query, 取消 or
+// closing the window stops the one running; tarvo-cli reads ReportStatement::sql whole.
+enum class ReportShape {
+    // Small results (summaries from the pre-aggregated table, receivables, analyses, anything built
+    // in work tables): the statement is computed once, whole, into a table of the worker's
+    // connection, which the grid then pages, counts, sums, sorts and filters (the toggles on the
+    // open result: GridModel::setFilter).
+    OnePass,
+    // Details and document lists: the statement is read a page at a time after the last row's
+    // ReportStatement::keys, straight from the base tables, never computed whole; count and sums run
+    // on a second connection. An index in the key order makes every page cost the same.
+    KeyPages,
+    // Large grouped results and ledgers: a page is the rows of the next values of the leading key
+    // (ReportStatement::leading and range), computed from those values' lines only; count and sums
+    // need the whole statement and follow on a second connection.
+    LeadingPages,
 };
 
 // Double-click on a row of this document kind opens its window, if the operator holds the action.
@@ -88,8 +109,11 @@ struct ReportDef
     QList<DrillDown> drillDowns;
     QString drillKindField = QStringLiteral("F_flag"); // the row's document kind
 
-    // The query (ReportQueries.h); null for a window whose query is not built yet.
+    // The query (ReportQueries.h); null for a window whose query is not built yet. It runs on the
+    // connection given (a window's worker, tarvo-cli's), work-table statements first, and gives the
+    // statement of the result with what its shape needs.
     bool (*query)(Database& db, const ReportFilter& filter, ReportStatement* out, QString* error) = nullptr;
+    ReportShape shape = ReportShape::OnePass;
 
     bool has(FilterId id) const { return filters.contains(id); }
     QString label(FilterId id) const;
@@ -100,9 +124,15 @@ const QList<ReportDef>& reportCatalogue();
 // By layout key (without regard to case); nullptr when there is none.
 const ReportDef* findReport(const QString& key);
 
+// Why the report cannot run with this filter (the required filter's message, "尚未开放" for a report
+// without its query); empty when it can. Asked before a query is started.
+QString reportRefusal(const ReportDef& def, const ReportFilter& filter);
 // Prepares the report: checks the required filter, then runs the query's work-table statements and
 // gives the statement of the result. False with the operator's message in *error.
 bool prepareReport(Database& db, const ReportDef& def, const ReportFilter& filter, ReportStatement* out, QString* error);
+// How a grid reads the result of a prepared statement, by the report's shape (a shape whose
+// statement lacks what it needs is computed once).
+GridQueryOptions reportReading(const ReportDef& def, const ReportStatement& statement);
 // Runs the report: prepareReport, then every row of its statement.
 bool runReport(Database& db, const ReportDef& def, const ReportFilter& filter, ReportRows* out, QString* error);
 

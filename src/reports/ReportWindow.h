@@ -4,10 +4,13 @@
 #include "DataGrid.h"
 #include "ReportCatalogue.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <memory>
 
 class GridPager;
+class QTimer;
+class QueryWorker;
 class QLabel;
 class QStatusBar;
 class QToolBar;
@@ -16,6 +19,9 @@ class ReportFilterPanel;
 
 namespace ReportWindowText {
 inline const QString Querying = QStringLiteral("正在查询，请稍候…");
+// While the query (or the count) runs, with the seconds it has run.
+inline QString running(qint64 ms) { return QStringLiteral("查询中 %1 秒").arg(double(ms) / 1000.0, 0, 'f', 1); }
+inline const QString CountCancelled = QStringLiteral("记录数/已取消");
 } // namespace ReportWindowText
 
 // The report window: every report of the catalogue is this window configured by its ReportDef —
@@ -24,8 +30,10 @@ inline const QString Querying = QStringLiteral("正在查询，请稍候…");
 // through its template. The given classes (TFrmOutXiaoshouDdCx …) are thin subclasses, so that each
 // opens once through ShowChildForm; the sales-out summary adds its grouping modes.
 //
-// The query runs once into a table of the connection's own (the grid's materialized result), which
-// the grid then pages, counts, sums and sorts: a result of a million lines is never held whole.
+// The query runs on a worker of the window's own (a thread with its own connection), in the way the
+// report's shape says (ReportShape): the window stays usable while it runs, 取消 (or a new 查询, or
+// closing the window) stops it, and the rows shown stay those of the earlier query until the new
+// ones come. A result of a million lines is never held whole.
 class TReportWindow : public ChildWindow
 {
     Q_OBJECT
@@ -37,8 +45,13 @@ public:
     // What the filter panel says now.
     ReportFilter currentFilter() const;
 
-    // The query command: the required filter, then the report into the grid and the record count.
-    // False when nothing was shown (a message said why).
+    // The query command: the required filter, then the report started on the worker; the rows and
+    // the record count follow when they come. False when refused (a message said why).
+    bool startQuery();
+    // 取消: stops the query (or the count) running; the rows shown stay.
+    void cancelQuery();
+    bool isQuerying() const;
+    // startQuery, then waits for the rows (tools, tests, benchmarks): true when they are shown.
     bool RunQuery();
     // Rows of the open result (0 before the first query).
     int recordCount() const;
@@ -60,6 +73,7 @@ public:
 
     QToolBar* ToolBar1;
     QToolButton* tbQuery;
+    QToolButton* tbCancel;
     QToolButton* tbFirst;
     QToolButton* tbPrior;
     QToolButton* tbNext;
@@ -76,6 +90,8 @@ protected:
     // The window of the report with this layout key (a key the catalogue does not know is a fault
     // of the program: it stops).
     TReportWindow(const QString& layoutKey, QWidget* parent);
+    // The window of a definition kept by the caller for the window's life.
+    TReportWindow(const ReportDef* def, QWidget* parent);
 
     // The grid's columns for the current filter: the stored layout (else the designed columns),
     // shaped for the filter, with the display formats and footers of the report.
@@ -84,9 +100,18 @@ protected:
     void EnableOutputButtons(bool on);
 
     void showEvent(QShowEvent* event) override;
+    // Closing (退出, Esc, the close box) stops what the window's workers run.
+    void closeEvent(QCloseEvent* event) override;
     bool handleKey(QKeyEvent* event, QWidget* target) override;
 
+Q_SIGNALS:
+    // A query started by startQuery ended: shown, failed (reported) or cancelled.
+    void queryEnded(bool shown);
+
 private:
+    void build();
+    void queryFinished(bool ok, bool cancelled);
+    void showProgress();
     std::unique_ptr<GridPager> m_pager;
     DataGrid::RowColors colorsOf(RowTone tone) const;
     void showCount();
@@ -97,5 +122,13 @@ private:
     ReportFilterPanel* m_panel;
     ReportFilter m_queried;                  // the filter of the open result
     QHash<QString, FieldKind> m_kinds;       // lower-case field → kind, of the open result
+    // The kinds of the query running, filled on the worker when its statement is known.
+    std::shared_ptr<QHash<QString, FieldKind>> m_queryKinds;
     bool m_shown = false;
+    // The connection the report runs on, and a second one for the count and sums over shared tables.
+    std::unique_ptr<QueryWorker> m_worker;
+    std::unique_ptr<QueryWorker> m_totalsWorker;
+    QTimer* m_progress = nullptr;            // the running time in the count panel
+    QElapsedTimer m_running;
+    QString m_shownCount;                    // the count panel before the query started
 };
