@@ -291,9 +291,10 @@ bool GridModel::setQuery(const Sql& sql, Database& db, const GridQueryOptions& o
     return open(st, &db, nullptr, nullptr, {}, false);
 }
 
-void GridModel::setQueryOn(QueryWorker* worker, QueryWorker* totals, Prepare prepare)
+void GridModel::setQueryOn(QueryWorker* worker, QueryWorker* totals, Prepare prepare, const Sql& filter)
 {
     GridStatement st;
+    st.filter = filter;
     open(st, nullptr, worker, totals, std::move(prepare), false);
 }
 

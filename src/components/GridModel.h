@@ -90,8 +90,9 @@ public:
     // showed, and a failed or cancelled query leaves that as it was. queryFinished() tells the end.
     // The count and the sums follow, on `totals` (a second worker) when the statement reads only
     // shared tables and totals is given, else on worker. Returns at once. Both workers must outlive
-    // the model's use of them (clear() or a new source lets go of them).
-    void setQueryOn(QueryWorker* worker, QueryWorker* totals, Prepare prepare);
+    // the model's use of them (clear() or a new source lets go of them). `filter` applies from the
+    // first rows on, as setFilter would.
+    void setQueryOn(QueryWorker* worker, QueryWorker* totals, Prepare prepare, const Sql& filter = Sql());
     // Stops what the model's workers are doing for it (a query, a block, the count); the rows shown
     // stay. A query stopped so reports queryFinished(false, true).
     void cancel();

@@ -12,6 +12,7 @@
 class Database;
 class QSqlDatabase;
 class QSqlError;
+struct StagedBackup;
 
 // Stops the statement a connection is running, from any thread, through the engine's own means. A
 // connection running nothing is not affected, nor is a statement it starts later.
@@ -35,6 +36,10 @@ enum class OpenFailure {
     LoginRefused, // the server refused the login
     Other,
 };
+
+// The periods the sales analyses sum by: a day, a third of a month (days 1–10, 11–20, 21 to the
+// end), a month.
+enum class DateBucket { Day, TenDay, Month };
 
 // What differs between the two engines. Everything else is one portable SQL text; nothing outside
 // a Dialect asks which engine it is on.
@@ -72,6 +77,19 @@ public:
     // A key for GROUP BY / ORDER BY over copied codes and names: PostgreSQL groups plain text much
     // faster than citext, SQLite needs nothing.
     virtual QString textKey(const QString& expr) const { return expr; }
+    // A grouping key over a text that compares without regard to case, as the columns do ("Acme"
+    // and "ACME" are one client), ordered alike on both engines (letters folded, then by code
+    // point).
+    virtual QString caseFreeKey(const QString& expr) const = 0;
+    // The one spelling a group of caseFreeKey shows: an aggregate giving the same one of its
+    // spellings on both engines (the smallest by code point).
+    virtual QString groupSpelling(const QString& expr) const = 0;
+
+    // A date's period as the sales analyses label it: "yyyy-mm-dd", "yyyy-mm 上" / " 中" / " 下", or
+    // "yyyy-mm"; and the period's first day (the date itself, day 1, 11 or 21, day 1 of the month),
+    // a date value. dateExpr is a date column or expression of the schema.
+    virtual QString dateBucketLabel(const QString& dateExpr, DateBucket bucket) const = 0;
+    virtual QString dateBucketStart(const QString& dateExpr, DateBucket bucket) const = 0;
 
     // How a money value is bound so that the engine keeps it exact. PostgreSQL gets the decimal
     // text (numeric(19,4) takes it as it stands). SQLite stores money as REAL whatever is bound (a
@@ -90,19 +108,18 @@ public:
                         QString* error) const = 0;
     bool backup(Database& db, const QString& file, QString* error) const;
 
-    // Reads file and tells whether it is a backup of ours this program can restore; changes
-    // nothing. Any thread.
-    virtual bool checkBackup(const ConnectionSettings& s, const QString& baseDir, const QString& file,
-                             QString* error) const = 0;
-    // A restore runs in three steps. begin (on db's thread) takes the database out of use: it ends
-    // the other sessions where the engine allows it and closes db. apply (any thread, no shared
-    // connection) puts the backup in place, all or nothing. finish (on db's thread) reopens db and,
-    // when apply or the reopening failed, puts back what was there. Nothing outside these steps
-    // touches the database file or the database while they run.
+    // A restore runs in four steps. stage (any thread, no shared connection) reads file into a
+    // private place and checks it: a backup of ours, of this version, holding nothing but our
+    // tables, columns, indexes and rows; it changes nothing. begin (on db's thread) takes the
+    // database out of use where the engine needs it. load (any thread, a connection of its own)
+    // replaces the rows of our tables with the staged ones in one transaction, derived tables
+    // rebuilt. finish (on db's thread) leaves db open on the result, whatever happened.
+    virtual bool stageBackup(const ConnectionSettings& s, const QString& baseDir, const QString& file,
+                             StagedBackup* out, QString* error) const = 0;
     virtual bool beginRestore(Database& db, QString* error) const = 0;
-    virtual bool applyRestore(const ConnectionSettings& s, const QString& baseDir, const QString& file,
-                              QString* error) const = 0;
-    virtual bool finishRestore(Database& db, bool applied, QString* error) const = 0;
+    virtual bool loadBackup(const ConnectionSettings& s, const QString& baseDir, const StagedBackup& staged,
+                            QString* error) const = 0;
+    virtual bool finishRestore(Database& db, QString* error) const = 0;
 
     // Rows one INSERT statement carries in Database::insertRows: 1 means one prepared statement
     // executed again per row (cheap in process), more means a multi-row VALUES list.

@@ -2,6 +2,7 @@
 
 #include "Dialect.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace {
@@ -130,6 +131,10 @@ std::vector<IndexDef> buildIndexes()
         {"ix_ddDepotD_goodcode", "ddDepotD", "F_GoodCode"},
         {"ix_cashPayD_code", "cashPayD", "F_Code"},
         {"ix_cashPayD_cgdcode", "cashPayD", "F_CGDCode"},
+        // The receivables read headers only, by client: these carry every column they read, so a
+        // client's documents (or every client's, in client order) come from the index alone.
+        {"ix_depotM_client_cover", "depotM", "F_Client, F_MakeDate, F_Flag, F_OperFlag, F_TotalPrice, F_Code"},
+        {"ix_cashPayM_client_cover", "cashPayM", "F_Client, F_MakeDate, F_Flag, F_OperFlag, F_TotalPrice, F_Code"},
         {"ix_goods_code", "t_goods", "F_Code"},
         {"ix_goods_name", "t_goods", "F_Name"},
         {"ix_goods_type", "t_goods", "F_Type"},
@@ -208,4 +213,32 @@ QString createIndexSql(const IndexDef& i)
     return QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)%5")
         .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), QLatin1String(i.name), QLatin1String(i.table),
              QLatin1String(i.columns), i.where ? QStringLiteral(" WHERE ") + QLatin1String(i.where) : QString());
+}
+
+QStringList schemaStatements(const Dialect& d)
+{
+    QStringList ddl = d.createDatabaseStatements();
+    for (const TableDef& table : schemaTables())
+        if (!table.work)
+            ddl << createTableSql(table, d);
+    for (const IndexDef& i : schemaIndexes())
+        ddl << createIndexSql(i);
+    ddl << d.searchIndexStatements();
+    return ddl;
+}
+
+QStringList schemaIndexNames(const Dialect& d)
+{
+    QStringList names;
+    for (const IndexDef& i : schemaIndexes())
+        names << QString::fromLatin1(i.name).toLower();
+    // The engine's extra indexes are statements: their names are read from the text.
+    static const QRegularExpression named(QStringLiteral("INDEX\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?(\\w+)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    for (const QString& s : d.searchIndexStatements()) {
+        const QRegularExpressionMatch m = named.match(s);
+        if (m.hasMatch())
+            names << m.captured(1).toLower();
+    }
+    return names;
 }

@@ -11,14 +11,18 @@
 #include "Permissions.h"
 #include "QueryWorker.h"
 #include "Report.h"
+#include "ReportChartPage.h"
 #include "ReportFilterPanel.h"
 #include "ReportUi.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QStandardPaths>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -30,23 +34,15 @@ const QColor StripeColor(255, 227, 200);
 const QString NotOpenYetText = QStringLiteral("尚未开放");
 } // namespace
 
-TReportWindow::TReportWindow(const QString& layoutKey, QWidget* parent) : ChildWindow(parent)
+QString TReportWindow::windowName(const ReportDef& def)
 {
-    m_def = findReport(layoutKey);
-    if (!m_def)
-        qFatal("no report \"%s\" in the catalogue", qPrintable(layoutKey));
-    build();
+    return def.windowClass.mid(1);
 }
 
-TReportWindow::TReportWindow(const ReportDef* def, QWidget* parent) : ChildWindow(parent), m_def(def)
+TReportWindow::TReportWindow(const ReportDef& def, QWidget* parent) : ChildWindow(parent), m_def(&def)
 {
-    build();
-}
-
-void TReportWindow::build()
-{
-    const ReportDef& d = *m_def;
-    setObjectName(d.windowClass.mid(1));
+    const ReportDef& d = def;
+    setObjectName(windowName(d));
     setWindowTitle(d.caption);
     resize(960, 600);
 
@@ -114,7 +110,16 @@ void TReportWindow::build()
     box->setSpacing(0);
     box->addWidget(ToolBar1);
     box->addWidget(m_panel);
-    box->addWidget(DBGridEh1, 1);
+    if (d.chart) {
+        PageControl1 = new QTabWidget(this);
+        PageControl1->setObjectName(QStringLiteral("PageControl1"));
+        PageControl1->addTab(DBGridEh1, d.chart->gridPage);
+        chartPage = new ReportChartPage(*d.chart, PageControl1);
+        PageControl1->addTab(chartPage, d.chart->chartPage);
+        box->addWidget(PageControl1, 1);
+    } else {
+        box->addWidget(DBGridEh1, 1);
+    }
     box->addWidget(StatusBar);
 
     onCommand(QStringLiteral("tbQuery"), [this] { startQuery(); });
@@ -128,6 +133,7 @@ void TReportWindow::build()
     onCommand(QStringLiteral("tbExpert"), [this] { exportGrid(); });
     onCommand(QStringLiteral("tbExit"), [this] { closeWindow(); });
     connect(DBGridEh1, &DataGrid::rowDoubleClicked, this, &TReportWindow::drillDown);
+    connect(m_panel, &ReportFilterPanel::choiceChanged, this, &TReportWindow::choiceChanged);
     // The count follows the first rows.
     connect(DBGridEh1->gridModel(), &GridModel::totalsReady, this, &TReportWindow::showCount);
     connect(DBGridEh1->gridModel(), &GridModel::queryFinished, this, &TReportWindow::queryFinished);
@@ -138,8 +144,8 @@ void TReportWindow::build()
 
 TReportWindow::~TReportWindow()
 {
-    // Closing (退出, Esc, the close box) stops what runs: the workers stop their statements and
-    // close their connections before the grid goes.
+    // Closing stops what runs: the workers stop their statements and close their connections
+    // before the grid goes.
     if (m_worker)
         m_worker->cancel();
     if (m_totalsWorker)
@@ -147,6 +153,13 @@ TReportWindow::~TReportWindow()
     DBGridEh1->closeQuery();
     m_worker.reset();
     m_totalsWorker.reset();
+}
+
+void TReportWindow::closeEvent(QCloseEvent* event)
+{
+    ChildWindow::closeEvent(event);
+    if (event->isAccepted())
+        cancelQuery();
 }
 
 void TReportWindow::showEvent(QShowEvent* event)
@@ -159,13 +172,6 @@ void TReportWindow::showEvent(QShowEvent* event)
     SetupGrid();
     if (m_def->outputDisabledUntilQuery)
         EnableOutputButtons(false);
-}
-
-void TReportWindow::closeEvent(QCloseEvent* event)
-{
-    ChildWindow::closeEvent(event);
-    if (event->isAccepted())
-        cancelQuery();
 }
 
 ReportFilter TReportWindow::currentFilter() const
@@ -211,13 +217,9 @@ bool TReportWindow::startQuery()
     const ReportFilter filter = currentFilter();
     const QString refusal = reportRefusal(*m_def, filter);
     if (!refusal.isEmpty()) {
-        if (m_def->hasRequired && refusal == m_def->requiredMessage) {
-            ShowMess(refusal, MessWarning);
-            if (QWidget* c = m_panel->control(m_def->required))
-                c->setFocus();
-        } else {
-            ShowMess(NotOpenYetText, MessInfo);
-        }
+        ShowMess(refusal, MessWarning);
+        if (QWidget* c = m_panel->control(m_def->required))
+            c->setFocus();
         return false;
     }
     if (m_def->outputDisabledUntilQuery)
@@ -241,21 +243,24 @@ bool TReportWindow::startQuery()
         model->cancel(); // the new query takes the place of the one running
     if (!m_progress->isActive())
         m_shownCount = StatusPanels[2]->text();
-    m_queryKinds = std::make_shared<QHash<QString, FieldKind>>();
+    m_queryFields = std::make_shared<QList<ReportField>>();
     m_queried = filter;
     const ReportDef* def = m_def;
-    auto kinds = m_queryKinds;
+    auto fields = m_queryFields;
+    // The toggle's condition applies from the first rows on (the open result is filtered, never
+    // queried again, when the toggle changes).
+    const Sql toggle = m_def->toggle && !m_def->showsEveryRow(filter) ? Sql(m_def->toggle->condition) : Sql();
     model->setQueryOn(m_worker.get(), m_totalsWorker.get(),
-                      [def, filter, kinds](Database& db, Sql* sql, GridQueryOptions* options, QString* error) {
+                      [def, filter, fields](Database& db, Sql* sql, GridQueryOptions* options, QString* error) {
                           ReportStatement st;
                           if (!prepareReport(db, *def, filter, &st, error))
                               return false;
-                          for (const ReportField& f : st.fields)
-                              kinds->insert(f.name.toLower(), f.kind);
+                          *fields = st.fields;
                           *sql = st.sql;
                           *options = reportReading(*def, st);
                           return true;
-                      });
+                      },
+                      toggle);
     m_running.start();
     tbCancel->setEnabled(true);
     showProgress();
@@ -267,13 +272,22 @@ void TReportWindow::queryFinished(bool ok, bool cancelled)
 {
     GridModel* model = DBGridEh1->gridModel();
     if (ok) {
-        m_kinds = *m_queryKinds;
+        m_kinds.clear();
+        for (const ReportField& f : *m_queryFields)
+            m_kinds.insert(f.name.toLower(), f.kind);
+        {
+            // Quantities and money right-aligned, as in the document grids.
+            GridColumns columns = DBGridEh1->columns();
+            alignNumbers(columns, *m_queryFields);
+            DBGridEh1->setColumns(columns);
+        }
         for (QToolButton* b : {tbFirst, tbPrior, tbNext, tbLast})
             b->setEnabled(true);
         if (model->rowCount() > 0)
             DBGridEh1->setCurrentRow(0);
         // Without a count yet the panel goes on saying the query runs until the count arrives.
         showCount();
+        fillChart();
     } else {
         m_progress->stop();
         tbCancel->setEnabled(false);
@@ -312,6 +326,43 @@ bool TReportWindow::RunQuery()
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     disconnect(c);
     return shown;
+}
+
+void TReportWindow::choiceChanged(FilterId id)
+{
+    if (m_def->modes && id == m_def->modes->choice) {
+        // The result belongs to the mode it was queried in: the operator queries again.
+        DBGridEh1->closeQuery();
+        StatusPanels[2]->clear();
+        SetupGrid();
+        fillChart();
+    } else if (m_def->toggle && id == m_def->toggle->filter) {
+        applyToggle();
+    }
+}
+
+void TReportWindow::applyToggle()
+{
+    if (!DBGridEh1->isOpen())
+        return;
+    // Printing and exporting read the grid's rows, so they follow.
+    const bool all = m_def->showsEveryRow(currentFilter());
+    if (DBGridEh1->setFilter(all ? Sql() : Sql(m_def->toggle->condition)))
+        showCount();
+    fillChart();
+}
+
+void TReportWindow::fillChart()
+{
+    if (!chartPage)
+        return;
+    if (!DBGridEh1->isOpen()) {
+        chartPage->clear();
+        return;
+    }
+    GridModel* model = DBGridEh1->gridModel();
+    model->fetchAll();
+    chartPage->setRows(model->rowCount(), [this](int row, const QString& f) { return rowValue(row, f); });
 }
 
 int TReportWindow::recordCount() const
@@ -437,13 +488,21 @@ void TReportWindow::exportGrid()
 {
     if (!DBGridEh1->isOpen())
         return;
+    const QString suggested = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                                  .filePath(m_def->caption + QLatin1Char('_') + Today().toString(QStringLiteral("yyyyMMdd"))
+                                            + QStringLiteral(".xlsx"));
+    QString file = messages().saveFileName(QStringLiteral("导出"), suggested, QStringLiteral("Excel 工作簿 (*.xlsx)"));
+    if (file.isEmpty())
+        return;
+    if (!file.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
+        file += QStringLiteral(".xlsx");
     {
         // The shown texts of a row depend on its other fields (the ledger's kinds): every row is read
         // into the grid first, so the export sees what the grid would show.
         BusyScope busy;
         DBGridEh1->gridModel()->fetchAll();
     }
-    ExportToExcel(DBGridEh1, m_def->caption);
+    ExportToExcel(DBGridEh1, m_def->caption, file);
 }
 
 bool TReportWindow::holdsAction(const QString& action) const

@@ -2,7 +2,7 @@
 
 #include "ChildWindow.h"
 #include "DataGrid.h"
-#include "ReportCatalogue.h"
+#include "ReportPresentation.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -14,11 +14,12 @@ class QueryWorker;
 class QLabel;
 class QStatusBar;
 class QToolBar;
+class QTabWidget;
 class QToolButton;
+class ReportChartPage;
 class ReportFilterPanel;
 
 namespace ReportWindowText {
-inline const QString Querying = QStringLiteral("正在查询，请稍候…");
 // While the query (or the count) runs, with the seconds it has run.
 inline QString running(qint64 ms) { return QStringLiteral("查询中 %1 秒").arg(double(ms) / 1000.0, 0, 'f', 1); }
 inline const QString CountCancelled = QStringLiteral("记录数/已取消");
@@ -26,9 +27,9 @@ inline const QString CountCancelled = QStringLiteral("记录数/已取消");
 
 // The report window: every report of the catalogue is this window configured by its ReportDef —
 // the filter panel from its filters, the grid from its columns (or the stored layout under its
-// layout key), its formats, footers, row colours, sorting and drill-down, printing and designing
-// through its template. The given classes (TFrmOutXiaoshouDdCx …) are thin subclasses, so that each
-// opens once through ShowChildForm; the sales-out summary adds its grouping modes.
+// layout key), its formats, footers, row colours, modes, toggles, chart page, sorting and
+// drill-down, printing and designing through its template. Its objectName is the given class name
+// without the leading T ("FrmXiaoshouDdTotalTj"), by which ShowChildForm finds the open one.
 //
 // The query runs on a worker of the window's own (a thread with its own connection), in the way the
 // report's shape says (ReportShape): the window stays usable while it runs, 取消 (or a new 查询, or
@@ -38,7 +39,11 @@ class TReportWindow : public ChildWindow
 {
     Q_OBJECT
 public:
+    explicit TReportWindow(const ReportDef& def, QWidget* parent = nullptr);
     ~TReportWindow() override;
+
+    // The objectName of a report's window.
+    static QString windowName(const ReportDef& def);
 
     const ReportDef& def() const { return *m_def; }
     ReportFilterPanel* filterPanel() const { return m_panel; }
@@ -64,6 +69,8 @@ public:
     void printReport();
     // The template in the designer.
     void designReport();
+    // The grid into a workbook where the operator chooses (named by the caption and the day), then
+    // opened with the desktop's program for it, or its place said when there is none.
     void exportGrid();
     // A double click on a row: the row's document in its editor, where the operator may open it.
     void drillDown(int row);
@@ -85,14 +92,11 @@ public:
     DataGrid* DBGridEh1;
     QStatusBar* StatusBar;
     QLabel* StatusPanels[4];
+    // The analyses' pages: the grid and the chart (null in the other reports).
+    QTabWidget* PageControl1 = nullptr;
+    ReportChartPage* chartPage = nullptr;
 
 protected:
-    // The window of the report with this layout key (a key the catalogue does not know is a fault
-    // of the program: it stops).
-    TReportWindow(const QString& layoutKey, QWidget* parent);
-    // The window of a definition kept by the caller for the window's life.
-    TReportWindow(const ReportDef* def, QWidget* parent);
-
     // The grid's columns for the current filter: the stored layout (else the designed columns),
     // shaped for the filter, with the display formats and footers of the report.
     void SetupGrid();
@@ -109,9 +113,14 @@ Q_SIGNALS:
     void queryEnded(bool shown);
 
 private:
-    void build();
     void queryFinished(bool ok, bool cancelled);
     void showProgress();
+    // A choice of the panel changed: a mode reshapes the grid, a toggle filters the open result.
+    void choiceChanged(FilterId id);
+    // Shows the rows of the open result the toggle lets through, and their count.
+    void applyToggle();
+    void fillChart();
+
     std::unique_ptr<GridPager> m_pager;
     DataGrid::RowColors colorsOf(RowTone tone) const;
     void showCount();
@@ -122,8 +131,8 @@ private:
     ReportFilterPanel* m_panel;
     ReportFilter m_queried;                  // the filter of the open result
     QHash<QString, FieldKind> m_kinds;       // lower-case field → kind, of the open result
-    // The kinds of the query running, filled on the worker when its statement is known.
-    std::shared_ptr<QHash<QString, FieldKind>> m_queryKinds;
+    // The fields of the query running, filled on the worker when its statement is known.
+    std::shared_ptr<QList<ReportField>> m_queryFields;
     bool m_shown = false;
     // The connection the report runs on, and a second one for the count and sums over shared tables.
     std::unique_ptr<QueryWorker> m_worker;
