@@ -5,9 +5,12 @@
 //                                              today), or a period of document dates
 //   doc check|uncheck|delete CODE
 //   doc invoice CODE --date D --type T --number N | --clear
-// KIND is a code prefix (XDD, XSD, XTD, SKD, YFD). show and list write JSON (the default) or CSV;
-// money is written as exact decimal text. --operator CODE (default "000") is whose name is written
-// and whose rights apply.
+//   doc open-orders --client TEXT [--outstanding positive,zero,negative]   the order picker's rows
+//   doc receivables --client TEXT                                          the receipt picker's rows
+//   doc from-order XDDCODE     the sales out that 销售出库 would begin from the order, not saved
+// KIND is a code prefix (XDD, XSD, XTD, SKD, YFD). What is read is written as JSON (the default) or
+// CSV; money as exact decimal text. Every action runs as the operator logged in by the global
+// --operator (default "000"): whose name is written and whose document rights apply.
 
 #include "CliCommands.h"
 
@@ -17,7 +20,9 @@
 #include "Database.h"
 #include "DocumentStore.h"
 #include "InputChecks.h"
+#include "OrderQuantities.h"
 #include "Pickers.h"
+#include "ReceiptBalances.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -26,6 +31,7 @@
 #include <QJsonObject>
 #include <QSqlQuery>
 #include <cstdio>
+#include <initializer_list>
 
 namespace {
 
@@ -65,6 +71,14 @@ public:
 
     const QString& error() const { return m_error; }
     bool failed() const { return !m_error.isEmpty(); }
+    // Of two names for one field, the one the object has (the first when it has neither).
+    const char* pick(std::initializer_list<const char*> keys) const
+    {
+        for (const char* k : keys)
+            if (m_o.contains(QLatin1String(k)))
+                return k;
+        return *keys.begin();
+    }
     bool given(const char* key) const
     {
         const QJsonValue v = m_o.value(QLatin1String(key));
@@ -265,7 +279,45 @@ int report(const DocResult& r)
     return 0;
 }
 
-// The document of `doc new`, read from its JSON; false with the reason on stderr.
+// Name, category, spec and unit of the goods the lines name, in one statement; codes as stored,
+// found without regard to letter case as the column compares them.
+bool fillGoods(TdmData& dm, QList<DocumentLine>& lines)
+{
+    Sql q(QStringLiteral("select F_Code, F_Name, F_Type, F_Spec, F_Unit from t_goods where F_Code in ("));
+    QSet<QString> asked;
+    for (const DocumentLine& l : std::as_const(lines))
+        if (!l.goodCode.isEmpty() && !asked.contains(l.goodCode)) {
+            q.add(asked.isEmpty() ? QStringLiteral("?") : QStringLiteral(",?"), l.goodCode);
+            asked.insert(l.goodCode);
+        }
+    if (asked.isEmpty())
+        return true;
+    QSqlQuery r;
+    if (!dm.db().query(q.add(QStringLiteral(")")), r)) {
+        cliErr(DocText::SaveFailed + QStringLiteral("（") + dm.db().lastError() + QStringLiteral("）"));
+        return false;
+    }
+    QHash<QString, QStringList> goods;
+    while (r.next())
+        goods.insert(r.value(0).toString().toLower(), {r.value(0).toString(), r.value(1).toString(),
+                                                       r.value(2).toString(), r.value(3).toString(),
+                                                       r.value(4).toString()});
+    for (DocumentLine& l : lines) {
+        const QStringList g = goods.value(l.goodCode.toLower());
+        if (g.isEmpty())
+            continue; // the store refuses the line, naming it
+        l.goodCode = g[0];
+        l.goodName = g[1];
+        l.type = g[2];
+        l.spec = g[3];
+        l.unit = g[4];
+    }
+    return true;
+}
+
+// The document of `doc new`, read from its JSON; false with the reason on stderr. Where two names
+// are accepted, the first is that of the new-document JSON, the second the one `doc show` writes, so
+// a shown document can be given back.
 bool readDocument(TdmData& dm, const DocumentKind& kind, const QJsonObject& o, Document* doc)
 {
     DocumentHeader& h = doc->header;
@@ -273,14 +325,14 @@ bool readDocument(TdmData& dm, const DocumentKind& kind, const QJsonObject& o, D
     h.client = head.text("client");
     h.depot = head.text("depot");
     h.empName = head.text("empName");
-    h.oldCode = head.text("oldCode");
+    h.oldCode = head.text(head.pick({"billNumber", "oldCode"}));
     h.mem = head.text("mem");
     h.account = head.text("account");
     h.payMode = head.text("payMode");
     h.makeDate = head.date("makeDate");
-    h.deliveryDate = head.date("deliveryDate");
-    if (head.given("total"))
-        h.total = head.money("total");
+    h.deliveryDate = head.date(head.pick({"jhDate", "deliveryDate"}));
+    if (const char* amount = head.pick({"amount", "total"}); head.given(amount))
+        h.total = head.money(amount);
     const QJsonValue linesValue = o.value(QStringLiteral("lines"));
     if (head.given("lines") && !linesValue.isArray())
         head.fail("lines", QStringLiteral("应为行的数组"));
@@ -300,9 +352,10 @@ bool readDocument(TdmData& dm, const DocumentKind& kind, const QJsonObject& o, D
         l.mem = line.text("mem");
         if (kind.lines == DocLines::Receivable) {
             l.cgdCode = line.text("cgdCode");
-            if (!line.given("total"))
-                line.fail("total", QStringLiteral("没有给出"));
-            l.total = line.money("total");
+            const char* amount = line.pick({"amount", "total"});
+            if (!line.given(amount))
+                line.fail("amount", QStringLiteral("没有给出"));
+            l.total = line.money(amount);
             if (line.failed()) {
                 cliErr(line.error());
                 return false;
@@ -319,6 +372,9 @@ bool readDocument(TdmData& dm, const DocumentKind& kind, const QJsonObject& o, D
         const bool priced = line.given("price");
         if (priced)
             l.price = line.money("price");
+        const bool totalled = line.given("total");
+        if (totalled)
+            l.total = line.money("total");
         l.jhCode = line.text("jhCode");
         if (line.failed()) {
             cliErr(line.error());
@@ -331,29 +387,122 @@ bool readDocument(TdmData& dm, const DocumentKind& kind, const QJsonObject& o, D
             cliErr(QStringLiteral("第 %1 行：").arg(n) + why);
             return false;
         }
-        QSqlQuery q;
-        if (!dm.db().query(Sql(QStringLiteral("select F_Code, F_Name, F_Type, F_Spec, F_Unit from t_goods "
-                                              "where F_Code = ?"),
-                               {l.goodCode}),
-                           q)) {
-            cliErr(DocText::SaveFailed + QStringLiteral("（") + dm.db().lastError() + QStringLiteral("）"));
-            return false;
-        }
-        if (l.goodCode.isEmpty() || !q.next()) {
-            cliErr(QStringLiteral("第 %1 行：").arg(n) + DocText::UnknownGoods(l.goodCode));
-            return false;
-        }
-        l.goodCode = q.value(0).toString();
-        l.goodName = q.value(1).toString();
-        l.type = q.value(2).toString();
-        l.spec = q.value(3).toString();
-        l.unit = q.value(4).toString();
-        // Without a price the line is priced as the editor prices a line made by typing its code.
+        // As the editor prices a line made by typing its goods code.
         if (!priced)
             l.price = GoodsLineAdder(dm).priceFor(l.goodCode, kind.docMode, h.client.trimmed());
+        // The amount as given, else as the editor computes it.
+        if (!totalled) {
+            bool ok = false;
+            l.total = LineAmount(l.amount, l.price, l.rate, &ok);
+            if (!ok) {
+                cliErr(QStringLiteral("第 %1 行：").arg(n) + InputCheck::MoneyRangeMessage(QStringLiteral("金额")));
+                return false;
+            }
+        }
         doc->lines.append(l);
     }
-    return true;
+    return kind.lines != DocLines::Goods || fillGoods(dm, doc->lines);
+}
+
+// Writes rows of objects as a JSON array or as CSV with these columns.
+void writeRows(const QList<QJsonObject>& rows, const QStringList& columns, bool csv)
+{
+    if (csv) {
+        writeCsv(rows, columns);
+        return;
+    }
+    QJsonArray a;
+    for (const QJsonObject& o : rows)
+        a.append(o);
+    writeJson(a);
+}
+
+int openOrders(TdmData& dm, const QString& client, const QString& outstanding, bool csv)
+{
+    OrderQuantityFilter f;
+    f.client = client.trimmed();
+    f.outstanding = 0;
+    for (const QString& sign : outstanding.split(u',', Qt::SkipEmptyParts)) {
+        const QString v = sign.trimmed().toLower();
+        if (v == QLatin1String("positive"))
+            f.outstanding |= OutstandingPositive;
+        else if (v == QLatin1String("zero"))
+            f.outstanding |= OutstandingZero;
+        else if (v == QLatin1String("negative"))
+            f.outstanding |= OutstandingNegative;
+        else {
+            cliErr(QStringLiteral("--outstanding 只能是 positive、zero、negative 的组合：%1").arg(sign));
+            return 2;
+        }
+    }
+    OrderQuantities q(dm.db());
+    bool ok = false;
+    const QList<OrderLineQuantity> lines = q.rows(f, &ok);
+    if (!ok) {
+        cliErr(DataDmText::OpenFailed + q.lastError());
+        return 1;
+    }
+    QList<QJsonObject> rows;
+    for (const OrderLineQuantity& l : lines)
+        rows << QJsonObject{{QStringLiteral("F_oldcode"), l.orderCode}, {QStringLiteral("F_code"), l.goodCode},
+                            {QStringLiteral("F_name"), l.goodName},     {QStringLiteral("F_type"), l.type},
+                            {QStringLiteral("F_spec"), l.spec},         {QStringLiteral("F_unit"), l.unit},
+                            {QStringLiteral("F_rate"), l.rate},         {QStringLiteral("F_price"), money(l.price)},
+                            {QStringLiteral("F_yinWg"), l.ordered},     {QStringLiteral("F_yiWg"), l.delivered},
+                            {QStringLiteral("F_yiTH"), l.returned},     {QStringLiteral("F_weiWg"), l.outstanding}};
+    writeRows(rows,
+              {"F_oldcode", "F_code", "F_name", "F_type", "F_spec", "F_unit", "F_rate", "F_price", "F_yinWg", "F_yiWg",
+               "F_yiTH", "F_weiWg"},
+              csv);
+    return 0;
+}
+
+int receivables(TdmData& dm, const QString& client, bool csv)
+{
+    ReceiptBalanceFilter f;
+    f.client = client.trimmed();
+    ReceiptBalances b(dm.db());
+    bool ok = false;
+    const QList<ReceiptBalance> balances = b.rows(f, &ok);
+    if (!ok) {
+        cliErr(DataDmText::OpenFailed + b.lastError());
+        return 1;
+    }
+    QList<QJsonObject> rows;
+    for (const ReceiptBalance& r : balances)
+        rows << QJsonObject{{QStringLiteral("F_code"), r.code},
+                            {QStringLiteral("F_TotalPrice"), money(r.amount)},
+                            {QStringLiteral("F_Yishou"), money(r.received)},
+                            {QStringLiteral("F_Yinshou"), money(r.balance)}};
+    writeRows(rows, {"F_code", "F_TotalPrice", "F_Yishou", "F_Yinshou"}, csv);
+    return 0;
+}
+
+// A document as `doc show` writes it: JSON with its lines, or CSV with one row per line.
+void writeDocument(const DocumentKind& kind, const Document& doc, bool csv)
+{
+    QJsonArray lines;
+    for (const DocumentLine& l : doc.lines)
+        lines.append(lineJson(kind, l));
+    const QJsonObject h = headerJson(kind, doc.header);
+    if (!csv) {
+        QJsonObject o = h;
+        o.insert(QStringLiteral("lines"), lines);
+        writeJson(o);
+        return;
+    }
+    // The header repeated on every line; a document without lines gives one row.
+    QList<QJsonObject> rows;
+    for (const QJsonValue& l : std::as_const(lines)) {
+        QJsonObject row = h;
+        const QJsonObject lo = l.toObject();
+        for (auto it = lo.begin(); it != lo.end(); ++it)
+            row.insert(QStringLiteral("line.") + it.key(), it.value());
+        rows << row;
+    }
+    if (rows.isEmpty())
+        rows << h;
+    writeCsv(rows, keysInOrder(kind, kind.hasLines()));
 }
 
 // Reads the whole of a JSON document, up to a limit far above any real document (10,000 lines
@@ -392,16 +541,25 @@ int cliDoc(CliSession& session, const QStringList& args)
     const QCommandLineOption typeOpt(QStringLiteral("type"), QStringLiteral("invoice kind."), QStringLiteral("text"));
     const QCommandLineOption numberOpt(QStringLiteral("number"), QStringLiteral("invoice number."), QStringLiteral("text"));
     const QCommandLineOption clearOpt(QStringLiteral("clear"), QStringLiteral("removes the invoice."));
-    p.addOptions({jsonOpt, dayOpt, fromOpt, toOpt, formatOpt, dateOpt, typeOpt, numberOpt, clearOpt});
+    const QCommandLineOption clientOpt(QStringLiteral("client"), QStringLiteral("the client's name, or its beginning."), QStringLiteral("text"));
+    const QCommandLineOption outstandingOpt(QStringLiteral("outstanding"), QStringLiteral("outstanding quantities listed (default positive)."),
+                                            QStringLiteral("positive,zero,negative"), QStringLiteral("positive"));
+    p.addOptions({jsonOpt, dayOpt, fromOpt, toOpt, formatOpt, dateOpt, typeOpt, numberOpt, clearOpt,
+                  clientOpt, outstandingOpt});
     if (!cliParse(p, "doc", args))
         return 2;
     const QStringList pos = p.positionalArguments();
     const QString action = pos.value(0);
-    static const QStringList actions = {QStringLiteral("new"), QStringLiteral("show"), QStringLiteral("list"),
-                                        QStringLiteral("check"), QStringLiteral("uncheck"), QStringLiteral("delete"),
-                                        QStringLiteral("invoice")};
-    if (!actions.contains(action) || pos.size() != 2) {
-        cliErr(QStringLiteral("用法：doc new|list 类别 … 或 doc show|check|uncheck|delete|invoice 单据编号 …"));
+    static const QStringList actions = {QStringLiteral("new"),        QStringLiteral("show"),
+                                        QStringLiteral("list"),       QStringLiteral("check"),
+                                        QStringLiteral("uncheck"),    QStringLiteral("delete"),
+                                        QStringLiteral("invoice"),    QStringLiteral("from-order"),
+                                        QStringLiteral("open-orders"), QStringLiteral("receivables")};
+    // The pickers' rows name no document, every other action one document or kind.
+    const bool picker = action == QLatin1String("open-orders") || action == QLatin1String("receivables");
+    if (!actions.contains(action) || pos.size() != (picker ? 1 : 2)) {
+        cliErr(QStringLiteral("用法：doc new|list 类别 …，doc show|check|uncheck|delete|invoice|from-order 单据编号 …，"
+                              "或 doc open-orders|receivables --client 客户"));
         return 2;
     }
     const QString format = p.value(formatOpt).toLower();
@@ -409,8 +567,26 @@ int cliDoc(CliSession& session, const QStringList& args)
         cliErr(QStringLiteral("--format 只能是 json 或 csv"));
         return 2;
     }
+    const bool csv = format == QLatin1String("csv");
+    if (picker) {
+        if (p.value(clientOpt).trimmed().isEmpty()) {
+            cliErr(QStringLiteral("doc %1 需要 --client：").arg(action) + DocText::PickerNoClient);
+            return 2;
+        }
+        // The pickers' rows are business data: read only by an operator logged in.
+        if (!session.login())
+            return 1;
+        TdmData* dm = session.connect();
+        return action == QLatin1String("open-orders")
+                   ? openOrders(*dm, p.value(clientOpt), p.value(outstandingOpt), csv)
+                   : receivables(*dm, p.value(clientOpt), csv);
+    }
     const bool byKind = action == QLatin1String("new") || action == QLatin1String("list");
     const DocumentKind* kind = byKind ? documentKindByPrefix(pos.at(1)) : documentKindOfCode(pos.at(1));
+    if (kind && action == QLatin1String("from-order") && kind->kind != DocKind::Order) {
+        cliErr(QStringLiteral("doc from-order 需要销售订单的编号：%1").arg(pos.at(1)));
+        return 2;
+    }
     if (!kind) {
         cliErr(byKind ? QStringLiteral("未知的单据类别：%1").arg(pos.at(1))
                       : QStringLiteral("单据编号的前缀不属于任何单据类别：%1").arg(pos.at(1)));
@@ -438,34 +614,31 @@ int cliDoc(CliSession& session, const QStringList& args)
     DocumentStore store(dm->db(), *kind);
     const QString code = pos.at(1).trimmed();
 
-    if (action == QLatin1String("show")) {
+    if (action == QLatin1String("show") || action == QLatin1String("from-order")) {
         const std::optional<Document> doc = store.load(code);
         if (!doc) {
             cliErr(store.lastError().isEmpty() ? QStringLiteral("单据 %1 不存在").arg(code) : store.lastError());
             return 1;
         }
-        QJsonArray lines;
-        for (const DocumentLine& l : doc->lines)
-            lines.append(lineJson(*kind, l));
-        if (format == QLatin1String("json")) {
-            QJsonObject o = headerJson(*kind, doc->header);
-            o.insert(QStringLiteral("lines"), lines);
-            writeJson(o);
-        } else {
-            // One row per line, the header repeated; a document without lines gives one row.
-            const QJsonObject h = headerJson(*kind, doc->header);
-            QList<QJsonObject> rows;
-            for (const QJsonValue& l : std::as_const(lines)) {
-                QJsonObject row = h;
-                const QJsonObject lo = l.toObject();
-                for (auto it = lo.begin(); it != lo.end(); ++it)
-                    row.insert(QStringLiteral("line.") + it.key(), it.value());
-                rows << row;
-            }
-            if (rows.isEmpty())
-                rows << h;
-            writeCsv(rows, keysInOrder(*kind, kind->hasLines()));
+        if (action == QLatin1String("show")) {
+            writeDocument(*kind, *doc, csv);
+            return 0;
         }
+        std::optional<Document> sale = SalesOutFromOrder(*doc);
+        if (!sale) {
+            cliErr(DocText::OrderNotChecked);
+            return 1;
+        }
+        // As the sales-out window's 新增 shows it: the code it would take, made today by the operator.
+        DocumentStore sales(dm->db(), documentKind(DocKind::SalesOut));
+        QString why;
+        sale->header.code = sales.nextCode(&why);
+        if (sale->header.code.isEmpty()) {
+            cliErr(why.isEmpty() ? DataDmText::OpenFailed + sales.lastError() : why);
+            return 1;
+        }
+        sale->header.makeDate = sale->header.madeOn = Today();
+        writeDocument(documentKind(DocKind::SalesOut), *sale, csv);
         return 0;
     }
     if (action == QLatin1String("list")) {
@@ -491,17 +664,10 @@ int cliDoc(CliSession& session, const QStringList& args)
             cliErr(DataDmText::OpenFailed + store.lastError());
             return 1;
         }
-        if (format == QLatin1String("json")) {
-            QJsonArray a;
-            for (const DocumentHeader& h : list)
-                a.append(headerJson(*kind, h));
-            writeJson(a);
-        } else {
-            QList<QJsonObject> rows;
-            for (const DocumentHeader& h : list)
-                rows << headerJson(*kind, h);
-            writeCsv(rows, keysInOrder(*kind, false));
-        }
+        QList<QJsonObject> rows;
+        for (const DocumentHeader& h : list)
+            rows << headerJson(*kind, h);
+        writeRows(rows, keysInOrder(*kind, false), csv);
         return 0;
     }
 

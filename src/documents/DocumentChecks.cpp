@@ -4,6 +4,7 @@
 #include "InputChecks.h"
 
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -61,6 +62,8 @@ DocumentProblem CheckDocument(const DocumentKind& kind, const Document& doc)
     Money total;
     for (int i = 0; i < doc.lines.size(); ++i) {
         const DocumentLine& l = doc.lines.at(i);
+        if (IsBlankLine(kind, l))
+            continue;
         const int n = i + 1;
         QList<std::pair<const char*, std::pair<const QString*, const char*>>> lineTexts;
         if (kind.lines == DocLines::Receivable) {
@@ -76,28 +79,42 @@ DocumentProblem CheckDocument(const DocumentKind& kind, const Document& doc)
         for (const auto& [column, field] : lineTexts) {
             const QString why = InputCheck::text(table, QLatin1String(column), *field.first, QString::fromUtf8(field.second));
             if (!why.isEmpty())
-                return {onLine(n, why), DocField::Lines};
+                return {onLine(n, why), DocField::Lines, n};
         }
         Money amount = l.total;
         if (kind.lines == DocLines::Goods) {
             for (const auto& [value, caption] : {std::pair{l.amount, "数量"}, std::pair{l.rate, "折扣"}}) {
                 const QString why = InputCheck::quantity(value, QString::fromUtf8(caption));
                 if (!why.isEmpty())
-                    return {onLine(n, why), DocField::Lines};
+                    return {onLine(n, why), DocField::Lines, n};
             }
             if (const QString why = InputCheck::money(l.price, QStringLiteral("单价")); !why.isEmpty())
-                return {onLine(n, why), DocField::Lines};
+                return {onLine(n, why), DocField::Lines, n};
+            // The store keeps the amount as given, but quantity × price × factor must be one too: a
+            // product beyond the range would have been computed as nothing.
             bool ok = false;
-            amount = LineAmount(l.amount, l.price, l.rate, &ok);
+            LineAmount(l.amount, l.price, l.rate, &ok);
             if (!ok)
-                return {onLine(n, InputCheck::MoneyRangeMessage(QStringLiteral("金额"))), DocField::Lines};
-        } else if (const QString why = InputCheck::money(amount, QStringLiteral("金额")); !why.isEmpty()) {
-            return {onLine(n, why), DocField::Lines};
+                return {onLine(n, InputCheck::MoneyRangeMessage(QStringLiteral("金额"))), DocField::Lines, n};
         }
+        if (const QString why = InputCheck::money(amount, QStringLiteral("金额")); !why.isEmpty())
+            return {onLine(n, why), DocField::Lines, n};
         bool fits = false;
         total = total.plus(amount, &fits);
         if (!fits)
             return {InputCheck::MoneyRangeMessage(QStringLiteral("合计金额")), DocField::Lines};
     }
     return {};
+}
+
+DocumentProblem CheckInvoice(const DocumentKind& kind, const InvoiceInfo& invoice)
+{
+    for (const auto& [column, value, caption] :
+         {std::tuple{"F_KPtype", &invoice.type, "票据类型"}, std::tuple{"F_KPcode", &invoice.number, "票据号码"}}) {
+        const QString why = InputCheck::text(kind.headerTable, QLatin1String(column), value->trimmed(),
+                                             QString::fromUtf8(caption));
+        if (!why.isEmpty())
+            return {why};
+    }
+    return {InputCheck::date(invoice.date, QStringLiteral("开票日期"))};
 }

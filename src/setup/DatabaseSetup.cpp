@@ -685,6 +685,17 @@ bool uniqueMasterCodes(Database& db, QString* why)
     return true;
 }
 
+// The indexes of Dialect::searchIndexStatements() not made yet.
+bool searchIndexes(Database& db, QString* why)
+{
+    for (const QString& statement : db.dialect().searchIndexStatements())
+        if (!db.exec(Sql(statement))) {
+            *why = db.lastError();
+            return false;
+        }
+    return true;
+}
+
 } // namespace
 
 const QList<Migration>& migrations()
@@ -695,14 +706,7 @@ const QList<Migration>& migrations()
         {2, uniqueMasterCodes},
         // 3: the indexes the list searches rely on beyond the portable catalogue (PostgreSQL: the
         //    lower-cased code for prefix searches, code and F_ID for the list order).
-        {3, [](Database& db, QString* why) {
-             for (const QString& statement : db.dialect().searchIndexStatements())
-                 if (!db.exec(Sql(statement))) {
-                     *why = db.lastError();
-                     return false;
-                 }
-             return true;
-         }},
+        {3, searchIndexes},
         // 4: the receivables' covering indexes on the headers' client.
         {4, [](Database& db, QString* why) {
              for (const IndexDef& i : schemaIndexes())
@@ -712,6 +716,9 @@ const QList<Migration>& migrations()
                  }
              return true;
          }},
+        // 5: the list of 3, grown by the indexes the report pages read in (PostgreSQL: the document
+        //    and line codes with nulls first).
+        {5, searchIndexes},
     };
     return list;
 }
