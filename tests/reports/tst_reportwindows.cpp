@@ -762,12 +762,12 @@ void TestReportWindows::showZeroFiltersTheOpenResult()
     TestDb::exec(Sql("insert into t_client(F_Code, F_Name, F_BegPrice) values ('C99', '新客户', 0)"));
     auto* box = child<QCheckBox>(w.get(), "CheckBox1");
     QCOMPARE(box->text(), QStringLiteral("显示零库存"));
-    box->click();
-    QCOMPARE(w->StatusPanels[2]->text(), QStringLiteral("记录数/5"));
+    box->click(); // the open result is read again, filtered, on the worker
+    QTRY_COMPARE(w->StatusPanels[2]->text(), QStringLiteral("记录数/5"));
     QVERIFY(rowWhere(*w, QStringLiteral("F_Unit"), QStringLiteral("戊公司")) >= 0);
     QCOMPARE(rowWhere(*w, QStringLiteral("F_Unit"), QStringLiteral("新客户")), -1);
     box->click();
-    QCOMPARE(w->StatusPanels[2]->text(), QStringLiteral("记录数/4"));
+    QTRY_COMPARE(w->StatusPanels[2]->text(), QStringLiteral("记录数/4"));
     // The footer sums follow the rows shown.
     QTRY_VERIFY(w->DBGridEh1->gridModel()->totalsKnown());
     const int end = w->DBGridEh1->columnOfField(QStringLiteral("F_End"));
@@ -786,7 +786,7 @@ void TestReportWindows::showCompletedInRed()
     auto* box = child<QCheckBox>(w.get(), "CheckBox1");
     QCOMPARE(box->text(), QStringLiteral("显示已完"));
     box->click();
-    QCOMPARE(w->StatusPanels[2]->text(), QStringLiteral("记录数/4"));
+    QTRY_COMPARE(w->StatusPanels[2]->text(), QStringLiteral("记录数/4"));
     const QColor face = QApplication::palette().color(QPalette::Button);
     for (int r = 0; r < 4; ++r) {
         const double left = w->rowValue(r, QStringLiteral("F_weiWG")).toDouble();
