@@ -136,8 +136,8 @@ inline const QString ZeroQuantity = QStringLiteral("对不起，货品数量不�
 inline const QString UncheckMemo = QStringLiteral("反审");
 // The absent date and the open range ends.
 inline const QString AbsentDate = QStringLiteral("1900-08-14");
-// Our own texts: refusals the described windows never reach because their buttons are disabled,
-// and the save over another workstation's save they never noticed.
+// Texts of our own: refusals a window never reaches because its buttons are disabled (the command
+// line does), and the save over another workstation's save that would otherwise go unnoticed.
 inline const QString Gone = QStringLiteral("此单据已不存在（可能已被他人删除），操作未执行！");
 inline const QString ChangedMeanwhile =
     QStringLiteral("此单据已被他人修改（可能在其他工作站），本次修改未保存，请取消后重新打开！");
