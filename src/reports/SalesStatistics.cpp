@@ -35,67 +35,66 @@ void addGoodsFilters(Sql& q, const ReportFilter& f, bool untrimmedName = false)
     addTextFilter(q, QStringLiteral("d.F_Type"), f.category, Match::Prefix);
 }
 
-// Net quantity, average price (net amount over net quantity, a net quantity of 0 counting as 1)
-// and net amount.
-QString netFigures()
-{
-    const QString qty = QStringLiteral("SUM(") + net(QStringLiteral("d.F_Amount")) + QLatin1Char(')');
-    const QString total = QStringLiteral("SUM(") + net(QStringLiteral("d.F_TotalPrice")) + QLatin1Char(')');
-    return qty + QStringLiteral(" as F_Amount, ") + total + QStringLiteral("/(case when ") + qty
-        + QStringLiteral(" = 0 then 1 else ") + qty + QStringLiteral(" end) as F_Price, ") + total
-        + QStringLiteral(" as F_TotalPrice");
-}
-
 const QList<ReportField> kGoodsFields = {{"F_GoodCode", FK::Text}, {"F_GoodName", FK::Text}, {"F_Type", FK::Text},
                                          {"F_Spec", FK::Text}, {"F_Unit", FK::Text}};
 
-// Grouping keys of the goods columns: copied codes and names, which PostgreSQL groups faster as text.
-QStringList goodsKeys(const Dialect& dl)
-{
-    QStringList keys;
-    for (const ReportField& g : kGoodsFields)
-        keys << dl.textKey(QStringLiteral("d.") + g.name);
-    return keys;
-}
-
-QString selectKeys(const QStringList& keys, const QList<ReportField>& fields)
-{
-    QStringList s;
-    for (int i = 0; i < keys.size(); ++i)
-        s << keys[i] + QStringLiteral(" as ") + fields[i].name;
-    return s.join(QStringLiteral(", "));
-}
-
-// A summary grouped by a header column (or none) and, optionally, by the goods.
+// A summary grouped by a header column (or none) and, optionally, by the goods. Grouped twice: by
+// the copied texts as the engine groups them fastest (PostgreSQL: plain text, letter case and
+// all), then those few rows without regard to case, as the columns compare ("Acme" and "ACME" are
+// one client), each group showing one spelling. A missing text (a document without a handler)
+// sorts first on both engines.
 bool summary(Database& db, const ReportFilter& f, const QString& headerColumn, const QString& headerField, bool byGoods,
              bool untrimmedName, const std::function<void(Sql&)>& headerFilter, ReportStatement* out, QString* error)
 {
     const Dialect& dl = db.dialect();
-    QStringList keys;
+    QStringList columns;
     QList<ReportField> fields;
     if (!headerColumn.isEmpty()) {
-        keys << dl.textKey(headerColumn);
+        columns << headerColumn;
         fields << ReportField{headerField, FK::Text};
     }
     if (byGoods) {
-        keys << goodsKeys(dl);
+        for (const ReportField& g : kGoodsFields)
+            columns << QStringLiteral("d.") + g.name;
         fields << kGoodsFields;
     }
-    QString figures;
+    QStringList inner, innerKeys, outer, outerKeys, order;
+    for (int i = 0; i < columns.size(); ++i) {
+        const QString& name = fields[i].name;
+        const QString grouped = QStringLiteral("g.") + name;
+        inner << dl.groupSpelling(columns[i]) + QStringLiteral(" as ") + name;
+        innerKeys << dl.textKey(columns[i]);
+        outer << dl.groupSpelling(grouped) + QStringLiteral(" as ") + name;
+        outerKeys << dl.caseFreeKey(grouped);
+        order << dl.caseFreeKey(grouped) + QStringLiteral(" nulls first");
+    }
+    QString innerFigures, figures;
     if (byGoods) {
-        figures = netFigures();
+        innerFigures = QStringLiteral("SUM(") + net(QStringLiteral("d.F_Amount")) + QStringLiteral(") as q, SUM(")
+            + net(QStringLiteral("d.F_TotalPrice")) + QStringLiteral(") as a");
+        // Net quantity, average price (net amount over net quantity, a net quantity of 0 counting
+        // as 1) and net amount.
+        figures = QStringLiteral("SUM(g.q) as F_Amount, SUM(g.a)/(case when SUM(g.q) = 0 then 1 else SUM(g.q) end) "
+                                 "as F_Price, SUM(g.a) as F_TotalPrice");
         fields << ReportField{"F_Amount", FK::Qty} << ReportField{"F_Price", FK::Money}
                << ReportField{"F_TotalPrice", FK::Money};
     } else {
-        figures = QStringLiteral("SUM(") + net(QStringLiteral("d.F_TotalPrice")) + QStringLiteral(") as F_TotalPrice");
+        innerFigures = QStringLiteral("SUM(") + net(QStringLiteral("d.F_TotalPrice")) + QStringLiteral(") as a");
+        figures = QStringLiteral("SUM(g.a) as F_TotalPrice");
         fields << ReportField{"F_TotalPrice", FK::Money};
     }
-    Sql q = salesLines(QStringLiteral("select ") + selectKeys(keys, fields) + QStringLiteral(", ") + figures, f);
-    addGoodsFilters(q, f, untrimmedName);
+    Sql lines = salesLines(QStringLiteral("select ") + inner.join(QStringLiteral(", ")) + QStringLiteral(", ")
+                               + innerFigures,
+                           f);
+    addGoodsFilters(lines, f, untrimmedName);
     if (headerFilter)
-        headerFilter(q);
-    q.add(QStringLiteral(" group by ") + keys.join(QStringLiteral(", ")) + QStringLiteral(" order by ")
-          + keys.join(QStringLiteral(", ")));
+        headerFilter(lines);
+    lines.add(QStringLiteral(" group by ") + innerKeys.join(QStringLiteral(", ")));
+    Sql q(QStringLiteral("select ") + outer.join(QStringLiteral(", ")) + QStringLiteral(", ") + figures
+          + QStringLiteral(" from ("));
+    q.add(lines);
+    q.add(QStringLiteral(") g group by ") + outerKeys.join(QStringLiteral(", ")) + QStringLiteral(" order by ")
+          + order.join(QStringLiteral(", ")));
     return statement(q, fields, out);
 }
 
@@ -200,8 +199,12 @@ bool ledger(Database& db, const ReportFilter& f, const QString& party, bool part
     const QString lines = QStringLiteral(" from depotD d join depotM m on d.F_Code = m.F_Code where ")
         + SalesDocumentCondition(QStringLiteral("m"));
     const QString qty = net(QStringLiteral("d.F_Amount"));
-    // Copied codes and names group and sort faster as plain text on PostgreSQL.
+    // The goods are grouped without regard to letter case, as the columns compare them, so that the
+    // opening, the movements and the closing of one goods meet; the document codes and the party
+    // group faster as plain text on PostgreSQL (one document has one of each).
     const Dialect& dl = db.dialect();
+    const QString goods = dl.caseFreeKey(QStringLiteral("d.F_GoodCode"));
+    const QString goodsSpelling = dl.groupSpelling(QStringLiteral("d.F_GoodCode"));
 
     if (!db.exec(Sql("delete from tempBill")))
         return fail();
@@ -210,13 +213,13 @@ bool ledger(Database& db, const ReportFilter& f, const QString& party, bool part
     // before the period: the openings are zeros for the goods that moved, written after the movements.
     const bool openStart = !(f.fromTicked && f.from.isValid());
     if (!openStart) {
-        Sql q(head + QStringLiteral("select ") + dl.textKey(QStringLiteral("d.F_GoodCode"))
+        Sql q(head + QStringLiteral("select ") + goodsSpelling
                   + QStringLiteral(", '', '1900-08-14', -100, SUM(case when m.F_MakeDate < ? then ")
                   + qty + QStringLiteral(" else 0 end), 0, 0, 1, ''") + lines,
               {from});
         q.add(QStringLiteral(" and (m.F_MakeDate < ? or m.F_MakeDate <= ?)"), {from, to});
         filters(q);
-        q.add(QStringLiteral(" group by ") + dl.textKey(QStringLiteral("d.F_GoodCode")));
+        q.add(QStringLiteral(" group by ") + goods);
         if (!db.exec(q))
             return fail();
     }
@@ -225,27 +228,29 @@ bool ledger(Database& db, const ReportFilter& f, const QString& party, bool part
     {
         const QString price = QStringLiteral("ROUND(CAST(d.F_TotalPrice / (case when d.F_Amount = 0 then 1 else "
                                              "d.F_Amount end) AS NUMERIC), 4)");
-        Sql q(head + QStringLiteral("select ") + dl.textKey(QStringLiteral("d.F_GoodCode")) + QStringLiteral(", ")
+        Sql q(head + QStringLiteral("select ") + goodsSpelling + QStringLiteral(", ")
               + dl.textKey(QStringLiteral("d.F_Code")) + QStringLiteral(", m.F_MakeDate, m.F_Flag, SUM(") + qty
               + QStringLiteral("), ") + price + QStringLiteral(", SUM(") + net(QStringLiteral("d.F_TotalPrice"))
               + QStringLiteral("), 1, ") + dl.textKey(party) + lines);
         addPeriod(q, QStringLiteral("m.F_MakeDate"), f);
         filters(q);
-        q.add(QStringLiteral(" group by ") + dl.textKey(QStringLiteral("d.F_GoodCode")) + QStringLiteral(", ")
+        q.add(QStringLiteral(" group by ") + goods + QStringLiteral(", ")
               + dl.textKey(QStringLiteral("d.F_Code")) + QStringLiteral(", m.F_MakeDate, m.F_Flag, ") + price
               + QStringLiteral(", ") + dl.textKey(party));
         if (!db.exec(q))
             return fail();
     }
-    if (openStart && !db.exec(Sql(head + QStringLiteral("select F_goodCode, '', '1900-08-14', -100, 0, 0, 0, 1, '' "
-                                                         "from tempBill group by F_goodCode"))))
+    // One opening row per goods: every later row shows its spelling.
+    const QString billGoods = QStringLiteral(" from tempBill group by ") + dl.caseFreeKey(QStringLiteral("F_goodCode"));
+    if (openStart && !db.exec(Sql(head + QStringLiteral("select ") + dl.groupSpelling(QStringLiteral("F_goodCode"))
+                                  + QStringLiteral(", '', '1900-08-14', -100, 0, 0, 0, 1, ''") + billGoods)))
         return fail();
     // Closing: everything made up to the period's end. With the period in order that is the opening
     // plus the movements, summed from the rows just written; a period that ends before it starts
     // reads the lines again.
     if (from <= to) {
-        if (!db.exec(Sql(head + QStringLiteral("select F_goodCode, '', '3000-08-14', 100, SUM(F_amount), 0, 0, 1, '' "
-                                               "from tempBill group by F_goodCode"))))
+        if (!db.exec(Sql(head + QStringLiteral("select ") + dl.groupSpelling(QStringLiteral("F_goodCode"))
+                         + QStringLiteral(", '', '3000-08-14', 100, SUM(F_amount), 0, 0, 1, ''") + billGoods)))
             return fail();
     } else {
         Sql q(head + QStringLiteral("select g.F_goodCode, '', '3000-08-14', 100, COALESCE(s.q, 0), 0, 0, 1, '' "
@@ -266,15 +271,19 @@ bool ledger(Database& db, const ReportFilter& f, const QString& party, bool part
         {"F_unit", FK::Text}, {"F_code", FK::Text}, {"F_itype", FK::Int}, {"F_makeDate", FK::Date},
         {"F_amount", FK::Qty}, {"F_price", FK::Money}, {"F_totalPrice", FK::Money}, {"F_client", FK::Text}};
     // Each goods: opening, movements by date and document, closing, separator (the marker dates
-    // sort them so); the kind, price and party settle ties within one document.
-    // Every result column named, once: a window keeps the result in a table of its own.
-    return statement(Sql(QStringLiteral("select tb.F_goodCode, g.F_Name, g.F_Type, g.F_Spec, g.F_Unit, tb.F_Code, "
-                                        "tb.F_type as F_itype, tb.F_makeDate, tb.F_amount, tb.F_price, tb.F_totalPrice, "
-                                        "tb.F_client from tempBill tb left join t_goods g on tb.F_goodCode = g.F_Code "
-                                        "order by ")
-                         + dl.textKey(QStringLiteral("tb.F_goodCode")) + QStringLiteral(", tb.F_makeDate, ")
-                         + dl.textKey(QStringLiteral("tb.F_Code"))
-                         + QStringLiteral(", tb.F_type, tb.F_price, ") + dl.textKey(QStringLiteral("tb.F_client"))),
+    // sort them so); the kind, price and party settle ties within one document. Every row of a goods
+    // shows the spelling of its opening row (the columns compare without regard to case); a line
+    // without a goods code keeps its own empty one. Every result column named, once: a window keeps
+    // the result in a table of its own.
+    return statement(Sql(QStringLiteral("select COALESCE(o.F_goodCode, tb.F_goodCode) as F_goodCode, g.F_Name, g.F_Type, "
+                                        "g.F_Spec, g.F_Unit, tb.F_Code, tb.F_type as F_itype, tb.F_makeDate, tb.F_amount, "
+                                        "tb.F_price, tb.F_totalPrice, tb.F_client from tempBill tb "
+                                        "left join tempBill o on o.F_type = -100 and o.F_goodCode = tb.F_goodCode "
+                                        "left join t_goods g on tb.F_goodCode = g.F_Code order by ")
+                         + dl.caseFreeKey(QStringLiteral("tb.F_goodCode")) + QStringLiteral(" nulls first, tb.F_makeDate, ")
+                         + dl.caseFreeKey(QStringLiteral("tb.F_Code"))
+                         + QStringLiteral(", tb.F_type, tb.F_price, ") + dl.caseFreeKey(QStringLiteral("tb.F_client"))
+                         + QStringLiteral(" nulls first")),
                      fields, out);
 }
 

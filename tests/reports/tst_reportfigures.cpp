@@ -1,4 +1,5 @@
-// The figures of the receivables, invoicing and sales-analysis reports on their own small fixture
+// The figures of the receivables, invoicing and sales-analysis reports (and the statistics' grouping
+// of letter case) on their own small fixture
 // (ReportFixture::writeBooks), on both engines: the rows each report gives for a table of filters,
 // the check boxes that filter the open result, the row colours and the date buckets of each engine.
 
@@ -172,6 +173,27 @@ private slots:
         QTest::newRow("goods-analysis-code-exact")
             << "xiaoshougoodfx" << QStringList{"from=2024-08-01", "to=2024-08-31", "goods-code=G5", "kind=out"} << goods
             << QStringList{"G5|4|10|40"};
+
+        // The statistics group texts without regard to letter case on both engines, as the columns
+        // compare them: April's "g5" line of ACME (a document without a handler) is one goods with
+        // the "G5" lines, shown in one spelling; the missing handler comes first.
+        QTest::newRow("sales-summary-goods-one-spelling")
+            << "xiaoshoutotal" << april << QStringList{"F_GoodCode", "F_Amount", "F_Price", "F_TotalPrice"}
+            << QStringList{"G5|25|10.08|252"};
+        QTest::newRow("sales-summary-no-handler-first")
+            << "xiaoshoutotal" << (april + QStringList{"group=salesperson"}) << QStringList{"F_empname", "F_TotalPrice"}
+            << QStringList{"|7", "张三|245"};
+        QTest::newRow("salesperson-summary-no-handler-first")
+            << "emptotal" << april << QStringList{"F_client", "F_GoodCode", "F_Amount", "F_TotalPrice"}
+            << QStringList{"|g5|1|7", "张三|G5|24|245"};
+        // One goods in the ledger: the opening (March's 5), every movement, one closing of 30.
+        const QStringList ledger{"F_goodcode", "F_code", "F_itype", "F_amount"};
+        const QStringList ledgerRows{"G5||-100|5",      "G5|XSD102|-2|20", "G5|XSD103|-2|1", "G5|XTD101|2|-2",
+                                     "G5|XSD104|-2|1",  "G5|XSD105|-2|1",  "G5|XSD106|-2|4", "G5||100|30",
+                                     "G5||101|0"};
+        QTest::newRow("client-ledger-one-goods") << "suppledetail" << april << ledger << ledgerRows;
+        QTest::newRow("salesperson-ledger-goods-code-any-case")
+            << "empdetail" << (april + QStringList{"goods-code=g5"}) << ledger << ledgerRows;
     }
 
     void rows()

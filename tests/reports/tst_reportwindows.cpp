@@ -5,6 +5,7 @@
 #include "ReportFixture.h"
 
 #include "AppState.h"
+#include "AppStyle.h"
 #include "DataGrid.h"
 #include "DocumentLinks.h"
 #include "Messages.h"
@@ -60,6 +61,18 @@ const ReportDef& slowDetail()
         return d;
     }();
     return d;
+}
+
+// With TARVO_SCREENSHOTS naming a folder, a picture of the window as it is now, at a size a
+// desktop gives it.
+void screenshot(QWidget* w, const char* name)
+{
+    const QString dir = qEnvironmentVariable("TARVO_SCREENSHOTS");
+    if (dir.isEmpty())
+        return;
+    w->resize(1100, 620);
+    QApplication::processEvents();
+    w->grab().save(QDir(dir).filePath(QString::fromUtf8(name)));
 }
 
 std::unique_ptr<TReportWindow> openWindow(const QString& key)
@@ -200,6 +213,8 @@ private Q_SLOTS:
         TestDb::fresh();
         write();
         m_prev = setMessageService(&m_msg);
+        if (!qEnvironmentVariableIsEmpty("TARVO_SCREENSHOTS"))
+            ApplyAppStyle(*qApp); // the pictures as the program shows the windows
     }
     void cleanupTestCase() { setMessageService(m_prev); }
     void init()
@@ -762,12 +777,12 @@ void TestReportWindows::showZeroFiltersTheOpenResult()
     TestDb::exec(Sql("insert into t_client(F_Code, F_Name, F_BegPrice) values ('C99', '新客户', 0)"));
     auto* box = child<QCheckBox>(w.get(), "CheckBox1");
     QCOMPARE(box->text(), QStringLiteral("显示零库存"));
-    box->click();
-    QCOMPARE(w->StatusPanels[2]->text(), QStringLiteral("记录数/5"));
+    box->click(); // the open result is read again, filtered, on the worker
+    QTRY_COMPARE(w->StatusPanels[2]->text(), QStringLiteral("记录数/5"));
     QVERIFY(rowWhere(*w, QStringLiteral("F_Unit"), QStringLiteral("戊公司")) >= 0);
     QCOMPARE(rowWhere(*w, QStringLiteral("F_Unit"), QStringLiteral("新客户")), -1);
     box->click();
-    QCOMPARE(w->StatusPanels[2]->text(), QStringLiteral("记录数/4"));
+    QTRY_COMPARE(w->StatusPanels[2]->text(), QStringLiteral("记录数/4"));
     // The footer sums follow the rows shown.
     QTRY_VERIFY(w->DBGridEh1->gridModel()->totalsKnown());
     const int end = w->DBGridEh1->columnOfField(QStringLiteral("F_End"));
@@ -786,7 +801,7 @@ void TestReportWindows::showCompletedInRed()
     auto* box = child<QCheckBox>(w.get(), "CheckBox1");
     QCOMPARE(box->text(), QStringLiteral("显示已完"));
     box->click();
-    QCOMPARE(w->StatusPanels[2]->text(), QStringLiteral("记录数/4"));
+    QTRY_COMPARE(w->StatusPanels[2]->text(), QStringLiteral("记录数/4"));
     const QColor face = QApplication::palette().color(QPalette::Button);
     for (int r = 0; r < 4; ++r) {
         const double left = w->rowValue(r, QStringLiteral("F_weiWG")).toDouble();
@@ -794,6 +809,7 @@ void TestReportWindows::showCompletedInRed()
         // 0 and 0.4 (rounded to 0) are done; 5 and 3 are not.
         QCOMPARE(colors.text == QColor(Qt::red) && colors.background == face, left < 0.5);
     }
+    screenshot(w.get(), "order-execution-summary-red-rows.png");
 }
 
 void TestReportWindows::chartPages_data()
@@ -842,6 +858,10 @@ void TestReportWindows::chartPages()
             if (a->alignment() == side)
                 titles << a->titleText();
     QCOMPARE(titles, axes);
+    screenshot(w.get(), qPrintable(report + QStringLiteral("-") + QString::fromUtf8(QTest::currentDataTag()) + QStringLiteral("-grid.png")));
+    w->PageControl1->setCurrentIndex(1);
+    screenshot(w.get(), qPrintable(report + QStringLiteral("-") + QString::fromUtf8(QTest::currentDataTag()) + QStringLiteral("-chart.png")));
+    w->PageControl1->setCurrentIndex(0);
     // A query that finds nothing leaves an empty chart.
     setControls(*w, {"client=nobody"});
     QVERIFY(w->RunQuery());
@@ -865,6 +885,7 @@ void TestReportWindows::numbersRightAligned()
     QCOMPARE(alignment("F_enterPrice"), Qt::AlignRight);
     QCOMPARE(alignment("F_goodcode"), Qt::AlignLeft);
     QCOMPARE(alignment("F_makedate"), Qt::AlignLeft);
+    screenshot(w.get(), "receivables-detail-running-balance.png");
 }
 
 // A query that runs long leaves the window usable: it takes keys and clicks, shows the earlier rows
