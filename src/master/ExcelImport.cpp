@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "Dialect.h"
 #include "Money.h"
+#include "NameInitials.h"
 #include "Schema.h"
 
 #include <QDir>
@@ -290,7 +291,8 @@ bool Import(Database& db, const ImportPreview& preview, int* imported, QString* 
         if (error) *error = db.lastError();
         return false;
     }
-    if (!db.insertRows(QLatin1String(t->name), names, values)) {
+    if (!db.insertRows(QLatin1String(t->name), names, values) ||
+        !NameInitials::FillMissing(db, QLatin1String(t->name), error)) { // the new rows' pinyin initials
         if (error) *error = db.lastError();
         return false; // rolled back
     }

@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "Dialect.h"
 #include "FileModes.h"
+#include "NameInitials.h"
 #include "Passwords.h"
 #include "Schema.h"
 
@@ -685,6 +686,29 @@ bool uniqueMasterCodes(Database& db, QString* why)
     return true;
 }
 
+// Version 5: the pinyin initials of the names, filled for the rows there are, and their index. A
+// column already there (added by hand, or a database that only claims an older version) is kept.
+bool nameInitials(Database& db, QString* why)
+{
+    for (const QString& table : NameInitials::Tables()) {
+        const int length = columnLength(table, NameInitials::Column);
+        const bool present = db.db().record(table).contains(NameInitials::Column);
+        if ((!present && !db.exec(Sql(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                                          .arg(table, NameInitials::Column,
+                                               db.dialect().columnType(ColType::Text, length))))) ||
+            !NameInitials::FillMissing(db, table, why)) {
+            if (why->isEmpty()) *why = db.lastError();
+            return false;
+        }
+    }
+    for (const PrefixIndexDef& i : prefixIndexes())
+        if (!db.exec(Sql(db.dialect().prefixIndexSql(i)))) {
+            *why = db.lastError();
+            return false;
+        }
+    return true;
+}
+
 } // namespace
 
 const QList<Migration>& migrations()
@@ -712,6 +736,9 @@ const QList<Migration>& migrations()
                  }
              return true;
          }},
+        // 5: the pinyin initials of goods, client and employee names, filled for the rows there are,
+        //    with the index of their prefix search.
+        {5, nameInitials},
     };
     return list;
 }
