@@ -44,8 +44,11 @@ struct PrefixIndexDef
     const char* column;
 };
 
-// Version recorded in tarvo_schema; numbered migrations move an older database up to it.
-constexpr int kSchemaVersion = 5;
+// Version recorded in tarvo_schema; numbered migrations move an older database up to it. The
+// migrations named here are numbered each one above the one before, so that moving them to other
+// numbers changes the first line only.
+constexpr int kNameInitialsVersion = 6;
+constexpr int kSchemaVersion = kNameInitialsVersion;
 
 const std::vector<TableDef>& schemaTables();
 const std::vector<IndexDef>& schemaIndexes();

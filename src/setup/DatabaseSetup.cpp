@@ -686,8 +686,8 @@ bool uniqueMasterCodes(Database& db, QString* why)
     return true;
 }
 
-// Version 5: the pinyin initials of the names, filled for the rows there are, and their index. A
-// column already there (added by hand, or a database that only claims an older version) is kept.
+// The pinyin initials of the names, filled for the rows there are, and their index. A column
+// already there (added by hand, or a database that only claims an older version) is kept.
 bool nameInitials(Database& db, QString* why)
 {
     for (const QString& table : NameInitials::Tables()) {
@@ -709,6 +709,17 @@ bool nameInitials(Database& db, QString* why)
     return true;
 }
 
+// The indexes of Dialect::searchIndexStatements() not made yet.
+bool searchIndexes(Database& db, QString* why)
+{
+    for (const QString& statement : db.dialect().searchIndexStatements())
+        if (!db.exec(Sql(statement))) {
+            *why = db.lastError();
+            return false;
+        }
+    return true;
+}
+
 } // namespace
 
 const QList<Migration>& migrations()
@@ -719,14 +730,7 @@ const QList<Migration>& migrations()
         {2, uniqueMasterCodes},
         // 3: the indexes the list searches rely on beyond the portable catalogue (PostgreSQL: the
         //    lower-cased code for prefix searches, code and F_ID for the list order).
-        {3, [](Database& db, QString* why) {
-             for (const QString& statement : db.dialect().searchIndexStatements())
-                 if (!db.exec(Sql(statement))) {
-                     *why = db.lastError();
-                     return false;
-                 }
-             return true;
-         }},
+        {3, searchIndexes},
         // 4: the receivables' covering indexes on the headers' client.
         {4, [](Database& db, QString* why) {
              for (const IndexDef& i : schemaIndexes())
@@ -736,9 +740,12 @@ const QList<Migration>& migrations()
                  }
              return true;
          }},
-        // 5: the pinyin initials of goods, client and employee names, filled for the rows there are,
-        //    with the index of their prefix search.
-        {5, nameInitials},
+        // 5: the list of 3, grown by the indexes the report pages read in (PostgreSQL: the document
+        //    and line codes with nulls first).
+        {5, searchIndexes},
+        // The pinyin initials of goods, client and employee names, filled for the rows there are, with
+        // the index of their prefix search.
+        {kNameInitialsVersion, nameInitials},
     };
     return list;
 }

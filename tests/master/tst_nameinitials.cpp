@@ -270,7 +270,7 @@ void TestNameInitials::upgradeFillsExistingRows()
     for (const QString& table : NameInitials::Tables())
         TestDb::exec(Sql(QStringLiteral("alter table ") + table + QStringLiteral(" drop column F_PyCode")));
     TestDb::exec(Sql("delete from tarvo_schema"));
-    TestDb::exec(Sql("insert into tarvo_schema(F_Version) values (4)"));
+    TestDb::exec(Sql("insert into tarvo_schema(F_Version) values (?)", {kNameInitialsVersion - 1}));
     TestDb::exec(Sql("insert into t_goods(F_Code, F_Name) values ('U1', '圆珠笔'), ('U2', NULL)"));
     TestDb::exec(Sql("insert into t_client(F_Code, F_Name) values ('U3', '成都Ａ店')"));
     TestDb::exec(Sql("insert into t_employee(F_Code, F_Name) values ('U4', '孙七')"));
