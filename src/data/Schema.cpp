@@ -51,7 +51,8 @@ std::vector<TableDef> buildTables()
                               {"F_Postcode", Txt, 50}, {"F_fax", Txt, 50}, {"F_handPhone", Txt, 50},
                               {"F_BegPrice", Mon}, {"F_Mem", Txt, 255}, {"F_useFlag", Bit}, {"F_bank", Txt, 255},
                               {"F_account", Txt, 50}, {"F_ratecode", Txt, 50}, {"F_homepage", Txt, 255},
-                              {"F_Email", Txt, 255}, {"F_Enrol", Txt, 50}, {"F_PyCode", Txt, 255}}});
+                              {"F_Email", Txt, 255}, {"F_Enrol", Txt, 50}, {"F_PyCode", Txt, 255},
+                              {"F_CreditLimit", Mon}}});
     t.push_back({"t_employee", {{"F_ID", Id}, {"F_Code", Txt, 50}, {"F_Name", Txt, 50}, {"F_Sex", Txt, 50},
                                 {"F_duty", Txt, 50}, {"F_dept", Txt, 50}, {"F_type", Txt, 50}, {"F_phone", Txt, 50},
                                 {"F_Mem", Txt, 255}, {"F_Flag", Bit}, {"F_imagePath", Txt, 255}, {"F_EmpImage", Img},

@@ -48,7 +48,8 @@ struct PrefixIndexDef
 // migrations named here are numbered each one above the one before, so that moving them to other
 // numbers changes the first line only.
 constexpr int kNameInitialsVersion = 6;
-constexpr int kSchemaVersion = kNameInitialsVersion;
+constexpr int kCreditLimitVersion = kNameInitialsVersion + 1;
+constexpr int kSchemaVersion = kCreditLimitVersion;
 
 const std::vector<TableDef>& schemaTables();
 const std::vector<IndexDef>& schemaIndexes();
