@@ -5,6 +5,10 @@
 // what to compare between machines). Each figure is the median of the rounds, with its spread
 // (fastest–slowest).
 //
+// Then the same keystrokes typing pinyin initials into the name boxes of the list and the picker
+// ("b", "bj", "bjb" … finds 笔记本), and the goods look-up by initials that a line's code column
+// makes, each against the code search's baseline.
+//
 //   bench_goodssearch [--engine sqlite|postgres] [--goods N] [--rounds R] [--keep]
 // PostgreSQL is reached through TARVO_TEST_PG ("host=… port=… user=… password=…").
 
@@ -17,6 +21,7 @@
 #include "GoodsCatalogue.h"
 #include "MasterList.h"
 #include "NumberFormat.h"
+#include "PinyinInitials.h"
 #include "uDlgGoodXz.h"
 #include "uFrmGoodGl.h"
 
@@ -35,6 +40,19 @@
 #include <functional>
 
 namespace {
+
+// The nouns goods are named by, followed by a number: names of 2 to 4 characters whose initials
+// spread over the alphabet as a shop's do.
+const char* const kNouns[] = {"笔记本", "圆珠笔", "铅笔", "橡皮", "文件夹", "订书机", "打印纸", "墨盒", "计算器",
+                              "胶水", "剪刀", "尺子", "信封", "便签", "白板笔", "档案盒", "复写纸", "回形针",
+                              "矿泉水", "绿茶", "红茶", "咖啡", "饼干", "方便面", "牛奶", "酸奶", "果汁",
+                              "洗衣液", "肥皂", "牙膏", "毛巾", "拖把", "垃圾袋", "纸巾", "电池", "插座", "灯泡"};
+constexpr int kNounCount = int(sizeof(kNouns) / sizeof(kNouns[0]));
+
+QString goodsName(int i)
+{
+    return QString::fromUtf8(kNouns[i % kNounCount]) + QString::number(i / kNounCount % 1000);
+}
 
 // 50,000 goods in 10 top-level categories of 10 subcategories each; codes "SP" + 6 digits.
 bool fill(Database& db, int goods)
@@ -55,12 +73,12 @@ bool fill(Database& db, int goods)
     }
     constexpr int kBatch = 500;
     for (int from = 0; from < goods; from += kBatch) {
-        Sql ins(QStringLiteral("insert into t_goods(F_Code,F_Name,F_Type,F_Spec,F_Unit,F_EnterPrice,F_SalePrice,F_Depot,"
-                               "F_begAmount,F_Mem,F_Flag) values "));
+        Sql ins(QStringLiteral("insert into t_goods(F_Code,F_Name,F_PyCode,F_Type,F_Spec,F_Unit,F_EnterPrice,F_SalePrice,"
+                               "F_Depot,F_begAmount,F_Mem,F_Flag) values "));
         for (int i = from; i < qMin(goods, from + kBatch); ++i) {
             const int a = i % 10 + 1, b = (i / 10) % 10 + 1;
-            ins.add(QLatin1String(i > from ? ",(?,?,?,?,?,?,?,?,?,?,?)" : "(?,?,?,?,?,?,?,?,?,?,?)"),
-                    {QStringLiteral("SP%1").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("商品%1号").arg(i),
+            ins.add(QLatin1String(i > from ? ",(?,?,?,?,?,?,?,?,?,?,?,?)" : "(?,?,?,?,?,?,?,?,?,?,?,?)"),
+                    {QStringLiteral("SP%1").arg(i, 6, 10, QLatin1Char('0')), goodsName(i), PinyinInitials::of(goodsName(i)),
                      QStringLiteral("\\\\类别%1\\子类%1-%2").arg(a).arg(b), QStringLiteral("%1g").arg(100 + i % 900),
                      QStringLiteral("个"), Money::fromUnits(10000 + i % 5000 * 100), Money::fromUnits(12000 + i % 5000 * 100),
                      QStringLiteral("销售一部"), double(i % 200), QString(), i % 50 == 0});
@@ -203,6 +221,61 @@ int main(int argc, char** argv)
         const double base = Bench::median(baseAll);
         std::printf("\nmedian keystroke: list %.2f ms (%.1fx baseline %.2f ms), picker %.2f ms (%.1fx baseline)\n",
                     Bench::median(listAll), Bench::median(listAll) / base, base, Bench::median(pickAll), Bench::median(pickAll) / base);
+
+        // By initials: the name field of the list, the picker's name box (run as its 查询 does), and
+        // the look-up a line's code column makes; each against the code search's baseline.
+        list.ComboBox1->setCurrentIndex(1);
+        picker.edtCode->clear(); // the code typed above would narrow the name search
+        GoodsCatalogue store(dm.db());
+        const QStringList initials = {QStringLiteral("b"), QStringLiteral("bj"), QStringLiteral("bjb"), QStringLiteral("bjb1"),
+                                      QStringLiteral("bjb12"), QStringLiteral("bjb123")};
+        std::printf("\nby initials (baseline %.2f ms)\n%-10s %8s | %9s %12s %7s | %9s %12s %7s | %9s %7s\n", base, "typed",
+                    "rows", "list ms", "spread", "ratio", "picker ms", "spread", "ratio", "look-up", "ratio");
+        QList<double> listPy, pickPy, lookPy;
+        for (const QString& typed : initials) {
+            const QString before = typed.chopped(1);
+            QList<double> lm, pm, km;
+            for (int r = 0; r < rounds; ++r) {
+                QElapsedTimer t;
+                list.Edit1->setText(before);
+                list.RunQuery();
+                QApplication::processEvents();
+                t.start();
+                list.Edit1->setText(typed);
+                list.RunQuery();
+                list.DBGridEh1->viewport()->repaint();
+                lm << t.nsecsElapsed() / 1e6;
+
+                picker.edtName->setText(before);
+                picker.RunQuery();
+                QApplication::processEvents();
+                t.restart();
+                picker.edtName->setText(typed);
+                picker.RunQuery();
+                picker.DBGridEh1->viewport()->repaint();
+                pm << t.nsecsElapsed() / 1e6;
+                QApplication::processEvents(); // the counts arrive
+
+                t.restart();
+                const GoodsByInitials found = store.byInitials(typed);
+                km << t.nsecsElapsed() / 1e6;
+                if (found.failed)
+                    rc = 1;
+            }
+            const double l = Bench::median(lm), p = Bench::median(pm), k = Bench::median(km);
+            listPy << l;
+            pickPy << p;
+            lookPy << k;
+            std::printf("%-10s %8d | %9.2f %12s %7.1f | %9.2f %12s %7.1f | %9.2f %7.2f\n", qPrintable(typed),
+                        list.recordCount(), l, qPrintable(spread(lm)), l / base, p, qPrintable(spread(pm)), p / base, k,
+                        k / base);
+            if (list.recordCount() == 0)
+                rc = 1; // every prefix typed names some goods
+        }
+        std::printf("\nmedian keystroke by initials: list %.2f ms (%.1fx baseline), picker %.2f ms (%.1fx baseline), "
+                    "look-up %.2f ms (%.2fx baseline)\n",
+                    Bench::median(listPy), Bench::median(listPy) / base, Bench::median(pickPy),
+                    Bench::median(pickPy) / base, Bench::median(lookPy), Bench::median(lookPy) / base);
     }
     if (pg && !args.contains(QStringLiteral("--keep")))
         Bench::dropPg(s);

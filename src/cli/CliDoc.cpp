@@ -1,5 +1,7 @@
 // tarvo-cli doc: sales documents through the same store as the editor windows.
-//   doc new KIND --json FILE|-          saves a new document, prints its code
+//   doc new KIND --json FILE|- [--over-credit]   saves a new document, prints its code; a sales out
+//                                      that takes its client's receivable above the client's credit
+//                                      limit is refused unless --over-credit is given
 //   doc show CODE                       the document with its lines
 //   doc list KIND [--day D | --from D --to D]   the day of making (the editors' list day, default
 //                                              today), or a period of document dates
@@ -544,8 +546,10 @@ int cliDoc(CliSession& session, const QStringList& args)
     const QCommandLineOption clientOpt(QStringLiteral("client"), QStringLiteral("the client's name, or its beginning."), QStringLiteral("text"));
     const QCommandLineOption outstandingOpt(QStringLiteral("outstanding"), QStringLiteral("outstanding quantities listed (default positive)."),
                                             QStringLiteral("positive,zero,negative"), QStringLiteral("positive"));
+    const QCommandLineOption overCreditOpt(QStringLiteral("over-credit"),
+                                           QStringLiteral("doc new: save a sales out even above the client's credit limit."));
     p.addOptions({jsonOpt, dayOpt, fromOpt, toOpt, formatOpt, dateOpt, typeOpt, numberOpt, clearOpt,
-                  clientOpt, outstandingOpt});
+                  clientOpt, outstandingOpt, overCreditOpt});
     if (!cliParse(p, "doc", args))
         return 2;
     const QStringList pos = p.positionalArguments();
@@ -694,7 +698,7 @@ int cliDoc(CliSession& session, const QStringList& args)
         Document doc;
         if (!readDocument(*dm, *kind, j.object(), &doc))
             return 1;
-        return report(store.save(doc, who));
+        return report(store.save(doc, who, p.isSet(overCreditOpt) ? CreditConsent::any() : CreditConsent()));
     }
     if (action == QLatin1String("check"))
         return report(store.check(code, who));

@@ -101,11 +101,12 @@ int WidgetMessages::showMessDetails(const QString& text, int kind, const QString
     if (!details.isEmpty())
         box.setDetailedText(details);
     switch (kind) {
-    case MessQuestion: {
+    case MessQuestion:
+    case MessQuestionNo: {
         box.setIcon(QMessageBox::Question);
         QPushButton* yes = box.addButton(QStringLiteral("是(&Y)"), QMessageBox::YesRole);
         QPushButton* no = box.addButton(QStringLiteral("否(&N)"), QMessageBox::NoRole);
-        box.setDefaultButton(yes);
+        box.setDefaultButton(kind == MessQuestionNo ? no : yes);
         box.setEscapeButton(no);
         box.exec();
         return box.clickedButton() == yes ? AnswerYes : AnswerNo;

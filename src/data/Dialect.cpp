@@ -430,6 +430,11 @@ public:
     {
         return QStringLiteral("lower((%1)::text) COLLATE \"C\" like lower(?)").arg(column) + Sql::LikeEscape;
     }
+    QString prefixIndexSql(const PrefixIndexDef& i) const override
+    {
+        return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 ((lower(%3::text)) COLLATE \"C\")")
+            .arg(QLatin1String(i.name), QLatin1String(i.table), QLatin1String(i.column));
+    }
     QStringList searchIndexStatements() const override
     {
         // Per code list: the prefix search (above), and the list order with its tie-breaker (F_Code,
@@ -519,6 +524,13 @@ bool Dialect::backup(Database& db, const QString& file, QString* error) const
 QString Dialect::prefixMatch(const QString& column) const
 {
     return column + QStringLiteral(" like ?") + Sql::LikeEscape;
+}
+
+QString Dialect::prefixIndexSql(const PrefixIndexDef& i) const
+{
+    // A NOCASE column's own index serves LIKE 'abc%' (SQLite's LIKE optimisation).
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+        .arg(QLatin1String(i.name), QLatin1String(i.table), QLatin1String(i.column));
 }
 
 const Dialect& Dialect::forEngine(Engine e)

@@ -70,6 +70,8 @@ public:
     // The condition "column starts with ?" (one placeholder: the LIKE pattern, escaped with '\'),
     // without regard to case, in the form the engine's code indexes serve.
     virtual QString prefixMatch(const QString& column) const;
+    // The index that serves prefixMatch on a column.
+    virtual QString prefixIndexSql(const PrefixIndexDef& index) const;
     // Indexes beyond the portable catalogue that the list searches and the report pages rely on
     // (created with the schema and by the schema migrations that introduced them).
     virtual QStringList searchIndexStatements() const { return {}; }

@@ -51,7 +51,7 @@ int ScriptedMessages::showMessDetails(const QString& text, int kind, const QStri
         std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     if (echo && !details.isEmpty())
         std::fprintf(stderr, "%s\n", details.toLocal8Bit().constData());
-    if (kind != MessQuestion)
+    if (kind != MessQuestion && kind != MessQuestionNo)
         return 0;
     return answers.isEmpty() ? defaultAnswer : answers.dequeue();
 }

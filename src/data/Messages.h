@@ -7,7 +7,9 @@
 #include <QVariant>
 
 // Kinds of ShowMess.
-enum MessKind { MessInfo = 0, MessQuestion = 1, MessWarning = 2, MessError = 3 };
+// MessQuestionNo: a question whose default button (Enter) is 否, for an answer that lets something
+// through that is otherwise stopped.
+enum MessKind { MessInfo = 0, MessQuestion = 1, MessWarning = 2, MessError = 3, MessQuestionNo = 4 };
 // Answers of a question.
 enum MessAnswer { AnswerYes = 1, AnswerNo = 2 };
 

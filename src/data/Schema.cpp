@@ -42,7 +42,8 @@ std::vector<TableDef> buildTables()
     t.push_back({"t_goods", {{"F_ID", Id}, {"F_Code", Txt, 50}, {"F_Name", Txt, 255}, {"F_Type", Txt, 255},
                              {"F_Spec", Txt, 255}, {"F_Unit", Txt, 50}, {"F_BarCode", Txt, 50},
                              {"F_EnterPrice", Mon}, {"F_SalePrice", Mon}, {"F_Depot", Txt, 50},
-                             {"F_begAmount", Flt}, {"F_Mem", Txt, 255}, {"F_Flag", Bit}}});
+                             {"F_begAmount", Flt}, {"F_Mem", Txt, 255}, {"F_Flag", Bit},
+                             {"F_PyCode", Txt, 255}}});
     t.push_back({"t_begDept", {{"F_ID", Id}, {"F_Depot", Txt, 50}, {"F_GoodCode", Txt, 50}, {"F_Amount", Flt},
                                {"F_Price", Mon}, {"F_totalPrice", Mon}, {"F_EditDate", Dat}}});
     t.push_back({"t_client", {{"F_ID", Id}, {"F_Code", Txt, 50}, {"F_Name", Txt, 255}, {"F_Type", Txt, 50},
@@ -50,10 +51,12 @@ std::vector<TableDef> buildTables()
                               {"F_Postcode", Txt, 50}, {"F_fax", Txt, 50}, {"F_handPhone", Txt, 50},
                               {"F_BegPrice", Mon}, {"F_Mem", Txt, 255}, {"F_useFlag", Bit}, {"F_bank", Txt, 255},
                               {"F_account", Txt, 50}, {"F_ratecode", Txt, 50}, {"F_homepage", Txt, 255},
-                              {"F_Email", Txt, 255}, {"F_Enrol", Txt, 50}}});
+                              {"F_Email", Txt, 255}, {"F_Enrol", Txt, 50}, {"F_PyCode", Txt, 255},
+                              {"F_CreditLimit", Mon}}});
     t.push_back({"t_employee", {{"F_ID", Id}, {"F_Code", Txt, 50}, {"F_Name", Txt, 50}, {"F_Sex", Txt, 50},
                                 {"F_duty", Txt, 50}, {"F_dept", Txt, 50}, {"F_type", Txt, 50}, {"F_phone", Txt, 50},
-                                {"F_Mem", Txt, 255}, {"F_Flag", Bit}, {"F_imagePath", Txt, 255}, {"F_EmpImage", Img}}});
+                                {"F_Mem", Txt, 255}, {"F_Flag", Bit}, {"F_imagePath", Txt, 255}, {"F_EmpImage", Img},
+                                {"F_PyCode", Txt, 50}}});
     // Documents
     const std::vector<ColumnDef> docHead = {
         {"F_ID", Id}, {"F_Code", Txt, 50}, {"F_Flag", Int}, {"F_OperFlag", Int}, {"F_MakeDate", Dat},
@@ -163,6 +166,16 @@ std::vector<IndexDef> buildIndexes()
 
 } // namespace
 
+const std::vector<PrefixIndexDef>& prefixIndexes()
+{
+    static const std::vector<PrefixIndexDef> indexes = {
+        {"ix_goods_pycode", "t_goods", "F_PyCode"},
+        {"ix_client_pycode", "t_client", "F_PyCode"},
+        {"ix_employee_pycode", "t_employee", "F_PyCode"},
+    };
+    return indexes;
+}
+
 const std::vector<TableDef>& schemaTables()
 {
     static const std::vector<TableDef> tables = buildTables();
@@ -224,6 +237,8 @@ QStringList schemaStatements(const Dialect& d)
     for (const IndexDef& i : schemaIndexes())
         ddl << createIndexSql(i);
     ddl << d.searchIndexStatements();
+    for (const PrefixIndexDef& i : prefixIndexes())
+        ddl << d.prefixIndexSql(i);
     return ddl;
 }
 
@@ -240,5 +255,7 @@ QStringList schemaIndexNames(const Dialect& d)
         if (m.hasMatch())
             names << m.captured(1).toLower();
     }
+    for (const PrefixIndexDef& i : prefixIndexes())
+        names << QString::fromLatin1(i.name).toLower();
     return names;
 }

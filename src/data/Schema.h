@@ -35,11 +35,25 @@ struct IndexDef
     const char* where = nullptr; // a partial index: only the rows this condition holds for
 };
 
-// Version recorded in tarvo_schema; numbered migrations move an older database up to it.
-constexpr int kSchemaVersion = 5;
+// A text column searched by its beginning without regard to case (the pinyin initials of the
+// names): each engine indexes it in the form its Dialect::prefixMatch reads.
+struct PrefixIndexDef
+{
+    const char* name;
+    const char* table;
+    const char* column;
+};
+
+// Version recorded in tarvo_schema; numbered migrations move an older database up to it. The
+// migrations named here are numbered each one above the one before, so that moving them to other
+// numbers changes the first line only.
+constexpr int kNameInitialsVersion = 6;
+constexpr int kCreditLimitVersion = kNameInitialsVersion + 1;
+constexpr int kSchemaVersion = kCreditLimitVersion;
 
 const std::vector<TableDef>& schemaTables();
 const std::vector<IndexDef>& schemaIndexes();
+const std::vector<PrefixIndexDef>& prefixIndexes();
 const TableDef* findTable(const QString& name);
 // The length a text column holds (case-insensitive names); 0 for an unknown column or one of another type.
 int columnLength(const QString& table, const QString& column);

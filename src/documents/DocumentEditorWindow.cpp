@@ -1,6 +1,7 @@
 #include "DocumentEditorWindow.h"
 
 #include "AppState.h"
+#include "ClientCredit.h"
 #include "DataDm.h"
 #include "DataGrid.h"
 #include "DocumentDialogs.h"
@@ -588,7 +589,10 @@ void DocumentEditorWindow::tbSaveClick()
 {
     DBGridEh1->setFocus(); // commits a cell being typed
     const QString shownCode = edtCode->text().trimmed();
-    const DocResult r = m_store.save(collectDocument(), currentOperator());
+    const std::optional<DocResult> saved = SaveAskingCredit(m_store, dmData->db(), collectDocument(), currentOperator());
+    if (!saved)
+        return; // 否 to the credit question: the document stays as it is in the editor
+    const DocResult& r = *saved;
     if (!r.ok) {
         showResult(r); // the window keeps its editing state
         return;

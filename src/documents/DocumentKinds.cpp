@@ -56,7 +56,7 @@ QList<DocumentKind> makeKinds()
               true, true, true, DocSalesOrder, PriceSource::LastOrder, -1, QStringLiteral("F_SalePrice"),
               EnterFlow::LookUpOnly, QStringLiteral("-1"), QStringLiteral("真的要删除当前销售订单单 %1吗？"),
               DocText::Checked, DocText::Checked, {{QStringLiteral("frXiaoshouOutddDept.frf"), {}, {}}}, true,
-              QStringLiteral("销售出库")});
+              QStringLiteral("销售出库"), CreditRule::Show});
     k.append({DocKind::SalesOut, QStringLiteral("depotM"), QStringLiteral("depotD"), DocFlag::SalesOut, 1, QStringLiteral("XSD"),
               QStringLiteral("销售出库"), QStringLiteral("销售出库管理"), QStringLiteral("销售出库单"),
               QStringLiteral("TfrmOutXiaoshouDeptGl"), QStringLiteral("(COALESCE(F_Flag,0) = -2)"),
@@ -65,7 +65,7 @@ QList<DocumentKind> makeKinds()
               true, true, false, DocSalesOut, PriceSource::LastSale, -2, QStringLiteral("F_EnterPrice"),
               EnterFlow::LookUpAndMove, QStringLiteral("-2"), QStringLiteral("真的要删除当前销售出库单 %1吗？"),
               DocText::Checked, DocText::Checked, threeTemplates(QStringLiteral("frXiaoshouOutDept"), QStringLiteral("销售出库单")),
-              false, QStringLiteral("销售订单")});
+              false, QStringLiteral("销售订单"), CreditRule::Enforce});
     k.append({DocKind::SalesReturn, QStringLiteral("depotM"), QStringLiteral("depotD"), DocFlag::SalesReturn, -1, QStringLiteral("XTD"),
               QStringLiteral("销售退货"), QStringLiteral("销售退货管理"), QStringLiteral("销售退货单"),
               QStringLiteral("TFrmInXiaoshouDeptGl"), QStringLiteral("(COALESCE(F_Flag,0) = 2)"),
@@ -74,7 +74,7 @@ QList<DocumentKind> makeKinds()
               true, true, true, DocSalesReturn, PriceSource::LastSale, 2, QStringLiteral("F_EnterPrice"),
               EnterFlow::LookUpAndMove, QStringLiteral("2"), QStringLiteral("真的要删除当前销售退货单 %1吗？"),
               DocText::Checked, DocText::Checked, threeTemplates(QStringLiteral("frXiaoshouInDept"), QStringLiteral("销售退货单")),
-              false, QStringLiteral("销售退货")});
+              false, QStringLiteral("销售退货"), CreditRule::None});
     k.append({DocKind::Receipt, QStringLiteral("cashPayM"), QStringLiteral("cashPayD"), DocFlag::Receipt, 1, QStringLiteral("SKD"),
               QStringLiteral("销售收款"), QStringLiteral("销售收款管理"), QStringLiteral("销售收款单"),
               QStringLiteral("TfrmSKxiaoshouDeptGl"), QStringLiteral("(COALESCE(F_Flag,0) = 1)"),
@@ -82,7 +82,7 @@ QList<DocumentKind> makeKinds()
               {{DocField::Account, QStringLiteral("收款帐户不能为空！")}, {DocField::Client, client}},
               true, false, true, 0, PriceSource::None, 1, {}, EnterFlow::NextColumn, QStringLiteral("1"),
               QStringLiteral("真的要删除当前销售收款单 %1吗？"), DocText::Checked, DocText::CheckedNoDelete,
-              {{QStringLiteral("frXiaoshouSkDept.frf"), {}, {}}}, false, {}});
+              {{QStringLiteral("frXiaoshouSkDept.frf"), {}, {}}}, false, {}, CreditRule::None});
     k.append({DocKind::Prepayment, QStringLiteral("cashPayM"), QString(), DocFlag::Prepayment, 1, QStringLiteral("YFD"),
               QStringLiteral("客户预付"), QStringLiteral("客户预付款管理"), QStringLiteral("客户预付款编辑"),
               QStringLiteral("TfrmCltYFKGl"), QStringLiteral("(COALESCE(F_Flag,0) = 8)"), QStringLiteral("cltyfkgl"),
@@ -91,7 +91,8 @@ QList<DocumentKind> makeKinds()
                {DocField::EmpName, QStringLiteral("经手人不能为空，请填入经手人！")},
                {DocField::Total, QStringLiteral("发生金额不能为零！")}},
               false, false, true, 0, PriceSource::None, 8, {}, EnterFlow::NextColumn, QStringLiteral("8"),
-              QStringLiteral("真的要删除当前编号为“%1“吗？"), DocText::Checked, DocText::Checked, {}, false, {}});
+              QStringLiteral("真的要删除当前编号为“%1“吗？"), DocText::Checked, DocText::Checked, {}, false, {},
+              CreditRule::None});
     return k;
 }
 

@@ -56,6 +56,13 @@ enum class EnterFlow {
     NextColumn,    // next column, wrapping to the first
 };
 
+// What a kind does with the client's credit limit.
+enum class CreditRule {
+    None,    // nothing shown
+    Show,    // the receivable is shown beside the client box (orders)
+    Enforce, // shown, and a save passing the limit is asked for and checked again (sales out)
+};
+
 // Header columns beyond those every kind writes (code, dates, maker, auditer, client, handler,
 // source number, memo, total).
 enum DocHeaderField {
@@ -108,6 +115,7 @@ struct DocumentKind
     QList<PrintTemplate> templates;
     bool designFillsTotalInWords;
     QString extraCommand; // 销售订单, 销售退货, 销售出库; empty for none
+    CreditRule credit;
 
     bool has(DocHeaderField f) const { return (headerFields & f) != 0; }
     bool hasLines() const { return lines != DocLines::None; }

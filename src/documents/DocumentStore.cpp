@@ -1,6 +1,7 @@
 #include "DocumentStore.h"
 
 #include "AppState.h"
+#include "ClientCredit.h"
 #include "DataDm.h"
 #include "DocumentChecks.h"
 #include "Database.h"
@@ -555,8 +556,9 @@ DocumentStore::HeaderColumns DocumentStore::headerColumns(const DocumentHeader& 
     return c;
 }
 
-DocResult DocumentStore::save(Document doc, const DocOperator& op)
+DocResult DocumentStore::save(Document doc, const DocOperator& op, const CreditConsent& consent)
 {
+    m_consent = consent;
     const bool isNew = doc.header.id < 0;
     if (isNew ? !op.canNew : !op.canEdit)
         return refuse(DocFailure::NoRight, isNew ? DocText::NoRightNew : DocText::NoRightEdit);
@@ -645,6 +647,15 @@ DocumentStore::Attempt DocumentStore::insertOnce(QString* code, bool fresh, cons
     // The RETURNING statement must be finished before COMMIT (SQLite refuses to commit with a
     // statement still open).
     q.finish();
+    if (written) {
+        bool failed = false;
+        if (std::optional<DocResult> refused = overCredit(doc.header.client, &failed)) {
+            t.rollback();
+            *r = *refused;
+            return Attempt::Finished;
+        }
+        written = !failed;
+    }
     if (written && t.commit()) {
         r->ok = true;
         r->code = *code;
@@ -744,6 +755,15 @@ DocumentStore::Attempt DocumentStore::updateOnce(const Document& doc, const Head
             q = QSqlQuery();
         }
     }
+    if (written) {
+        bool failed = false;
+        if (std::optional<DocResult> refused = overCredit(h.client, &failed)) {
+            t.rollback();
+            *r = *refused;
+            return Attempt::Finished;
+        }
+        written = !failed;
+    }
     if (written && t.commit()) {
         r->ok = true;
         r->id = h.id;
@@ -752,6 +772,36 @@ DocumentStore::Attempt DocumentStore::updateOnce(const Document& doc, const Head
     }
     *r = fail(written ? m_db.db().lastError().text() : m_db.lastError());
     return Attempt::Failed;
+}
+
+std::optional<DocResult> DocumentStore::overCredit(const QString& client, bool* failed)
+{
+    *failed = false;
+    if (m_kind.credit != CreditRule::Enforce || m_consent.kind == CreditConsent::Any)
+        return std::nullopt;
+    // The limit first, locking the client: a second workstation saving for it waits here until this
+    // transaction ends, then counts this document too.
+    const std::optional<Money> limit = ClientCreditLimit(m_db, client, true, &m_error);
+    if (!limit) {
+        *failed = true;
+        return std::nullopt;
+    }
+    if (limit->isZero())
+        return std::nullopt;
+    const std::optional<Money> balance = ClientReceivable(m_db, client, &m_error); // this document included
+    if (!balance) {
+        *failed = true;
+        return std::nullopt;
+    }
+    if (*balance <= *limit || (m_consent.kind == CreditConsent::UpTo && *balance <= m_consent.balance))
+        return std::nullopt;
+    DocResult r = refuse(DocFailure::OverCredit,
+                         m_consent.kind == CreditConsent::UpTo
+                             ? CreditText::MovedPastAccepted(client, *balance, m_consent.balance)
+                             : CreditText::OverLimit(client, *balance, *limit),
+                         DocField::Client);
+    r.creditBalance = *balance;
+    return r;
 }
 
 DocResult DocumentStore::saveEdited(const Document& doc, const HeaderColumns& cols)

@@ -126,6 +126,7 @@ enum class DocFailure {
     NoInvoice,        // a kind without invoice data
     SuperUserOnly,    // uncheck: operator 000 only
     NotChecked,       // a sales out from an order that is not checked
+    OverCredit,       // the client's receivable would pass its credit limit beyond what was accepted
     Database,         // the database failed; detail holds its text
 };
 
@@ -145,6 +146,21 @@ struct DocResult
     QString code;
     Money total;
     bool renumbered = false; // a new document's code was taken meanwhile and replaced
+    Money creditBalance;     // OverCredit: the receivable the save would have left
+};
+
+// How far above the client's credit limit the operator agreed the save may take its receivable.
+struct CreditConsent
+{
+    enum Kind {
+        UpToLimit, // not asked: the save stays within the limit
+        UpTo,      // asked about `balance` and answered yes: up to that figure, no further
+        Any,       // whatever it comes to (the command line's --over-credit)
+    };
+    Kind kind = UpToLimit;
+    Money balance;
+    static CreditConsent upTo(Money balance) { return {UpTo, balance}; }
+    static CreditConsent any() { return {Any, Money()}; }
 };
 
 // The documents of one kind: reading, numbering, saving, deleting, checking, invoices. Every
@@ -186,7 +202,13 @@ public:
     // one no longer has that stamp; the caller loads it again to go on. An edited document without a
     // stamp replaces the stored one, as it is. A new document whose code is empty, of another kind,
     // or taken (now or by a workstation saving at the same moment) gets the next free code.
-    DocResult save(Document doc, const DocOperator& op);
+    //
+    // A kind that enforces credit limits (sales out) computes the client's receivable again inside
+    // the saving transaction, after the writes and before the commit, with the client's row locked:
+    // when it passes a non-zero limit beyond what consent allows, nothing is written (OverCredit;
+    // creditBalance holds the figure, message the question to ask or, after a yes, why the figure
+    // moved). Ask before saving (CreditAfterSave), never while this runs.
+    DocResult save(Document doc, const DocOperator& op, const CreditConsent& consent = {});
     DocResult remove(const QString& code, const DocOperator& op);
     DocResult check(const QString& code, const DocOperator& op);
     // Operator "000" only; appends "反审" to the memo.
@@ -215,6 +237,9 @@ private:
     Attempt updateOnce(const Document& doc, const HeaderColumns& cols, DocResult* r);
     // Why a conditional change of this row touched nothing: gone, or checked.
     DocResult whyUnchanged(const Sql& rowQuery);
+    // Inside the saving transaction, the document written: a refusal when the client's receivable
+    // now passes its limit beyond m_consent; nullopt to go on (*failed: the database failed).
+    std::optional<DocResult> overCredit(const QString& client, bool* failed);
     bool insertLines(const QString& code, const QList<DocumentLine>& lines);
     QString uncheckedCondition() const;
     // lock: the header row stays locked until the transaction ends (PostgreSQL; an SQLite
@@ -224,5 +249,6 @@ private:
 
     Database& m_db;
     const DocumentKind& m_kind;
+    CreditConsent m_consent;
     QString m_error;
 };

@@ -1,6 +1,8 @@
 #include "Clients.h"
 
 #include "Database.h"
+#include "NameInitials.h"
+#include "PinyinInitials.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -35,6 +37,7 @@ ClientRecord ClientRecord::fromRecord(const QSqlRecord& r)
     c.homepage = s("F_homepage");
     c.email = s("F_Email");
     c.enrol = s("F_Enrol");
+    c.creditLimit = Money::fromVariant(r.value(QStringLiteral("F_CreditLimit")));
     return c;
 }
 
@@ -49,7 +52,7 @@ const MasterListDef& ClientListDef()
             {QStringLiteral("单位类型"), QStringLiteral("F_Type"), SearchMatch::Equal, {},
              Sql(QStringLiteral("select f_name from t_code where F_type = 'clttype' "))},
             {QStringLiteral("单位编号"), QStringLiteral("F_Code"), SearchMatch::Prefix, {}, {}},
-            {QStringLiteral("单位名称"), QStringLiteral("F_Name"), SearchMatch::Contains, {}, {}},
+            {QStringLiteral("单位名称"), QStringLiteral("F_Name"), SearchMatch::Contains, {}, {}, NameInitials::Column},
             {QStringLiteral("联 系 人"), QStringLiteral("F_LinkMan"), SearchMatch::Contains, {}, {}},
             {QStringLiteral("单位地址"), QStringLiteral("F_Address"), SearchMatch::Contains, {}, {}},
             {QStringLiteral("邮政编码"), QStringLiteral("F_Postcode"), SearchMatch::Prefix, {}, {}},
@@ -96,15 +99,20 @@ ClientSaveResult Clients::save(const ClientRecord& rec, bool editing)
     };
     if (code.isEmpty())
         return refuse(ClientText::EmptyCode);
+    if (rec.creditLimit < Money()) {
+        RecordSaveResult negative = refuse(ClientText::NegativeCreditLimit);
+        negative.focusCode = false;
+        return negative;
+    }
 
     const QList<SqlValue> values = {code, name, rec.type, rec.linkMan, rec.phone.trimmed(), rec.address.trimmed(),
                                     rec.postcode.trimmed(), rec.fax.trimmed(), rec.handPhone.trimmed(), rec.begPrice,
                                     rec.mem, rec.useFlag, rec.bank.trimmed(), rec.account.trimmed(),
                                     rec.rateCode.trimmed(), rec.homepage.trimmed(), rec.email.trimmed(),
-                                    rec.enrol.trimmed()};
+                                    rec.enrol.trimmed(), PinyinInitials::of(name), rec.creditLimit};
     static const QString columns = QStringLiteral(
         "F_Code,F_Name,F_Type,F_LinkMan,F_Phone,F_Address,F_Postcode,F_fax,F_handPhone,F_BegPrice,F_Mem,F_useFlag,"
-        "F_bank,F_account,F_ratecode,F_homepage,F_Email,F_Enrol");
+        "F_bank,F_account,F_ratecode,F_homepage,F_Email,F_Enrol,F_PyCode,F_CreditLimit");
     Sql q;
     if (editing) {
         QString sets = columns;

@@ -13,6 +13,7 @@ inline const QString EmptyCode = QStringLiteral("当前客户编号不能为空�
 inline const QString DuplicateCode = QStringLiteral("客户编号重复，请重新输入！");
 inline const QString DuplicateName = QStringLiteral("客户名称重复，请重新输入！");
 inline const QString SaveFailed = MasterSaveFailed;
+inline const QString NegativeCreditLimit = QStringLiteral("信用额度不能为负数（0 表示不限）！");
 inline const QString NewTypeQuestion = QStringLiteral("此单位类型不存在，真的要新增此类型吗？");
 QString DeleteQuestion(const QString& name);
 } // namespace ClientText
@@ -39,6 +40,7 @@ struct ClientRecord
     QString homepage;
     QString email;
     QString enrol;
+    Money creditLimit; // 信用额度: 0 for none
 
     static ClientRecord fromRecord(const QSqlRecord& r);
 };

@@ -1,7 +1,9 @@
 #include "Employees.h"
 
 #include "Database.h"
+#include "NameInitials.h"
 #include "MoneyInWords.h"
+#include "PinyinInitials.h"
 
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -45,7 +47,7 @@ const MasterListDef& EmployeeListDef()
         QStringLiteral("F_Flag"),
         {
             {QStringLiteral("员工编号"), QStringLiteral("F_Code"), SearchMatch::Prefix, {}, {}},
-            {QStringLiteral("员工姓名"), QStringLiteral("F_Name"), SearchMatch::Contains, {}, {}},
+            {QStringLiteral("员工姓名"), QStringLiteral("F_Name"), SearchMatch::Contains, {}, {}, NameInitials::Column},
             {QStringLiteral("性    别"), QStringLiteral("F_Sex"), SearchMatch::Equal,
              {QStringLiteral("男"), QStringLiteral("女")}, {}},
             {QStringLiteral("工    种"), QStringLiteral("F_type"), SearchMatch::Equal, {},
@@ -111,6 +113,7 @@ EmployeeSaveResult Employees::save(const EmployeeRecord& rec, bool editing)
         return r;
     }
     const SqlValue image = photo.isNull() ? SqlValue(SqlNull{}) : SqlValue(photo);
+    const QString name = rec.name.trimmed(), initials = PinyinInitials::of(name);
 
     auto duplicate = [&] {
         r.message = EmployeeText::DuplicateCode;
@@ -132,10 +135,10 @@ EmployeeSaveResult Employees::save(const EmployeeRecord& rec, bool editing)
         return duplicate();
     if (editing) {
         int updated = 0;
-        if (!m_db.exec(Sql(QStringLiteral("update t_employee set F_Name = ?, F_Sex = ?, F_dept = ?, F_phone = ?, "
-                                          "F_duty = ?, F_Mem = ?, F_Flag = ?, F_imagePath = ?, F_EmpImage = ? "
-                                          "where F_ID = ?"),
-                           {rec.name.trimmed(), rec.sex.trimmed(), rec.dept.trimmed(), rec.phone.trimmed(),
+        if (!m_db.exec(Sql(QStringLiteral("update t_employee set F_Name = ?, F_PyCode = ?, F_Sex = ?, F_dept = ?, "
+                                          "F_phone = ?, F_duty = ?, F_Mem = ?, F_Flag = ?, F_imagePath = ?, "
+                                          "F_EmpImage = ? where F_ID = ?"),
+                           {name, initials, rec.sex.trimmed(), rec.dept.trimmed(), rec.phone.trimmed(),
                             rec.duty.trimmed(), rec.mem, rec.flag, fileName, image, rec.id}),
                        &updated))
             return fail();
@@ -143,10 +146,10 @@ EmployeeSaveResult Employees::save(const EmployeeRecord& rec, bool editing)
             return gone();
         r.id = rec.id;
     } else {
-        r.id = m_db.insertReturningId(Sql(QStringLiteral("insert into t_employee(F_Code, F_Name, F_Sex, F_duty, F_dept, "
-                                                         "F_phone, F_Mem, F_Flag, F_imagePath, F_EmpImage) "
-                                                         "values(?,?,?,?,?,?,?,?,?,?)"),
-                                          {code, rec.name.trimmed(), rec.sex.trimmed(), rec.duty.trimmed(),
+        r.id = m_db.insertReturningId(Sql(QStringLiteral("insert into t_employee(F_Code, F_Name, F_PyCode, F_Sex, "
+                                                         "F_duty, F_dept, F_phone, F_Mem, F_Flag, F_imagePath, "
+                                                         "F_EmpImage) values(?,?,?,?,?,?,?,?,?,?,?)"),
+                                          {code, name, initials, rec.sex.trimmed(), rec.duty.trimmed(),
                                            rec.dept.trimmed(), rec.phone.trimmed(), rec.mem, rec.flag, fileName, image}));
         if (r.id < 0)
             return m_db.lastErrorIsUniqueViolation() ? duplicate() : fail();

@@ -4,6 +4,7 @@
 #include "Dialect.h"
 #include "InputChecks.h"
 #include "Money.h"
+#include "NameInitials.h"
 #include "Schema.h"
 
 #include <QDir>
@@ -372,6 +373,8 @@ bool Import(Database& db, const ImportPreview& preview, int* imported, QString* 
         }
         batch << row;
     }
+    if (!NameInitials::FillMissing(db, QLatin1String(t->name), error)) // the new rows' pinyin initials
+        return false; // rolled back
     if (!tx.commit()) {
         if (error) *error = db.lastError();
         return false;
@@ -516,6 +519,8 @@ bool ImportSheet(Database& db, const WorkbookReader& book, const QString& sheet,
     }
     if (progress)
         progress(rowsRead);
+    if (!NameInitials::FillMissing(db, QLatin1String(t->name), error)) // the new rows' pinyin initials
+        return false; // rolled back
     if (!tx.commit()) {
         if (error) *error = db.lastError();
         return false;

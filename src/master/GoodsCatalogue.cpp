@@ -1,6 +1,9 @@
 #include "GoodsCatalogue.h"
 
 #include "Database.h"
+#include "Dialect.h"
+#include "NameInitials.h"
+#include "PinyinInitials.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -37,7 +40,7 @@ const MasterListDef& GoodsListDef()
         QStringLiteral("F_Flag"),
         {
             {QStringLiteral("编  号"), QStringLiteral("F_Code"), SearchMatch::Prefix, {}, {}},
-            {QStringLiteral("名  称"), QStringLiteral("F_Name"), SearchMatch::Contains, {}, {}},
+            {QStringLiteral("名  称"), QStringLiteral("F_Name"), SearchMatch::Contains, {}, {}, NameInitials::Column},
             {QStringLiteral("规  格"), QStringLiteral("F_Spec"), SearchMatch::Contains, {}, {}},
         },
         [](Database& db, qint64 id, QString* error) {
@@ -116,6 +119,7 @@ GoodsSaveResult GoodsCatalogue::save(GoodsRecord rec, bool editing, const QStrin
     }
     const QString name = rec.name.trimmed(), type = rec.type.trimmed(), specs = rec.specs.trimmed(),
                   unit = rec.unit.trimmed();
+    const QString initials = PinyinInitials::of(name);
     const QString oldCode = loadedCode.trimmed();
     auto fail = [&] {
         m_error = m_db.lastError();
@@ -168,10 +172,10 @@ GoodsSaveResult GoodsCatalogue::save(GoodsRecord rec, bool editing, const QStrin
     }
     if (editing) {
         int updated = 0;
-        if (!m_db.exec(Sql(QStringLiteral("update t_goods set F_Code = ?, F_Name = ?, F_Type = ?, F_Spec = ?, "
-                                          "F_Unit = ?, F_BarCode = ?, F_begAmount = ?, F_EnterPrice = ?, F_Depot = ?, "
-                                          "F_Mem = ?, F_Flag = ? where F_ID = ?"),
-                           {code, name, type, specs, unit, rec.barCode.trimmed(), opening, rec.enterPrice,
+        if (!m_db.exec(Sql(QStringLiteral("update t_goods set F_Code = ?, F_Name = ?, F_PyCode = ?, F_Type = ?, "
+                                          "F_Spec = ?, F_Unit = ?, F_BarCode = ?, F_begAmount = ?, F_EnterPrice = ?, "
+                                          "F_Depot = ?, F_Mem = ?, F_Flag = ? where F_ID = ?"),
+                           {code, name, initials, type, specs, unit, rec.barCode.trimmed(), opening, rec.enterPrice,
                             rec.depot.trimmed(), rec.mem, rec.flag, rec.id}),
                        &updated))
             return m_db.lastErrorIsUniqueViolation() ? duplicate() : fail();
@@ -191,10 +195,10 @@ GoodsSaveResult GoodsCatalogue::save(GoodsRecord rec, bool editing, const QStrin
         }
     } else {
         r.id = m_db.insertReturningId(
-            Sql(QStringLiteral("insert into t_goods(F_Code, F_Name, F_Type, F_Spec, F_Unit, F_BarCode, F_EnterPrice, "
-                               "F_Depot, F_begAmount, F_Mem, F_Flag) values(?,?,?,?,?,?,?,?,?,?,?)"),
-                {code, name, type, specs, unit, rec.barCode.trimmed(), rec.enterPrice, rec.depot.trimmed(), opening,
-                 rec.mem, rec.flag}));
+            Sql(QStringLiteral("insert into t_goods(F_Code, F_Name, F_PyCode, F_Type, F_Spec, F_Unit, F_BarCode, "
+                               "F_EnterPrice, F_Depot, F_begAmount, F_Mem, F_Flag) values(?,?,?,?,?,?,?,?,?,?,?,?)"),
+                {code, name, initials, type, specs, unit, rec.barCode.trimmed(), rec.enterPrice, rec.depot.trimmed(),
+                 opening, rec.mem, rec.flag}));
         if (r.id < 0)
             return m_db.lastErrorIsUniqueViolation() ? duplicate() : fail();
     }
@@ -202,6 +206,38 @@ GoodsSaveResult GoodsCatalogue::save(GoodsRecord rec, bool editing, const QStrin
         return fail();
     r.ok = true;
     r.code = code;
+    return r;
+}
+
+Sql GoodsByInitialsQuery(const QString& key, const Dialect& dialect)
+{
+    // Two rows tell none, one and several apart; with one, which row comes first does not matter.
+    return Sql(QStringLiteral("select F_Code from t_goods where ") + dialect.prefixMatch(NameInitials::Column) +
+                   QStringLiteral(" and ") + ActiveCondition(QStringLiteral("F_Flag")) + QStringLiteral(" limit 2"),
+               {Sql::likeLiteral(key) + QLatin1Char('%')});
+}
+
+GoodsByInitials GoodsCatalogue::byInitials(const QString& typed)
+{
+    GoodsByInitials r;
+    r.key = PinyinInitials::searchKey(typed);
+    if (r.key.isEmpty())
+        return r;
+    QSqlQuery q;
+    if (!m_db.query(GoodsByInitialsQuery(r.key, m_db.dialect()), q, true)) {
+        m_error = m_db.lastError();
+        r.failed = true;
+        return r;
+    }
+    while (q.next()) {
+        if (r.outcome == GoodsByInitials::None) {
+            r.outcome = GoodsByInitials::One;
+            r.code = q.value(0).toString();
+        } else {
+            r.outcome = GoodsByInitials::Several;
+            r.code.clear();
+        }
+    }
     return r;
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 
 class Database;
+class Dialect;
 class QSqlRecord;
 
 namespace GoodsText {
@@ -66,6 +67,19 @@ struct GoodsSaveResult
     QList<OpeningStockRow> rows; // the opening stock as prepared (rows with quantity 0 dropped)
 };
 
+// The goods a text typed where a goods code goes stands for when read as pinyin initials.
+struct GoodsByInitials
+{
+    enum Outcome { None, One, Several };
+    Outcome outcome = None;
+    QString code; // the goods, when exactly one
+    QString key;  // the text as initials (what a picker opened for several is filtered by)
+    bool failed = false; // the look-up itself failed (lastError)
+};
+
+// The statement of GoodsCatalogue::byInitials for a search key (PinyinInitials::searchKey).
+Sql GoodsByInitialsQuery(const QString& key, const Dialect& dialect);
+
 // Search fields and table of the goods list.
 const MasterListDef& GoodsListDef();
 
@@ -86,6 +100,10 @@ public:
     // editing, the name, category, specs (规格) and unit are copied into the goods' sales and
     // order lines, and a changed code moves its sales lines (order lines keep the old code).
     GoodsSaveResult save(GoodsRecord rec, bool editing, const QString& loadedCode, QList<OpeningStockRow> rows);
+
+    // The enabled goods whose names' initials begin with the text: none, one (its code) or several.
+    // A text that cannot be initials (PinyinInitials::searchKey) finds none.
+    GoodsByInitials byInitials(const QString& typed);
 
     // Files the goods with these ids under a category, in one statement. Document lines keep theirs.
     bool changeCategory(const QList<qint64>& ids, const QString& path);

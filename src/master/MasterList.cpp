@@ -1,22 +1,49 @@
 #include "MasterList.h"
 
 #include "Dialect.h"
+#include "PinyinInitials.h"
+
+namespace {
+
+// The comparison itself, without the leading " and ".
+Sql matchExpression(const QString& column, SearchMatch match, const QString& value, const Dialect* dialect)
+{
+    switch (match) {
+    case SearchMatch::Prefix:
+        return Sql(dialect ? dialect->prefixMatch(column) : column + QStringLiteral(" like ?") + Sql::LikeEscape,
+                   {Sql::likeLiteral(value) + QLatin1Char('%')});
+    case SearchMatch::Contains:
+        return Sql(column + QStringLiteral(" like ?") + Sql::LikeEscape,
+                   {QLatin1Char('%') + Sql::likeLiteral(value) + QLatin1Char('%')});
+    case SearchMatch::Equal:
+        return Sql(column + QStringLiteral(" = ?"), {value});
+    }
+    return Sql();
+}
+
+} // namespace
 
 Sql SearchCondition(const QString& column, SearchMatch match, const QString& value, const Dialect* dialect)
 {
     if (value.isEmpty())
         return Sql();
-    switch (match) {
-    case SearchMatch::Prefix:
-        return Sql(QStringLiteral(" and ") + (dialect ? dialect->prefixMatch(column) : column + QStringLiteral(" like ?") + Sql::LikeEscape),
-                   {Sql::likeLiteral(value) + QLatin1Char('%')});
-    case SearchMatch::Contains:
-        return Sql(QStringLiteral(" and ") + column + QStringLiteral(" like ?") + Sql::LikeEscape,
-                   {QLatin1Char('%') + Sql::likeLiteral(value) + QLatin1Char('%')});
-    case SearchMatch::Equal:
-        return Sql(QStringLiteral(" and ") + column + QStringLiteral(" = ?"), {value});
-    }
-    return Sql();
+    Sql s(QStringLiteral(" and "));
+    s.add(matchExpression(column, match, value, dialect));
+    return s;
+}
+
+Sql NameSearchCondition(const QString& column, SearchMatch match, const QString& initialsColumn, const QString& value,
+                        const Dialect* dialect)
+{
+    const QString key = initialsColumn.isEmpty() ? QString() : PinyinInitials::searchKey(value);
+    if (key.isEmpty())
+        return SearchCondition(column, match, value, dialect);
+    Sql s(QStringLiteral(" and ("));
+    s.add(matchExpression(column, match, value, dialect));
+    s.add(QStringLiteral(" or "));
+    s.add(matchExpression(initialsColumn, SearchMatch::Prefix, key, dialect));
+    s.add(QStringLiteral(")"));
+    return s;
 }
 
 QString ActiveCondition(const QString& column)
@@ -37,7 +64,7 @@ Sql BuildMasterListQuery(const MasterListDef& def, const MasterListFilter& filte
     Sql q(QStringLiteral("select * from ") + def.table + QStringLiteral(" where (1=1)"));
     if (filter.field >= 0 && filter.field < def.searchFields.size()) {
         const SearchField& f = def.searchFields.at(filter.field);
-        q.add(SearchCondition(f.column, f.match, filter.value.trimmed(), dialect));
+        q.add(NameSearchCondition(f.column, f.match, f.initials, filter.value.trimmed(), dialect));
     }
     q.add(filter.extra);
     if (!filter.includeInactive && !def.inactiveColumn.isEmpty())

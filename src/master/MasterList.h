@@ -24,6 +24,9 @@ struct SearchField
     // fixed items, or the first column of a query.
     QStringList items;
     Sql itemsQuery;
+    // A name field: the column of the names' pinyin initials, which a typed text also matches by
+    // its beginning ("bjb" finds 笔记本); empty for other fields.
+    QString initials = {};
     bool usesChoices() const { return !items.isEmpty() || !itemsQuery.isEmpty(); }
 };
 
@@ -81,6 +84,11 @@ QString OrderByCodes(const QStringList& columns, const Dialect* dialect);
 // The search condition of one field for a value (empty Sql for an empty value); a prefix takes the
 // dialect's indexed form when one is given.
 Sql SearchCondition(const QString& column, SearchMatch match, const QString& value, const Dialect* dialect = nullptr);
+// A name search: the name as match says, or, when the value can be pinyin initials (letters and
+// digits only, PinyinInitials::searchKey), the initials column beginning with it. Without an
+// initials column it is SearchCondition.
+Sql NameSearchCondition(const QString& column, SearchMatch match, const QString& initialsColumn, const QString& value,
+                        const Dialect* dialect = nullptr);
 // "(col = 0 or col is null)": a row whose flag is null counts as active.
 QString ActiveCondition(const QString& column);
 

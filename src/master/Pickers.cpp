@@ -3,6 +3,7 @@
 #include "CategoryTreeStore.h"
 #include "DataDm.h"
 #include "MasterList.h"
+#include "NameInitials.h"
 
 #include <QSqlQuery>
 
@@ -16,7 +17,7 @@ Sql GoodsPickerQuery(const GoodsPickerFilter& f, const Dialect* dialect)
     Sql q(QStringLiteral("select * from t_goods where not exists (select 1 from tempCode e where e.F_code = t_goods.F_Code)"));
     q.add(SearchCondition(QStringLiteral("F_Code"), SearchMatch::Prefix, f.code, dialect));
     if (!f.name.trimmed().isEmpty())
-        q.add(SearchCondition(QStringLiteral("F_Name"), SearchMatch::Contains, f.name));
+        q.add(NameSearchCondition(QStringLiteral("F_Name"), SearchMatch::Contains, NameInitials::Column, f.name, dialect));
     q.add(SearchCondition(QStringLiteral("F_Spec"), SearchMatch::Prefix, f.specs.trimmed(), dialect));
     q.add(CategoryCondition(QStringLiteral("F_Type"), f.categoryPath));
     q.add(MasterListOrder);
@@ -84,7 +85,8 @@ Sql ClientPickerQuery(const ClientPickerFilter& f, const Dialect* dialect)
 {
     Sql q(QStringLiteral("select * from t_client where ") + ActiveCondition(QStringLiteral("F_useFlag")));
     q.add(SearchCondition(QStringLiteral("F_Code"), SearchMatch::Prefix, f.code.trimmed(), dialect));
-    q.add(SearchCondition(QStringLiteral("F_Name"), SearchMatch::Contains, f.name.trimmed()));
+    q.add(NameSearchCondition(QStringLiteral("F_Name"), SearchMatch::Contains, NameInitials::Column, f.name.trimmed(),
+                              dialect));
     q.add(SearchCondition(QStringLiteral("F_Type"), SearchMatch::Contains, f.type.trimmed()));
     q.add(OrderByCodes({QStringLiteral("F_Code"), QStringLiteral("F_Type")}, dialect));
     return q;

@@ -38,6 +38,10 @@ TfrmCltEdit::TfrmCltEdit(TMasterListWindow* list, QWidget* parent) : TMasterEdit
     ceBegPrice = new MoneyEdit(this);
     ceBegPrice->setObjectName(QStringLiteral("ceBegPrice"));
     ceBegPrice->setFormat(appState().TotalFormat);
+    ceCreditLimit = new MoneyEdit(this);
+    ceCreditLimit->setObjectName(QStringLiteral("ceCreditLimit"));
+    ceCreditLimit->setFormat(appState().TotalFormat);
+    ceCreditLimit->setToolTip(QStringLiteral("保存销售出库单使应收余额超过此额度时先询问；0 表示不限"));
     edtbank = line("edtbank");
     edtAccount = line("edtAccount");
     edtRateCode = line("edtRateCode");
@@ -81,12 +85,15 @@ TfrmCltEdit::TfrmCltEdit(TMasterListWindow* list, QWidget* parent) : TMasterEdit
     put(QStringLiteral("邮    编："), edtPostcode);
     put(QStringLiteral("通讯地址："), edtAddress);
     put(QStringLiteral("期初欠款："), ceBegPrice);
+    put(QStringLiteral("信用额度："), ceCreditLimit);
     put(QStringLiteral("开户银行："), edtbank);
     put(QStringLiteral("银行帐号："), edtAccount);
     put(QStringLiteral("纳 税 号："), edtRateCode);
     put(QStringLiteral("公司法人："), edtEnrol);
     put(QStringLiteral("公司主页："), edthomePage);
     put(QStringLiteral("电子邮箱："), edtEmail);
+    if (col != 0)
+        ++row;
     auto* memLabel = new QLabel(QStringLiteral("备    注："), this);
     memLabel->setBuddy(Mem);
     grid->addWidget(memLabel, row, 0);
@@ -110,6 +117,7 @@ void TfrmCltEdit::clearFields()
         e->clear();
     cbbtype->setEditText(QString());
     ceBegPrice->setValue(Money());
+    ceCreditLimit->setValue(Money());
     Mem->clear();
     cbUseFlag->setChecked(false);
 }
@@ -131,6 +139,7 @@ void TfrmCltEdit::loadRecord(qint64 id)
     edtFax->setText(c.fax);
     edtphone->setText(c.phone);
     ceBegPrice->setValue(c.begPrice);
+    ceCreditLimit->setValue(c.creditLimit);
     edtbank->setText(c.bank);
     edtAccount->setText(c.account);
     edtRateCode->setText(c.rateCode);
@@ -155,6 +164,7 @@ ClientRecord TfrmCltEdit::collect() const
     c.fax = edtFax->text();
     c.handPhone = edthandphone->text();
     c.begPrice = ceBegPrice->value();
+    c.creditLimit = ceCreditLimit->value();
     c.mem = Mem->toPlainText();
     c.useFlag = cbUseFlag->isChecked();
     c.bank = edtbank->text();

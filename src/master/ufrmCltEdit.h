@@ -26,6 +26,7 @@ public:
     QLineEdit* edtFax;
     QLineEdit* edthandphone;
     MoneyEdit* ceBegPrice;
+    MoneyEdit* ceCreditLimit; // 0: no limit
     QPlainTextEdit* Mem;
     QCheckBox* cbUseFlag;
     QLineEdit* edtbank;

@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "Dialect.h"
 #include "FileModes.h"
+#include "NameInitials.h"
 #include "Passwords.h"
 #include "Schema.h"
 
@@ -109,6 +110,11 @@ QList<QPair<QString, QString>> permissionCodes()
 
 namespace {
 
+struct Map { const char* table; const char* field; const char* name; const char* header; };
+// The credit limit as an import target that reads no worksheet column until one is chosen: a sheet
+// without such a column imports as before.
+constexpr Map creditLimitMapping = {"t_client", "F_CreditLimit", "信用额度", ""};
+
 // The rows a new database needs, without a transaction of its own.
 bool writeInitialRows(Database& db, QString* error)
 {
@@ -137,7 +143,6 @@ bool writeInitialRows(Database& db, QString* error)
             return false;
 
     // Import mappings: the worksheet headers are those of sample1.xls (goods) and sample2.xls (clients).
-    struct Map { const char* table; const char* field; const char* name; const char* header; };
     static const Map maps[] = {
         {"t_goods", "F_Code", "货品编码", "货品编码"},     {"t_goods", "F_Name", "货品名称", "货品名称"},
         {"t_goods", "F_Type", "货品类型", "货品类型"},     {"t_goods", "F_Spec", "商品规格", "商品规格"},
@@ -152,7 +157,7 @@ bool writeInitialRows(Database& db, QString* error)
         {"t_client", "F_bank", "开户银行", "开户银行"},    {"t_client", "F_account", "银行帐号", "银行帐号"},
         {"t_client", "F_ratecode", "税号", "税号"},        {"t_client", "F_homepage", "公司主页", "公司主页"},
         {"t_client", "F_Email", "电子邮箱", "电子邮箱"},   {"t_client", "F_Enrol", "法人", "法人"},
-        {"t_client", "F_Mem", "备注信息", "备注信息"},
+        {"t_client", "F_Mem", "备注信息", "备注信息"},    creditLimitMapping,
     };
     for (const Map& m : maps)
         if (!run(Sql(QStringLiteral("INSERT INTO cfg_import (F_tablename, S_Field, F_FieldName, F_Field, F_iFlag) "
@@ -685,6 +690,29 @@ bool uniqueMasterCodes(Database& db, QString* why)
     return true;
 }
 
+// The pinyin initials of the names, filled for the rows there are, and their index. A column
+// already there (added by hand, or a database that only claims an older version) is kept.
+bool nameInitials(Database& db, QString* why)
+{
+    for (const QString& table : NameInitials::Tables()) {
+        const int length = columnLength(table, NameInitials::Column);
+        const bool present = db.db().record(table).contains(NameInitials::Column);
+        if ((!present && !db.exec(Sql(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                                          .arg(table, NameInitials::Column,
+                                               db.dialect().columnType(ColType::Text, length))))) ||
+            !NameInitials::FillMissing(db, table, why)) {
+            if (why->isEmpty()) *why = db.lastError();
+            return false;
+        }
+    }
+    for (const PrefixIndexDef& i : prefixIndexes())
+        if (!db.exec(Sql(db.dialect().prefixIndexSql(i)))) {
+            *why = db.lastError();
+            return false;
+        }
+    return true;
+}
+
 // The indexes of Dialect::searchIndexStatements() not made yet.
 bool searchIndexes(Database& db, QString* why)
 {
@@ -694,6 +722,31 @@ bool searchIndexes(Database& db, QString* why)
             return false;
         }
     return true;
+}
+
+// The client's credit limit (NULL: none) and its import target, unmapped.
+bool creditLimit(Database& db, QString* why)
+{
+    const QString table = QStringLiteral("t_client"), column = QStringLiteral("F_CreditLimit");
+    if (!db.db().record(table).contains(column) &&
+        !db.exec(Sql(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                         .arg(table, column, db.dialect().columnType(ColType::Money, 0))))) {
+        *why = db.lastError();
+        return false;
+    }
+    const Map& m = creditLimitMapping;
+    bool ok = false;
+    const int present = db.scalar(Sql(QStringLiteral("SELECT COUNT(*) FROM cfg_import WHERE F_tablename = ? AND S_Field = ?"),
+                                      {m.table, m.field}),
+                                  &ok)
+                            .toInt();
+    if (ok && present == 0)
+        ok = db.exec(Sql(QStringLiteral("INSERT INTO cfg_import (F_tablename, S_Field, F_FieldName, F_Field, F_iFlag) "
+                                        "VALUES (?, ?, ?, ?, 1)"),
+                         {m.table, m.field, m.name, m.header}));
+    if (!ok)
+        *why = db.lastError();
+    return ok;
 }
 
 } // namespace
@@ -719,6 +772,11 @@ const QList<Migration>& migrations()
         // 5: the list of 3, grown by the indexes the report pages read in (PostgreSQL: the document
         //    and line codes with nulls first).
         {5, searchIndexes},
+        // The pinyin initials of goods, client and employee names, filled for the rows there are, with
+        // the index of their prefix search.
+        {kNameInitialsVersion, nameInitials},
+        // The client's credit limit, and the import target for it.
+        {kCreditLimitVersion, creditLimit},
     };
     return list;
 }

@@ -7,6 +7,7 @@
 #include "DatabaseSetup.h"
 #include "DemoDataNames.h"
 #include "Passwords.h"
+#include "PinyinInitials.h"
 
 #include <QSet>
 #include <QSqlQuery>
@@ -193,7 +194,7 @@ bool DemoBuilder::writeCategoriesAndGoods()
                          QStringLiteral("F_Type"), QStringLiteral("F_Spec"), QStringLiteral("F_Unit"),
                          QStringLiteral("F_BarCode"), QStringLiteral("F_EnterPrice"), QStringLiteral("F_SalePrice"),
                          QStringLiteral("F_Depot"), QStringLiteral("F_begAmount"), QStringLiteral("F_Mem"),
-                         QStringLiteral("F_Flag")});
+                         QStringLiteral("F_Flag"), QStringLiteral("F_PyCode")});
     auto stock = writer(QStringLiteral("t_begDept"),
                         {QStringLiteral("F_ID"), QStringLiteral("F_Depot"), QStringLiteral("F_GoodCode"),
                          QStringLiteral("F_Amount"), QStringLiteral("F_Price"), QStringLiteral("F_totalPrice"),
@@ -243,7 +244,7 @@ bool DemoBuilder::writeCategoriesAndGoods()
             opening += qty;
         }
         *goods << qint64(i + 1) << g.code << g.name << g.type << g.model << g.unit << bar << g.price << g.price
-               << pickFrom(m_rng, m_depots) << opening << QString() << disabled;
+               << pickFrom(m_rng, m_depots) << opening << QString() << disabled << PinyinInitials::of(g.name);
         if (!goods->endRow())
             return writerFailed(*goods);
         m_goods.push_back(g);
@@ -294,7 +295,7 @@ bool DemoBuilder::writeEmployees()
                     {QStringLiteral("F_ID"), QStringLiteral("F_Code"), QStringLiteral("F_Name"), QStringLiteral("F_Sex"),
                      QStringLiteral("F_duty"), QStringLiteral("F_dept"), QStringLiteral("F_type"),
                      QStringLiteral("F_phone"), QStringLiteral("F_Mem"), QStringLiteral("F_Flag"),
-                     QStringLiteral("F_imagePath"), QStringLiteral("F_EmpImage")});
+                     QStringLiteral("F_imagePath"), QStringLiteral("F_EmpImage"), QStringLiteral("F_PyCode")});
     for (int i = 0; i < count; ++i) {
         const bool male = m_rng.chance(550);
         QString name;
@@ -327,7 +328,7 @@ bool DemoBuilder::writeEmployees()
         *w << qint64(i + 1) << QStringLiteral("YG") + QString::number(i + 1).rightJustified(3, QLatin1Char('0'))
            << name << (male ? "男" : "女") << d << e.dept << (m_rng.chance(900) ? "全职" : "兼职")
            << QStringLiteral("13") + digits(m_rng, 9) << (left ? QStringLiteral("已离职") : QString()) << left
-           << QString() << SqlNull{};
+           << QString() << SqlNull{} << PinyinInitials::of(name);
         if (!w->endRow())
             return writerFailed(*w);
         if (e.sales)
@@ -352,7 +353,8 @@ bool DemoBuilder::writeClients()
                      QStringLiteral("F_Postcode"), QStringLiteral("F_fax"), QStringLiteral("F_handPhone"),
                      QStringLiteral("F_BegPrice"), QStringLiteral("F_Mem"), QStringLiteral("F_useFlag"),
                      QStringLiteral("F_bank"), QStringLiteral("F_account"), QStringLiteral("F_ratecode"),
-                     QStringLiteral("F_homepage"), QStringLiteral("F_Email"), QStringLiteral("F_Enrol")});
+                     QStringLiteral("F_homepage"), QStringLiteral("F_Email"), QStringLiteral("F_Enrol"),
+                     QStringLiteral("F_PyCode")});
     auto person = [&]() {
         const auto& given = m_rng.chance(550) ? DemoNames::givenMale() : DemoNames::givenFemale();
         QString n = utf(pickFrom(m_rng, DemoNames::surnames()));
@@ -402,7 +404,8 @@ bool DemoBuilder::writeClients()
            << (m_rng.chance(600) ? area + QLatin1Char('-') + digits(m_rng, 8) : QString())
            << QStringLiteral("13") + digits(m_rng, 9) << opening << (disabled ? QStringLiteral("已停止往来") : QString())
            << disabled << utf(pickFrom(m_rng, DemoNames::banks())) + utf(city.name) + QStringLiteral("分行")
-           << digits(m_rng, 19) << QStringLiteral("91") + digits(m_rng, 16) << QString() << QString() << person();
+           << digits(m_rng, 19) << QStringLiteral("91") + digits(m_rng, 16) << QString() << QString() << person()
+           << PinyinInitials::of(name);
         if (!w->endRow())
             return writerFailed(*w);
         m_clients.push_back(c);

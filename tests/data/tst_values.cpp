@@ -1,5 +1,5 @@
 // Value types and pure rules: money, number formats, amounts in words, configuration file,
-// statement builder, category codes, passwords.
+// statement builder, category codes, passwords, pinyin initials.
 
 #include "AppState.h"
 #include "CategoryTree.h"
@@ -13,6 +13,7 @@
 #include "MoneyInWords.h"
 #include "NumberFormat.h"
 #include "Passwords.h"
+#include "PinyinInitials.h"
 #include "Sql.h"
 
 #include <QStringEncoder>
@@ -54,6 +55,10 @@ private Q_SLOTS:
     void counterIncrement();
     void categoryTreeAndPaths();
     void passwords();
+    void pinyinInitials_data();
+    void pinyinInitials();
+    void pinyinSearchKey_data();
+    void pinyinSearchKey();
 };
 
 void TestValues::moneyParseAndRound_data()
@@ -641,6 +646,56 @@ void TestValues::passwords()
     QVERIFY(h.size() <= 255);
     QCOMPARE(h.count(QLatin1Char('|')), 1);
     QCOMPARE(cn.count(QLatin1Char('|')), 0);
+}
+
+void TestValues::pinyinInitials_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("initials");
+    QTest::newRow("cjk") << "笔记本" << "bjb";
+    QTest::newRow("cjk-then-latin") << "笔记本A4" << "bjba4";
+    QTest::newRow("latin-then-cjk") << "A4纸" << "a4z";
+    QTest::newRow("upper-case-folded") << "HB铅笔" << "hbqb";
+    QTest::newRow("full-width-letters-digits") << "Ａ４纸ｂ５" << "a4zb5";
+    QTest::newRow("punctuation-and-blanks-skipped") << "笔记本（A4，80页） 蓝-色" << "bjba480yls";
+    QTest::newRow("full-width-blank-skipped") << "铅\u3000笔" << "qb";
+    // Readings that begin with a vowel, tone marks removed.
+    QTest::newRow("vowel-readings") << "爱鹅偶一" << "aeoy";
+    // 兙 has no Mandarin reading; kana, Hangul and signs have none either.
+    QTest::newRow("no-reading-skipped") << "兙笔あ한€" << "b";
+    QTest::newRow("beyond-the-bmp") << "\U00020000本" << "hb";
+    QTest::newRow("latin-with-accents-skipped") << "Café咖啡" << "cafkf";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("signs-only") << "（）—…" << "";
+}
+
+void TestValues::pinyinInitials()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, initials);
+    QCOMPARE(PinyinInitials::of(name), initials);
+    QVERIFY(PinyinInitials::of(name).size() <= name.size()); // fits the name's column
+}
+
+void TestValues::pinyinSearchKey_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("letters") << "bjb" << "bjb";
+    QTest::newRow("upper-case-and-blanks-around") << " BJb " << "bjb";
+    QTest::newRow("letters-and-digits") << "a4z" << "a4z";
+    QTest::newRow("full-width") << "ｂｊＢ４" << "bjb4";
+    QTest::newRow("han-is-no-key") << "笔记" << "";
+    QTest::newRow("blank-inside-is-no-key") << "bj b" << "";
+    QTest::newRow("wildcard-is-no-key") << "bj%" << "";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestValues::pinyinSearchKey()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, key);
+    QCOMPARE(PinyinInitials::searchKey(typed), key);
 }
 
 QTEST_GUILESS_MAIN(TestValues)

@@ -3,6 +3,7 @@
 
 #include "AppState.h"
 #include "CliRun.h"
+#include "ClientCredit.h"
 #include "DocumentKinds.h"
 #include "OperatorLogin.h"
 #include "Passwords.h"
@@ -61,6 +62,7 @@ private slots:
     void storedValuesNoMoneyCanHoldAreErrors();
     void operatorLogin_data();
     void operatorLogin();
+    void overCreditLimit();
 };
 
 void TestDocCli::initTestCase()
@@ -493,6 +495,27 @@ void TestDocCli::operatorLogin()
         const QString maker = TestDb::scalar(Sql("select F_Name from OperList where F_Code = ?", {op})).toString();
         QCOMPARE(TestDb::scalar(Sql("select F_Maker from depotM")).toString(), maker);
     }
+}
+
+void TestDocCli::overCreditLimit()
+{
+    // The sale comes to 19.20 for a client allowed 10: refused with the editor's question, nothing
+    // saved, unless --over-credit is given. A return is never refused for the limit.
+    TestDb::exec(Sql("insert into t_client(F_Code, F_Name, F_CreditLimit) values ('K1', ?, 10)", {QStringLiteral("甲'公司")}));
+    const QStringList newSale{QStringLiteral("new"), QStringLiteral("XSD"), QStringLiteral("--json"), QStringLiteral("-")};
+    Run r = cli(newSale, kSale);
+    QCOMPARE(r.exit, 1);
+    QCOMPARE(r.err.trimmed(), CreditText::OverLimit(QStringLiteral("甲'公司"), Money::fromUnits(192000), Money::fromUnits(100000)));
+    QCOMPARE(TestDb::scalar(Sql("select count(*) from depotM")).toInt(), 0);
+    for (int i = 0; i < 2; ++i) {
+        r = cli(newSale + QStringList{QStringLiteral("--over-credit")}, kSale);
+        QVERIFY2(r.exit == 0, qPrintable(r.err));
+        QVERIFY(r.out.trimmed().startsWith(QStringLiteral("XSD")));
+    }
+    // 38.40 owed; a return leaves 19.20, still above the limit, and is saved all the same.
+    r = cli({QStringLiteral("new"), QStringLiteral("XTD"), QStringLiteral("--json"), QStringLiteral("-")}, kSale);
+    QVERIFY2(r.exit == 0, qPrintable(r.err));
+    QCOMPARE(TestDb::scalar(Sql("select count(*) from depotM")).toInt(), 3);
 }
 
 TARVO_DB_TEST_MAIN(TestDocCli)

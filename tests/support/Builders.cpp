@@ -1,6 +1,7 @@
 #include "Builders.h"
 
 #include "Passwords.h"
+#include "PinyinInitials.h"
 #include "Sql.h"
 #include "TestDb.h"
 
@@ -36,7 +37,10 @@ qint64 Row::insert() const
 
 Goods::Goods(const QString& code, const QString& name)
 {
-    m_row.set(QStringLiteral("F_Code"), code).set(QStringLiteral("F_Name"), name);
+    // As the editors write a name: with its pinyin initials.
+    m_row.set(QStringLiteral("F_Code"), code)
+        .set(QStringLiteral("F_Name"), name)
+        .set(QStringLiteral("F_PyCode"), PinyinInitials::of(name));
 }
 
 Goods& Goods::set(const char* column, const SqlValue& v)
@@ -47,7 +51,10 @@ Goods& Goods::set(const char* column, const SqlValue& v)
 
 Client::Client(const QString& code, const QString& name)
 {
-    m_row.set(QStringLiteral("F_Code"), code).set(QStringLiteral("F_Name"), name);
+    // As the editors write a name: with its pinyin initials.
+    m_row.set(QStringLiteral("F_Code"), code)
+        .set(QStringLiteral("F_Name"), name)
+        .set(QStringLiteral("F_PyCode"), PinyinInitials::of(name));
 }
 
 Client& Client::set(const char* column, const SqlValue& v)

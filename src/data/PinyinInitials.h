@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+// Pinyin initials (拼音首字母) of names, so that "bjb" finds 笔记本 and "a4z" finds A4纸.
+namespace PinyinInitials {
+
+// The initials of a text, lower case: a Han character gives the first letter of its (first)
+// Mandarin reading, an ASCII or full-width letter or digit stands for itself, everything else
+// (punctuation, blanks, characters without a reading) is skipped. Never longer than the text.
+QString of(QStringView text);
+
+// What a person typed, as a key to compare with stored initials by prefix: trimmed, lower case,
+// full-width letters and digits as their ASCII forms. Empty when the text holds anything but
+// letters and digits (a Han character, a blank, a sign): such a text is no initials.
+QString searchKey(QStringView typed);
+
+} // namespace PinyinInitials

@@ -1,0 +1,300 @@
+// The pinyin initials stored with goods, clients and employees: the searches that read them, the
+// goods look-up by initials, and every path that writes a name keeping them (editors, import,
+// upgrade of an older database), on both engines.
+
+#include "Builders.h"
+#include "Clients.h"
+#include "DatabaseSetup.h"
+#include "Dialect.h"
+#include "Employees.h"
+#include "ExcelImport.h"
+#include "GoodsCatalogue.h"
+#include "MasterList.h"
+#include "NameInitials.h"
+#include "PinyinInitials.h"
+#include "Pickers.h"
+#include "Schema.h"
+#include "TestDb.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QtTest>
+
+namespace {
+
+QStringList codesOf(const Sql& sql)
+{
+    QSqlQuery q;
+    if (!TestDb::db().query(sql, q))
+        QTest::qFail(qPrintable(TestDb::db().lastError()), __FILE__, __LINE__);
+    QStringList codes;
+    while (q.next())
+        codes << q.value(QStringLiteral("F_Code")).toString();
+    codes.sort();
+    return codes;
+}
+
+QString initialsOf(const QString& table, const QString& code)
+{
+    return TestDb::scalar(Sql(QStringLiteral("select F_PyCode from ") + table + QStringLiteral(" where F_Code = ?"), {code}))
+        .toString();
+}
+
+void addEmployee(const QString& code, const QString& name)
+{
+    TestDb::exec(Sql("insert into t_employee(F_Code, F_Name, F_PyCode) values (?, ?, ?)",
+                     {code, name, PinyinInitials::of(name)}));
+}
+
+// The field of a master list's search box that searches names.
+int nameField(const MasterListDef& def)
+{
+    for (int i = 0; i < def.searchFields.size(); ++i)
+        if (!def.searchFields.at(i).initials.isEmpty())
+            return i;
+    return -1;
+}
+
+} // namespace
+
+class TestNameInitials : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { TestDb::fresh(); }
+    void init();
+
+    void searches_data();
+    void searches();
+    void goodsByInitials_data();
+    void goodsByInitials();
+    void prefixSearchReadsTheIndex();
+    void editorsKeepInitials();
+    void importFillsInitials();
+    void upgradeFillsExistingRows();
+};
+
+void TestNameInitials::init()
+{
+    TestDb::resetData();
+    Build::Goods("G1", QStringLiteral("笔记本")).insert();
+    Build::Goods("G2", QStringLiteral("笔记本A4")).insert();
+    Build::Goods("G3", QStringLiteral("A4纸")).insert();
+    Build::Goods("G4", QStringLiteral("铅笔")).insert();
+    Build::Goods("G5", QStringLiteral("白酒")).insert();
+    Build::Goods("G6", QStringLiteral("BJB-100 打印机")).insert();
+    Build::Goods("G7", QStringLiteral("铅笔盒")).disabled().insert();
+    Build::Client("K1", QStringLiteral("北京百货")).insert();
+    Build::Client("K2", QStringLiteral("白酒批发")).insert();
+    Build::Client("K3", QStringLiteral("ABC商行")).insert();
+    Build::Client("K4", QStringLiteral("宝鸡宾馆")).disabled().insert();
+    addEmployee(QStringLiteral("E1"), QStringLiteral("张三"));
+    addEmployee(QStringLiteral("E2"), QStringLiteral("赵 四"));
+    addEmployee(QStringLiteral("E3"), QStringLiteral("李四"));
+}
+
+void TestNameInitials::searches_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("codes");
+    // The name as before (contained), or the initials by their beginning.
+    QTest::newRow("goods-list-initials") << "goods-list" << "bjb" << QStringList{"G1", "G2", "G6"};
+    QTest::newRow("goods-list-upper-case") << "goods-list" << "BJB" << QStringList{"G1", "G2", "G6"};
+    QTest::newRow("goods-list-full-width") << "goods-list" << "ｂｊｂ" << QStringList{"G1", "G2", "G6"};
+    QTest::newRow("goods-list-shorter-prefix") << "goods-list" << "bj" << QStringList{"G1", "G2", "G5", "G6"};
+    QTest::newRow("goods-list-digits-in-initials") << "goods-list" << "a4z" << QStringList{"G3"};
+    QTest::newRow("goods-list-name-or-initials") << "goods-list" << "a4" << QStringList{"G2", "G3"};
+    QTest::newRow("goods-list-han-matches-names-only") << "goods-list" << "笔记" << QStringList{"G1", "G2"};
+    QTest::newRow("goods-list-initials-not-inside") << "goods-list" << "jba4" << QStringList{};
+    QTest::newRow("goods-list-sign-is-no-initials") << "goods-list" << "bj-" << QStringList{};
+    QTest::newRow("goods-list-no-match") << "goods-list" << "xyz" << QStringList{};
+    QTest::newRow("goods-list-disabled-hidden") << "goods-list" << "qb" << QStringList{"G4"};
+    QTest::newRow("client-list") << "client-list" << "bj" << QStringList{"K1", "K2"};
+    QTest::newRow("client-list-letters-of-the-name") << "client-list" << "abcs" << QStringList{"K3"};
+    QTest::newRow("employee-list-blank-skipped") << "employee-list" << "zs" << QStringList{"E1", "E2"};
+    // The goods picker leaves no disabled goods out once filtered; the client picker always does.
+    QTest::newRow("goods-picker") << "goods-picker" << "bj" << QStringList{"G1", "G2", "G5", "G6"};
+    QTest::newRow("goods-picker-disabled-shown") << "goods-picker" << "qb" << QStringList{"G4", "G7"};
+    QTest::newRow("client-picker") << "client-picker" << "bj" << QStringList{"K1", "K2"};
+    QTest::newRow("client-picker-upper-case") << "client-picker" << "BJBH" << QStringList{"K1"};
+}
+
+void TestNameInitials::searches()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, codes);
+    const Dialect* d = &TestDb::db().dialect();
+    Sql sql;
+    if (where == QLatin1String("goods-picker")) {
+        GoodsPickerFilter f;
+        f.name = typed;
+        sql = GoodsPickerQuery(f, d);
+    } else if (where == QLatin1String("client-picker")) {
+        sql = ClientPickerQuery({QString(), typed, QString()}, d);
+    } else {
+        const MasterListDef& def = where == QLatin1String("goods-list")    ? GoodsListDef()
+                                   : where == QLatin1String("client-list") ? ClientListDef()
+                                                                           : EmployeeListDef();
+        MasterListFilter f;
+        f.field = nameField(def);
+        QVERIFY(f.field >= 0);
+        f.value = typed;
+        sql = BuildMasterListQuery(def, f, d);
+    }
+    QCOMPARE(codesOf(sql), codes);
+}
+
+void TestNameInitials::goodsByInitials_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("one") << "a4z" << int(GoodsByInitials::One) << "G3";
+    // 铅笔盒 (qbh) is disabled: it is neither counted nor found.
+    QTest::newRow("one-upper-case-disabled-not-counted") << " QB " << int(GoodsByInitials::One) << "G4";
+    QTest::newRow("disabled-only") << "qbh" << int(GoodsByInitials::None) << "";
+    QTest::newRow("one-by-a-longer-prefix") << "bjb1" << int(GoodsByInitials::One) << "G6";
+    QTest::newRow("several") << "bjb" << int(GoodsByInitials::Several) << "";
+    QTest::newRow("none") << "xyz" << int(GoodsByInitials::None) << "";
+    QTest::newRow("sign-is-no-initials") << "bjb-" << int(GoodsByInitials::None) << "";
+    QTest::newRow("han-is-no-initials") << "笔记本" << int(GoodsByInitials::None) << "";
+}
+
+void TestNameInitials::goodsByInitials()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, outcome);
+    QFETCH(QString, code);
+    GoodsCatalogue store(TestDb::db());
+    const GoodsByInitials r = store.byInitials(typed);
+    QVERIFY2(!r.failed, qPrintable(store.lastError()));
+    QCOMPARE(int(r.outcome), outcome);
+    QCOMPARE(r.code, code);
+}
+
+void TestNameInitials::prefixSearchReadsTheIndex()
+{
+    // Whether the index can serve the statement at all, not whether this tiny table makes it
+    // worth it: PostgreSQL is told to avoid a scan where it has any other way.
+    const bool pg = TestDb::engine() == Engine::Postgres;
+    if (pg)
+        TestDb::exec(Sql("set enable_seqscan = off"));
+    // EXPLAIN cannot be prepared on PostgreSQL: the one value is written in (a constant of the test).
+    const Sql q = GoodsByInitialsQuery(QStringLiteral("bj"), TestDb::db().dialect());
+    QCOMPARE(q.values().size(), 1);
+    QString statement = q.text();
+    statement.replace(QLatin1Char('?'), Sql::quoteLiteral(q.values().at(0).toString()));
+    QSqlQuery explained(TestDb::db().db());
+    QVERIFY2(explained.exec((pg ? QStringLiteral("explain ") : QStringLiteral("explain query plan ")) + statement),
+             qPrintable(explained.lastError().text()));
+    QString text;
+    while (explained.next())
+        text += explained.value(explained.record().count() - 1).toString() + QLatin1Char('\n');
+    if (pg)
+        TestDb::exec(Sql("set enable_seqscan = on"));
+    QVERIFY2(text.contains(QLatin1String("ix_goods_pycode")), qPrintable(text));
+}
+
+void TestNameInitials::editorsKeepInitials()
+{
+    Database& db = TestDb::db();
+    GoodsRecord g;
+    g.code = QStringLiteral("N1");
+    g.name = QStringLiteral(" 订书机 ");
+    g.depot = QStringLiteral("销售一部");
+    GoodsSaveResult saved = GoodsCatalogue(db).save(g, false, QString(), {});
+    QVERIFY2(saved.ok, qPrintable(saved.message));
+    QCOMPARE(initialsOf(QStringLiteral("t_goods"), QStringLiteral("N1")), QStringLiteral("dsj"));
+    g.id = saved.id;
+    g.name = QStringLiteral("Ａ4订书机");
+    saved = GoodsCatalogue(db).save(g, true, g.code, {});
+    QVERIFY2(saved.ok, qPrintable(saved.message));
+    QCOMPARE(initialsOf(QStringLiteral("t_goods"), QStringLiteral("N1")), QStringLiteral("a4dsj"));
+
+    ClientRecord c;
+    c.code = QStringLiteral("N2");
+    c.name = QStringLiteral("上海商店");
+    RecordSaveResult r = Clients(db).save(c, false);
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QCOMPARE(initialsOf(QStringLiteral("t_client"), QStringLiteral("N2")), QStringLiteral("shsd"));
+    c.id = r.id;
+    c.name = QStringLiteral("广州商店");
+    r = Clients(db).save(c, true);
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QCOMPARE(initialsOf(QStringLiteral("t_client"), QStringLiteral("N2")), QStringLiteral("gzsd"));
+
+    EmployeeRecord e;
+    e.code = QStringLiteral("N3");
+    e.name = QStringLiteral("王五");
+    r = Employees(db).save(e, false);
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QCOMPARE(initialsOf(QStringLiteral("t_employee"), QStringLiteral("N3")), QStringLiteral("ww"));
+    e.id = r.id;
+    e.name = QStringLiteral("钱六");
+    r = Employees(db).save(e, true);
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QCOMPARE(initialsOf(QStringLiteral("t_employee"), QStringLiteral("N3")), QStringLiteral("ql"));
+}
+
+void TestNameInitials::importFillsInitials()
+{
+    // A client written without initials (by a path that knows nothing of them) gets them with the
+    // next import into its table.
+    TestDb::exec(Sql("insert into t_client(F_Code, F_Name) values ('K9', '杭州茶庄')"));
+    for (const char* table : {"t_goods", "t_client"}) {
+        ImportPreview p;
+        p.table = QLatin1String(table);
+        p.mappings = {{"F_Code", "编码", "编码"}, {"F_Name", "名称", "名称"}};
+        p.rows << QStringList{QStringLiteral("I1"), QStringLiteral("矿泉水 550ml")}
+               << QStringList{QStringLiteral("I2"), QString()};
+        int n = 0;
+        QString error;
+        QVERIFY2(ExcelImport::Import(TestDb::db(), p, &n, &error), qPrintable(error));
+        QCOMPARE(n, 2);
+        QCOMPARE(initialsOf(p.table, QStringLiteral("I1")), QStringLiteral("kqs550ml"));
+        QCOMPARE(initialsOf(p.table, QStringLiteral("I2")), QString());
+        QCOMPARE(TestDb::scalar(Sql(QStringLiteral("select count(*) from ") + p.table + QStringLiteral(" where F_PyCode is null"))).toInt(), 0);
+    }
+    QCOMPARE(initialsOf(QStringLiteral("t_client"), QStringLiteral("K9")), QStringLiteral("hzcz"));
+}
+
+void TestNameInitials::upgradeFillsExistingRows()
+{
+    // The database as the version before: no initials column, no index.
+    Database& db = TestDb::db();
+    for (const PrefixIndexDef& i : prefixIndexes())
+        TestDb::exec(Sql(QStringLiteral("drop index ") + QLatin1String(i.name)));
+    for (const QString& table : NameInitials::Tables())
+        TestDb::exec(Sql(QStringLiteral("alter table ") + table + QStringLiteral(" drop column F_PyCode")));
+    TestDb::exec(Sql("delete from tarvo_schema"));
+    TestDb::exec(Sql("insert into tarvo_schema(F_Version) values (?)", {kNameInitialsVersion - 1}));
+    TestDb::exec(Sql("insert into t_goods(F_Code, F_Name) values ('U1', '圆珠笔'), ('U2', NULL)"));
+    TestDb::exec(Sql("insert into t_client(F_Code, F_Name) values ('U3', '成都Ａ店')"));
+    TestDb::exec(Sql("insert into t_employee(F_Code, F_Name) values ('U4', '孙七')"));
+
+    QString error;
+    QVERIFY2(DatabaseSetup::upgrade(db, &error), qPrintable(error));
+    QCOMPARE(DatabaseSetup::schemaVersion(db), kSchemaVersion);
+    QCOMPARE(initialsOf(QStringLiteral("t_goods"), QStringLiteral("U1")), QStringLiteral("yzb"));
+    QCOMPARE(initialsOf(QStringLiteral("t_goods"), QStringLiteral("G1")), QStringLiteral("bjb"));
+    QCOMPARE(initialsOf(QStringLiteral("t_goods"), QStringLiteral("U2")), QString());
+    QCOMPARE(initialsOf(QStringLiteral("t_client"), QStringLiteral("U3")), QStringLiteral("cdad"));
+    QCOMPARE(initialsOf(QStringLiteral("t_employee"), QStringLiteral("U4")), QStringLiteral("sq"));
+    // The index is back: the search finds through it (prefixSearchReadsTheIndex checks the plan).
+    const bool pg = TestDb::engine() == Engine::Postgres;
+    for (const PrefixIndexDef& i : prefixIndexes()) {
+        const Sql exists = pg ? Sql(QStringLiteral("select count(*) from pg_indexes where indexname = ?"), {QLatin1String(i.name)})
+                              : Sql(QStringLiteral("select count(*) from sqlite_master where type = 'index' and name = ?"),
+                                    {QLatin1String(i.name)});
+        QCOMPARE(TestDb::scalar(exists).toInt(), 1);
+    }
+    // Upgraded or made new, a database has the same columns: the column came back where it was.
+    QCOMPARE(db.db().record(QStringLiteral("t_goods")).indexOf(QStringLiteral("F_PyCode")),
+             int(findTable(QStringLiteral("t_goods"))->columns.size()) - 1);
+}
+
+TARVO_DB_TEST_MAIN(TestNameInitials)
+#include "tst_nameinitials.moc"
