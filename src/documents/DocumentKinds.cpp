@@ -12,6 +12,11 @@ QString DeleteGoodsLine(const QString& name)
 }
 } // namespace DocText
 
+QString SalesDocumentCondition(const QString& alias)
+{
+    return QStringLiteral("%1.F_Flag IN (%2,%3)").arg(alias).arg(DocFlag::SalesOut).arg(DocFlag::SalesReturn);
+}
+
 namespace {
 
 QList<PrintTemplate> threeTemplates(const QString& file, const QString& title)
@@ -27,7 +32,7 @@ QList<DocumentKind> makeKinds()
 {
     const QString client = QStringLiteral("客户不能为空！");
     QList<DocumentKind> k;
-    k.append({DocKind::Order, QStringLiteral("ddDepotM"), QStringLiteral("ddDepotD"), -1, -1, QStringLiteral("XDD"),
+    k.append({DocKind::Order, QStringLiteral("ddDepotM"), QStringLiteral("ddDepotD"), DocFlag::Order, -1, QStringLiteral("XDD"),
               QStringLiteral("销售订单"), QStringLiteral("销售订单管理"), QStringLiteral("销售订单"),
               QStringLiteral("TFrmOutXiaoshouDdGl"), QStringLiteral("(F_Flag = -1)"), QStringLiteral("outxiaoshouddgl"),
               HasDepot | HasDeliveryDate | HasEmpName, DocLines::Goods, false,
@@ -35,7 +40,7 @@ QList<DocumentKind> makeKinds()
               true, true, false, true, DocSalesOrder, PriceSource::LastOrder, -1, QStringLiteral("F_SalePrice"),
               EnterFlow::LookUpOnly, QStringLiteral("-1"), QStringLiteral("真的要删除当前销售订单单 %1吗？"),
               DocText::Checked, DocText::Checked, {{QStringLiteral("frXiaoshouOutddDept.frf"), {}, {}}}, true});
-    k.append({DocKind::SalesOut, QStringLiteral("depotM"), QStringLiteral("depotD"), -2, 1, QStringLiteral("XSD"),
+    k.append({DocKind::SalesOut, QStringLiteral("depotM"), QStringLiteral("depotD"), DocFlag::SalesOut, 1, QStringLiteral("XSD"),
               QStringLiteral("销售出库"), QStringLiteral("销售出库管理"), QStringLiteral("销售出库单"),
               QStringLiteral("TfrmOutXiaoshouDeptGl"), QStringLiteral("(COALESCE(F_Flag,0) = -2)"),
               QStringLiteral("outxiaoshoudept"), HasDepot | HasInvoice | HasEmpName, DocLines::Goods, true,
@@ -44,7 +49,7 @@ QList<DocumentKind> makeKinds()
               EnterFlow::LookUpAndMove, QStringLiteral("-2"), QStringLiteral("真的要删除当前销售出库单 %1吗？"),
               DocText::Checked, DocText::Checked, threeTemplates(QStringLiteral("frXiaoshouOutDept"), QStringLiteral("销售出库单")),
               false});
-    k.append({DocKind::SalesReturn, QStringLiteral("depotM"), QStringLiteral("depotD"), 2, -1, QStringLiteral("XTD"),
+    k.append({DocKind::SalesReturn, QStringLiteral("depotM"), QStringLiteral("depotD"), DocFlag::SalesReturn, -1, QStringLiteral("XTD"),
               QStringLiteral("销售退货"), QStringLiteral("销售退货管理"), QStringLiteral("销售退货单"),
               QStringLiteral("TFrmInXiaoshouDeptGl"), QStringLiteral("(COALESCE(F_Flag,0) = 2)"),
               QStringLiteral("inxiaoshoudept"), HasDepot | HasInvoice | HasEmpName, DocLines::Goods, true,
@@ -53,7 +58,7 @@ QList<DocumentKind> makeKinds()
               EnterFlow::LookUpAndMove, QStringLiteral("2"), QStringLiteral("真的要删除当前销售退货单 %1吗？"),
               DocText::Checked, DocText::Checked, threeTemplates(QStringLiteral("frXiaoshouInDept"), QStringLiteral("销售退货单")),
               false});
-    k.append({DocKind::Receipt, QStringLiteral("cashPayM"), QStringLiteral("cashPayD"), 1, 1, QStringLiteral("SKD"),
+    k.append({DocKind::Receipt, QStringLiteral("cashPayM"), QStringLiteral("cashPayD"), DocFlag::Receipt, 1, QStringLiteral("SKD"),
               QStringLiteral("销售收款"), QStringLiteral("销售收款管理"), QStringLiteral("销售收款单"),
               QStringLiteral("TfrmSKxiaoshouDeptGl"), QStringLiteral("(COALESCE(F_Flag,0) = 1)"),
               QStringLiteral("skxiaoshoudept"), HasAccount, DocLines::Receivable, false,
@@ -61,7 +66,7 @@ QList<DocumentKind> makeKinds()
               true, false, false, true, 0, PriceSource::None, 1, {}, EnterFlow::NextColumn, QStringLiteral("1"),
               QStringLiteral("真的要删除当前销售收款单 %1吗？"), DocText::Checked, DocText::CheckedNoDelete,
               {{QStringLiteral("frXiaoshouSkDept.frf"), {}, {}}}, false});
-    k.append({DocKind::Prepayment, QStringLiteral("cashPayM"), QString(), 8, 1, QStringLiteral("YFD"),
+    k.append({DocKind::Prepayment, QStringLiteral("cashPayM"), QString(), DocFlag::Prepayment, 1, QStringLiteral("YFD"),
               QStringLiteral("客户预付"), QStringLiteral("客户预付款管理"), QStringLiteral("客户预付款编辑"),
               QStringLiteral("TfrmCltYFKGl"), QStringLiteral("(COALESCE(F_Flag,0) = 8)"), QStringLiteral("cltyfkgl"),
               HasAccount | HasEmpName, DocLines::None, false,

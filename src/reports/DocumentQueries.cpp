@@ -38,7 +38,7 @@ bool querySalesDocumentList(Database& db, const ReportFilter& f, ReportStatement
     Sql q(QStringLiteral("select F_CheckFlag, F_OldCode, F_Code, F_MakeDate, F_Client, F_Depot, F_date, ")
           + net(QStringLiteral("F_TotalPrice"), QStringLiteral("depotM"))
           + QStringLiteral(" as F_totalprice, F_Flag, F_KPtype, F_KPdate, F_KPcode, F_KPflag from depotM where ")
-          + ReportKinds::salesCondition(QStringLiteral("depotM")));
+          + SalesDocumentCondition(QStringLiteral("depotM")));
     // A document is listed only when one of its lines has a goods code, name and category (none of
     // them NULL) matching the goods filters, blank filters matching any; so a document without lines
     // is never listed. The goods code is a prefix here. A blank filter is "is not null" (what a
@@ -62,9 +62,9 @@ bool querySalesDocumentList(Database& db, const ReportFilter& f, ReportStatement
     q.add(QStringLiteral(" and (F_KPdate is null or (F_KPdate >= ? and F_KPdate <= ?))"),
           {ReportDates::from(f.kpFromTicked, f.kpFrom), ReportDates::to(f.kpToTicked, f.kpTo)});
     if (f.kind == ReportFilter::Kind::Out)
-        q.add(QStringLiteral(" and F_Flag = %1").arg(ReportKinds::SalesOut.flag));
+        q.add(QStringLiteral(" and F_Flag = %1").arg(DocFlag::SalesOut));
     else if (f.kind == ReportFilter::Kind::Return)
-        q.add(QStringLiteral(" and F_Flag = %1").arg(ReportKinds::SalesReturn.flag));
+        q.add(QStringLiteral(" and F_Flag = %1").arg(DocFlag::SalesReturn));
     addTextFilter(q, QStringLiteral("F_OldCode"), f.oldCode, Match::Prefix);
     addTextFilter(q, QStringLiteral("F_Client"), f.client, Match::Prefix);
     addTextFilter(q, QStringLiteral("F_Depot"), f.depot, Match::Prefix);
@@ -84,7 +84,7 @@ bool queryReceiptList(Database& db, const ReportFilter& f, ReportStatement* out,
         {"F_account", FK::Text}, {"F_date", FK::Date}, {"F_totalprice", FK::Money}, {"F_flag", FK::Int}};
     // Receipts only: prepayments share the table.
     Sql q(QStringLiteral("select F_CheckFlag, F_Code, F_MakeDate, F_Client, F_Account, F_date, F_TotalPrice, F_Flag "
-                         "from cashPayM where F_Flag = %1").arg(ReportKinds::Receipt.flag));
+                         "from cashPayM where F_Flag = %1").arg(DocFlag::Receipt));
     addPeriod(q, QStringLiteral("F_MakeDate"), f);
     addTextFilter(q, QStringLiteral("F_Client"), f.client, Match::Contains);
     addTextFilter(q, QStringLiteral("F_Account"), f.account, Match::Prefix);

@@ -37,8 +37,8 @@ GridColumns ledgerColumns(const char* partyTitle)
 
 const FlagTexts kLedgerKinds{QStringLiteral("F_itype"),
                              {{LedgerKind::Opening, QStringLiteral("期初结存")},
-                              {ReportKinds::SalesOut.flag, QStringLiteral("销售出库")},
-                              {ReportKinds::SalesReturn.flag, QStringLiteral("销售退货")},
+                              {DocFlag::SalesOut, QStringLiteral("销售出库")},
+                              {DocFlag::SalesReturn, QStringLiteral("销售退货")},
                               {LedgerKind::Closing, QStringLiteral("期末结存")}}};
 
 QList<ReportDef> buildCatalogue()
@@ -57,11 +57,11 @@ QList<ReportDef> buildCatalogue()
         d.formats = FormatRule::TotalOnly;
         d.sortable = true;
         d.rowRule = RowRule::Stripes;
-        d.flagTexts = {{"F_flag", {{ReportKinds::Order.flag, "销售订单"}}}};
+        d.flagTexts = {{"F_flag", {{DocFlag::Order, "销售订单"}}}};
         d.templates = {"\\Qr\\frDeptOutDdList.frf"};
         d.dateTextObject = "Memo7";
         // Each document window is guarded by the action that opens it.
-        d.drillDowns = {{ReportKinds::Order.flag, false, "Action301", "TFrmOutXiaoshouDdGl"}};
+        d.drillDowns = {{DocFlag::Order, false, "Action301", "TFrmOutXiaoshouDdGl"}};
         d.query = queryOrderList;
         c << d;
     }
@@ -81,13 +81,13 @@ QList<ReportDef> buildCatalogue()
         d.sortable = true;
         d.sortSkipsMem = true;
         d.rowRule = RowRule::Stripes;
-        d.flagTexts = {{"F_flag", {{ReportKinds::SalesOut.flag, "销售出货"}, {ReportKinds::SalesReturn.flag, "销售退货"}}}};
+        d.flagTexts = {{"F_flag", {{DocFlag::SalesOut, "销售出货"}, {DocFlag::SalesReturn, "销售退货"}}}};
         d.blankAbsentDates = {"F_date", "F_KPdate"};
         d.templates = {"\\Qr\\frDeptOutList.frf"};
         d.dateTextObject = "MemoDate";
         d.outputDisabledUntilQuery = true;
-        d.drillDowns = {{ReportKinds::SalesOut.flag, false, "Action302", "TfrmOutXiaoshouDeptGl"},
-                        {ReportKinds::SalesReturn.flag, false, "Action303", "TFrmInXiaoshouDeptGl"}};
+        d.drillDowns = {{DocFlag::SalesOut, false, "Action302", "TfrmOutXiaoshouDeptGl"},
+                        {DocFlag::SalesReturn, false, "Action303", "TFrmInXiaoshouDeptGl"}};
         d.query = querySalesDocumentList;
         c << d;
     }
@@ -102,7 +102,7 @@ QList<ReportDef> buildCatalogue()
                      col("F_totalprice", "总金额", Sum), col("F_flag", "单据类型")};
         d.formats = FormatRule::TotalOnly;
         d.sortable = true;
-        d.flagTexts = {{"F_flag", {{ReportKinds::Receipt.flag, "销售收款"}}}};
+        d.flagTexts = {{"F_flag", {{DocFlag::Receipt, "销售收款"}}}};
         d.templates = {"\\Qr\\frDeptSKList.frf"};
         d.dateTextObject = "Memo10";
         d.drillDowns = {{0, true, "Action305", "TfrmSKxiaoshouDeptGl"}};
@@ -237,8 +237,8 @@ QList<ReportDef> buildCatalogue()
         d.templates = {"\\Qr\\frKPxiaoshouDetailTJ.frf"};
         d.dateTextObject = "Memo19";
         d.outputDisabledUntilQuery = true;
-        d.drillDowns = {{ReportKinds::SalesOut.flag, false, "Action302", "TfrmOutXiaoshouDeptGl"},
-                        {ReportKinds::SalesReturn.flag, false, "Action303", "TFrmInXiaoshouDeptGl"}};
+        d.drillDowns = {{DocFlag::SalesOut, false, "Action302", "TfrmOutXiaoshouDeptGl"},
+                        {DocFlag::SalesReturn, false, "Action303", "TFrmInXiaoshouDeptGl"}};
         d.drillKindField = "m_flag";
         c << d;
     }
@@ -525,7 +525,7 @@ RowTone rowTone(const ReportDef& def, int row, const RowValue& value)
     case RowRule::Ledger:
         switch (value(QStringLiteral("F_itype")).toInt()) {
         case LedgerKind::Closing: return RowTone::BlueOnButtonFace;
-        case ReportKinds::SalesReturn.flag: return RowTone::RedText;
+        case DocFlag::SalesReturn: return RowTone::RedText;
         case LedgerKind::Separator: return RowTone::BlueBackground;
         default: return RowTone::Normal;
         }

@@ -19,7 +19,7 @@ using FK = FieldKind;
 Sql salesLines(const QString& select, const ReportFilter& f)
 {
     Sql q(select + QStringLiteral(" from depotD d join depotM m on d.F_Code = m.F_Code where ")
-          + ReportKinds::salesCondition(QStringLiteral("m")));
+          + SalesDocumentCondition(QStringLiteral("m")));
     addPeriod(q, QStringLiteral("m.F_MakeDate"), f);
     return q;
 }
@@ -197,7 +197,7 @@ bool ledger(Database& db, const ReportFilter& f, const QString& party, bool part
     const QString head = QStringLiteral("insert into tempBill(F_goodCode, F_Code, F_makeDate, F_type, F_amount, "
                                         "F_price, F_totalPrice, F_flag, F_client) ");
     const QString lines = QStringLiteral(" from depotD d join depotM m on d.F_Code = m.F_Code where ")
-        + ReportKinds::salesCondition(QStringLiteral("m"));
+        + SalesDocumentCondition(QStringLiteral("m"));
     const QString qty = net(QStringLiteral("d.F_Amount"));
     // Copied codes and names group and sort faster as plain text on PostgreSQL.
     const Dialect& dl = db.dialect();

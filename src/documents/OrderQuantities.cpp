@@ -1,0 +1,212 @@
+#include "OrderQuantities.h"
+
+#include "CategoryTreeStore.h"
+#include "Database.h"
+#include "Dialect.h"
+#include "DocumentKinds.h"
+
+#include <QSqlQuery>
+
+namespace {
+
+using FK = FieldKind;
+
+// The grouping keys of a row, as every source names them.
+const QStringList kLineKeys = {QStringLiteral("F_oldcode"), QStringLiteral("F_code"), QStringLiteral("F_name"),
+                               QStringLiteral("F_type"),    QStringLiteral("F_spec"), QStringLiteral("F_unit"),
+                               QStringLiteral("F_rate")};
+
+// The outstanding quantity of a group as shown (four decimals): the sign tests compare this value,
+// so a line delivered in full is "zero" even where floating sums leave a trace of binary noise.
+const QString kOutstanding =
+    QStringLiteral("ROUND(CAST(SUM(u.F_yinWg) - SUM(u.F_yiWg) + SUM(u.F_yiTH) AS NUMERIC), 4)");
+
+// One source: its lines d joined to their header m. orderColumn is where the order code lies.
+Sql source(const QString& select, const QString& from, const QString& kindCondition, const QString& orderColumn,
+           const OrderQuantityFilter& f, const Dialect* dialect)
+{
+    Sql q(QStringLiteral("select ") + select + QStringLiteral(" from ") + from + QStringLiteral(" where ") +
+          kindCondition);
+    // The client's beginning, in the engine's fastest form: every header of the kind is tested.
+    if (f.clientMatch == Match::Prefix && dialect && !f.client.trimmed().isEmpty())
+        q.add(QStringLiteral(" and ") + dialect->prefixMatch(QStringLiteral("m.F_Client")),
+              Sql::likeLiteral(f.client) + QLatin1Char('%'));
+    else
+        addUntrimmedFilter(q, QStringLiteral("m.F_Client"), f.client, f.clientMatch);
+    if (f.period) {
+        const auto& [from, to] = *f.period;
+        if (from.isValid())
+            q.add(QStringLiteral(" and m.F_MakeDate >= ?"), from);
+        if (to.isValid())
+            q.add(QStringLiteral(" and m.F_MakeDate <= ?"), to);
+        if (!from.isValid() && !to.isValid())
+            q.add(QStringLiteral(" and m.F_MakeDate is not null"));
+    }
+    addUntrimmedFilter(q, QStringLiteral("m.F_EmpName"), f.salesperson, Match::Prefix);
+    addUntrimmedFilter(q, QStringLiteral("d.F_GoodCode"), f.goodsCode, f.goodsCodeMatch);
+    addUntrimmedFilter(q, QStringLiteral("d.F_GoodName"), f.goodsName, Match::Contains);
+    if (f.categoryAndBelow)
+        q.add(CategoryCondition(QStringLiteral("d.F_Type"), f.category.trimmed()));
+    else
+        addUntrimmedFilter(q, QStringLiteral("d.F_Type"), f.category, Match::Prefix);
+    addUntrimmedFilter(q, orderColumn, f.orderCode, Match::Contains);
+    for (const auto& [order, goods] : f.taken)
+        q.add(QStringLiteral(" and not (") + orderColumn + QStringLiteral(" = ? and d.F_GoodCode = ?)"),
+              {order.trimmed(), goods.trimmed()});
+    return q;
+}
+
+QList<ReportField> resultFields(const OrderQuantityFilter& f)
+{
+    QList<ReportField> fields = {{"F_oldcode", FK::Text}, {"F_code", FK::Text}, {"F_name", FK::Text},
+                                 {"F_type", FK::Text},    {"F_spec", FK::Text}, {"F_unit", FK::Text},
+                                 {"F_rate", FK::Qty},     {"F_price", FK::Money}, {"F_yinWg", FK::Qty},
+                                 {"F_yiWg", FK::Qty},     {"F_yiTH", FK::Qty},  {"F_weiWg", FK::Qty}};
+    if (f.withOrderHeader)
+        fields << ReportField{"F_client", FK::Text} << ReportField{"F_makedate", FK::Date}
+               << ReportField{"F_JHdate", FK::Date};
+    return fields;
+}
+
+} // namespace
+
+DocumentLine OrderLineQuantity::toSalesLine() const
+{
+    DocumentLine l;
+    l.goodCode = goodCode;
+    l.goodName = goodName;
+    l.type = type;
+    l.spec = spec;
+    l.unit = unit;
+    l.amount = outstanding;
+    l.price = price;
+    l.rate = rate;
+    l.total = LineAmount(outstanding, price, rate);
+    l.jhCode = orderCode;
+    l.oldCode = orderCode;
+    return l;
+}
+
+ReportStatement OrderQuantities::statement(const OrderQuantityFilter& f, const Dialect* dialect)
+{
+    // A line without a factor is at the full price, as everywhere else; a missing text is the empty
+    // one the editors write, so a delivery meets an order line stored without, say, a spec.
+    const QString goods = QStringLiteral("COALESCE(d.F_GoodCode, '') as F_code, COALESCE(d.F_GoodName, '') as F_name, "
+                                         "COALESCE(d.F_Type, '') as F_type, COALESCE(d.F_Spec, '') as F_spec, "
+                                         "COALESCE(d.F_Unit, '') as F_unit, COALESCE(d.F_Rate, 1) as F_rate, "
+                                         "d.F_Price as F_price, ");
+    const QString amount = QStringLiteral("COALESCE(d.F_Amount, 0)");
+    // Ordered and executed lines in one UNION ALL under one GROUP BY: each source is read once,
+    // through its header's client and the line index by document code, whatever the number of rows.
+    // An order line brings its F_ID (F_line), so a row can show its first order line's price.
+    const Sql ordered = source(QStringLiteral("m.F_Code as F_oldcode, ") + goods + amount +
+                                   QStringLiteral(" as F_yinWg, 0 as F_yiWg, 0 as F_yiTH, d.F_ID as F_line"),
+                               QStringLiteral("ddDepotD d join ddDepotM m on d.F_Code = m.F_Code"),
+                               QStringLiteral("m.F_Flag = %1").arg(DocFlag::Order), QStringLiteral("m.F_Code"), f,
+                               dialect);
+    const Sql executed = source(
+        QStringLiteral("d.F_JHcode as F_oldcode, ") + goods +
+            QStringLiteral("0 as F_yinWg, case when m.F_Flag = %1 then ").arg(DocFlag::SalesOut) + amount +
+            QStringLiteral(" else 0 end as F_yiWg, case when m.F_Flag = %1 then ").arg(DocFlag::SalesReturn) + amount +
+            QStringLiteral(" else 0 end as F_yiTH, NULL as F_line"),
+        QStringLiteral("depotD d join depotM m on d.F_Code = m.F_Code"),
+        SalesDocumentCondition(QStringLiteral("m")) + QStringLiteral(" and d.F_JHcode <> ''"), QStringLiteral("d.F_JHcode"),
+        f, dialect);
+
+    QStringList keys = kLineKeys;
+    if (f.groupByPrice)
+        keys << QStringLiteral("F_price");
+    auto prefixed = [&keys](const QString& alias) {
+        QStringList p;
+        for (const QString& k : keys)
+            p << alias + k;
+        return p.join(QStringLiteral(", "));
+    };
+    Sql grouped(QStringLiteral("select ") + prefixed(QStringLiteral("u.")) +
+                QStringLiteral(", MIN(u.F_line) as F_line, SUM(u.F_yinWg) as F_yinWg, SUM(u.F_yiWg) as F_yiWg, "
+                               "SUM(u.F_yiTH) as F_yiTH, ") +
+                kOutstanding + QStringLiteral(" as F_weiWg from ("));
+    grouped.add(ordered);
+    grouped.add(QStringLiteral(" union all "));
+    grouped.add(executed);
+    grouped.add(QStringLiteral(") u group by ") + prefixed(QStringLiteral("u.")));
+    if ((f.outstanding & OutstandingAny) != OutstandingAny) {
+        QStringList signs;
+        if (f.outstanding & OutstandingPositive)
+            signs << kOutstanding + QStringLiteral(" > 0");
+        if (f.outstanding & OutstandingZero)
+            signs << kOutstanding + QStringLiteral(" = 0");
+        if (f.outstanding & OutstandingNegative)
+            signs << kOutstanding + QStringLiteral(" < 0");
+        grouped.add(QStringLiteral(" having ") +
+                    (signs.isEmpty() ? QStringLiteral("1 = 0") : signs.join(QStringLiteral(" or "))));
+    }
+
+    // Grouped without the price, a row shows the price of its first order line, found by its key; a
+    // row without one (a delivery at another factor) the price of the order's first line of those
+    // goods. The row's codes are the columns themselves, never cast to plain text, so that look-up
+    // compares like with like and keeps the line index.
+    const QString price = f.groupByPrice
+                              ? QStringLiteral("g.F_price")
+                              : QStringLiteral("COALESCE((select p.F_Price from ddDepotD p where p.F_ID = g.F_line), "
+                                               "(select p.F_Price from ddDepotD p where p.F_Code = g.F_oldcode and "
+                                               "p.F_GoodCode = g.F_code order by p.F_ID limit 1))");
+    Sql q(QStringLiteral("select g.F_oldcode, g.F_code, g.F_name, g.F_type, g.F_spec, g.F_unit, g.F_rate, ") + price +
+          QStringLiteral(" as F_price, g.F_yinWg, g.F_yiWg, g.F_yiTH, g.F_weiWg"));
+    if (f.withOrderHeader)
+        q.add(QStringLiteral(", o.F_Client as F_client, o.F_MakeDate as F_makedate, o.F_JHdate as F_JHdate"));
+    q.add(QStringLiteral(" from ("));
+    q.add(grouped);
+    q.add(QStringLiteral(") g"));
+    if (f.withOrderHeader)
+        q.add(QStringLiteral(" left join ddDepotM o on o.F_Code = g.F_oldcode"));
+    q.add(QStringLiteral(" order by ") + prefixed(QStringLiteral("g.")));
+    return {q, resultFields(f)};
+}
+
+QList<OrderLineQuantity> OrderQuantities::rows(const OrderQuantityFilter& filter, bool* ok)
+{
+    QList<OrderLineQuantity> list;
+    const ReportStatement st = statement(filter, &m_db.dialect());
+    QSqlQuery q;
+    const bool good = m_db.query(st.sql, q);
+    if (ok)
+        *ok = good;
+    if (!good) {
+        m_error = m_db.lastError();
+        return list;
+    }
+    m_error.clear();
+    ReportRows rows;
+    readRows(q, st.fields, &rows);
+    for (int i = 0; i < rows.rows.size(); ++i) {
+        auto v = [&](const char* name) { return rows.value(i, QLatin1String(name)); };
+        OrderLineQuantity r;
+        r.orderCode = v("F_oldcode").toString();
+        r.goodCode = v("F_code").toString();
+        r.goodName = v("F_name").toString();
+        r.type = v("F_type").toString();
+        r.spec = v("F_spec").toString();
+        r.unit = v("F_unit").toString();
+        r.rate = v("F_rate").toDouble();
+        r.price = v("F_price").value<Money>();
+        r.ordered = v("F_yinWg").toDouble();
+        r.delivered = v("F_yiWg").toDouble();
+        r.returned = v("F_yiTH").toDouble();
+        r.outstanding = v("F_weiWg").toDouble();
+        r.client = v("F_client").toString();
+        r.makeDate = v("F_makedate").toDate();
+        r.deliveryDate = v("F_JHdate").toDate();
+        list << r;
+    }
+    return list;
+}
+
+QList<OrderGoodsKey> OrderQuantities::takenKeys(const QList<DocumentLine>& lines)
+{
+    QList<OrderGoodsKey> keys;
+    for (const DocumentLine& l : lines)
+        if (!l.oldCode.trimmed().isEmpty() && !l.goodCode.trimmed().isEmpty())
+            keys.append({l.oldCode.trimmed(), l.goodCode.trimmed()});
+    return keys;
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "DocumentStore.h"
+#include "Money.h"
+#include "ReportFilter.h"
+#include "ReportResult.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <optional>
+#include <utility>
+
+class Database;
+class Dialect;
+
+// Ordered, delivered and returned quantities per order code and goods line, computed from the
+// stored documents whatever their check state: ordered = the order lines (ddDepotD), delivered =
+// the sales-out lines whose F_JHcode names the order, returned = the return lines that do;
+// outstanding = ordered − delivered + returned, so a return reopens what it brings back.
+//
+// The order picker and the order-execution reports ask the same question with different grouping,
+// matching and filters; both are parameters here. Every filter applies to each source on its own:
+// the order by its own header and lines, a sales out or return by its header (its client, date,
+// salesperson) and lines, and the order code is the order's F_Code there and a line's F_JHcode here.
+
+// Which outstanding quantities a result keeps (any combination; none keeps nothing).
+enum OutstandingSign { OutstandingPositive = 1, OutstandingZero = 2, OutstandingNegative = 4, OutstandingAny = 7 };
+
+// An order line taken into the document being edited: its order code and goods code.
+using OrderGoodsKey = std::pair<QString, QString>;
+
+struct OrderQuantityFilter
+{
+    // Each source's own client (F_Client of its header). Blank: every client.
+    QString client;
+    Match clientMatch = Match::Prefix;
+    // Each source's own document date (F_MakeDate), both ends inclusive. Unset: no condition. Set, an
+    // invalid end is open, but a document without a date no longer counts (as with any period a
+    // report asks for).
+    std::optional<std::pair<QDate, QDate>> period;
+    QString salesperson; // prefix of each source's F_EmpName
+    QString goodsCode;
+    Match goodsCodeMatch = Match::Prefix;
+    QString goodsName; // contained
+    // The goods category (F_Type of the lines): a text prefix, or with categoryAndBelow a category
+    // path meaning that category and those below it (a sibling that merely begins alike is left out).
+    QString category;
+    bool categoryAndBelow = false;
+    QString orderCode; // contained in the order code
+    // Texts are used as given (callers trim where their window does); a text that is blank after
+    // trimming adds no condition. '%', '_' and '\' match themselves.
+
+    // A line at another price forms its own row (order execution). Otherwise lines are grouped
+    // without the price and each row shows the price of the order's first line of those goods.
+    bool groupByPrice = false;
+    int outstanding = OutstandingAny; // compared as shown: at four decimals
+    // Rows of these order and goods codes are left out (letter case ignored, as by the columns).
+    QList<OrderGoodsKey> taken;
+    // Adds the order's F_client, F_makedate and F_JHdate (empty for an order code no order has).
+    bool withOrderHeader = false;
+};
+
+// One row of the result.
+struct OrderLineQuantity
+{
+    QString orderCode; // F_oldcode
+    QString goodCode;  // F_code
+    QString goodName;
+    QString type;
+    QString spec;
+    QString unit;
+    double rate = 1;
+    Money price;
+    double ordered = 0;     // F_yinWg
+    double delivered = 0;   // F_yiWg
+    double returned = 0;    // F_yiTH
+    double outstanding = 0; // F_weiWg
+    // withOrderHeader only.
+    QString client;
+    QDate makeDate;
+    QDate deliveryDate;
+
+    // The sales-out line that takes this row: the outstanding quantity at the row's price and
+    // factor, carrying the order code as F_JHcode and F_OldCode. Its amount is computed at saving.
+    DocumentLine toSalesLine() const;
+};
+
+class OrderQuantities
+{
+public:
+    explicit OrderQuantities(Database& db) : m_db(db) {}
+
+    // The whole question as one statement with its result fields, for a window to page or a caller
+    // to run: F_oldcode, F_code, F_name, F_type, F_spec, F_unit, F_rate, F_price, F_yinWg, F_yiWg,
+    // F_yiTH, F_weiWg (then F_client, F_makedate, F_JHdate with withOrderHeader), ordered by order
+    // code, goods code and the other keys. With the connection's dialect a client prefix takes the
+    // engine's fastest form; the result is the same without.
+    static ReportStatement statement(const OrderQuantityFilter& filter, const Dialect* dialect = nullptr);
+
+    // The same, read. *ok false on a database failure (lastError()).
+    QList<OrderLineQuantity> rows(const OrderQuantityFilter& filter, bool* ok = nullptr);
+
+    // The keys the order picker leaves out for the lines of the document being edited: each line
+    // taken through the picker (F_OldCode set) with its goods code.
+    static QList<OrderGoodsKey> takenKeys(const QList<DocumentLine>& lines);
+
+    QString lastError() const { return m_error; }
+
+private:
+    Database& m_db;
+    QString m_error;
+};

@@ -1,0 +1,86 @@
+#include "ReceiptBalances.h"
+
+#include "Database.h"
+#include "Dialect.h"
+#include "DocumentKinds.h"
+#include "ReportFilter.h"
+
+#include <QSqlQuery>
+
+namespace {
+
+using FK = FieldKind;
+
+// Money as stored (SQLite keeps REAL): the document's amount and what its receipt lines add up to,
+// each taken to the four decimals of the money columns before the balance is formed, so a sales
+// out paid in full is 0 exactly and is not offered again.
+const QString kAmount = QStringLiteral("ROUND(CAST(COALESCE(m.F_TotalPrice, 0) * m.F_OperFlag AS NUMERIC), 4)");
+const QString kReceived = QStringLiteral("ROUND(CAST(COALESCE(SUM(p.F_TotalPrice), 0) AS NUMERIC), 4)");
+
+} // namespace
+
+DocumentLine ReceiptBalance::toReceiptLine() const
+{
+    DocumentLine l;
+    l.cgdCode = code;
+    l.total = balance;
+    return l;
+}
+
+ReportStatement ReceiptBalances::statement(const ReceiptBalanceFilter& f, const Dialect* dialect)
+{
+    // The receipt lines join through their index on F_CGDCode: one pass over the client's sales outs,
+    // not one look-up statement per document.
+    Sql q(QStringLiteral("select m.F_Code as F_code, ") + kAmount + QStringLiteral(" as F_TotalPrice, ") + kReceived +
+          QStringLiteral(" as F_Yishou, ") + kAmount + QStringLiteral(" - ") + kReceived +
+          QStringLiteral(" as F_Yinshou from depotM m left join cashPayD p on p.F_CGDCode = m.F_Code "
+                         "where m.F_Flag = %1")
+              .arg(DocFlag::SalesOut));
+    // The client's beginning, in the engine's fastest form: every sales out is tested.
+    if (dialect && !f.client.trimmed().isEmpty())
+        q.add(QStringLiteral(" and ") + dialect->prefixMatch(QStringLiteral("m.F_Client")),
+              Sql::likeLiteral(f.client) + QLatin1Char('%'));
+    else
+        addUntrimmedFilter(q, QStringLiteral("m.F_Client"), f.client, Match::Prefix);
+    addUntrimmedFilter(q, QStringLiteral("m.F_Code"), f.saleCode, Match::Prefix);
+    bool first = true;
+    for (const QString& code : f.taken) {
+        if (code.trimmed().isEmpty())
+            continue;
+        q.add(first ? QStringLiteral(" and m.F_Code not in (?") : QStringLiteral(",?"), code.trimmed());
+        first = false;
+    }
+    if (!first)
+        q.add(QStringLiteral(")"));
+    q.add(QStringLiteral(" group by m.F_Code, m.F_TotalPrice, m.F_OperFlag having ") + kAmount + QStringLiteral(" - ") +
+          kReceived + QStringLiteral(" <> 0 order by m.F_Code"));
+    return {q, {{"F_code", FK::Text}, {"F_TotalPrice", FK::Money}, {"F_Yishou", FK::Money}, {"F_Yinshou", FK::Money}}};
+}
+
+QList<ReceiptBalance> ReceiptBalances::rows(const ReceiptBalanceFilter& filter, bool* ok)
+{
+    QList<ReceiptBalance> list;
+    const ReportStatement st = statement(filter, &m_db.dialect());
+    QSqlQuery q;
+    const bool good = m_db.query(st.sql, q);
+    if (ok)
+        *ok = good;
+    if (!good) {
+        m_error = m_db.lastError();
+        return list;
+    }
+    m_error.clear();
+    while (q.next())
+        list.append({q.value(0).toString(), Money::fromVariant(q.value(1)), Money::fromVariant(q.value(2)),
+                     Money::fromVariant(q.value(3))});
+    return list;
+}
+
+QStringList ReceiptBalances::takenCodes(const QList<DocumentLine>& lines)
+{
+    QStringList codes;
+    for (const DocumentLine& l : lines)
+        if (!l.cgdCode.trimmed().isEmpty())
+            codes << l.cgdCode.trimmed();
+    return codes;
+}
