@@ -4,7 +4,9 @@
 #include "Messages.h"
 #include "ShowChildForm.h"
 #include "uFrmInXiaoshouDeptGl.h"
+#include "uFrmOutXiaoshouDdGl.h"
 #include "ufrmOutXiaoshouDeptGl.h"
+#include "ufrmSKxiaoshouDeptGl.h"
 
 namespace {
 template <class T>
@@ -20,6 +22,11 @@ bool openDocumentIn(QWidget* owner, const QString& code, const QDate& day)
 }
 } // namespace
 
+void OpenSalesOrders()
+{
+    ShowChildForm<TFrmOutXiaoshouDdGl>();
+}
+
 void OpenSalesOut()
 {
     ShowChildForm<TfrmOutXiaoshouDeptGl>();
@@ -30,8 +37,15 @@ void OpenSalesReturn()
     ShowChildForm<TFrmInXiaoshouDeptGl>();
 }
 
+void OpenReceipts()
+{
+    ShowChildForm<TfrmSKxiaoshouDeptGl>();
+}
+
 void RegisterDocumentEditors()
 {
+    DocumentLinks::registerEditor(documentKind(DocKind::Order).editorClass, &openDocumentIn<TFrmOutXiaoshouDdGl>);
     DocumentLinks::registerEditor(documentKind(DocKind::SalesOut).editorClass, &openDocumentIn<TfrmOutXiaoshouDeptGl>);
     DocumentLinks::registerEditor(documentKind(DocKind::SalesReturn).editorClass, &openDocumentIn<TFrmInXiaoshouDeptGl>);
+    DocumentLinks::registerEditor(documentKind(DocKind::Receipt).editorClass, &openDocumentIn<TfrmSKxiaoshouDeptGl>);
 }

@@ -75,8 +75,6 @@ public:
     bool isChecked() const { return m_session.isChecked(); }
     int listCount() const { return int(m_session.list().size()); }
     int listRow() const { return m_session.row(); }
-    // The lines as the grid holds them now.
-    QList<DocumentLine> currentLines() const { return DBGridEh1->lines(); }
 
     // The receivers: the goods picker and the line pickers append here while editing.
     QString clientText() const override;
@@ -84,6 +82,8 @@ public:
     void appendGoodsLine(const GoodsLine& line) override;
     // Goods lines get their amount; the line is posted and shown.
     void appendDocumentLine(const DocumentLine& line) override;
+    // The lines as the grid holds them now.
+    QList<DocumentLine> currentLines() const override { return DBGridEh1->lines(); }
 
     QLabel* lblTitle;
     QDateEdit* dtpXzDate;

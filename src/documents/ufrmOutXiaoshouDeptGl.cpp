@@ -1,12 +1,16 @@
 #include "ufrmOutXiaoshouDeptGl.h"
 
-#include "Messages.h"
+#include "DocumentDialogs.h"
 
 #include <QAction>
+#include <QLineEdit>
 
 TfrmOutXiaoshouDeptGl::TfrmOutXiaoshouDeptGl(QWidget* parent)
     : DocumentEditorWindow(documentKind(DocKind::SalesOut), parent)
 {
-    // The order picker comes with the order window.
-    actXsd = onKindCommand(QStringLiteral("actXsd"), [] { ShowMess(QStringLiteral("尚未开放"), MessInfo); });
+    actXsd = onKindCommand(QStringLiteral("actXsd"), [this] {
+        if (refuseWithoutClient(OrderPickerNeedsClient) || refuseIfChecked())
+            return;
+        PickOrderLines(this, cbeClient->text().trimmed(), *this);
+    });
 }

@@ -16,6 +16,7 @@
 #include "TestDb.h"
 #include "uDLGkpInfoGL.h"
 #include "uDLGxsthXZ.h"
+#include "uDlgXsddXz.h"
 #include "uFrmInXiaoshouDeptGl.h"
 #include "ufrmOutXiaoshouDeptGl.h"
 
@@ -308,13 +309,19 @@ void TestDocEditor::savesANegativeLineIntoTheTotal()
     QCOMPARE(TestDb::scalar(Sql("select count(*) from depotD where F_Code = 'XSD20240305001'")).toInt(), 3);
     QCOMPARE(w.CurrentTotal(), Money::fromUnits(405000));
     QCOMPARE(w.edtMaker->text(), QStringLiteral("系统管理员"));
-    // 销售订单 (F11) works only while editing, and says it is not open yet.
+    // 销售订单 (F11) works only while editing: it opens the order picker.
     m_msg.clear();
+    QVERIFY(!w.actXsd->isEnabled());
     QTest::keyClick(&w, Qt::Key_F11);
     QVERIFY(m_msg.shown.isEmpty());
     QVERIFY(w.runCommand(QStringLiteral("tbEdit")));
+    bool opened = false;
+    whenModal<TDlgXsddXz>([&opened](TDlgXsddXz* d) {
+        opened = true;
+        d->BitBtn2->click();
+    });
     QTest::keyClick(&w, Qt::Key_F11);
-    QCOMPARE(m_msg.lastText(), QStringLiteral("尚未开放"));
+    QVERIFY(opened);
 }
 
 void TestDocEditor::pagingEnabling_data()
