@@ -3,6 +3,9 @@
 // Helpers of the document windows' widget tests.
 
 #include "AppState.h"
+#include "Builders.h"
+#include "DocumentStore.h"
+#include "TestDb.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -80,6 +83,54 @@ inline QString focusName()
     while (w && (w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_"))))
         w = w->parentWidget();
     return w ? w->objectName() : QString();
+}
+
+// A goods line (price in whole units) and a receipt line.
+inline DocumentLine goodsLine(const QString& goods, double amount, qint64 price, double rate = 1,
+                              const QString& jhCode = QString())
+{
+    DocumentLine l;
+    l.goodCode = goods;
+    l.goodName = goods + QStringLiteral("名");
+    l.unit = QStringLiteral("个");
+    l.amount = amount;
+    l.price = Money::fromUnits(price * 10000);
+    l.rate = rate;
+    l.total = LineAmount(amount, l.price, rate);
+    l.jhCode = jhCode;
+    return l;
+}
+
+inline DocumentLine receiptLine(const QString& saleCode, qint64 amount)
+{
+    DocumentLine l;
+    l.cgdCode = saleCode;
+    l.total = Money::fromUnits(amount * 10000);
+    return l;
+}
+
+// Stores a document of the kind made today (the fixed clock's day) for the client, with what the
+// kind requires; returns its code. Fails the test when the store refuses it.
+inline QString storeDocument(DocKind kind, const QString& client, const QList<DocumentLine>& lines, bool checked = false,
+                             const std::function<void(DocumentHeader&)>& more = {})
+{
+    DocumentStore store(TestDb::db(), documentKind(kind));
+    Document d;
+    d.header.client = client;
+    d.header.depot = QStringLiteral("销售一部");
+    d.header.account = QStringLiteral("工行");
+    d.header.empName = QStringLiteral("王五");
+    d.lines = lines;
+    if (more)
+        more(d.header);
+    const DocResult r = store.save(d, Build::Administrator());
+    if (!r.ok) {
+        QTest::qFail(qPrintable(QStringLiteral("save refused: %1 %2").arg(r.message, r.detail)), __FILE__, __LINE__);
+        return QString();
+    }
+    if (checked && !store.check(r.code, Build::Administrator()).ok)
+        QTest::qFail("check refused", __FILE__, __LINE__);
+    return r.code;
 }
 
 } // namespace WindowTests

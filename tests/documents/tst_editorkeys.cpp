@@ -11,7 +11,9 @@
 #include "uDlgCltXz.h"
 #include "uDlgGoodXz.h"
 #include "uFrmInXiaoshouDeptGl.h"
+#include "uFrmOutXiaoshouDdGl.h"
 #include "ufrmOutXiaoshouDeptGl.h"
+#include "ufrmSKxiaoshouDeptGl.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -29,6 +31,8 @@ std::unique_ptr<DocumentEditorWindow> editorOf(DocKind kind)
     switch (kind) {
     case DocKind::SalesOut: return std::make_unique<TfrmOutXiaoshouDeptGl>();
     case DocKind::SalesReturn: return std::make_unique<TFrmInXiaoshouDeptGl>();
+    case DocKind::Order: return std::make_unique<TFrmOutXiaoshouDdGl>();
+    case DocKind::Receipt: return std::make_unique<TfrmSKxiaoshouDeptGl>();
     default: return nullptr;
     }
 }
@@ -89,6 +93,10 @@ void TestEditorKeys::headerEnterOrder_data()
                                << QStringList{"dtpMakeDate", "cbbDepot", "cbbEmpName", "cbeClient", "edtOLDcode", "Mem"};
     QTest::newRow("return") << int(DocKind::SalesReturn)
                             << QStringList{"dtpMakeDate", "cbbDepot", "cbbEmpName", "cbeClient", "edtOLDcode", "Mem"};
+    QTest::newRow("order") << int(DocKind::Order)
+                           << QStringList{"dtpMakeDate", "dtpJHdate", "cbbEmpName", "cbeClient", "edtOldCode", "Mem"};
+    QTest::newRow("receipt") << int(DocKind::Receipt)
+                             << QStringList{"dtpMakeDate", "cbbAccount", "cbbPaymode", "cbeClient", "edtOldCode", "Mem"};
 }
 
 void TestEditorKeys::headerEnterOrder()
