@@ -136,19 +136,26 @@ DocumentEditorWindow::DocumentEditorWindow(const DocumentKind& kind, QWidget* pa
     m_commandRow->setContentsMargins(8, 0, 8, 0);
     m_commandRow->addStretch(1);
     const LineGrid& lines = DBGridEh1->description();
+    auto addKindCommands = [this, &kind] {
+        for (const KindCommand& c : kind.commands) {
+            QAction* a = addLineAction(c.name, c.caption, QKeySequence::fromString(c.key), true, c.inGridMenu);
+            if (c.when != CommandWhen::Editing)
+                m_editActions.removeOne(a);
+            m_kindActions.append({a, c.when});
+            connect(a, &QAction::triggered, this, [this, name = c.name] {
+                if (const auto h = m_kindHandlers.value(name))
+                    h();
+            });
+        }
+    };
     actAdd = addLineAction(QStringLiteral("actAdd"), QStringLiteral("增行"), QKeySequence(Qt::Key_F9),
                            lines.addLineButton, true);
+    // Where 增行 has no button, the kind's own command that adds lines takes its place, first.
+    if (!lines.addLineButton)
+        addKindCommands();
     actDel = addLineAction(QStringLiteral("actDel"), QStringLiteral("删行"), QKeySequence(Qt::Key_F10), true, true);
-    for (const KindCommand& c : kind.commands) {
-        QAction* a = addLineAction(c.name, c.caption, QKeySequence::fromString(c.key), true, c.inGridMenu);
-        if (c.when != CommandWhen::Editing)
-            m_editActions.removeOne(a);
-        m_kindActions.append({a, c.when});
-        connect(a, &QAction::triggered, this, [this, name = c.name] {
-            if (const auto h = m_kindHandlers.value(name))
-                h();
-        });
-    }
+    if (lines.addLineButton)
+        addKindCommands();
     if (lines.goodsPicker)
         actGoods = addLineAction(QStringLiteral("actGoods"), QStringLiteral("货品资料"), QKeySequence(), false, true);
     if (kind.has(HasInvoice))

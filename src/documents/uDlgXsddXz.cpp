@@ -96,11 +96,11 @@ TDlgXsddXz::TDlgXsddXz(QWidget* parent) : QDialog(parent)
     DBGridEh1 = new DataGrid(this);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     DBGridEh1->setFooterVisible(false);
-    DBGridEh1->setColumns({column("F_oldcode", "计划单号", 130), column("F_code", "货品编码", 100),
-                           column("F_name", "货品名称", 150), column("F_type", "货品类型", 110),
-                           column("F_spec", "规格", 80), column("F_yinWg", "订货数量", 80, true),
-                           column("F_yiWg", "已完成数", 80, true), column("F_yiTH", "已退货数", 80, true),
-                           column("F_weiWg", "未完成数", 80, true)});
+    DBGridEh1->setColumns({column("F_oldcode", "计划单号", 120), column("F_code", "货品编码", 80),
+                           column("F_name", "货品名称", 130), column("F_type", "货品类型", 90),
+                           column("F_spec", "规格", 60), column("F_yinWg", "订货数量", 70, true),
+                           column("F_yiWg", "已完成数", 70, true), column("F_yiTH", "已退货数", 70, true),
+                           column("F_weiWg", "未完成数", 70, true)});
     LoadGridLayout(DBGridEh1, kLayout);
     for (const char* part : {"wg", "th"})
         DBGridEh1->setFieldFormat(QLatin1String(part), appState().QtyFormat);
