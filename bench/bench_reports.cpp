@@ -1,11 +1,13 @@
-// Every report of the catalogue that has its query, on a demo database, with all dates and with one
+// Every report of the catalogue, on a demo database, with all dates and with one
 // month, each timed against the engine's bare join scan of the same lines in the same run:
 //   SELECT SUM(d.F_TotalPrice * m.F_OperFlag) FROM depotD d JOIN depotM m ON d.F_Code = m.F_Code
-// The ratio (report time / scan time) is what to compare between machines.
+// The ratio (report time / scan time) is what to compare between machines. The receivables are
+// also timed for the busiest client alone (the detail asks for one client: only so).
 //
 //   bench_reports --engine sqlite --database FILE [--rounds R]
 //   bench_reports --engine postgres --database NAME [--rounds R]   (server from TARVO_TEST_PG)
 // The database is made beforehand by VAduvad --demo (bench/bench_reports.sh does both engines).
+// REPORTS=key,key… in the environment times those reports only.
 
 #include "BenchSupport.h"
 #include "ConnectionSettings.h"
@@ -77,10 +79,23 @@ int main(int argc, char** argv)
         QString label;
         ReportFilter filter;
     };
+    // The client with the most sales documents: the receivables, which ask for one client (the
+    // detail always), are timed for it as lines of their own.
+    const QString busiest = db.scalar(Sql("select F_Client from depotM group by F_Client order by count(*) desc, "
+                                          "F_Client limit 1"))
+                                .toString();
+    const QStringList only = qEnvironmentVariable("REPORTS").split(u',', Qt::SkipEmptyParts);
     QList<Case> cases;
     for (const ReportDef& d : reportCatalogue()) {
-        if (!d.query)
+        if (!only.isEmpty() && !only.contains(d.layoutKey))
             continue;
+        if (d.hasRequired || d.has(FilterId::ShowZero)) {
+            ReportFilter f;
+            f.client = busiest;
+            cases << Case{&d, d.layoutKey + QStringLiteral("/busiest"), f};
+            if (d.hasRequired)
+                continue;
+        }
         if (d.has(FilterId::Group)) {
             const char* names[] = {"goods", "client", "salesperson", "depot"};
             for (int g = 0; g < 4; ++g) {

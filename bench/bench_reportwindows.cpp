@@ -11,8 +11,7 @@
 #include "DataDm.h"
 #include "Messages.h"
 #include "ReportFilterPanel.h"
-#include "ReportWindows.h"
-#include "ufrmXiaoshouTotalTj.h"
+#include "ReportWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -60,15 +59,10 @@ int main(int argc, char** argv)
     std::printf("%s: %lld lines; join scan %.3f s\n", qPrintable(engineName(s.engine)), lines, base);
     std::printf("%-22s %9s %10s %7s %10s %7s\n", "window", "rows", "first rows", "ratio", "count+sums", "ratio");
 
-    const QList<std::function<std::unique_ptr<TReportWindow>()>> windows{
-        [] { return std::make_unique<TFrmOutXiaoshouDdCx>(); },   [] { return std::make_unique<TFrmOutXiaoshouDeptCX>(); },
-        [] { return std::make_unique<TfrmSKxiaoshouCx>(); },      [] { return std::make_unique<TfrmXiaoshouTotalTj>(); },
-        [] { return std::make_unique<TfrmXiaoshouDetailTj>(); },  [] { return std::make_unique<TfrmSuppleTotalTj>(); },
-        [] { return std::make_unique<TfrmEmpTotalTj>(); },        [] { return std::make_unique<TfrmSuppleDetailTj>(); },
-        [] { return std::make_unique<TfrmEmpDetailTj>(); },
-    };
-    for (const auto& make : windows) {
-        auto w = make();
+    for (const ReportDef& def : reportCatalogue()) {
+        if (!def.query)
+            continue;
+        auto w = std::make_unique<TReportWindow>(def);
         w->resize(1200, 700);
         w->show();
         QApplication::processEvents();

@@ -5,7 +5,7 @@
 #include "MainTasks.h"
 #include "MasterCommands.h"
 #include "Messages.h"
-#include "ReportWindows.h"
+#include "ReportWindow.h"
 #include "ShowChildForm.h"
 #include "uFrmDataBack.h"
 #include "uFrmDataClear.h"
@@ -14,7 +14,6 @@
 #include "ufrmModPass.h"
 #include "ufrmSysInfoGl.h"
 #include "uFrmUserInfo.h"
-#include "ufrmXiaoshouTotalTj.h"
 
 namespace {
 
@@ -28,6 +27,18 @@ void ClearClientRows()
 {
     if (MainTasks::ClearEmptyClientRows())
         ShowMess(MainText::ClientRowsCleared, MessWarning);
+}
+
+// The command of a report window: its caption from the catalogue; it opens the one window of that
+// report (the catalogue's action is the report's key here: a report missing from it is a fault of
+// the program).
+CommandDef report(const char* action, const char* category, const char* code)
+{
+    const ReportDef* def = findReportByAction(QLatin1String(action));
+    if (!def)
+        qFatal("no report for %s in the catalogue", action);
+    return {QLatin1String(action), QString::fromUtf8(category), def->menuEntry, QLatin1String(code), OpenHow::Child,
+            [def] { ShowChildForm(TReportWindow::windowName(*def), [def] { return new TReportWindow(*def); }); }};
 }
 
 } // namespace
@@ -64,23 +75,23 @@ const QList<CommandDef>& CommandTable()
         {"Action303", "业务管理", "销售退货管理",     "303", H::Child,     OpenSalesReturn}, // TFrmInXiaoshouDeptGl
         {"Action304", "业务管理", "客户预付管理",     "304", H::Child,     NotOpenYet}, // TfrmCltYFKGl
         {"Action305", "业务管理", "销售收款管理",     "305", H::Child,     OpenReceipts}, // TfrmSKxiaoshouDeptGl
-        {"Action306", "业务管理", "销售订单查询",     "306", H::Child,     &OpenChild<TFrmOutXiaoshouDdCx>},
-        {"Action307", "业务管理", "销售单据查询",     "307", H::Child,     &OpenChild<TFrmOutXiaoshouDeptCX>},
-        {"Action308", "业务管理", "销售收款查询",     "308", H::Child,     &OpenChild<TfrmSKxiaoshouCx>},
-        {"Action401", "报表中心", "销售订单执行汇总", "401", H::Child,     NotOpenYet}, // TFrmXiaoshouDdTotalTj
-        {"Action402", "报表中心", "销售订单执行明细", "402", H::Child,     NotOpenYet}, // TfrmXiaoshouDdDetailTj
-        {"Action403", "报表中心", "销售出货汇总统计", "403", H::Child,     &OpenChild<TfrmXiaoshouTotalTj>},
-        {"Action404", "报表中心", "销售出货明细统计", "404", H::Child,     &OpenChild<TfrmXiaoshouDetailTj>},
-        {"Action405", "报表中心", "应收帐款发生汇总", "405", H::Child,     NotOpenYet}, // TfrmSkChangeTotalFx
-        {"Action406", "报表中心", "应收帐款发生明细", "406", H::Child,     NotOpenYet}, // TfrmSkChangeDetailFx1
-        {"Action407", "报表中心", "客户购货汇总统计", "407", H::Child,     &OpenChild<TfrmSuppleTotalTj>},
-        {"Action408", "报表中心", "客户购货明细统计", "408", H::Child,     &OpenChild<TfrmSuppleDetailTj>},
-        {"Action409", "报表中心", "销售人员销货汇总", "409", H::Child,     &OpenChild<TfrmEmpTotalTj>},
-        {"Action410", "报表中心", "销售人员销货明细", "410", H::Child,     &OpenChild<TfrmEmpDetailTj>},
-        {"Action411", "报表中心", "销售开票汇总统计", "",    H::Child,     NotOpenYet}, // TfrmKPxiaoshouTotalTJ
-        {"Action412", "报表中心", "销售开票明细统计", "",    H::Child,     NotOpenYet}, // TfrmKPxiaoshouDetailTJ
-        {"Action501", "销售分析", "月旬日销售分析",   "501", H::Child,     NotOpenYet}, // TfrmXiaoshouPriceFx
-        {"Action502", "销售分析", "时间段销售分析",   "502", H::Child,     NotOpenYet}, // TfrmXiaoshouGoodFx
+        report("Action306", "业务管理", "306"),
+        report("Action307", "业务管理", "307"),
+        report("Action308", "业务管理", "308"),
+        report("Action401", "报表中心", "401"),
+        report("Action402", "报表中心", "402"),
+        report("Action403", "报表中心", "403"),
+        report("Action404", "报表中心", "404"),
+        report("Action405", "报表中心", "405"),
+        report("Action406", "报表中心", "406"),
+        report("Action407", "报表中心", "407"),
+        report("Action408", "报表中心", "408"),
+        report("Action409", "报表中心", "409"),
+        report("Action410", "报表中心", "410"),
+        report("Action411", "报表中心", ""),
+        report("Action412", "报表中心", ""),
+        report("Action501", "销售分析", "501"),
+        report("Action502", "销售分析", "502"),
     };
     // clang-format on
     return table;

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 // The main window's whole command dispatch as data: one row per action, in the order of the
 // action list. The menu tree (MainMenuTree) and the desktop window refer to actions by name.
@@ -13,7 +14,9 @@
 //   {"Action203", "基本资料", "货品资料管理", "203", OpenHow::Child, OpenGoodsList},
 // or, for a single-instance MDI child,             ... OpenHow::Child, &OpenChild<TFrmGoodGl>},
 // or, for a modal dialog with a plain constructor, ... OpenHow::Modal, &OpenModal<TFrmDataBack>},
-// and include the window's header in Commands.cpp.
+// and include the window's header in Commands.cpp. A report is named by its action alone:
+//   report("Action401", "报表中心", "401"),
+// its caption and its window come from its definition in the report catalogue.
 
 enum class OpenHow {
     Child,     // an MDI child, one instance, through ShowChildForm
@@ -22,7 +25,7 @@ enum class OpenHow {
     Nothing,   // no handler and no menu entry (the action exists for its permission code only)
 };
 
-using CommandHandler = void (*)();
+using CommandHandler = std::function<void()>;
 
 struct CommandDef
 {

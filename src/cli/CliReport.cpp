@@ -10,7 +10,7 @@
 #include "DataDm.h"
 #include "ExcelExport.h"
 #include "Report.h"
-#include "ReportCatalogue.h"
+#include "ReportPresentation.h"
 #include "ReportOutput.h"
 #include "ReportPainter.h"
 

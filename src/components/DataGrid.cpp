@@ -687,7 +687,7 @@ bool SaveGridLayout(DataGrid* grid, const QString& key)
     return grid && SaveGridLayout(key, grid->columns());
 }
 
-bool ExportToExcel(DataGrid* grid, const QString& title)
+bool ExportToExcel(DataGrid* grid, const QString& title, const QString& file)
 {
     if (!grid)
         return false;
@@ -734,5 +734,5 @@ bool ExportToExcel(DataGrid* grid, const QString& title)
             }
         }
     }
-    return dmData->ExportToExcel(columns, values, title);
+    return dmData->ExportToExcel(columns, values, title, true, file);
 }

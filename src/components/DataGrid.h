@@ -224,4 +224,5 @@ bool SaveGridLayout(DataGrid* grid, const QString& key);
 bool ChooseColumns(DataGrid* grid);
 // Every column, shown or hidden, in the order seen: titles in row 1, display texts from row 2, every
 // row of the result (read again from the server for a statement, not from the view).
-bool ExportToExcel(DataGrid* grid, const QString& title);
+// With a file, the workbook is written there (see TdmData::ExportToExcel).
+bool ExportToExcel(DataGrid* grid, const QString& title, const QString& file = QString());

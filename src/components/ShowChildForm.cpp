@@ -63,6 +63,20 @@ QWidget* findOpen(QMdiArea* area, const std::type_info& type)
     return nullptr;
 }
 
+QWidget* findNamed(QMdiArea* area, const QString& name)
+{
+    if (area) {
+        for (QMdiSubWindow* sub : area->subWindowList())
+            if (QWidget* w = sub->widget(); w && w->objectName() == name)
+                return w;
+        return nullptr;
+    }
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == name && w->testAttribute(Qt::WA_DeleteOnClose))
+            return w;
+    return nullptr;
+}
+
 void bringForward(QWidget* child)
 {
     QWidget* frame = subWindowOf(child);
@@ -131,3 +145,16 @@ void open(QWidget* child, QMdiArea* area)
 }
 
 } // namespace ChildForms
+
+QWidget* ShowChildForm(const QString& name, const std::function<QWidget*()>& make, QWidget* owner)
+{
+    QMdiArea* area = ChildForms::areaFor(owner);
+    if (QWidget* open = ChildForms::findNamed(area, name)) {
+        ChildForms::bringForward(open);
+        return open;
+    }
+    QWidget* w = make();
+    Q_ASSERT(w->objectName() == name);
+    ChildForms::open(w, area);
+    return w;
+}

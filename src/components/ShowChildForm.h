@@ -17,7 +17,11 @@ class QMdiSubWindow;
 //   if (auto* list = ChildForms::find<TFrmGoodGl>())  // the open one, or null
 //       list->reopenAndLocate(code);
 //
-// When a window of exactly class T is open, it is restored if it was minimised, shown, raised and
+// Windows that are one class configured many ways (the report windows) are found by name instead:
+//
+//   ShowChildForm(QStringLiteral("FrmXiaoshouDdTotalTj"), [&def] { return new TReportWindow(def); });
+//
+// When a window of exactly class T (or of that objectName) is open, it is restored if it was minimised, shown, raised and
 // given the focus; nothing new is created. Otherwise `new T` is wrapped in a QMdiSubWindow of the
 // MDI area and shown. Closing the window destroys it (the window's own closeEvent still runs first
 // and may refuse); find<T>() forgets it the moment it is destroyed, whichever way that happens.
@@ -39,6 +43,8 @@ QMdiArea* areaFor(QWidget* owner);
 // The open window whose class is exactly `type`, if any; searched in the shell's area and among
 // top-level windows.
 QWidget* findOpen(QMdiArea* area, const std::type_info& type);
+// The open window whose objectName is `name`, if any; searched as findOpen does.
+QWidget* findNamed(QMdiArea* area, const QString& name);
 // Restores, shows, raises and focuses an open child.
 void bringForward(QWidget* child);
 // Puts a new child into the area (or on screen), arranges for it to be deleted when closed, and
@@ -68,6 +74,10 @@ T* ShowChildForm(QWidget* owner = nullptr)
     ChildForms::open(w, area);
     return w;
 }
+
+// The window named `name` (its objectName): the open one brought forward, or a new one from make(),
+// which must give it that name.
+QWidget* ShowChildForm(const QString& name, const std::function<QWidget*()>& make, QWidget* owner = nullptr);
 
 // Command handlers built from ShowChildForm: `&OpenChild<TFrmGoodGl>` opens (or brings forward) the
 // single instance in the main window.

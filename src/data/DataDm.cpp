@@ -324,9 +324,9 @@ bool TdmData::ExportToExcel(const QStringList& titles, const QList<QStringList>&
 }
 
 bool TdmData::ExportToExcel(const QList<XlsxColumn>& columns, const QList<QVariantList>& rows,
-                            const QString& listTitle, bool visible)
+                            const QString& listTitle, bool visible, const QString& chosenFile)
 {
-    const QString file = ExportFilePath(listTitle);
+    const QString file = chosenFile.isEmpty() ? ExportFilePath(listTitle) : chosenFile;
     QString err;
     bool written;
     {
@@ -338,14 +338,16 @@ bool TdmData::ExportToExcel(const QList<XlsxColumn>& columns, const QList<QVaria
         ShowMess(DataDmText::ExportFailed + err, MessError);
         return false;
     }
-    if (visible && !messages().openDocument(file)) {
-        // The workbook is there all the same: say where, so it can be opened by hand or copied.
-        messages().errorBox(DataDmText::NoExcel + QLatin1Char('\n') + DataDmText::ExportWrittenTo +
-                                QDir::toNativeSeparators(file),
-                            QStringLiteral("错误"));
-        return false;
+    if (!visible || messages().openDocument(file))
+        return true;
+    if (!chosenFile.isEmpty()) {
+        ShowMess(DataDmText::ExportWrittenTo + QDir::toNativeSeparators(file), MessInfo);
+        return true;
     }
-    return true;
+    // The workbook is there all the same: say where, so it can be opened by hand or copied.
+    messages().errorBox(DataDmText::NoExcel + QLatin1Char('\n') + DataDmText::ExportWrittenTo + QDir::toNativeSeparators(file),
+                        QStringLiteral("错误"));
+    return false;
 }
 
 CategoryNodes TdmData::LoadTree(const QString& rootCaption, const QString& kind)

@@ -74,8 +74,10 @@ public:
     bool ExportToExcel(const QStringList& titles, const QList<QStringList>& rows, const QString& listTitle,
                        bool visible = true);
     // The same with typed cells: numbers in their columns' formats, dates as dates (see WriteXlsx).
+    // A file the operator chose is written there instead of the export folder; when no program
+    // opens it, the operator is told where it is (having chosen the place, it is no failure).
     bool ExportToExcel(const QList<XlsxColumn>& columns, const QList<QVariantList>& rows, const QString& listTitle,
-                       bool visible = true);
+                       bool visible = true, const QString& chosenFile = QString());
     CategoryNodes LoadTree(const QString& rootCaption, const QString& kind);
     QString NextTreeCode(const QString& code, const QString& kind, int mode);
     // The default price of a new line (0 when there is none). A failed look-up shows the common

@@ -148,6 +148,39 @@ public:
     }
     QVariant moneyValue(Money m) const override { return QVariant(m.toDouble()); }
 
+    // Texts compare under the columns' NOCASE collation: an expression (a COALESCE, say) has none
+    // of its own and is given it.
+    QString caseFreeKey(const QString& expr) const override { return QLatin1Char('(') + expr + QStringLiteral(") COLLATE NOCASE"); }
+    QString groupSpelling(const QString& expr) const override
+    {
+        return QStringLiteral("MIN((") + expr + QStringLiteral(") COLLATE BINARY)");
+    }
+    // Dates are 'yyyy-MM-dd' texts: the periods are cut from the text.
+    QString dateBucketLabel(const QString& x, DateBucket bucket) const override
+    {
+        switch (bucket) {
+        case DateBucket::Day: return QStringLiteral("substr(%1, 1, 10)").arg(x);
+        case DateBucket::Month: return QStringLiteral("substr(%1, 1, 7)").arg(x);
+        case DateBucket::TenDay:
+            return QStringLiteral("substr(%1, 1, 7) || (case when substr(%1, 9, 2) <= '10' then ' 上' "
+                                  "when substr(%1, 9, 2) <= '20' then ' 中' else ' 下' end)")
+                .arg(x);
+        }
+        return x;
+    }
+    QString dateBucketStart(const QString& x, DateBucket bucket) const override
+    {
+        switch (bucket) {
+        case DateBucket::Day: return QStringLiteral("substr(%1, 1, 10)").arg(x);
+        case DateBucket::Month: return QStringLiteral("substr(%1, 1, 7) || '-01'").arg(x);
+        case DateBucket::TenDay:
+            return QStringLiteral("substr(%1, 1, 8) || (case when substr(%1, 9, 2) <= '10' then '01' "
+                                  "when substr(%1, 9, 2) <= '20' then '11' else '21' end)")
+                .arg(x);
+        }
+        return x;
+    }
+
     QStringList sessionStatements() const override
     {
         // WAL with full sync: durable, and faster than the rollback journal.
@@ -387,6 +420,40 @@ public:
             .arg(table.toLower());
     }
     QString textKey(const QString& expr) const override { return QLatin1Char('(') + expr + QStringLiteral(")::text"); }
+    // Plain text, lower-cased, in code-point order: groups as citext compares, and sorts the same
+    // whatever the server's locale.
+    QString caseFreeKey(const QString& expr) const override
+    {
+        return QStringLiteral("lower((") + expr + QStringLiteral(")::text) COLLATE \"C\"");
+    }
+    QString groupSpelling(const QString& expr) const override
+    {
+        return QStringLiteral("MIN((") + expr + QStringLiteral(")::text COLLATE \"C\")");
+    }
+    QString dateBucketLabel(const QString& x, DateBucket bucket) const override
+    {
+        switch (bucket) {
+        case DateBucket::Day: return QStringLiteral("to_char(%1, 'YYYY-MM-DD')").arg(x);
+        case DateBucket::Month: return QStringLiteral("to_char(%1, 'YYYY-MM')").arg(x);
+        case DateBucket::TenDay:
+            return QStringLiteral("to_char(%1, 'YYYY-MM') || (case when extract(day from %1) <= 10 then ' 上' "
+                                  "when extract(day from %1) <= 20 then ' 中' else ' 下' end)")
+                .arg(x);
+        }
+        return x;
+    }
+    QString dateBucketStart(const QString& x, DateBucket bucket) const override
+    {
+        switch (bucket) {
+        case DateBucket::Day: return x;
+        case DateBucket::Month: return QStringLiteral("CAST(date_trunc('month', %1) AS date)").arg(x);
+        case DateBucket::TenDay:
+            return QStringLiteral("(CAST(date_trunc('month', %1) AS date) + (case when extract(day from %1) <= 10 then 0 "
+                                  "when extract(day from %1) <= 20 then 10 else 20 end))")
+                .arg(x);
+        }
+        return x;
+    }
     // Every statement is a round trip to the server: several rows per INSERT. Up to about 2,000
     // bound values each: a document's lines go in one statement, and an import of thousands of rows
     // does not build statements whose placeholder handling outgrows the round trips it saves.

@@ -25,6 +25,10 @@ enum class OpenFailure {
     Other,
 };
 
+// The periods the sales analyses sum by: a day, a third of a month (days 1–10, 11–20, 21 to the
+// end), a month.
+enum class DateBucket { Day, TenDay, Month };
+
 // What differs between the two engines. Everything else is one portable SQL text; nothing outside
 // a Dialect asks which engine it is on.
 class Dialect
@@ -61,6 +65,19 @@ public:
     // A key for GROUP BY / ORDER BY over copied codes and names: PostgreSQL groups plain text much
     // faster than citext, SQLite needs nothing.
     virtual QString textKey(const QString& expr) const { return expr; }
+    // A grouping key over a text that compares without regard to case, as the columns do ("Acme"
+    // and "ACME" are one client), ordered alike on both engines (letters folded, then by code
+    // point).
+    virtual QString caseFreeKey(const QString& expr) const = 0;
+    // The one spelling a group of caseFreeKey shows: an aggregate giving the same one of its
+    // spellings on both engines (the smallest by code point).
+    virtual QString groupSpelling(const QString& expr) const = 0;
+
+    // A date's period as the sales analyses label it: "yyyy-mm-dd", "yyyy-mm 上" / " 中" / " 下", or
+    // "yyyy-mm"; and the period's first day (the date itself, day 1, 11 or 21, day 1 of the month),
+    // a date value. dateExpr is a date column or expression of the schema.
+    virtual QString dateBucketLabel(const QString& dateExpr, DateBucket bucket) const = 0;
+    virtual QString dateBucketStart(const QString& dateExpr, DateBucket bucket) const = 0;
 
     // How a money value is bound so that the engine keeps it exact. PostgreSQL gets the decimal
     // text (numeric(19,4) takes it as it stands). SQLite stores money as REAL whatever is bound (a

@@ -130,6 +130,10 @@ std::vector<IndexDef> buildIndexes()
         {"ix_ddDepotD_goodcode", "ddDepotD", "F_GoodCode"},
         {"ix_cashPayD_code", "cashPayD", "F_Code"},
         {"ix_cashPayD_cgdcode", "cashPayD", "F_CGDCode"},
+        // The receivables read headers only, by client: these carry every column they read, so a
+        // client's documents (or every client's, in client order) come from the index alone.
+        {"ix_depotM_client_cover", "depotM", "F_Client, F_MakeDate, F_Flag, F_OperFlag, F_TotalPrice, F_Code"},
+        {"ix_cashPayM_client_cover", "cashPayM", "F_Client, F_MakeDate, F_Flag, F_OperFlag, F_TotalPrice, F_Code"},
         {"ix_goods_code", "t_goods", "F_Code"},
         {"ix_goods_name", "t_goods", "F_Name"},
         {"ix_goods_type", "t_goods", "F_Type"},

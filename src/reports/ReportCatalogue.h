@@ -7,7 +7,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
-#include <functional>
+#include <optional>
 
 class Database;
 
@@ -28,9 +28,20 @@ enum class RowTone { Normal, Stripe, RedText, RedOnButtonFace, BlueOnButtonFace,
 enum class RowRule {
     None,
     Stripes,          // even record numbers (2, 4, …) on the stripe colour
-    NegativeAmount,   // F_Amount rounded half-to-even below 0: red text on button face
     Ledger,           // closing blue text, return red text, separator blue background
-    Custom,           // the window's own rule (those of the next reports)
+    Condition,        // ReportDef::toneWhen: a tone for the rows that meet a condition on one field
+};
+
+// A row drawn in a tone of its own when one of its numbers is below (or at most) a limit, compared
+// as it stands or rounded to the nearest whole number first (a half to the even one).
+struct RowCondition
+{
+    enum class Compare { Below, AtMost };
+    QString field;
+    Compare compare = Compare::Below;
+    double limit = 0;
+    bool rounded = false;
+    RowTone tone = RowTone::RedOnButtonFace;
 };
 
 // Double-click on a row of this document kind opens its window, if the operator holds the action.
@@ -49,6 +60,75 @@ struct FlagTexts
     QList<QPair<int, QString>> texts;   // value → text; any other value shows blank
 };
 
+// How one window shows a filter where it differs from the filter's own look (FilterInfo): its
+// label, its control's objectName, and for a choice its items and whether they are radio buttons.
+struct FilterLook
+{
+    FilterId id;
+    QString label = {};       // empty: the filter's own
+    QString control = {};     // empty: the filter's own
+    QStringList items = {};   // empty: the filter's own (filterChoices)
+    bool radio = false;     // a choice shown as a radio group rather than a drop-down list
+};
+
+// A check box that filters the result already shown, without querying again: while it is not
+// ticked only the rows meeting `condition` show. The condition is SQL over the result's own fields
+// (the window's grid applies it where the result is kept; tarvo-cli around the report's statement).
+struct ResultToggle
+{
+    FilterId filter;    // ShowZero or ShowCompleted
+    QString condition;
+};
+
+// A choice that reshapes the grid (the sales-out summary's modes). In the first mode the designed
+// columns stay and `partyColumn` is hidden; in the others only `partyColumn`, bound to the mode's
+// field under its title, and `keptColumns` stay. Changing the choice closes the open result.
+struct ReportMode
+{
+    QString field;    // the grouping field of the result (empty in the first mode)
+    QString title;
+    QList<QPair<QString, QString>> printTexts;  // template objects set before a preview
+    QList<QPair<QString, QString>> designTexts; // … and before the designer
+    int templateIndex = 0;                      // into ReportDef::templates
+};
+struct ModeShape
+{
+    FilterId choice = FilterId::Group;
+    QString partyColumn;
+    QStringList keptColumns;
+    QList<ReportMode> modes; // one per item of the choice, in its order
+};
+
+// A template object whose printed text is a fixed text followed by a filter's trimmed text
+// ("Memo5" = "购货客户：" + the client).
+struct FilterPrintText
+{
+    QString object;
+    QString prefix;
+    FilterId filter;
+};
+
+// A bar chart of the result, shown on a page of its own beside the grid (the sales analyses): one
+// bar series per value field, one category per row in the result's order.
+struct ChartSeries
+{
+    QString title;   // legend text ("金额")
+    QString field;   // the result field of the bar heights
+    quint32 rgb;     // the bars' colour, 0xRRGGBB
+};
+struct ChartDef
+{
+    QString gridPage;       // tab texts: the grid's page, the chart's page
+    QString chartPage;
+    QString title;          // the chart's title
+    QString categoryField;  // the result field naming each row's bars
+    QList<ChartSeries> series;
+    QString valueAxisTitle;   // the left axis
+    QString categoryAxisTitle; // the bottom axis
+    QString topAxisTitle;     // a title above the bars (empty: none)
+    bool valueLabels = false; // each bar's value written on it
+};
+
 // One report window, described once: the window is configured from this, tarvo-cli reads the same.
 struct ReportDef
 {
@@ -65,7 +145,9 @@ struct ReportDef
     bool hasRequired = false;
     QString requiredMessage;
     bool datesTickedAtShow = false;
-    QList<QPair<FilterId, QString>> labels; // where this window labels a control its own way
+    QList<FilterLook> looks;  // where this window shows a filter its own way
+    std::optional<ResultToggle> toggle;
+    std::optional<ModeShape> modes;
 
     // Grid
     GridColumns columns;      // as designed: field, title, footer (none / text / sum)
@@ -74,63 +156,48 @@ struct ReportDef
     bool sortable = false;
     bool sortSkipsMem = false; // a "mem" column changes its marker but does not sort
     RowRule rowRule = RowRule::None;
+    RowCondition toneWhen;    // with RowRule::Condition
     QList<FlagTexts> flagTexts;
     QStringList blankAbsentDates; // fields whose 1900-08-14 shows blank
     bool popupMenu = true;    // the analyses have no column chooser / layout saving
     bool exportable = true;
+    std::optional<ChartDef> chart;
 
     // Printing
-    QStringList templates;    // "\Qr\…frf"; more than one where a choice picks it
+    QStringList templates;    // "\Qr\…frf"; more than one where a mode picks it
     QString dateTextObject;   // receives the period text
-    QStringList otherObjects; // further objects the window sets (documentation of the template)
+    QList<FilterPrintText> filterTexts;
     bool outputDisabledUntilQuery = false;
 
     QList<DrillDown> drillDowns;
     QString drillKindField = QStringLiteral("F_flag"); // the row's document kind
 
-    // The query (ReportQueries.h); null for a window whose query is not built yet.
+    // The query (ReportQueries.h).
     bool (*query)(Database& db, const ReportFilter& filter, ReportStatement* out, QString* error) = nullptr;
 
     bool has(FilterId id) const { return filters.contains(id); }
     QString label(FilterId id) const;
+    QString control(FilterId id) const;
+    QStringList items(FilterId id) const;
+    bool radio(FilterId id) const;
+    // The mode the filter chooses (null without modes).
+    const ReportMode* mode(const ReportFilter& filter) const;
+    // Whether the toggle is ticked in the filter (true without a toggle: every row shows).
+    bool showsEveryRow(const ReportFilter& filter) const;
 };
 
 // Every report window, in menu order.
 const QList<ReportDef>& reportCatalogue();
 // By layout key (without regard to case); nullptr when there is none.
 const ReportDef* findReport(const QString& key);
+// By the main-window action that opens it; nullptr when no report has it.
+const ReportDef* findReportByAction(const QString& action);
 
 // Prepares the report: checks the required filter, then runs the query's work-table statements and
 // gives the statement of the result. False with the operator's message in *error.
 bool prepareReport(Database& db, const ReportDef& def, const ReportFilter& filter, ReportStatement* out, QString* error);
-// Runs the report: prepareReport, then every row of its statement.
+// The statement's rows as the toggle leaves them: every row when it is ticked, else only those that
+// meet its condition, in the statement's order.
+Sql toggledStatement(const ReportDef& def, const ReportFilter& filter, const Sql& statement);
+// Runs the report: prepareReport, then every row of its statement that the toggle shows.
 bool runReport(Database& db, const ReportDef& def, const ReportFilter& filter, ReportRows* out, QString* error);
-
-// Printing: the template for the filter (the sales-out summary's modes pick one of two) and the
-// texts of named objects the window sets before a preview ("Memo34" the company name, the period in
-// the date-text object, the window's other objects).
-QString reportTemplate(const ReportDef& def, const ReportFilter& filter);
-QList<QPair<QString, QString>> reportPrintTexts(const ReportDef& def, const ReportFilter& filter, const QString& companyName);
-// Designing: what the window sets before opening the designer.
-QList<QPair<QString, QString>> reportDesignTexts(const ReportDef& def, const ReportFilter& filter);
-
-// The columns the grid shows for this filter (the sales-out summary keeps only the grouping column
-// and 金额 outside goods mode, and hides F_client in goods mode), with their display formats.
-GridColumns reportColumns(const ReportDef& def, const ReportFilter& filter);
-// The same shaping of a given column set (a stored layout takes the place of the designed columns).
-GridColumns shapeColumns(const ReportDef& def, const ReportFilter& filter, GridColumns columns);
-void applyFormatRule(GridColumns& columns, FormatRule rule);
-
-// The footer of a result: static texts and sums of the footer columns (empty for a report without one).
-QList<QPair<QString, QVariant>> reportFooter(const ReportDef& def, const GridColumns& columns, const ReportRows& rows);
-
-// Row display rules.
-RowTone rowTone(const ReportDef& def, const ReportRows& rows, int row);
-// The same for a row read elsewhere (a window's grid): `row` is its record number from 0, `value`
-// gives its values by field name, as the result's kinds make them (see normalizeValue).
-using RowValue = std::function<QVariant(const QString& field)>;
-RowTone rowTone(const ReportDef& def, int row, const RowValue& value);
-// The text shown for a value beyond its format: flag texts, blank absent dates, the ledger's blank
-// cells. Returns false when no rule applies (the caller formats the value itself).
-bool specialCellText(const ReportDef& def, const ReportRows& rows, int row, const QString& field, QString* text);
-bool specialCellText(const ReportDef& def, const RowValue& value, const QString& field, QString* text);

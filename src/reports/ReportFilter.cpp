@@ -19,10 +19,10 @@ const QList<FilterInfo> kFilters = {
     {FilterId::Invoiced, "RadioGroup2", "", "invoiced"},
     {FilterId::Kind, "cbbtype", "查询类型：", "kind"},
     {FilterId::Group, "RadioGroup1", "", "group"},
-    {FilterId::ShowZero, "CheckBox1", "", "show-zero"},
-    {FilterId::ShowCompleted, "CheckBox1", "", "show-completed"},
-    {FilterId::Bucket, "RadioGroup2", "", "bucket"},
-    {FilterId::DateBasis, "RadioGroup1", "", "date-basis"},
+    {FilterId::ShowZero, "CheckBox1", "显示零库存", "show-zero"},
+    {FilterId::ShowCompleted, "CheckBox1", "显示已完", "show-completed"},
+    {FilterId::Bucket, "RadioGroup1", "", "bucket"},
+    {FilterId::DateBasis, "RadioGroup3", "", "date-basis"},
 };
 
 QString likePattern(const QString& v, Match form)
@@ -48,7 +48,48 @@ QStringList filterChoices(FilterId id)
     case FilterId::Kind: return {QStringLiteral("==全部=="), QStringLiteral("销售出库"), QStringLiteral("销售退货")};
     case FilterId::Group:
         return {QStringLiteral("货品编码"), QStringLiteral("购货客户"), QStringLiteral("经 手 人"), QStringLiteral("销售部门")};
+    case FilterId::Bucket: return {QStringLiteral("日"), QStringLiteral("旬"), QStringLiteral("月")};
+    case FilterId::DateBasis: return {QStringLiteral("发货日期"), QStringLiteral("制单日期")};
     default: return {};
+    }
+}
+
+QString ReportFilter::text(FilterId id) const
+{
+    switch (id) {
+    case FilterId::Client: return client;
+    case FilterId::GoodsCode: return goodsCode;
+    case FilterId::GoodsName: return goodsName;
+    case FilterId::Category: return category;
+    case FilterId::Depot: return depot;
+    case FilterId::Salesperson: return salesperson;
+    case FilterId::OldCode: return oldCode;
+    case FilterId::Account: return account;
+    case FilterId::KpType: return kpType;
+    case FilterId::KpCode: return kpCode;
+    default: return QString();
+    }
+}
+
+bool ReportFilter::ticked(FilterId id) const
+{
+    switch (id) {
+    case FilterId::ShowZero: return showZero;
+    case FilterId::ShowCompleted: return showCompleted;
+    default: return false;
+    }
+}
+
+int ReportFilter::choice(FilterId id) const
+{
+    switch (id) {
+    case FilterId::Checked: return int(checked);
+    case FilterId::Invoiced: return int(invoiced);
+    case FilterId::Kind: return int(kind);
+    case FilterId::Group: return int(group);
+    case FilterId::Bucket: return int(bucket);
+    case FilterId::DateBasis: return int(dateBasis);
+    default: return 0;
     }
 }
 

@@ -7,6 +7,13 @@
 #include <QString>
 #include <QStringList>
 
+// The filter controls a report window may carry. Each report's definition lists those it has, in
+// the order its panel shows them.
+enum class FilterId {
+    Dates, KpDates, Client, GoodsCode, GoodsName, Category, Depot, Salesperson, OldCode, Account, KpType, KpCode,
+    Checked, Invoiced, Kind, Group, ShowZero, ShowCompleted, Bucket, DateBasis
+};
+
 // What the operator chose in a report window's filter panel (or on tarvo-cli's command line), as
 // plain values. A window maps its controls into one of these; the query functions read only the
 // members their definition lists, so an unused member is harmless.
@@ -47,15 +54,15 @@ struct ReportFilter
     Group group = Group::Goods;
     bool showZero = false;
     bool showCompleted = false;
-    Bucket bucket = Bucket::Month;
+    Bucket bucket = Bucket::Day;
     DateBasis dateBasis = DateBasis::Make;
-};
 
-// The filter controls a report window may carry. Each report's definition lists those it has, in
-// the order its panel shows them.
-enum class FilterId {
-    Dates, KpDates, Client, GoodsCode, GoodsName, Category, Depot, Salesperson, OldCode, Account, KpType, KpCode,
-    Checked, Invoiced, Kind, Group, ShowZero, ShowCompleted, Bucket, DateBasis
+    // The text of a text filter as typed (empty for a filter that is not a text).
+    QString text(FilterId id) const;
+    // Whether a check-box filter (ShowZero, ShowCompleted) is ticked.
+    bool ticked(FilterId id) const;
+    // The item chosen in a choice (Checked … DateBasis), from 0 in the order of its enum.
+    int choice(FilterId id) const;
 };
 
 // How a filter shows itself: the control's objectName, its label (empty where the control has none

@@ -78,11 +78,14 @@ void ReportFilterPanel::addFilter(FilterId id)
     case FilterId::KpType: addList(id, true); break;
     case FilterId::Salesperson: addList(id, true)->installEventFilter(this); break;
     case FilterId::Account: addList(id, false)->installEventFilter(this); break;
-    case FilterId::Kind: {
-        QComboBox* c = addList(id, false);
-        c->addItems(filterChoices(id));
+    case FilterId::Kind:
+        if (m_def.radio(id)) {
+            addChoice(id, QString());
+        } else {
+            QComboBox* c = addList(id, false);
+            c->addItems(m_def.items(id));
+        }
         break;
-    }
     case FilterId::Checked: addChoice(id, QStringLiteral("审核状态")); break;
     case FilterId::Invoiced: addChoice(id, QStringLiteral("开票状态")); break;
     case FilterId::Group: addChoice(id, QStringLiteral("统计方式")); break;
@@ -91,7 +94,7 @@ void ReportFilterPanel::addFilter(FilterId id)
     case FilterId::ShowZero:
     case FilterId::ShowCompleted: {
         auto* c = new QCheckBox(m_def.label(id), this);
-        c->setObjectName(QLatin1String(filterInfo(id).control));
+        c->setObjectName(m_def.control(id));
         connect(c, &QCheckBox::clicked, this, [this, id] { emit choiceChanged(id); });
         m_choices->addWidget(c);
         m_controls.insert(int(id), c);
@@ -103,7 +106,7 @@ void ReportFilterPanel::addFilter(FilterId id)
 QLineEdit* ReportFilterPanel::addText(FilterId id, bool picker)
 {
     auto* e = new QLineEdit(this);
-    e->setObjectName(QLatin1String(filterInfo(id).control));
+    e->setObjectName(m_def.control(id));
     e->setMinimumWidth(130);
     if (picker) {
         QAction* button = e->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
@@ -121,7 +124,7 @@ QLineEdit* ReportFilterPanel::addText(FilterId id, bool picker)
 QComboBox* ReportFilterPanel::addList(FilterId id, bool editable)
 {
     auto* c = new QComboBox(this);
-    c->setObjectName(QLatin1String(filterInfo(id).control));
+    c->setObjectName(m_def.control(id));
     c->setEditable(editable);
     c->setMinimumWidth(130);
     const int row = m_cell / PairsPerRow, col = m_cell % PairsPerRow * 2;
@@ -163,11 +166,11 @@ void ReportFilterPanel::addDates(FilterId id, const char* from, const char* to)
 void ReportFilterPanel::addChoice(FilterId id, const QString& title)
 {
     auto* box = new QGroupBox(title, this);
-    box->setObjectName(QLatin1String(filterInfo(id).control));
+    box->setObjectName(m_def.control(id));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(6, 2, 6, 2);
     auto* group = new QButtonGroup(box);
-    const QStringList items = filterChoices(id);
+    const QStringList items = m_def.items(id);
     for (int i = 0; i < items.size(); ++i) {
         auto* b = new QRadioButton(items.at(i), box);
         b->setObjectName(QStringLiteral("%1_%2").arg(box->objectName()).arg(i));

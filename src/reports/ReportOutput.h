@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ReportCatalogue.h"
+#include "ReportPresentation.h"
 
 #include <QByteArray>
 #include <QIODevice>

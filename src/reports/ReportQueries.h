@@ -23,6 +23,22 @@ bool querySalespersonSummary(Database& db, const ReportFilter& f, ReportStatemen
 bool queryClientLedger(Database& db, const ReportFilter& f, ReportStatement* out, QString* error);
 bool querySalespersonLedger(Database& db, const ReportFilter& f, ReportStatement* out, QString* error);
 
+// Order execution (OrderExecution.cpp, on the order-quantity module)
+bool queryOrderExecutionSummary(Database& db, const ReportFilter& f, ReportStatement* out, QString* error);
+bool queryOrderExecutionDetail(Database& db, const ReportFilter& f, ReportStatement* out, QString* error);
+
+// Receivables (SQL in Receivables.cpp)
+bool queryReceivablesSummary(Database& db, const ReportFilter& f, ReportStatement* out, QString* error);
+bool queryReceivablesDetail(Database& db, const ReportFilter& f, ReportStatement* out, QString* error);
+
+// Invoicing (SQL in Invoicing.cpp)
+bool queryInvoicingSummary(Database& db, const ReportFilter& f, ReportStatement* out, QString* error);
+bool queryInvoicingDetail(Database& db, const ReportFilter& f, ReportStatement* out, QString* error);
+
+// Sales analyses (SQL in SalesAnalyses.cpp)
+bool querySalesByPeriod(Database& db, const ReportFilter& f, ReportStatement* out, QString* error);
+bool querySalesOfGoods(Database& db, const ReportFilter& f, ReportStatement* out, QString* error);
+
 // Ledger row kinds (tempBill.F_type, shown as F_itype); the statements write them, with their
 // marker dates 1900-08-14, 3000-08-14 and 3001-08-14, as literals.
 namespace LedgerKind {

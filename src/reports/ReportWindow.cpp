@@ -9,12 +9,16 @@
 #include "Messages.h"
 #include "Permissions.h"
 #include "Report.h"
+#include "ReportChartPage.h"
 #include "ReportFilterPanel.h"
 #include "ReportUi.h"
 
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QStandardPaths>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -25,13 +29,15 @@ const QColor StripeColor(255, 227, 200);
 const QString NotOpenYetText = QStringLiteral("尚未开放");
 } // namespace
 
-TReportWindow::TReportWindow(const QString& layoutKey, QWidget* parent) : ChildWindow(parent)
+QString TReportWindow::windowName(const ReportDef& def)
 {
-    m_def = findReport(layoutKey);
-    if (!m_def)
-        qFatal("no report \"%s\" in the catalogue", qPrintable(layoutKey));
-    const ReportDef& d = *m_def;
-    setObjectName(d.windowClass.mid(1));
+    return def.windowClass.mid(1);
+}
+
+TReportWindow::TReportWindow(const ReportDef& def, QWidget* parent) : ChildWindow(parent), m_def(&def)
+{
+    const ReportDef& d = def;
+    setObjectName(windowName(d));
     setWindowTitle(d.caption);
     resize(960, 600);
 
@@ -96,7 +102,16 @@ TReportWindow::TReportWindow(const QString& layoutKey, QWidget* parent) : ChildW
     box->setSpacing(0);
     box->addWidget(ToolBar1);
     box->addWidget(m_panel);
-    box->addWidget(DBGridEh1, 1);
+    if (d.chart) {
+        PageControl1 = new QTabWidget(this);
+        PageControl1->setObjectName(QStringLiteral("PageControl1"));
+        PageControl1->addTab(DBGridEh1, d.chart->gridPage);
+        chartPage = new ReportChartPage(*d.chart, PageControl1);
+        PageControl1->addTab(chartPage, d.chart->chartPage);
+        box->addWidget(PageControl1, 1);
+    } else {
+        box->addWidget(DBGridEh1, 1);
+    }
     box->addWidget(StatusBar);
 
     onCommand(QStringLiteral("tbQuery"), [this] { RunQuery(); });
@@ -109,6 +124,7 @@ TReportWindow::TReportWindow(const QString& layoutKey, QWidget* parent) : ChildW
     onCommand(QStringLiteral("tbExpert"), [this] { exportGrid(); });
     onCommand(QStringLiteral("tbExit"), [this] { closeWindow(); });
     connect(DBGridEh1, &DataGrid::rowDoubleClicked, this, &TReportWindow::drillDown);
+    connect(m_panel, &ReportFilterPanel::choiceChanged, this, &TReportWindow::choiceChanged);
     // The count follows the first rows.
     connect(DBGridEh1->gridModel(), &GridModel::totalsReady, this, &TReportWindow::showCount);
 }
@@ -188,8 +204,6 @@ bool TReportWindow::RunQuery()
             ShowMess(error, MessWarning);
             if (QWidget* c = m_panel->control(m_def->required))
                 c->setFocus();
-        } else if (!m_def->query) {
-            ShowMess(NotOpenYetText, MessInfo);
         } else {
             ShowMess(DataDmText::OpenFailed, MessError, error);
         }
@@ -199,6 +213,12 @@ bool TReportWindow::RunQuery()
     for (const ReportField& f : st.fields)
         m_kinds.insert(f.name.toLower(), f.kind);
     m_queried = filter;
+    {
+        // Quantities and money right-aligned, as in the document grids.
+        GridColumns columns = DBGridEh1->columns();
+        alignNumbers(columns, st.fields);
+        DBGridEh1->setColumns(columns);
+    }
     bool opened;
     {
         BusyScope busy;
@@ -207,12 +227,52 @@ bool TReportWindow::RunQuery()
     }
     for (QToolButton* b : {tbFirst, tbPrior, tbNext, tbLast})
         b->setEnabled(true);
+    if (opened && m_def->toggle && !m_def->showsEveryRow(filter))
+        opened = DBGridEh1->setFilter(Sql(m_def->toggle->condition));
     // Without a count yet the panel keeps saying so until the count arrives (totalsReady).
     if (opened)
         showCount();
     else
         countPanel->setText(QStringLiteral("记录数/0"));
+    fillChart();
     return opened;
+}
+
+void TReportWindow::choiceChanged(FilterId id)
+{
+    if (m_def->modes && id == m_def->modes->choice) {
+        // The result belongs to the mode it was queried in: the operator queries again.
+        DBGridEh1->closeQuery();
+        StatusPanels[2]->clear();
+        SetupGrid();
+        fillChart();
+    } else if (m_def->toggle && id == m_def->toggle->filter) {
+        applyToggle();
+    }
+}
+
+void TReportWindow::applyToggle()
+{
+    if (!DBGridEh1->isOpen())
+        return;
+    // Printing and exporting read the grid's rows, so they follow.
+    const bool all = m_def->showsEveryRow(currentFilter());
+    if (DBGridEh1->setFilter(all ? Sql() : Sql(m_def->toggle->condition)))
+        showCount();
+    fillChart();
+}
+
+void TReportWindow::fillChart()
+{
+    if (!chartPage)
+        return;
+    if (!DBGridEh1->isOpen()) {
+        chartPage->clear();
+        return;
+    }
+    GridModel* model = DBGridEh1->gridModel();
+    model->fetchAll();
+    chartPage->setRows(model->rowCount(), [this](int row, const QString& f) { return rowValue(row, f); });
 }
 
 int TReportWindow::recordCount() const
@@ -330,13 +390,21 @@ void TReportWindow::exportGrid()
 {
     if (!DBGridEh1->isOpen())
         return;
+    const QString suggested = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                                  .filePath(m_def->caption + QLatin1Char('_') + Today().toString(QStringLiteral("yyyyMMdd"))
+                                            + QStringLiteral(".xlsx"));
+    QString file = messages().saveFileName(QStringLiteral("导出"), suggested, QStringLiteral("Excel 工作簿 (*.xlsx)"));
+    if (file.isEmpty())
+        return;
+    if (!file.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
+        file += QStringLiteral(".xlsx");
     {
         // The shown texts of a row depend on its other fields (the ledger's kinds): every row is read
         // into the grid first, so the export sees what the grid would show.
         BusyScope busy;
         DBGridEh1->gridModel()->fetchAll();
     }
-    ExportToExcel(DBGridEh1, m_def->caption);
+    ExportToExcel(DBGridEh1, m_def->caption, file);
 }
 
 bool TReportWindow::holdsAction(const QString& action) const

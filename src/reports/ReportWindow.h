@@ -2,7 +2,7 @@
 
 #include "ChildWindow.h"
 #include "DataGrid.h"
-#include "ReportCatalogue.h"
+#include "ReportPresentation.h"
 
 #include <QHash>
 #include <memory>
@@ -11,7 +11,9 @@ class GridPager;
 class QLabel;
 class QStatusBar;
 class QToolBar;
+class QTabWidget;
 class QToolButton;
+class ReportChartPage;
 class ReportFilterPanel;
 
 namespace ReportWindowText {
@@ -20,9 +22,9 @@ inline const QString Querying = QStringLiteral("正在查询，请稍候…");
 
 // The report window: every report of the catalogue is this window configured by its ReportDef —
 // the filter panel from its filters, the grid from its columns (or the stored layout under its
-// layout key), its formats, footers, row colours, sorting and drill-down, printing and designing
-// through its template. The given classes (TFrmOutXiaoshouDdCx …) are thin subclasses, so that each
-// opens once through ShowChildForm; the sales-out summary adds its grouping modes.
+// layout key), its formats, footers, row colours, modes, toggles, chart page, sorting and
+// drill-down, printing and designing through its template. Its objectName is the given class name
+// without the leading T ("FrmXiaoshouDdTotalTj"), by which ShowChildForm finds the open one.
 //
 // The query runs once into a table of the connection's own (the grid's materialized result), which
 // the grid then pages, counts, sums and sorts: a result of a million lines is never held whole.
@@ -30,7 +32,11 @@ class TReportWindow : public ChildWindow
 {
     Q_OBJECT
 public:
+    explicit TReportWindow(const ReportDef& def, QWidget* parent = nullptr);
     ~TReportWindow() override;
+
+    // The objectName of a report's window.
+    static QString windowName(const ReportDef& def);
 
     const ReportDef& def() const { return *m_def; }
     ReportFilterPanel* filterPanel() const { return m_panel; }
@@ -51,6 +57,8 @@ public:
     void printReport();
     // The template in the designer.
     void designReport();
+    // The grid into a workbook where the operator chooses (named by the caption and the day), then
+    // opened with the desktop's program for it, or its place said when there is none.
     void exportGrid();
     // A double click on a row: the row's document in its editor, where the operator may open it.
     void drillDown(int row);
@@ -71,12 +79,11 @@ public:
     DataGrid* DBGridEh1;
     QStatusBar* StatusBar;
     QLabel* StatusPanels[4];
+    // The analyses' pages: the grid and the chart (null in the other reports).
+    QTabWidget* PageControl1 = nullptr;
+    ReportChartPage* chartPage = nullptr;
 
 protected:
-    // The window of the report with this layout key (a key the catalogue does not know is a fault
-    // of the program: it stops).
-    TReportWindow(const QString& layoutKey, QWidget* parent);
-
     // The grid's columns for the current filter: the stored layout (else the designed columns),
     // shaped for the filter, with the display formats and footers of the report.
     void SetupGrid();
@@ -87,6 +94,12 @@ protected:
     bool handleKey(QKeyEvent* event, QWidget* target) override;
 
 private:
+    // A choice of the panel changed: a mode reshapes the grid, a toggle filters the open result.
+    void choiceChanged(FilterId id);
+    // Shows the rows of the open result the toggle lets through, and their count.
+    void applyToggle();
+    void fillChart();
+
     std::unique_ptr<GridPager> m_pager;
     DataGrid::RowColors colorsOf(RowTone tone) const;
     void showCount();

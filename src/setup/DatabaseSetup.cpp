@@ -542,6 +542,15 @@ const QList<Migration>& migrations()
                  }
              return true;
          }},
+        // 4: the receivables' covering indexes on the headers' client.
+        {4, [](Database& db, QString* why) {
+             for (const IndexDef& i : schemaIndexes())
+                 if (QLatin1String(i.name).endsWith(QLatin1String("_client_cover")) && !db.exec(Sql(createIndexSql(i)))) {
+                     *why = db.lastError();
+                     return false;
+                 }
+             return true;
+         }},
     };
     return list;
 }

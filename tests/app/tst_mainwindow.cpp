@@ -499,10 +499,13 @@ void TestMainWindow::desktopFollowsTheMenus()
     QVERIFY(!pages->isTabVisible(4));
     // A button runs its action: the document and report buttons open their windows.
     const QList<QPair<QString, QString>> reports{
-        {"Action301", "FrmOutXiaoshouDdGl"}, {"Action302", "frmOutXiaoshouDeptGl"}, {"Action305", "frmSKxiaoshouDeptGl"},
-        {"Action306", "FrmOutXiaoshouDdCx"}, {"Action307", "FrmOutXiaoshouDeptCX"}, {"Action308", "frmSKxiaoshouCx"},
-        {"Action403", "frmXiaoshouTotalTj"}, {"Action404", "frmXiaoshouDetailTj"}, {"Action407", "frmSuppleTotalTj"},
-        {"Action408", "frmSuppleDetailTj"},  {"Action409", "frmEmpTotalTj"},       {"Action410", "frmEmpDetailTj"}};
+        {"Action301", "FrmOutXiaoshouDdGl"},   {"Action302", "frmOutXiaoshouDeptGl"}, {"Action305", "frmSKxiaoshouDeptGl"},
+        {"Action306", "FrmOutXiaoshouDdCx"},   {"Action307", "FrmOutXiaoshouDeptCX"}, {"Action308", "frmSKxiaoshouCx"},
+        {"Action401", "FrmXiaoshouDdTotalTj"}, {"Action402", "frmXiaoshouDdDetailTj"}, {"Action403", "frmXiaoshouTotalTj"},
+        {"Action404", "frmXiaoshouDetailTj"},  {"Action405", "frmSkChangeTotalFx"},    {"Action406", "frmSkChangeDetailFx1"},
+        {"Action407", "frmSuppleTotalTj"},     {"Action408", "frmSuppleDetailTj"},     {"Action409", "frmEmpTotalTj"},
+        {"Action410", "frmEmpDetailTj"},       {"Action411", "frmKPxiaoshouTotalTJ"},  {"Action412", "frmKPxiaoshouDetailTJ"},
+        {"Action501", "frmXiaoshouPriceFx"},   {"Action502", "frmXiaoshouGoodFx"}};
     for (const auto& [action, window] : reports) {
         auto* button = desk->findChild<QAbstractButton*>(QStringLiteral("btn") + action);
         QVERIFY(button);
@@ -511,6 +514,11 @@ void TestMainWindow::desktopFollowsTheMenus()
         QVERIFY(sub);
         QCOMPARE(sub->widget()->objectName(), window);
     }
+    // One window per report: a second click brings the open one forward.
+    const qsizetype open = m_main->mdiArea()->subWindowList().size();
+    desk->findChild<QAbstractButton*>(QStringLiteral("btnAction405"))->click();
+    QCOMPARE(m_main->mdiArea()->subWindowList().size(), open);
+    QCOMPARE(m_main->mdiArea()->activeSubWindow()->widget()->objectName(), QStringLiteral("frmSkChangeTotalFx"));
 }
 
 void TestMainWindow::dateEditsShowIsoDates()

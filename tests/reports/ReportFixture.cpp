@@ -1,13 +1,24 @@
 #include "ReportFixture.h"
 
+#include "Database.h"
 #include "Money.h"
 #include "TestDb.h"
 
 namespace {
 
+// Where the fixture is written: the test database, or another one (the parity test's second engine).
+Database* g_target = nullptr;
+
+void exec(const Sql& sql)
+{
+    if (!g_target->exec(sql))
+        QTest::qFail(qPrintable(QStringLiteral("fixture statement failed: %1\n%2").arg(sql.text(), g_target->lastError())),
+                     __FILE__, __LINE__);
+}
+
 void goods(const char* code, const char* name, const QString& type)
 {
-    TestDb::exec(Sql("insert into t_goods(F_Code, F_Name, F_Type, F_Spec, F_Unit, F_Flag) values (?, ?, ?, ?, ?, 0)",
+    exec(Sql("insert into t_goods(F_Code, F_Name, F_Type, F_Spec, F_Unit, F_Flag) values (?, ?, ?, ?, ?, 0)",
                      {code, name, type, "规格", "个"}));
 }
 
@@ -24,17 +35,19 @@ struct Head
     QVariant kpFlag;
     QVariant kpDate;  // null: no invoice date
     double total;
+    const char* docDate = nullptr; // F_date (制单日期) where it differs from the making date
 };
 
 SqlValue v(const QVariant& x) { return x.isNull() ? SqlValue(SqlNull{}) : SqlValue::raw(x); }
 
 void sale(const Head& h)
 {
-    TestDb::exec(Sql("insert into depotM(F_Code, F_Flag, F_OperFlag, F_MakeDate, F_date, F_Client, F_Depot, F_EmpName, "
+    exec(Sql("insert into depotM(F_Code, F_Flag, F_OperFlag, F_MakeDate, F_date, F_Client, F_Depot, F_EmpName, "
                      "F_OldCode, F_CheckFlag, F_KPflag, F_KPdate, F_KPtype, F_KPcode, F_TotalPrice) "
                      "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                      {h.code, h.flag, h.flag == 2 ? -1 : 1, QDate::fromString(h.date, Qt::ISODate),
-                      QDate::fromString(h.date, Qt::ISODate), h.client, h.depot, h.emp, h.oldCode, v(h.checked),
+                      QDate::fromString(h.docDate ? h.docDate : h.date, Qt::ISODate), h.client, h.depot,
+                      h.emp ? SqlValue(h.emp) : SqlValue(SqlNull{}), h.oldCode, v(h.checked),
                       v(h.kpFlag),
                       h.kpDate.isNull() ? SqlValue(SqlNull{}) : SqlValue(QDate::fromString(h.kpDate.toString(), Qt::ISODate)),
                       "增值税", QStringLiteral("KP-") + QLatin1String(h.code), Money::fromDouble(h.total)}));
@@ -43,9 +56,55 @@ void sale(const Head& h)
 void line(const char* doc, const char* goodsCode, const char* name, const QString& type, double qty, double price,
           double total)
 {
-    TestDb::exec(Sql("insert into depotD(F_Code, F_GoodCode, F_GoodName, F_Type, F_Spec, F_Unit, F_Amount, F_Price, "
+    exec(Sql("insert into depotD(F_Code, F_GoodCode, F_GoodName, F_Type, F_Spec, F_Unit, F_Amount, F_Price, "
                      "F_Rate, F_TotalPrice) values (?, ?, ?, ?, '规格', '个', ?, ?, 1, ?)",
                      {doc, goodsCode, name, type, qty, Money::fromDouble(price), Money::fromDouble(total)}));
+}
+
+// A sales order's header, and a line of goods G5 or G50 (of an order, or of a sales out or return
+// that names its order in F_JHcode).
+void order(const char* code, const char* date, const char* client, const char* jhDate)
+{
+    exec(Sql("insert into ddDepotM(F_Code, F_Flag, F_OperFlag, F_MakeDate, F_date, F_JHdate, F_Client, F_Depot, "
+             "F_EmpName, F_TotalPrice) values (?, -1, -1, ?, ?, ?, ?, '一部', '张三', 0)",
+             {code, QDate::fromString(date, Qt::ISODate), QDate::fromString(date, Qt::ISODate),
+              QDate::fromString(jhDate, Qt::ISODate), client}));
+}
+
+void orderLine(const char* table, const char* doc, const char* jhCode, const char* goodsCode, double qty, double price)
+{
+    const QString name = QLatin1String(goodsCode) == QLatin1String("G50") ? QStringLiteral("五十号货") : QStringLiteral("五号货");
+    Sql q(QStringLiteral("insert into %1(F_Code, F_GoodCode, F_GoodName, F_Type, F_Spec, F_Unit, F_Amount, F_Price, "
+                         "F_Rate, F_TotalPrice")
+              .arg(QLatin1String(table)));
+    q.add(jhCode ? QStringLiteral(", F_JHcode) values (?, ?, ?, ?, '规格', '个', ?, ?, 1, ?, ?)")
+                 : QStringLiteral(") values (?, ?, ?, ?, '规格', '个', ?, ?, 1, ?)"),
+          {doc, goodsCode, name, QStringLiteral("\\\\礼品"), qty, Money::fromDouble(price), Money::fromDouble(qty * price)});
+    if (jhCode)
+        q.bind(jhCode);
+    exec(q);
+}
+
+void client(const char* code, const char* name, double opening, const QVariant& useFlag)
+{
+    exec(Sql("insert into t_client(F_Code, F_Name, F_BegPrice, F_useFlag) values (?, ?, ?, ?)",
+             {code, name, Money::fromDouble(opening), v(useFlag)}));
+}
+
+void cash(const char* code, int flag, const char* date, const char* client, double total)
+{
+    exec(Sql("insert into cashPayM(F_Code, F_Flag, F_OperFlag, F_MakeDate, F_date, F_Client, F_Account, F_TotalPrice) "
+             "values (?, ?, 1, ?, ?, ?, '现金', ?)",
+             {code, flag, QDate::fromString(date, Qt::ISODate), QDate::fromString(date, Qt::ISODate), client,
+              Money::fromDouble(total)}));
+}
+
+// A document of one line of the goods G5 (whatever case its code is written in): the line's
+// amount is the header's.
+void oneLine(const Head& h, const char* goodsCode, double qty)
+{
+    sale(h);
+    line(h.code, goodsCode, "五号货", QStringLiteral("\\\\礼品"), qty, qty ? h.total / qty : h.total, h.total);
 }
 
 } // namespace
@@ -57,8 +116,9 @@ const QString Apples = QStringLiteral("\\\\水果\\苹果");
 const QString Pears = QStringLiteral("\\\\水果\\梨");
 const QString Gifts = QStringLiteral("\\\\礼品");
 
-void write()
+void write(Database& db)
 {
+    g_target = &db;
     goods("G1", "苹果", Apples);
     goods("G2", "梨", Pears);
     // A name with every LIKE wildcard and the escape character in it.
@@ -88,15 +148,85 @@ void write()
     // A line whose header is gone counts nowhere.
     line("XSD9", "G1", "苹果", Apples, 100, 1, 100);
 
-    TestDb::exec(Sql("insert into ddDepotM(F_Code, F_Flag, F_OperFlag, F_MakeDate, F_date, F_Client, F_Depot, "
+    exec(Sql("insert into ddDepotM(F_Code, F_Flag, F_OperFlag, F_MakeDate, F_date, F_Client, F_Depot, "
                      "F_EmpName, F_OldCode, F_CheckFlag, F_TotalPrice) values "
                      "('XDD1', -1, 1, '2024-01-05', '2024-01-05', '甲公司', '一部', '张三', 'O-1', 1, 100), "
                      "('XDD2', -1, 1, '2024-02-01', '2024-02-01', '乙''s 公司', '二部', '李四', 'O-2', NULL, 50)"));
-    TestDb::exec(Sql("insert into cashPayM(F_Code, F_Flag, F_OperFlag, F_MakeDate, F_date, F_Client, F_Account, "
+    exec(Sql("insert into cashPayM(F_Code, F_Flag, F_OperFlag, F_MakeDate, F_date, F_Client, F_Account, "
                      "F_CheckFlag, F_TotalPrice) values "
                      "('SKD1', 1, 1, '2024-01-20', '2024-01-20', '甲公司', '工行', 1, 30), "
                      "('SKD2', 1, 1, '2024-02-25', '2024-02-25', '乙''s 公司', '现金', NULL, 20), "
                      "('YFD1', 8, 1, '2024-01-21', '2024-01-21', '甲公司', '现金', NULL, 500)"));
+}
+
+void writeBooks(Database& db)
+{
+    g_target = &db;
+    goods("G5", "五号货", Gifts);
+    goods("G50", "五十号货", Gifts);
+
+    // Receivables, March and April 2024. 丙公司: opening 100 in the master, before April a sale of
+    // 50 and a receipt of 30, in April a sale of 200, a return of 20 and a prepayment of 80.
+    client("C01", "丙公司", 100, 0);
+    client("C02", "丁公司", 500, 1);        // no longer in use: left out with its documents
+    client("C03", "戊公司", 0, QVariant()); // nothing at all: shown only with 显示零库存
+    client("C04", "Acme", 5, 0);           // its documents are written "ACME"
+    client("C06", "己公司", 0, 0);
+    oneLine({"XSD101", -2, "2024-03-05", "丙公司", "一部", "张三", "", 0, 0, "1900-08-14", 50}, "G5", 5);
+    oneLine({"XSD102", -2, "2024-04-02", "丙公司", "一部", "张三", "", 0, 0, "1900-08-14", 200}, "G5", 20);
+    oneLine({"XTD101", 2, "2024-04-10", "丙公司", "一部", "张三", "", 0, 0, "1900-08-14", 20}, "G5", 2);
+    oneLine({"XSD103", -2, "2024-04-05", "丁公司", "一部", "张三", "", 0, 0, "1900-08-14", 10}, "G5", 1);
+    oneLine({"XSD104", -2, "2024-04-15", "无名客户", "一部", "张三", "", 0, 0, "1900-08-14", 15}, "G5", 1);
+    oneLine({"XSD105", -2, "2024-04-16", "ACME", "一部", nullptr, "", 0, 0, "1900-08-14", 7}, "g5", 1);
+    // Two documents of one day, written in the other order than their codes.
+    oneLine({"XSD106", -2, "2024-04-25", "己公司", "一部", "张三", "", 0, 0, "1900-08-14", 40}, "G5", 4);
+    cash("SKD103", 1, "2024-04-25", "己公司", 10);
+    cash("SKD101", 1, "2024-03-06", "丙公司", 30);
+    cash("YFD101", 8, "2024-04-20", "丙公司", 80);
+
+    // Invoicing, May 2024. 庚公司 with 王五: an invoiced sale of 10 for 100, a sale of 5 for 50
+    // not invoiced, an invoiced return of 2 for 20 (invoiced in June); with 赵六 a sale without
+    // any invoice date. 壬公司: only a return.
+    oneLine({"XSD201", -2, "2024-05-03", "庚公司", "一部", "王五", "", 0, 1, "2024-05-10", 100}, "G5", 10);
+    oneLine({"XSD202", -2, "2024-05-04", "庚公司", "一部", "王五", "", 0, 0, "1900-08-14", 50}, "G5", 5);
+    oneLine({"XTD201", 2, "2024-05-06", "庚公司", "一部", "王五", "", 0, 1, "2024-06-15", 20}, "G5", 2);
+    oneLine({"XSD203", -2, "2024-05-07", "庚公司", "一部", "赵六", "", 0, QVariant(), QVariant(), 10}, "G5", 1);
+    oneLine({"XTD202", 2, "2024-05-08", "壬公司", "一部", "王五", "", 0, 0, "1900-08-14", 30}, "G5", 3);
+
+    // Sales analyses, July and August 2024, 辛公司 of 三部; the document date (制单日期) differs
+    // from the making date on two of them.
+    oneLine({"XSD301", -2, "2024-07-10", "辛公司", "三部", "张三", "", 0, 0, "1900-08-14", 10, "2024-07-09"}, "G5", 1);
+    oneLine({"XSD302", -2, "2024-07-11", "辛公司", "三部", "张三", "", 0, 0, "1900-08-14", 20}, "G5", 2);
+    oneLine({"XSD303", -2, "2024-07-31", "辛公司", "三部", "张三", "", 0, 0, "1900-08-14", 30, "2024-08-01"}, "G5", 3);
+    sale({"XSD304", -2, "2024-08-15", "辛公司", "三部", "张三", "", 0, 0, "1900-08-14", 45});
+    line("XSD304", "G5", "五号货", Gifts, 4, 10, 40);
+    line("XSD304", "G50", "五十号货", Gifts, 1, 5, 5);
+    oneLine({"XTD301", 2, "2024-08-20", "辛公司", "三部", "张三", "", 0, 0, "1900-08-14", 12}, "G5", 1);
+
+    // Order execution, September and October 2024, 癸公司. XDD301: G5 10 (6 delivered, 1 returned:
+    // 5 outstanding) and G50 4 (delivered in full); in October 2 more of G5 against it. XDD302: G5 5
+    // at 10, of which 2 delivered at 12 (a row of its own in the detail). XSD402 names no order.
+    order("XDD301", "2024-09-01", "癸公司", "2024-09-30");
+    orderLine("ddDepotD", "XDD301", nullptr, "G5", 10, 10);
+    orderLine("ddDepotD", "XDD301", nullptr, "G50", 4, 5);
+    order("XDD302", "2024-09-02", "癸公司", "2024-09-20");
+    orderLine("ddDepotD", "XDD302", nullptr, "G5", 5, 10);
+    sale({"XSD401", -2, "2024-09-05", "癸公司", "一部", "张三", "", 0, 0, "1900-08-14", 80});
+    orderLine("depotD", "XSD401", "XDD301", "G5", 6, 10);
+    orderLine("depotD", "XSD401", "XDD301", "G50", 4, 5);
+    sale({"XTD401", 2, "2024-09-08", "癸公司", "一部", "张三", "", 0, 0, "1900-08-14", 10});
+    orderLine("depotD", "XTD401", "XDD301", "G5", 1, 10);
+    sale({"XSD402", -2, "2024-09-06", "癸公司", "一部", "张三", "", 0, 0, "1900-08-14", 30});
+    orderLine("depotD", "XSD402", "", "G5", 3, 10);
+    sale({"XSD404", -2, "2024-09-07", "癸公司", "一部", "张三", "", 0, 0, "1900-08-14", 24});
+    orderLine("depotD", "XSD404", "XDD302", "G5", 2, 12);
+    sale({"XSD403", -2, "2024-10-03", "癸公司", "一部", "张三", "", 0, 0, "1900-08-14", 20});
+    orderLine("depotD", "XSD403", "XDD301", "G5", 2, 10);
+    // XDD303: 1.4 ordered, 1 delivered: 0.4 outstanding, which rounds to nothing.
+    order("XDD303", "2024-09-03", "癸公司", "2024-09-30");
+    orderLine("ddDepotD", "XDD303", nullptr, "G50", 1.4, 5);
+    sale({"XSD405", -2, "2024-09-04", "癸公司", "一部", "张三", "", 0, 0, "1900-08-14", 5});
+    orderLine("depotD", "XSD405", "XDD303", "G50", 1, 5);
 }
 
 ReportFilter filter(const QStringList& settings)
@@ -130,6 +260,13 @@ ReportFilter filter(const QStringList& settings)
         else if (k == QLatin1String("kind"))
             f.kind = v == QLatin1String("out") ? ReportFilter::Kind::Out
                    : v == QLatin1String("return") ? ReportFilter::Kind::Return : ReportFilter::Kind::All;
+        else if (k == QLatin1String("show-zero")) f.showZero = true;
+        else if (k == QLatin1String("show-completed")) f.showCompleted = true;
+        else if (k == QLatin1String("bucket"))
+            f.bucket = v == QLatin1String("month") ? ReportFilter::Bucket::Month
+                     : v == QLatin1String("tenday") ? ReportFilter::Bucket::TenDay : ReportFilter::Bucket::Day;
+        else if (k == QLatin1String("date-basis"))
+            f.dateBasis = v == QLatin1String("date") ? ReportFilter::DateBasis::Date : ReportFilter::DateBasis::Make;
         else if (k == QLatin1String("group"))
             f.group = v == QLatin1String("client") ? ReportFilter::Group::Client
                     : v == QLatin1String("salesperson") ? ReportFilter::Group::Salesperson

@@ -2,6 +2,7 @@
 
 #include "ReportFilter.h"
 #include "ReportResult.h"
+#include "TestDb.h"
 
 #include <QStringList>
 
@@ -9,11 +10,16 @@
 // rows and what each one is there to show).
 namespace ReportFixture {
 
-void write();
+// The documents the reports of sales statistics and document queries read.
+void write(Database& db = TestDb::db());
+// The documents of the receivables, invoicing and sales-analysis cases (other clients, goods and
+// months than write()'s; see ReportFixture.cpp).
+void writeBooks(Database& db = TestDb::db());
 
 // A filter from "name=value" settings: from, to, kp-from, kp-to (yyyy-MM-dd), client, goods-code,
 // goods-name, category, depot, salesperson, oldcode, account, kp-type, kp-code, checked / invoiced
-// (all|yes|no), kind (all|out|return), group (goods|client|salesperson|depot).
+// (all|yes|no), kind (all|out|return), group (goods|client|salesperson|depot), show-zero and
+// show-completed (no value), bucket (day|tenday|month), date-basis (make|date).
 ReportFilter filter(const QStringList& settings);
 
 // The rows projected on the given fields, each row one "a|b|c" line of the values as CSV writes them.

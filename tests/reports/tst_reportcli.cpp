@@ -108,6 +108,9 @@ private slots:
             << "报表 xiaoshoutotal 没有 --account；它接受：--from --to --client --goods-code --goods-name --category --depot --group";
         QTest::newRow("bad-date") << QStringList{"xiaoshoudetail", "--from", "2024-13-01"} << 2 << "--from";
         QTest::newRow("bad-choice") << QStringList{"xiaoshoutotal", "--group", "month"} << 2 << "--group";
+        QTest::newRow("bad-bucket") << QStringList{"xiaoshoupricefx", "--bucket", "week"} << 2 << "--bucket";
+        QTest::newRow("toggle-the-window-lacks")
+            << QStringList{"outchangefx", "--show-completed"} << 2 << "报表 outchangefx 没有 --show-completed";
         QTest::newRow("unknown-report") << QStringList{"nosuchreport"} << 2 << "nosuchreport";
         QTest::newRow("unknown-format") << QStringList{"suppletotal", "--format", "html"} << 2 << "--format";
         QTest::newRow("pdf-without-out") << QStringList{"suppletotal", "--format", "pdf"} << 2 << "--out";
@@ -163,6 +166,44 @@ private slots:
         const QString text = QString::fromUtf8(p.readAllStandardOutput());
         for (const char* s : {"部门出货汇总", "统计日期：自 2024-01-01 至 记帐最后一天", "销售部门", "一部", "二部"})
             QVERIFY2(text.contains(QString::fromUtf8(s)), qPrintable(text));
+    }
+
+    // The options of the receivables and analyses, on their own documents (written last: the cases
+    // above read the first fixture alone).
+    void newOptions_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("csv");
+        QTest::newRow("zero-rows-hidden")
+            << QStringList{"outchangefx", "--client", "戊", "--from", "2024-04-01"} << "F_Unit,F_Begin,F_Enter,F_Out,F_End\n";
+        QTest::newRow("zero-rows-on-show-zero")
+            << QStringList{"outchangefx", "--client", "戊", "--from", "2024-04-01", "--show-zero"}
+            << "F_Unit,F_Begin,F_Enter,F_Out,F_End\n戊公司,0,0,0,0\n";
+        QTest::newRow("running-balance")
+            << QStringList{"skchangedetailfx1", "--client", "丙公司", "--from", "2024-04-01", "--to", "2024-04-30"}
+            << "F_makedate,F_goodcode,F_beginPrice,F_enterPrice,F_outPrice,F_endPrice\n"
+               "2024-04-02,XSD102,120,200,0,320\n2024-04-10,XTD101,320,-20,0,300\n2024-04-20,YFD101,300,0,80,220\n";
+        QTest::newRow("order-delivered-against-an-earlier-order")
+            << QStringList{"xiaoshouddtotal", "--client", "癸公司", "--from", "2024-10-01", "--show-completed"}
+            << "F_client,F_OLDcode,F_code,F_name,F_type,F_spec,F_unit,F_rate,F_yinWG,F_yiWG,F_yiTH,F_weiWG\n"
+               "癸公司,XDD301,G5,五号货,\\\\礼品,规格,个,1,0,2,0,-2\n";
+        QTest::newRow("ten-day-by-document-date-returns")
+            << QStringList{"xiaoshoupricefx", "--client", "辛", "--bucket", "tenday", "--date-basis", "date", "--kind", "return"}
+            << "F_MakeDate,F_TempDate,F_Sale,F_amount\n2024-08 中,2024-08-11,12,-1\n";
+    }
+
+    void newOptions()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, csv);
+        static bool written = false;
+        if (!written) {
+            ReportFixture::writeBooks();
+            written = true;
+        }
+        const Run r = cli(args + QStringList{"--format", "csv"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(QString::fromUtf8(r.out), csv);
     }
 };
 

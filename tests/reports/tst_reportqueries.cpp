@@ -207,7 +207,6 @@ private slots:
         QTest::addColumn<QStringList>("settings");
         QTest::addColumn<QString>("message");
         QTest::newRow("required-client-blank") << "skchangedetailfx1" << QStringList{"client=  "} << "请输入客户！";
-        QTest::newRow("query-not-built") << "xiaoshouddtotal" << QStringList{} << "尚未开放";
     }
 
     void refusals()
@@ -249,19 +248,20 @@ private slots:
                 QVERIFY2(shipped.contains(name, Qt::CaseInsensitive), qPrintable(name));
             }
             QVERIFY(!d.dateTextObject.isEmpty());
-            if (!d.query)
-                continue;
-            QList<ReportFilter> filters{ReportFilter()};
+            ReportFilter base;
+            if (d.hasRequired)
+                base.client = QStringLiteral("甲公司"); // the one required filter there is
+            QList<ReportFilter> filters{base};
             if (d.has(FilterId::Group))
                 for (auto g : {ReportFilter::Group::Client, ReportFilter::Group::Salesperson, ReportFilter::Group::Depot}) {
-                    ReportFilter f;
+                    ReportFilter f = base;
                     f.group = g;
                     filters << f;
                 }
             for (const ReportFilter& f : filters) {
                 ReportRows rows;
                 QString error;
-                QVERIFY2(runReport(TestDb::db(), d, f, &rows, &error), qPrintable(error));
+                QVERIFY2(runReport(TestDb::db(), d, f, &rows, &error), qPrintable(d.layoutKey + QStringLiteral(": ") + error));
                 for (const GridColumn& c : reportColumns(d, f))
                     QVERIFY2(!c.visible || rows.column(c.fieldName) >= 0,
                              qPrintable(d.layoutKey + QStringLiteral(": ") + c.fieldName));

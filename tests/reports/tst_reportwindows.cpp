@@ -9,13 +9,17 @@
 #include "DocumentLinks.h"
 #include "Messages.h"
 #include "ReportFilterPanel.h"
-#include "ReportWindows.h"
+#include "ReportWindow.h"
 #include "TestDb.h"
 #include "Worksheet.h"
 #include "uFrmTreeCodeMan.h"
-#include "ufrmXiaoshouTotalTj.h"
 
+#include "Money.h"
+#include "ReportChartPage.h"
+
+#include <QAbstractAxis>
 #include <QAbstractButton>
+#include <QChart>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,6 +28,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -34,22 +39,9 @@ using namespace ReportFixture;
 
 namespace {
 
-// A window of any report of the catalogue (those whose given class is not open yet among them).
-class AnyReportWindow : public TReportWindow
-{
-public:
-    explicit AnyReportWindow(const QString& key) : TReportWindow(key, nullptr) {}
-};
-
 std::unique_ptr<TReportWindow> openWindow(const QString& key)
 {
-    std::unique_ptr<TReportWindow> w;
-    if (key == QLatin1String("xiaoshoutotal"))
-        w = std::make_unique<TfrmXiaoshouTotalTj>();
-    else if (key == QLatin1String("outxiaoshoudeptcx"))
-        w = std::make_unique<TFrmOutXiaoshouDeptCX>();
-    else
-        w = std::make_unique<AnyReportWindow>(key);
+    auto w = std::make_unique<TReportWindow>(*findReport(key));
     w->show();
     return w;
 }
@@ -95,7 +87,21 @@ void setControls(TReportWindow& w, const QStringList& settings)
             d->setChecked(true);
             d->setDate(QDate::fromString(v, Qt::ISODate));
         } else if (k == QLatin1String("kind")) {
-            child<QComboBox>(&w, "cbbtype")->setCurrentIndex(QStringList{"all", "out", "return"}.indexOf(v));
+            // A drop-down list in the document query, a radio group in the analyses.
+            const int i = int(QStringList{"all", "out", "return"}.indexOf(v));
+            if (auto* list = w.findChild<QComboBox*>(QStringLiteral("cbbtype")))
+                list->setCurrentIndex(i);
+            else
+                child<QAbstractButton>(&w, qPrintable(QStringLiteral("RadioGroup2_%1").arg(i)))->click();
+        } else if (k == QLatin1String("bucket") || k == QLatin1String("date-basis")) {
+            const bool bucket = k == QLatin1String("bucket");
+            const int i = int((bucket ? QStringList{"day", "tenday", "month"} : QStringList{"make", "date"}).indexOf(v));
+            child<QAbstractButton>(&w, qPrintable(QStringLiteral("%1_%2").arg(bucket ? "RadioGroup1" : "RadioGroup3").arg(i)))
+                ->click();
+        } else if (k == QLatin1String("show-zero") || k == QLatin1String("show-completed")) {
+            auto* box = child<QCheckBox>(&w, "CheckBox1");
+            if (!box->isChecked())
+                box->click();
         } else if (radios.contains(k)) {
             const int i = int((k == QLatin1String("group") ? groupWords : choiceWords).indexOf(v));
             child<QAbstractButton>(&w, qPrintable(QStringLiteral("%1_%2").arg(QLatin1String(radios[k])).arg(i)))->click();
@@ -183,7 +189,7 @@ private Q_SLOTS:
     void layoutSavedAndApplied();
     void printOnlyWithRows();
     void outputWaitsForTheFirstQuery();
-    void requiredFilterAndNotOpenYet();
+    void requiredFilter();
     void summaryModesShapeTheGrid();
     void drillDown_data();
     void drillDown();
@@ -191,9 +197,21 @@ private Q_SLOTS:
     void categoryPickerFillsItsField();
     void exportWritesTheShownTexts();
     void accountListKeepsItsChoice();
+    // From here on the database holds the receivables, invoicing and analysis fixture.
+    void booksPanelToRows_data();
+    void booksPanelToRows();
+    void showZeroFiltersTheOpenResult();
+    void showCompletedInRed();
+    void chartPages_data();
+    void chartPages();
+    void numbersRightAligned();
 
 private:
+    void checkPanelToRows();
+    void useBooks();
+
     ScriptedMessages m_msg;
+    bool m_books = false;
     MessageService* m_prev = nullptr;
 };
 
@@ -244,6 +262,11 @@ void TestReportWindows::panelToRows_data()
 
 // What the panel says reaches the report: the grid shows the core's rows for the same filter.
 void TestReportWindows::panelToRows()
+{
+    checkPanelToRows();
+}
+
+void TestReportWindows::checkPanelToRows()
 {
     QFETCH(QString, report);
     QFETCH(QStringList, settings);
@@ -432,7 +455,7 @@ void TestReportWindows::outputWaitsForTheFirstQuery()
     QVERIFY(other->tbPrint->isEnabled());
 }
 
-void TestReportWindows::requiredFilterAndNotOpenYet()
+void TestReportWindows::requiredFilter()
 {
     auto w = openWindow(QStringLiteral("skchangedetailfx1"));
     QApplication::setActiveWindow(w.get());
@@ -441,10 +464,8 @@ void TestReportWindows::requiredFilterAndNotOpenYet()
     QCOMPARE(m_msg.lastText(), QStringLiteral("请输入客户！"));
     QCOMPARE(w->StatusPanels[2]->text(), count); // not left saying the query runs
     QCOMPARE(QApplication::focusWidget(), w->findChild<QWidget*>(QStringLiteral("cbeClient")));
-    // With the client given, a report whose query is not built yet says so.
     setControls(*w, {"client=甲公司"});
-    QVERIFY(!w->RunQuery());
-    QCOMPARE(m_msg.lastText(), QStringLiteral("尚未开放"));
+    QVERIFY(w->RunQuery());
 }
 
 void TestReportWindows::summaryModesShapeTheGrid()
@@ -594,10 +615,20 @@ void TestReportWindows::exportWritesTheShownTexts()
     auto w = openWindow(QStringLiteral("suppledetail"));
     setControls(*w, {"from=2024-02-01", "goods-code=G2"});
     QVERIFY(w->RunQuery());
+    // Cancelled where to save: nothing is written.
     w->tbExpert->click();
-    QCOMPARE(m_msg.openedDocuments.size(), 1);
+    QVERIFY(m_msg.openedDocuments.isEmpty());
+    QVERIFY(m_msg.shown.isEmpty());
+
+    // A name without the suffix gets it; the workbook is opened where it was saved.
+    const QString base = QDir(TestDb::baseDir()).filePath(QStringLiteral("明细"));
+    const QString saved = base + QStringLiteral(".xlsx");
+    QFile::remove(saved);
+    m_msg.paths.enqueue(base);
+    w->tbExpert->click();
+    QCOMPARE(m_msg.openedDocuments, QStringList{saved});
     QString error;
-    const auto book = WorkbookReader::open(m_msg.openedDocuments.first(), &error);
+    const auto book = WorkbookReader::open(saved, &error);
     QVERIFY2(book, qPrintable(error));
     WorksheetTable sheet;
     QVERIFY2(book->readSheet(book->sheetNames().first(), &sheet, &error), qPrintable(error));
@@ -612,7 +643,17 @@ void TestReportWindows::exportWritesTheShownTexts()
     // The separator row is all blank: the reader passes over it.
     QCOMPARE(kinds, (QStringList{"期初结存", "销售退货", "期末结存"}));
     QCOMPARE(prices, (QStringList{"", "5", ""}));
-    QFile::remove(m_msg.openedDocuments.first());
+
+    // No program to open it with: the operator is told where it is.
+    QFile::remove(saved);
+    m_msg.canOpenDocuments = false;
+    m_msg.paths.enqueue(saved);
+    w->tbExpert->click();
+    m_msg.canOpenDocuments = true;
+    QVERIFY(QFile::exists(saved));
+    QCOMPARE(m_msg.lastText(), QStringLiteral("文件已保存在：") + QDir::toNativeSeparators(saved));
+    QCOMPARE(m_msg.shown.last().kind, int(MessInfo));
+    QFile::remove(saved);
 }
 
 void TestReportWindows::accountListKeepsItsChoice()
@@ -635,6 +676,163 @@ void TestReportWindows::accountListKeepsItsChoice()
     QCOMPARE(w->recordCount(), 1);
     QCOMPARE(cellText(*w, 0, QStringLiteral("F_code")), QStringLiteral("SKD1"));
     TestDb::exec(Sql("delete from t_code where F_name in ('工行', '农行')"));
+}
+
+void TestReportWindows::useBooks()
+{
+    if (m_books)
+        return;
+    TestDb::resetData();
+    writeBooks();
+    m_books = true;
+}
+
+void TestReportWindows::booksPanelToRows_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<QStringList>("settings");
+    QTest::addColumn<int>("count");
+    QTest::newRow("receivables-summary-april") << "outchangefx" << QStringList{"from=2024-04-01", "to=2024-04-30"} << 4;
+    QTest::newRow("receivables-summary-show-zero")
+        << "outchangefx" << QStringList{"from=2024-04-01", "to=2024-04-30", "show-zero"} << 5;
+    QTest::newRow("receivables-detail") << "skchangedetailfx1" << QStringList{"client=丙公司", "from=2024-04-01"} << 3;
+    QTest::newRow("invoicing-summary-invoice-period")
+        << "kpxiaoshoutotaltj" << QStringList{"kp-from=2024-05-01", "kp-to=2024-05-31", "salesperson=王"} << 1;
+    QTest::newRow("invoicing-detail-kind-and-code")
+        << "kpxiaoshoudetailtj" << QStringList{"kp-type=增值", "kp-code=XTD2", "goods-name=五号"} << 2;
+    QTest::newRow("ten-day-by-document-date")
+        << "xiaoshoupricefx" << QStringList{"from=2024-07-01", "bucket=tenday", "date-basis=date", "client=辛"} << 4;
+    QTest::newRow("month-returns") << "xiaoshoupricefx" << QStringList{"bucket=month", "kind=return", "depot=三"} << 1;
+    QTest::newRow("goods-of-a-period")
+        << "xiaoshougoodfx" << QStringList{"from=2024-08-01", "to=2024-08-31", "goods-code=G50"} << 1;
+    QTest::newRow("execution-summary")
+        << "xiaoshouddtotal" << QStringList{"from=2024-09-01", "to=2024-09-30", "client=癸公司", "goods-name=号"} << 3;
+    QTest::newRow("execution-detail-show-completed")
+        << "xiaoshoudddetail" << QStringList{"from=2024-09-01", "to=2024-09-30", "salesperson=张", "show-completed"} << 5;
+}
+
+void TestReportWindows::booksPanelToRows()
+{
+    useBooks();
+    checkPanelToRows();
+}
+
+// 显示零库存 filters the result already shown: a client added after the query does not appear when
+// it is ticked, the zero row does, and the count follows each click.
+void TestReportWindows::showZeroFiltersTheOpenResult()
+{
+    useBooks();
+    auto w = openWindow(QStringLiteral("outchangefx"));
+    setControls(*w, {"from=2024-04-01", "to=2024-04-30"});
+    QVERIFY(w->RunQuery());
+    QCOMPARE(w->StatusPanels[2]->text(), QStringLiteral("记录数/4"));
+    QCOMPARE(rowWhere(*w, QStringLiteral("F_Unit"), QStringLiteral("戊公司")), -1);
+    TestDb::exec(Sql("insert into t_client(F_Code, F_Name, F_BegPrice) values ('C99', '新客户', 0)"));
+    auto* box = child<QCheckBox>(w.get(), "CheckBox1");
+    QCOMPARE(box->text(), QStringLiteral("显示零库存"));
+    box->click();
+    QCOMPARE(w->StatusPanels[2]->text(), QStringLiteral("记录数/5"));
+    QVERIFY(rowWhere(*w, QStringLiteral("F_Unit"), QStringLiteral("戊公司")) >= 0);
+    QCOMPARE(rowWhere(*w, QStringLiteral("F_Unit"), QStringLiteral("新客户")), -1);
+    box->click();
+    QCOMPARE(w->StatusPanels[2]->text(), QStringLiteral("记录数/4"));
+    // The footer sums follow the rows shown.
+    QTRY_VERIFY(w->DBGridEh1->gridModel()->totalsKnown());
+    const int end = w->DBGridEh1->columnOfField(QStringLiteral("F_End"));
+    QCOMPARE(Money::fromVariant(w->DBGridEh1->gridModel()->footerValue(end)), Money::fromString("277"));
+    TestDb::exec(Sql("delete from t_client where F_Code = 'C99'"));
+}
+
+// 显示已完 shows the rows with nothing left to deliver, in red, from the result already open.
+void TestReportWindows::showCompletedInRed()
+{
+    useBooks();
+    auto w = openWindow(QStringLiteral("xiaoshouddtotal"));
+    setControls(*w, {"from=2024-09-01", "to=2024-09-30", "client=癸公司"});
+    QVERIFY(w->RunQuery());
+    QCOMPARE(w->recordCount(), 3);
+    auto* box = child<QCheckBox>(w.get(), "CheckBox1");
+    QCOMPARE(box->text(), QStringLiteral("显示已完"));
+    box->click();
+    QCOMPARE(w->StatusPanels[2]->text(), QStringLiteral("记录数/4"));
+    const QColor face = QApplication::palette().color(QPalette::Button);
+    for (int r = 0; r < 4; ++r) {
+        const double left = w->rowValue(r, QStringLiteral("F_weiWG")).toDouble();
+        const DataGrid::RowColors colors = w->DBGridEh1->rowColors(r);
+        // 0 and 0.4 (rounded to 0) are done; 5 and 3 are not.
+        QCOMPARE(colors.text == QColor(Qt::red) && colors.background == face, left < 0.5);
+    }
+}
+
+void TestReportWindows::chartPages_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<QStringList>("settings");
+    QTest::addColumn<QStringList>("categories");
+    QTest::addColumn<QList<double>>("amounts");
+    QTest::addColumn<QList<double>>("quantities");
+    QTest::addColumn<QStringList>("axes"); // left, bottom, top
+    QTest::newRow("ten-day")
+        << "xiaoshoupricefx" << QStringList{"from=2024-07-01", "to=2024-08-31", "bucket=tenday"}
+        << QStringList{"2024-07-01", "2024-07-11", "2024-07-21", "2024-08-11"} << QList<double>{10, 20, 30, 33}
+        << QList<double>{1, 2, 3, 4} << QStringList{"销售额及销售数量", "销售日期"};
+    QTest::newRow("period-two-bars-per-goods")
+        << "xiaoshougoodfx" << QStringList{"from=2024-08-01", "to=2024-08-31"} << QStringList{"五号货", "五十号货"}
+        << QList<double>{28, 5} << QList<double>{3, 1} << QStringList{"销售金额及销售数量", "货品名称", "商品销售变化柱状图"};
+}
+
+// The analyses show the grid and the chart on two pages; a query fills both.
+void TestReportWindows::chartPages()
+{
+    QFETCH(QString, report);
+    QFETCH(QStringList, settings);
+    QFETCH(QStringList, categories);
+    QFETCH(QList<double>, amounts);
+    QFETCH(QList<double>, quantities);
+    QFETCH(QStringList, axes);
+    useBooks();
+    auto w = openWindow(report);
+    QVERIFY(w->PageControl1 && w->chartPage);
+    QCOMPARE(w->PageControl1->tabText(0), QStringLiteral("数据显示表格"));
+    QCOMPARE(w->PageControl1->tabText(1), QStringLiteral("数据分析图"));
+    QVERIFY(w->chartPage->categories().isEmpty());
+    // No pop-up menu and no export here.
+    QVERIFY(w->tbExpert->isHidden());
+    setControls(*w, settings);
+    QVERIFY(w->RunQuery());
+    QCOMPARE(w->chartPage->chart()->title(), QStringLiteral("商品销售变化柱状图"));
+    QCOMPARE(w->chartPage->categories(), categories);
+    QCOMPARE(w->chartPage->values(QStringLiteral("金额")), amounts);
+    QCOMPARE(w->chartPage->values(QStringLiteral("数量")), quantities);
+    QStringList titles;
+    for (Qt::Alignment side : {Qt::AlignLeft, Qt::AlignBottom, Qt::AlignTop})
+        for (QAbstractAxis* a : w->chartPage->chart()->axes())
+            if (a->alignment() == side)
+                titles << a->titleText();
+    QCOMPARE(titles, axes);
+    // A query that finds nothing leaves an empty chart.
+    setControls(*w, {"client=nobody"});
+    QVERIFY(w->RunQuery());
+    QVERIFY(w->chartPage->categories().isEmpty());
+    QVERIFY(w->chartPage->values(QStringLiteral("金额")).isEmpty());
+}
+
+// Quantities and money stand right in the grid, texts and dates left.
+void TestReportWindows::numbersRightAligned()
+{
+    useBooks();
+    auto w = openWindow(QStringLiteral("skchangedetailfx1"));
+    setControls(*w, {"client=丙公司"});
+    QVERIFY(w->RunQuery());
+    GridModel* m = w->DBGridEh1->gridModel();
+    auto alignment = [m](const char* field) {
+        const int c = m->columnOfField(QLatin1String(field));
+        return Qt::Alignment(m->index(0, c).data(Qt::TextAlignmentRole).toInt()) & Qt::AlignHorizontal_Mask;
+    };
+    QCOMPARE(alignment("F_endPrice"), Qt::AlignRight);
+    QCOMPARE(alignment("F_enterPrice"), Qt::AlignRight);
+    QCOMPARE(alignment("F_goodcode"), Qt::AlignLeft);
+    QCOMPARE(alignment("F_makedate"), Qt::AlignLeft);
 }
 
 TARVO_GUI_TEST_MAIN(TestReportWindows)

@@ -1,0 +1,93 @@
+// Order execution: how far the sales orders have been delivered. The quantities come from the
+// order-quantity module the order picker uses, asked with this report's grouping (by price and
+// factor too: a delivery at another price forms a row of its own), an exact client, and every
+// filter applied to each source's own header and lines.
+
+#include "ReportQueries.h"
+
+#include "Database.h"
+#include "Dialect.h"
+#include "OrderQuantities.h"
+
+namespace {
+
+using FK = FieldKind;
+
+OrderQuantityFilter orderFilter(const ReportFilter& f)
+{
+    OrderQuantityFilter q;
+    q.client = f.client.trimmed();
+    q.clientMatch = Match::Exact;
+    // Each source by its own making date; an unticked end is open, but a document without a date
+    // never counts.
+    q.period = std::make_pair(f.fromTicked ? f.from : QDate(), f.toTicked ? f.to : QDate());
+    q.salesperson = f.salesperson.trimmed();
+    q.goodsCode = f.goodsCode.trimmed();
+    q.goodsCodeMatch = Match::Exact;
+    q.goodsName = f.goodsName; // as typed
+    q.category = f.category.trimmed();
+    q.orderCode = f.oldCode.trimmed();
+    q.groupByPrice = true;
+    q.withOrderHeader = true;
+    return q;
+}
+
+Sql around(const QString& head, const Sql& inner, const QString& tail)
+{
+    Sql s(head);
+    s.add(inner);
+    s.add(tail);
+    return s;
+}
+
+} // namespace
+
+bool queryOrderExecutionSummary(Database& db, const ReportFilter& f, ReportStatement* out, QString*)
+{
+    const Dialect& dl = db.dialect();
+    const ReportStatement lines = OrderQuantities::statement(orderFilter(f), &dl);
+    // One row per order and goods line (and the order's client): the rows of one order and goods at
+    // different prices add up. Codes and names group as the columns compare them, without regard to
+    // case, and show one spelling.
+    QStringList keys, shown;
+    for (const char* k : {"F_oldcode", "F_client", "F_code", "F_name", "F_type", "F_spec", "F_unit"}) {
+        const QString column = QStringLiteral("q.") + QLatin1String(k);
+        keys << dl.caseFreeKey(column);
+        shown << dl.groupSpelling(column);
+    }
+    keys << QStringLiteral("q.F_rate");
+    const QString k = keys.join(QStringLiteral(", "));
+    Sql s = around(QStringLiteral("select ") + shown[1] + QStringLiteral(" as F_client, ") + shown[0]
+                       + QStringLiteral(" as F_OLDcode, ") + shown[2] + QStringLiteral(" as F_code, ") + shown[3]
+                       + QStringLiteral(" as F_name, ") + shown[4] + QStringLiteral(" as F_type, ") + shown[5]
+                       + QStringLiteral(" as F_spec, ") + shown[6]
+                       + QStringLiteral(" as F_unit, q.F_rate, SUM(q.F_yinWg) as F_yinWG, SUM(q.F_yiWg) as F_yiWG, "
+                                        "SUM(q.F_yiTH) as F_yiTH, SUM(q.F_weiWg) as F_weiWG from ("),
+                   lines.sql, QStringLiteral(") q group by ") + k + QStringLiteral(" order by ") + k);
+    static const QList<ReportField> fields = {
+        {"F_client", FK::Text}, {"F_OLDcode", FK::Text}, {"F_code", FK::Text}, {"F_name", FK::Text},
+        {"F_type", FK::Text},   {"F_spec", FK::Text},    {"F_unit", FK::Text}, {"F_rate", FK::Qty},
+        {"F_yinWG", FK::Qty},   {"F_yiWG", FK::Qty},     {"F_yiTH", FK::Qty},  {"F_weiWG", FK::Qty}};
+    return statement(s, fields, out);
+}
+
+bool queryOrderExecutionDetail(Database& db, const ReportFilter& f, ReportStatement* out, QString*)
+{
+    const ReportStatement lines = OrderQuantities::statement(orderFilter(f), &db.dialect());
+    // One row per order line and price as computed, without the price: rows that then read alike
+    // collapse. By the order's making date; a delivery naming no known order (no date) first, and
+    // within a day by order and goods so that every run shows the same order.
+    const QString columns = QStringLiteral("q.F_makedate, q.F_JHdate, q.F_oldcode, q.F_client, q.F_code, q.F_name, "
+                                           "q.F_type, q.F_spec, q.F_unit, q.F_rate, q.F_yinWg, q.F_yiWg, q.F_yiTH, "
+                                           "q.F_weiWg");
+    Sql s = around(QStringLiteral("select distinct ") + columns + QStringLiteral(" from ("), lines.sql,
+                   QStringLiteral(") q order by q.F_makedate nulls first, q.F_oldcode, q.F_code, q.F_name, q.F_type, "
+                                  "q.F_spec, q.F_unit, q.F_rate, q.F_yinWg, q.F_yiWg, q.F_yiTH, q.F_weiWg, "
+                                  "q.F_JHdate, q.F_client"));
+    static const QList<ReportField> fields = {
+        {"F_makedate", FK::Date}, {"F_JHdate", FK::Date}, {"F_oldcode", FK::Text}, {"F_client", FK::Text},
+        {"F_code", FK::Text},     {"F_name", FK::Text},   {"F_type", FK::Text},    {"F_spec", FK::Text},
+        {"F_unit", FK::Text},     {"F_rate", FK::Qty},    {"F_yinWG", FK::Qty},    {"F_yiWg", FK::Qty},
+        {"F_yiTh", FK::Qty},      {"F_weiWg", FK::Qty}};
+    return statement(s, fields, out);
+}

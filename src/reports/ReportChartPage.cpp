@@ -1,0 +1,111 @@
+#include "ReportChartPage.h"
+
+#include "Money.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QDate>
+#include <QValueAxis>
+#include <QVBoxLayout>
+
+namespace {
+
+QString categoryText(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    return v.toString();
+}
+
+double number(const QVariant& v)
+{
+    return v.typeId() == qMetaTypeId<Money>() ? v.value<Money>().toDouble() : v.toDouble();
+}
+
+} // namespace
+
+ReportChartPage::ReportChartPage(const ChartDef& def, QWidget* parent) : QWidget(parent), m_def(def)
+{
+    setObjectName(QStringLiteral("Chart1"));
+    m_chart = new QChart;
+    m_chart->setTitle(def.title);
+    m_chart->legend()->setVisible(true);
+    m_chart->legend()->setAlignment(Qt::AlignRight);
+    m_view = new QChartView(m_chart, this);
+    m_view->setRenderHint(QPainter::Antialiasing);
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(m_view);
+    clear();
+}
+
+void ReportChartPage::setRows(int rows, const RowValue& value)
+{
+    m_chart->removeAllSeries();
+    for (QAbstractAxis* a : m_chart->axes())
+        m_chart->removeAxis(a);
+    m_categories.clear();
+    for (int r = 0; r < rows; ++r)
+        m_categories << categoryText(value(r, m_def.categoryField));
+    // The category axis keeps each text once; two rows of one label (two goods of one name) would
+    // lose a category and shift the bars after it. A repeat gets invisible marks of its own.
+    QStringList axisTexts;
+    for (const QString& c : std::as_const(m_categories)) {
+        QString t = c;
+        while (axisTexts.contains(t))
+            t += QChar(0x200B);
+        axisTexts << t;
+    }
+
+    auto* series = new QBarSeries;
+    for (const ChartSeries& s : m_def.series) {
+        auto* set = new QBarSet(s.title);
+        const QColor color = QColor::fromRgb(s.rgb);
+        set->setColor(color);
+        set->setBorderColor(color.darker(130));
+        for (int r = 0; r < rows; ++r)
+            *set << number(value(r, s.field));
+        series->append(set);
+    }
+    series->setLabelsVisible(m_def.valueLabels);
+    series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+    m_chart->addSeries(series);
+
+    auto* categories = new QBarCategoryAxis;
+    categories->append(axisTexts);
+    categories->setTitleText(m_def.categoryAxisTitle);
+    categories->setLabelsAngle(m_categories.size() > 12 ? -60 : 0);
+    m_chart->addAxis(categories, Qt::AlignBottom);
+    series->attachAxis(categories);
+    auto* values = new QValueAxis;
+    values->setTitleText(m_def.valueAxisTitle);
+    m_chart->addAxis(values, Qt::AlignLeft);
+    series->attachAxis(values);
+    if (rows > 0)
+        values->applyNiceNumbers();
+    if (!m_def.topAxisTitle.isEmpty()) {
+        // A title above the bars: an axis of the same categories whose own labels stay hidden.
+        auto* top = new QBarCategoryAxis;
+        top->append(axisTexts);
+        top->setLabelsVisible(false);
+        top->setGridLineVisible(false);
+        top->setTitleText(m_def.topAxisTitle);
+        m_chart->addAxis(top, Qt::AlignTop);
+        series->attachAxis(top);
+    }
+}
+
+QList<double> ReportChartPage::values(const QString& seriesTitle) const
+{
+    QList<double> out;
+    for (QAbstractSeries* s : m_chart->series())
+        if (auto* bars = qobject_cast<QBarSeries*>(s))
+            for (QBarSet* set : bars->barSets())
+                if (set->label() == seriesTitle)
+                    for (int i = 0; i < set->count(); ++i)
+                        out << set->at(i);
+    return out;
+}
