@@ -10,6 +10,11 @@ QString DeleteGoodsLine(const QString& name)
 {
     return QStringLiteral("真的要删除当前商品 \"") + name + QStringLiteral("\" 吗？");
 }
+
+QString DeleteReceiptLine(const QString& saleCode)
+{
+    return QStringLiteral("真的要删除当前销售单编号为 \"") + saleCode + QStringLiteral("\" 收款记录吗？");
+}
 } // namespace DocText
 
 QString SalesDocumentCondition(const QString& alias)
@@ -118,7 +123,7 @@ LineGrid goodsLines()
     g.keyField = QStringLiteral("F_GoodCode");
     g.redField = QStringLiteral("F_Amount");
     g.deleteField = QStringLiteral("F_GoodName");
-    g.deleteQuestion = QStringLiteral("真的要删除当前商品 \"%1\" 吗？");
+    g.deleteQuestion = &DocText::DeleteGoodsLine;
     g.goodsPicker = true;
     return g;
 }
@@ -133,7 +138,7 @@ LineGrid receiptLines()
     g.keyField = QStringLiteral("F_CGDCode");
     g.redField = QStringLiteral("F_TotalPrice");
     g.deleteField = QStringLiteral("F_CGDCode");
-    g.deleteQuestion = QStringLiteral("真的要删除当前销售单编号为 \"%1\" 收款记录吗？");
+    g.deleteQuestion = &DocText::DeleteReceiptLine;
     g.totalBox = QStringLiteral("ceTotalPrice");
     g.addLineButton = false;
     return g;

@@ -111,7 +111,7 @@ struct LineGrid
     QString keyField;          // a line without a value here is blank (dropped at saving)
     QString redField;          // a line whose value here is negative is drawn red
     QString deleteField;       // the value the 删行 question names
-    QString deleteQuestion;    // %1: that value
+    QString (*deleteQuestion)(const QString& value) = nullptr; // the question, naming that value
     QString totalBox;          // objectName of a box showing the lines' total; empty: the footer alone
     bool addLineButton = true; // 增行 has a button (receipts keep it in the grid's menu: their 增行 button picks)
     bool goodsPicker = false;  // the grid's menu offers 货品资料 (the goods picker)
@@ -221,4 +221,5 @@ inline const QString NotCheckable = QStringLiteral("此类单据没有审核状�
 inline const QString NoInvoice = QStringLiteral("此类单据没有开票信息！");
 QString UnknownGoods(const QString& code); // "商品"…"不存在，请检查输入？"
 QString DeleteGoodsLine(const QString& name);
+QString DeleteReceiptLine(const QString& saleCode);
 } // namespace DocText

@@ -126,7 +126,7 @@ bool DocumentLineGrid::isBlank(int row) const
 
 QString DocumentLineGrid::deleteQuestion(int row) const
 {
-    return m_lines.deleteQuestion.arg(gridModel()->value(row, m_lines.deleteField).toString());
+    return m_lines.deleteQuestion(gridModel()->value(row, m_lines.deleteField).toString());
 }
 
 Money DocumentLineGrid::total() const

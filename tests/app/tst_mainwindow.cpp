@@ -214,7 +214,10 @@ void TestMainWindow::commandsNotOpenYetSayIt()
     showMain();
     // Any command whose window is not there yet.
     const auto notOpen = std::find_if(CommandTable().cbegin(), CommandTable().cend(),
-                                      [](const CommandDef& c) { return c.handler == &NotOpenYet; });
+                                      [](const CommandDef& c) {
+                                          auto* f = c.handler.target<void (*)()>();
+                                          return f && *f == &NotOpenYet;
+                                      });
     if (notOpen == CommandTable().cend())
         QSKIP("every command has its window");
     m_main->action(notOpen->action)->trigger();

@@ -219,6 +219,10 @@ void TestReceiptWindows::enterMovesAcrossTheLine()
     QCOMPARE(g->gridModel()->value(0, QStringLiteral("F_CGDCode")).toString(), QStringLiteral("XSD1"));
     QCOMPARE(Money::fromVariant(g->gridModel()->value(0, QStringLiteral("F_TotalPrice"))), Money::fromUnits(500000));
     QCOMPARE(g->gridModel()->rowCount(), 1); // no line appended
+    m_msg.answers.enqueue(AnswerNo);
+    press(Qt::Key_F10);
+    QCOMPARE(m_msg.lastText(), QStringLiteral("真的要删除当前销售单编号为 \"XSD1\" 收款记录吗？"));
+    QCOMPARE(g->gridModel()->rowCount(), 1);
 }
 
 // A checked receipt is not deleted; its checker shows; after an uncheck the day's first receipt is
