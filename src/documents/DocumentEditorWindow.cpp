@@ -407,7 +407,8 @@ void DocumentEditorWindow::showDocument()
         GroupBox1->load(h);
     else
         GroupBox1->loadNew(h);
-    edtMaker->setText(h.maker);
+    // A blank form of an empty day shows the maker a new document would have.
+    edtMaker->setText(stored || !h.maker.isEmpty() || !kind().newShowsMaker ? h.maker : appState().CurOperName);
     if (h.madeOn.isValid() && h.madeOn >= kEarliestShown)
         edtDate->setText(h.madeOn.toString(kDay));
     else
