@@ -167,7 +167,7 @@ void TFrmDataBack::BackDataClick()
 void TFrmDataBack::RecoverDataClick()
 {
     QString typed;
-    if (!messages().inputText(QStringLiteral("密码提示"), QStringLiteral("请输入恢复密码"), &typed))
+    if (!messages().inputSecret(QStringLiteral("密码提示"), QStringLiteral("请输入恢复密码"), &typed))
         return;
     if (typed != restorePassword()) {
         ShowMess(DataBackText::WrongPassword, MessError);

@@ -9,6 +9,7 @@
 #include <QIdentityProxyModel>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -166,11 +167,16 @@ QString WidgetMessages::existingDirectory(const QString& title, const QString& d
     return runFileDialog(dlg);
 }
 
-bool WidgetMessages::inputText(const QString& title, const QString& label, QString* text)
+namespace {
+
+bool runInputDialog(QWidget* parent, const QString& title, const QString& label, QString* text,
+                    QLineEdit::EchoMode echo)
 {
-    QInputDialog dlg(parentWindow());
+    QInputDialog dlg(parent);
+    dlg.setObjectName(QStringLiteral("InputDialog"));
     dlg.setWindowTitle(title);
     dlg.setLabelText(label);
+    dlg.setTextEchoMode(echo);
     dlg.setTextValue(*text);
     dlg.setOkButtonText(QStringLiteral("确定"));
     dlg.setCancelButtonText(QStringLiteral("取消"));
@@ -178,6 +184,18 @@ bool WidgetMessages::inputText(const QString& title, const QString& label, QStri
         return false;
     *text = dlg.textValue();
     return true;
+}
+
+} // namespace
+
+bool WidgetMessages::inputText(const QString& title, const QString& label, QString* text)
+{
+    return runInputDialog(parentWindow(), title, label, text, QLineEdit::Normal);
+}
+
+bool WidgetMessages::inputSecret(const QString& title, const QString& label, QString* text)
+{
+    return runInputDialog(parentWindow(), title, label, text, QLineEdit::Password);
 }
 
 bool WidgetMessages::openDocument(const QString& path)

@@ -18,6 +18,7 @@ public:
     QString saveFileName(const QString& title, const QString& dir, const QString& filter) override;
     QString existingDirectory(const QString& title, const QString& dir) override;
     bool inputText(const QString& title, const QString& label, QString* text) override;
+    bool inputSecret(const QString& title, const QString& label, QString* text) override;
     bool openDocument(const QString& path) override;
     bool openUrl(const QString& url) override;
     void busy(bool on) override;

@@ -1,6 +1,7 @@
 #include "DataBackup.h"
 
 #include "Database.h"
+#include "BackupContent.h"
 #include "Dialect.h"
 
 #include <QDir>
@@ -47,7 +48,8 @@ bool Restore(Database& db, const QString& file, QString* error)
     const ConnectionSettings s = db.settings();
     const QString baseDir = db.baseDir();
     QString why;
-    if (!RunOffThread([&] { return d.checkBackup(s, baseDir, file, &why); })) {
+    StagedBackup staged;
+    if (!RunOffThread([&] { return d.stageBackup(s, baseDir, file, &staged, &why); })) {
         if (error) *error = why;
         return false;
     }
@@ -57,12 +59,12 @@ bool Restore(Database& db, const QString& file, QString* error)
             db.open();
         return false;
     }
-    const bool applied = RunOffThread([&] { return d.applyRestore(s, baseDir, file, &why); });
+    const bool loaded = RunOffThread([&] { return d.loadBackup(s, baseDir, staged, &why); });
     QString reopen;
-    const bool reopened = d.finishRestore(db, applied, &reopen);
-    if (applied && reopened)
+    const bool reopened = d.finishRestore(db, &reopen);
+    if (loaded && reopened && db.createWorkTables())
         return true;
-    if (error) *error = applied ? reopen : why;
+    if (error) *error = !loaded ? why : !reopened ? reopen : db.lastError();
     return false;
 }
 

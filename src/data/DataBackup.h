@@ -22,8 +22,9 @@ QString BackupFileName(const QString& folder, const QDate& day);
 // complete. Blocks the caller but not its event loop.
 bool Backup(Database& db, const QString& file, QString* error);
 
-// Checks file, then replaces the database with it, all or nothing: on failure the database is as
-// it was and db is open again. The file is read before anything is touched.
+// Replaces the rows of the program's tables with those of the backup in file, all or nothing: on
+// failure the database is as it was. The file is read and checked before anything is touched;
+// what is loaded is what was checked. db is open afterwards in every case.
 bool Restore(Database& db, const QString& file, QString* error);
 
 // Runs job on a worker thread while the calling thread's event loop keeps running; returns the

@@ -65,6 +65,8 @@ public:
     // The error of the last statement, transaction start or commit that failed; each statement
     // starts by clearing it, so it never names an older, unrelated failure.
     QString lastError() const { return m_lastError; }
+    // The driver's error of the last failed statement (invalid after a failure of our own).
+    const QSqlError& lastSqlError() const { return m_lastSqlError; }
     // The last failure was a unique index refusing a row.
     bool lastErrorIsUniqueViolation() const { return m_dialect->isUniqueViolation(m_lastSqlError); }
     // Opens a write transaction (the dialect's BEGIN); Transaction uses it.

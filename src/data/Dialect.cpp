@@ -1,6 +1,8 @@
 #include "Dialect.h"
 
 #include "Database.h"
+#include "FileModes.h"
+#include "RestoreEngines.h"
 #include "Sql.h"
 
 #include <QDir>
@@ -9,12 +11,59 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSet>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QElapsedTimer>
 #include <QUuid>
 
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
 namespace {
+
+// The engine's own handle behind a Qt connection, when the driver's handle has the type expected.
+// Qt 6.4's PostgreSQL driver names its handle "pg_conn*" (libpq's struct), not "PGconn*".
+void* driverHandle(QSqlDatabase& db, std::initializer_list<const char*> typeNames)
+{
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || !h.typeName())
+        return nullptr;
+    for (const char* name : typeNames)
+        if (qstrcmp(h.typeName(), name) == 0)
+            return *static_cast<void* const*>(h.constData());
+    return nullptr;
+}
+
+// sqlite3_interrupt is made to be called from another thread while the connection runs.
+class SqliteCanceller final : public StatementCanceller
+{
+public:
+    explicit SqliteCanceller(sqlite3* handle) : m_handle(handle) {}
+    void cancel() override { sqlite3_interrupt(m_handle); }
+
+private:
+    sqlite3* m_handle;
+};
+
+// PostgreSQL's cancel request: a second, short connection to the server that asks it to stop what
+// the session runs. The PGcancel is made on the connection's thread; PQcancel may run on any.
+class PostgresCanceller final : public StatementCanceller
+{
+public:
+    explicit PostgresCanceller(PGcancel* cancel) : m_cancel(cancel) {}
+    ~PostgresCanceller() override { PQfreeCancel(m_cancel); }
+    void cancel() override
+    {
+        char error[256];
+        PQcancel(m_cancel, error, int(sizeof error));
+    }
+
+private:
+    PGcancel* m_cancel;
+};
 
 // A private connection for one job on the current thread, removed when the job ends.
 class ScopedConnection
@@ -38,79 +87,17 @@ private:
     QSqlDatabase m_db;
 };
 
-// The tables a backup must hold: every table of the schema but the work tables.
-QSet<QString> ownTables()
-{
-    QSet<QString> names;
-    for (const TableDef& t : schemaTables())
-        if (!t.work)
-            names.insert(QString::fromLatin1(t.name).toLower());
-    return names;
-}
-
-QString versionProblem(int version)
-{
-    if (version <= 0)
-        return QStringLiteral("备份文件中没有数据库版本记录，不是本系统的备份。");
-    if (version > kSchemaVersion)
-        return QStringLiteral("备份文件的数据库版本 %1 比本程序 (%2) 新，请先升级本程序。").arg(version).arg(kSchemaVersion);
-    return QString();
-}
-
 // Writes to a neighbour first and renames it into place only when complete, so a failed or
 // stopped copy never leaves a half file under the real name.
 QString partFile(const QString& file) { return file + QStringLiteral(".part"); }
 
 bool moveIntoPlace(const QString& part, const QString& file, QString* error)
 {
+    FileModes::takeModeOf(part, file);
     QFile::remove(file);
     if (!QFile::rename(part, file)) {
         QFile::remove(part);
         if (error) *error = QStringLiteral("无法写入文件 ") + QDir::toNativeSeparators(file);
-        return false;
-    }
-    return true;
-}
-
-// Runs one of the PostgreSQL client programs with the password in its environment (never on its
-// command line). False with the program's own reason when it cannot start, fails or overruns.
-bool runPgProgram(const QString& program, const QStringList& args, const ConnectionSettings& s, int timeoutMs,
-                  QByteArray* out, QString* error)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PGPASSWORD"), s.password);
-    env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("10"));
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    if (!p.waitForStarted(10000)) {
-        if (error) *error = program + QStringLiteral(": ") + p.errorString();
-        return false;
-    }
-    QByteArray stdoutData;
-    QElapsedTimer clock;
-    clock.start();
-    // Read as it comes, or a full pipe would stall the child.
-    while (!p.waitForFinished(200)) {
-        stdoutData += p.readAllStandardOutput();
-        if (p.state() == QProcess::NotRunning)
-            break;
-        if (timeoutMs >= 0 && clock.elapsed() > timeoutMs) {
-            p.kill();
-            p.waitForFinished(5000);
-            if (error) *error = QStringLiteral("%1 超过 %2 秒未完成，已停止。").arg(program).arg(timeoutMs / 1000);
-            return false;
-        }
-    }
-    stdoutData += p.readAllStandardOutput();
-    if (out)
-        *out = stdoutData;
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        QString why = QString::fromUtf8(p.readAllStandardError()).trimmed();
-        if (why.isEmpty())
-            why = p.exitStatus() != QProcess::NormalExit ? p.errorString()
-                                                         : QStringLiteral("exit code %1").arg(p.exitCode());
-        if (error) *error = program + QStringLiteral(": ") + why;
         return false;
     }
     return true;
@@ -148,6 +135,7 @@ public:
     }
     QVariant moneyValue(Money m) const override { return QVariant(m.toDouble()); }
 
+    bool sumsLinesPerDocumentFirst() const override { return true; }
     // Texts compare under the columns' NOCASE collation: an expression (a COALESCE, say) has none
     // of its own and is given it.
     QString caseFreeKey(const QString& expr) const override { return QLatin1Char('(') + expr + QStringLiteral(") COLLATE NOCASE"); }
@@ -215,6 +203,15 @@ public:
         return QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE");
     }
     QString integrityCheckSql() const override { return QStringLiteral("PRAGMA integrity_check"); }
+    std::unique_ptr<StatementCanceller> canceller(QSqlDatabase& db) const override
+    {
+        auto* h = static_cast<sqlite3*>(driverHandle(db, {"sqlite3*"}));
+        return h ? std::make_unique<SqliteCanceller>(h) : nullptr;
+    }
+    bool isCancellation(const QSqlError& e) const override
+    {
+        return (e.nativeErrorCode().toInt() & 0xff) == SQLITE_INTERRUPT;
+    }
     OpenFailure classifyOpenError(const QSqlError& e) const override
     {
         const int code = e.nativeErrorCode().toInt() & 0xff; // the primary code of an extended one
@@ -237,7 +234,10 @@ public:
         // A connection of its own (SQLite shares the file's locks between the connections of one
         // process, so this is safe beside the program's connection); VACUUM INTO reads one snapshot.
         const QString part = partFile(file);
-        QFile::remove(part); // VACUUM INTO refuses an existing file
+        // VACUUM INTO writes into an empty file only: one made owner-only first.
+        QFile::remove(part);
+        if (!FileModes::createPrivate(part, error))
+            return false;
         bool ok = false;
         {
             ScopedConnection c(driverName());
@@ -265,114 +265,24 @@ public:
         return moveIntoPlace(part, file, error);
     }
 
-    bool checkBackup(const ConnectionSettings& s, const QString& baseDir, const QString& file,
+    bool stageBackup(const ConnectionSettings& s, const QString& baseDir, const QString& file, StagedBackup* out,
                      QString* error) const override
     {
-        const QFileInfo fi(file);
-        if (!fi.isFile()) {
-            if (error) *error = QStringLiteral("备份文件不存在：") + QDir::toNativeSeparators(file);
-            return false;
-        }
-        if (fi.canonicalFilePath() == QFileInfo(s.sqliteFile(baseDir)).canonicalFilePath()) {
-            if (error) *error = QStringLiteral("所选文件就是当前使用的数据库。");
-            return false;
-        }
-        ScopedConnection c(driverName());
-        c.db().setDatabaseName(file);
-        c.db().setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (!c.db().open()) {
-            if (error) *error = c.db().lastError().text();
-            return false;
-        }
-        QSqlQuery q(c.db());
-        if (!q.exec(QStringLiteral("PRAGMA integrity_check")) || !q.next()) {
-            if (error) *error = QStringLiteral("备份文件不是有效的数据库：") + q.lastError().text();
-            return false;
-        }
-        if (q.value(0).toString() != QLatin1String("ok")) {
-            if (error) *error = QStringLiteral("备份文件已损坏：") + q.value(0).toString();
-            return false;
-        }
-        QSet<QString> missing = ownTables();
-        if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"))) {
-            if (error) *error = q.lastError().text();
-            return false;
-        }
-        while (q.next())
-            missing.remove(q.value(0).toString().toLower());
-        if (!missing.isEmpty()) {
-            if (error) *error = QStringLiteral("备份文件不是本系统的数据库（缺少表 %1）。").arg(QStringList(missing.values()).join(QStringLiteral(", ")));
-            return false;
-        }
-        int version = 0;
-        if (q.exec(QStringLiteral("SELECT MAX(F_Version) FROM tarvo_schema")) && q.next())
-            version = q.value(0).toInt();
-        const QString problem = versionProblem(version);
-        if (!problem.isEmpty()) {
-            if (error) *error = problem;
-            return false;
-        }
-        return true;
+        return SqliteRestore::stage(s, baseDir, file, out, error);
     }
-
-    bool beginRestore(Database& db, QString* error) const override
+    // The content is replaced under SQLite's own write lock: the program's connection stays open
+    // and reads the restored rows with its next statement, as every other connection does.
+    bool beginRestore(Database&, QString*) const override { return true; }
+    bool loadBackup(const ConnectionSettings& s, const QString& baseDir, const StagedBackup& staged,
+                    QString* error) const override
     {
-        db.close();
-        // With the last connection closed SQLite checkpoints and removes the -wal and -shm files.
-        // If they are still there, another program has the database open: its writes would be lost.
-        const QString file = db.sqliteFile();
-        for (const char* suffix : {"-wal", "-shm"}) {
-            if (QFileInfo::exists(file + QLatin1String(suffix))) {
-                if (error) *error = QStringLiteral("数据库正在被使用！请确定已关闭其它使用该数据库程序！");
-                db.open();
-                return false;
-            }
-        }
-        return true;
+        return SqliteRestore::load(s, baseDir, staged, error);
     }
-
-    bool applyRestore(const ConnectionSettings& s, const QString& baseDir, const QString& backupFile,
-                      QString* error) const override
+    bool finishRestore(Database& db, QString* error) const override
     {
-        // The connection is closed: plain file operations on the database file are safe now.
-        const QString file = s.sqliteFile(baseDir);
-        const QString incoming = file + QStringLiteral(".restoring");
-        const QString before = file + QStringLiteral(".before-restore");
-        QFile::remove(incoming);
-        if (!QFile::copy(backupFile, incoming)) {
-            QFile::remove(incoming);
-            if (error) *error = QStringLiteral("无法复制备份文件到 ") + QDir::toNativeSeparators(incoming);
-            return false;
-        }
-        QFile::remove(before); // the copy kept by the previous restore
-        if (!QFile::rename(file, before)) {
-            QFile::remove(incoming);
-            if (error) *error = QStringLiteral("无法保留当前数据库为 ") + QDir::toNativeSeparators(before);
-            return false;
-        }
-        if (!QFile::rename(incoming, file)) {
-            QFile::rename(before, file);
-            QFile::remove(incoming);
-            if (error) *error = QStringLiteral("无法把备份放到 ") + QDir::toNativeSeparators(file);
-            return false;
-        }
-        return true;
-    }
-
-    bool finishRestore(Database& db, bool applied, QString* error) const override
-    {
-        if (db.open())
+        if (db.isOpen() || db.open())
             return true;
-        const QString why = db.lastError();
-        if (applied) {
-            // The restored file does not open: the one it replaced goes back.
-            db.close();
-            const QString file = db.sqliteFile();
-            QFile::remove(file);
-            QFile::rename(file + QStringLiteral(".before-restore"), file);
-            db.open();
-        }
-        if (error) *error = why;
+        if (error) *error = db.lastError();
         return false;
     }
 };
@@ -462,6 +372,16 @@ public:
     {
         return e.nativeErrorCode() == QLatin1String("23505"); // unique_violation
     }
+    std::unique_ptr<StatementCanceller> canceller(QSqlDatabase& db) const override
+    {
+        auto* conn = static_cast<PGconn*>(driverHandle(db, {"pg_conn*", "PGconn*"}));
+        PGcancel* c = conn ? PQgetCancel(conn) : nullptr;
+        return c ? std::make_unique<PostgresCanceller>(c) : nullptr;
+    }
+    bool isCancellation(const QSqlError& e) const override
+    {
+        return e.nativeErrorCode() == QLatin1String("57014"); // query_canceled
+    }
     OpenFailure classifyOpenError(const QSqlError& e) const override
     {
         // A failed connection carries no SQLSTATE through the driver, only libpq's or the server's text.
@@ -522,6 +442,11 @@ public:
               << QStringLiteral("CREATE INDEX IF NOT EXISTS %1_code_order ON %2 (F_Code NULLS FIRST, F_ID NULLS FIRST)")
                      .arg(ix, t);
         }
+        // The report pages read documents and lines in code order after the last row's keys (F_Code,
+        // and F_ID for lines), nulls first; the unique header indexes put nulls last.
+        for (const char* header : {"depotM", "ddDepotM", "cashPayM"})
+            s << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_%1_code_order ON %1 (F_Code NULLS FIRST)").arg(QLatin1String(header));
+        s << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_depotD_code_order ON depotD (F_Code NULLS FIRST, F_ID NULLS FIRST)");
         return s;
     }
 
@@ -530,64 +455,21 @@ public:
     {
         const QString part = partFile(file);
         QFile::remove(part);
+        if (!FileModes::createPrivate(part, error)) // pg_dump writes into it and keeps its mode
+            return false;
         QStringList args{QStringLiteral("-Fc"), QStringLiteral("-f"), part};
         args << pgConnectionArgs(s) << s.database;
-        if (!runPgProgram(QStringLiteral("pg_dump"), args, s, timeoutMs, nullptr, error)) {
+        if (!PostgresRestore::runProgram(QStringLiteral("pg_dump"), args, s, timeoutMs, nullptr, error)) {
             QFile::remove(part);
             return false;
         }
         return moveIntoPlace(part, file, error);
     }
 
-    bool checkBackup(const ConnectionSettings& s, const QString&, const QString& file, QString* error) const override
+    bool stageBackup(const ConnectionSettings& s, const QString&, const QString& file, StagedBackup* out,
+                     QString* error) const override
     {
-        if (!QFileInfo(file).isFile()) {
-            if (error) *error = QStringLiteral("备份文件不存在：") + QDir::toNativeSeparators(file);
-            return false;
-        }
-        // pg_restore reads the whole table of contents: a truncated or foreign file fails here.
-        QByteArray list;
-        if (!runPgProgram(QStringLiteral("pg_restore"), {QStringLiteral("--list"), file}, s, 120000, &list, error))
-            return false;
-        QSet<QString> missing = ownTables();
-        for (const QByteArray& line : list.split('\n')) {
-            // "215; 1259 16390 TABLE public t_goods postgres"
-            const QList<QByteArray> w = line.simplified().split(' ');
-            const qsizetype at = w.indexOf("TABLE");
-            if (at > 0 && at + 2 < w.size())
-                missing.remove(QString::fromUtf8(w.at(at + 2)).toLower());
-        }
-        if (!missing.isEmpty()) {
-            if (error) *error = QStringLiteral("备份文件不是本系统的数据库（缺少表 %1）。").arg(QStringList(missing.values()).join(QStringLiteral(", ")));
-            return false;
-        }
-        // The rows of tarvo_schema, as the COPY text of a data-only restore to stdout.
-        QByteArray copy;
-        if (!runPgProgram(QStringLiteral("pg_restore"),
-                          {QStringLiteral("--data-only"), QStringLiteral("--table=tarvo_schema"), QStringLiteral("-f"),
-                           QStringLiteral("-"), file},
-                          s, 120000, &copy, error))
-            return false;
-        int version = 0;
-        bool inData = false;
-        for (const QByteArray& line : copy.split('\n')) {
-            if (line.startsWith("COPY ")) {
-                inData = true;
-            } else if (inData) {
-                if (line == "\\.")
-                    break;
-                bool ok = false;
-                const int v = line.trimmed().toInt(&ok);
-                if (ok)
-                    version = qMax(version, v);
-            }
-        }
-        const QString problem = versionProblem(version);
-        if (!problem.isEmpty()) {
-            if (error) *error = problem;
-            return false;
-        }
-        return true;
+        return PostgresRestore::stage(s, file, out, error);
     }
 
     bool beginRestore(Database& db, QString* error) const override
@@ -612,18 +494,15 @@ public:
         return true;
     }
 
-    bool applyRestore(const ConnectionSettings& s, const QString&, const QString& file, QString* error) const override
+    bool loadBackup(const ConnectionSettings& s, const QString& baseDir, const StagedBackup& staged,
+                    QString* error) const override
     {
-        // One transaction: a failure anywhere leaves the database as it was.
-        QStringList args{QStringLiteral("--clean"), QStringLiteral("--if-exists"), QStringLiteral("--single-transaction"),
-                         QStringLiteral("--no-owner"), QStringLiteral("-d"), s.database};
-        args << pgConnectionArgs(s) << file;
-        return runPgProgram(QStringLiteral("pg_restore"), args, s, -1, nullptr, error);
+        return PostgresRestore::load(s, baseDir, staged, error);
     }
 
-    bool finishRestore(Database& db, bool, QString* error) const override
+    bool finishRestore(Database& db, QString* error) const override
     {
-        if (db.open())
+        if (db.isOpen() || db.open())
             return true;
         if (error) *error = db.lastError();
         return false;

@@ -7,9 +7,21 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <memory>
 
 class Database;
+class QSqlDatabase;
 class QSqlError;
+struct StagedBackup;
+
+// Stops the statement a connection is running, from any thread, through the engine's own means. A
+// connection running nothing is not affected, nor is a statement it starts later.
+class StatementCanceller
+{
+public:
+    virtual ~StatementCanceller() = default;
+    virtual void cancel() = 0;
+};
 
 // Why a database could not be used, for the operator's details.
 enum class OpenFailure {
@@ -58,8 +70,8 @@ public:
     // The condition "column starts with ?" (one placeholder: the LIKE pattern, escaped with '\'),
     // without regard to case, in the form the engine's code indexes serve.
     virtual QString prefixMatch(const QString& column) const;
-    // Indexes beyond the portable catalogue that the list searches rely on (created with the schema
-    // and by the schema migration that introduced them).
+    // Indexes beyond the portable catalogue that the list searches and the report pages rely on
+    // (created with the schema and by the schema migrations that introduced them).
     virtual QStringList searchIndexStatements() const { return {}; }
 
     // A key for GROUP BY / ORDER BY over copied codes and names: PostgreSQL groups plain text much
@@ -72,6 +84,12 @@ public:
     // The one spelling a group of caseFreeKey shows: an aggregate giving the same one of its
     // spellings on both engines (the smallest by code point).
     virtual QString groupSpelling(const QString& expr) const = 0;
+
+    // Whether lines grouped by their header's columns (a client, a day) are better summed per
+    // document first and then per group. SQLite: yes, the lines are then read through their code
+    // index in the headers' order and only the documents are sorted, where one pass sorts every line.
+    // PostgreSQL: no, one pass is a parallel hash aggregate, the per-document step is not.
+    virtual bool sumsLinesPerDocumentFirst() const { return false; }
 
     // A date's period as the sales analyses label it: "yyyy-mm-dd", "yyyy-mm 上" / " 中" / " 下", or
     // "yyyy-mm"; and the period's first day (the date itself, day 1, 11 or 21, day 1 of the month),
@@ -96,19 +114,18 @@ public:
                         QString* error) const = 0;
     bool backup(Database& db, const QString& file, QString* error) const;
 
-    // Reads file and tells whether it is a backup of ours this program can restore; changes
-    // nothing. Any thread.
-    virtual bool checkBackup(const ConnectionSettings& s, const QString& baseDir, const QString& file,
-                             QString* error) const = 0;
-    // A restore runs in three steps. begin (on db's thread) takes the database out of use: it ends
-    // the other sessions where the engine allows it and closes db. apply (any thread, no shared
-    // connection) puts the backup in place, all or nothing. finish (on db's thread) reopens db and,
-    // when apply or the reopening failed, puts back what was there. Nothing outside these steps
-    // touches the database file or the database while they run.
+    // A restore runs in four steps. stage (any thread, no shared connection) reads file into a
+    // private place and checks it: a backup of ours, of this version, holding nothing but our
+    // tables, columns, indexes and rows; it changes nothing. begin (on db's thread) takes the
+    // database out of use where the engine needs it. load (any thread, a connection of its own)
+    // replaces the rows of our tables with the staged ones in one transaction, derived tables
+    // rebuilt. finish (on db's thread) leaves db open on the result, whatever happened.
+    virtual bool stageBackup(const ConnectionSettings& s, const QString& baseDir, const QString& file,
+                             StagedBackup* out, QString* error) const = 0;
     virtual bool beginRestore(Database& db, QString* error) const = 0;
-    virtual bool applyRestore(const ConnectionSettings& s, const QString& baseDir, const QString& file,
-                              QString* error) const = 0;
-    virtual bool finishRestore(Database& db, bool applied, QString* error) const = 0;
+    virtual bool loadBackup(const ConnectionSettings& s, const QString& baseDir, const StagedBackup& staged,
+                            QString* error) const = 0;
+    virtual bool finishRestore(Database& db, QString* error) const = 0;
 
     // Rows one INSERT statement carries in Database::insertRows: 1 means one prepared statement
     // executed again per row (cheap in process), more means a multi-row VALUES list.
@@ -127,6 +144,13 @@ public:
     virtual QString integrityCheckSql() const { return QString(); }
     // What a failure to connect, or of the first statement on a new connection, means.
     virtual OpenFailure classifyOpenError(const QSqlError& error) const = 0;
+
+    // A canceller for the open connection db, made on the thread that opened db (the engine's handle
+    // is reached through QSqlDriver::handle()); null when the handle is not the one expected. It must
+    // be destroyed before db closes.
+    virtual std::unique_ptr<StatementCanceller> canceller(QSqlDatabase& db) const = 0;
+    // True when a statement failed because a canceller stopped it.
+    virtual bool isCancellation(const QSqlError& error) const = 0;
 
 
     static const Dialect& forEngine(Engine e);

@@ -94,6 +94,12 @@ bool ScriptedMessages::inputText(const QString&, const QString&, QString* text)
     return true;
 }
 
+bool ScriptedMessages::inputSecret(const QString& title, const QString& label, QString* text)
+{
+    secretPrompts << label;
+    return inputText(title, label, text);
+}
+
 bool ScriptedMessages::openDocument(const QString& path)
 {
     openedDocuments.append(path);

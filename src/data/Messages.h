@@ -37,6 +37,8 @@ public:
     virtual QString existingDirectory(const QString& title, const QString& dir) = 0;
     // A one-line input; false when cancelled.
     virtual bool inputText(const QString& title, const QString& label, QString* text) = 0;
+    // The same for a secret: what is typed is not shown.
+    virtual bool inputSecret(const QString& title, const QString& label, QString* text) = 0;
     // Opens a file with the desktop's program for it; false when none could open it.
     virtual bool openDocument(const QString& path) = 0;
     // Opens a web or mail address ("http://…", "mailto:…") with the desktop's program for it;
@@ -81,6 +83,8 @@ public:
     // Results of file, folder and input dialogs, in order; an empty queue means "cancelled".
     QQueue<QString> paths;
     QQueue<QString> inputs;
+    // The labels of the secrets asked for (inputSecret), in order.
+    QStringList secretPrompts;
     // Result of openDocument.
     bool canOpenDocuments = true;
     // When set, messages are also written to stderr (the headless programs).
@@ -98,6 +102,7 @@ public:
     QString saveFileName(const QString& title, const QString& dir, const QString& filter) override;
     QString existingDirectory(const QString& title, const QString& dir) override;
     bool inputText(const QString& title, const QString& label, QString* text) override;
+    bool inputSecret(const QString& title, const QString& label, QString* text) override;
     bool openDocument(const QString& path) override;
     bool openUrl(const QString& url) override;
 

@@ -2,6 +2,7 @@
 
 #include "Dialect.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace {
@@ -212,4 +213,32 @@ QString createIndexSql(const IndexDef& i)
     return QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)%5")
         .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), QLatin1String(i.name), QLatin1String(i.table),
              QLatin1String(i.columns), i.where ? QStringLiteral(" WHERE ") + QLatin1String(i.where) : QString());
+}
+
+QStringList schemaStatements(const Dialect& d)
+{
+    QStringList ddl = d.createDatabaseStatements();
+    for (const TableDef& table : schemaTables())
+        if (!table.work)
+            ddl << createTableSql(table, d);
+    for (const IndexDef& i : schemaIndexes())
+        ddl << createIndexSql(i);
+    ddl << d.searchIndexStatements();
+    return ddl;
+}
+
+QStringList schemaIndexNames(const Dialect& d)
+{
+    QStringList names;
+    for (const IndexDef& i : schemaIndexes())
+        names << QString::fromLatin1(i.name).toLower();
+    // The engine's extra indexes are statements: their names are read from the text.
+    static const QRegularExpression named(QStringLiteral("INDEX\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?(\\w+)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    for (const QString& s : d.searchIndexStatements()) {
+        const QRegularExpressionMatch m = named.match(s);
+        if (m.hasMatch())
+            names << m.captured(1).toLower();
+    }
+    return names;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 class Dialect;
@@ -35,7 +36,7 @@ struct IndexDef
 };
 
 // Version recorded in tarvo_schema; numbered migrations move an older database up to it.
-constexpr int kSchemaVersion = 4;
+constexpr int kSchemaVersion = 5;
 
 const std::vector<TableDef>& schemaTables();
 const std::vector<IndexDef>& schemaIndexes();
@@ -46,3 +47,9 @@ int columnLength(const QString& table, const QString& column);
 // "CREATE TABLE name (...)" (or the connection-private form for work tables).
 QString createTableSql(const TableDef& t, const Dialect& d);
 QString createIndexSql(const IndexDef& i);
+// Everything a new database of the current version is made of, in order: the engine's own
+// statements, the tables (work tables left out), the catalogue's indexes and the engine's extra
+// ones. The set-up and the restore both build the schema from this.
+QStringList schemaStatements(const Dialect& d);
+// The names of every index schemaStatements creates (lower case).
+QStringList schemaIndexNames(const Dialect& d);

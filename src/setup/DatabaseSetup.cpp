@@ -2,12 +2,18 @@
 
 #include "Database.h"
 #include "Dialect.h"
+#include "FileModes.h"
 #include "Passwords.h"
 #include "Schema.h"
 
 #include <QDir>
 #include <QFile>
+#include <QCryptographicHash>
 #include <QFileInfo>
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
+#include <QLockFile>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -244,9 +250,38 @@ bool removeSqliteFiles(const QString& file, QString* error)
     return true;
 }
 
+// "<name>.setup-<12 hex digits>.<suffix>": the temporary name a build of target works under.
+QString buildPattern(const QFileInfo& target)
+{
+    const QString suffix = target.suffix().isEmpty() ? QStringLiteral("db") : target.suffix();
+    return QStringLiteral("^%1\\.setup-[0-9a-f]{12}\\.%2")
+        .arg(QRegularExpression::escape(target.completeBaseName()), QRegularExpression::escape(suffix));
+}
+
+// Removes what set-ups of this target killed before their end left behind: their file with its
+// -wal, -shm and lock. A file whose lock a running set-up holds is left alone.
+void removeStaleBuilds(const QFileInfo& target)
+{
+    const QDir dir(target.absolutePath());
+    const QRegularExpression file(buildPattern(target) + QLatin1Char('$'));
+    for (const QString& name : dir.entryList({target.completeBaseName() + QStringLiteral(".setup-*")}, QDir::Files)) {
+        if (!file.match(name).hasMatch())
+            continue;
+        const QString path = dir.filePath(name);
+        QLockFile lock(path + QStringLiteral(".lock"));
+        lock.setStaleLockTime(0); // a long set-up's lock is not stale by age, only when its process is gone
+        if (!lock.tryLock(0)) // a live set-up holds it (a dead one's lock is taken over)
+            continue;
+        removeSqliteFiles(path, nullptr);
+        QFile::remove(path + QStringLiteral("-journal"));
+        lock.unlock(); // removes the lock file
+    }
+}
+
 } // namespace
 
-bool beginBuild(const ConnectionSettings& s, const QString& baseDir, bool replace, Build* build, QString* error)
+bool beginBuild(const ConnectionSettings& s, const QString& baseDir, bool replace, Build* build, QString* error,
+                const QString& owner)
 {
     *build = Build();
     build->target = s;
@@ -271,11 +306,21 @@ bool beginBuild(const ConnectionSettings& s, const QString& baseDir, bool replac
             if (error) *error = QStringLiteral("无法建立目录：") + target.absolutePath();
             return false;
         }
+        removeStaleBuilds(target);
         const QString tmp = QStringLiteral("%1.setup-%2.%3")
                                 .arg(target.completeBaseName(),
                                      QUuid::createUuid().toString(QUuid::Id128).left(12),
                                      target.suffix().isEmpty() ? QStringLiteral("db") : target.suffix());
         build->work.database = QDir(target.absolutePath()).filePath(tmp);
+        build->lock = std::make_shared<QLockFile>(build->work.database + QStringLiteral(".lock"));
+        if (!build->lock->tryLock(0)) {
+            if (error) *error = QStringLiteral("无法建立临时文件：") + build->work.database;
+            return false;
+        }
+        // The database holds every business row and the password hashes: readable by its owner
+        // only. SQLite gives its -wal and -shm the same mode.
+        if (!FileModes::createPrivate(build->work.database, error))
+            return false;
         build->created = true;
         return true;
     }
@@ -289,6 +334,14 @@ bool beginBuild(const ConnectionSettings& s, const QString& baseDir, bool replac
             if (error) *error = QStringLiteral("数据库“%1”已经存在，未做任何更改。要重新建立请选择替换。").arg(s.database);
             return false;
         }
+        if (!owner.isEmpty()) {
+            AdminConnection admin(s);
+            QSqlQuery q(admin.db());
+            if (!admin.ok() || !q.exec(QStringLiteral("ALTER DATABASE %1 OWNER TO %2").arg(quoteIdent(s.database), quoteIdent(owner)))) {
+                if (error) *error = admin.ok() ? q.lastError().text() : admin.error();
+                return false;
+            }
+        }
         return true;
     }
     AdminConnection admin(s);
@@ -301,7 +354,8 @@ bool beginBuild(const ConnectionSettings& s, const QString& baseDir, bool replac
         if (error) *error = q.lastError().text();
         return false;
     }
-    if (!q.exec(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(quoteIdent(s.database)))) {
+    if (!q.exec(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0%2")
+                    .arg(quoteIdent(s.database), owner.isEmpty() ? QString() : QStringLiteral(" OWNER ") + quoteIdent(owner)))) {
         if (error) *error = q.lastError().text();
         return false;
     }
@@ -325,6 +379,8 @@ bool finishBuild(const Build& build, bool replace, QString* error)
         if (error) *error = QStringLiteral("数据库“%1”已经存在，未做任何更改。要重新建立请选择替换。").arg(build.target.database);
         return false;
     }
+    if (exists)
+        FileModes::takeModeOf(tmp, file); // a database replaced keeps the mode its owner gave it
     if (exists && !removeSqliteFiles(file, error))
         return false;
     QFile::remove(tmp + QStringLiteral("-shm"));
@@ -332,6 +388,8 @@ bool finishBuild(const Build& build, bool replace, QString* error)
         if (error) *error = QStringLiteral("无法将新数据库改名为：") + file;
         return false;
     }
+    if (build.lock)
+        build.lock->unlock();
     return true;
 }
 
@@ -341,6 +399,8 @@ void abandonBuild(const Build& build)
         return;
     if (build.target.engine == Engine::Sqlite) {
         removeSqliteFiles(build.work.sqliteFile(build.baseDir), nullptr);
+        if (build.lock)
+            build.lock->unlock();
         return;
     }
     AdminConnection admin(build.target);
@@ -361,14 +421,7 @@ bool createSchema(Database& db, QString* error)
         if (error) *error = db.lastError();
         return false;
     }
-    QStringList ddl = d.createDatabaseStatements();
-    for (const TableDef& table : schemaTables())
-        if (!table.work)
-            ddl << createTableSql(table, d);
-    for (const IndexDef& i : schemaIndexes())
-        ddl << createIndexSql(i);
-    ddl << d.searchIndexStatements();
-    if (!execAll(db, ddl, error) || !writeInitialRows(db, error))
+    if (!execAll(db, schemaStatements(d), error) || !writeInitialRows(db, error))
         return false;
     if (!db.exec(Sql(QStringLiteral("INSERT INTO tarvo_schema (F_Version) VALUES (?)"), {kSchemaVersion}))) {
         if (error) *error = db.lastError();
@@ -420,6 +473,114 @@ bool install(const ConnectionSettings& s, const QString& baseDir, bool replace, 
         return true;
     abandonBuild(build);
     return false;
+}
+
+namespace {
+
+// PBKDF2-HMAC-SHA-256, one block: SCRAM's SaltedPassword.
+QByteArray saltedPassword(const QByteArray& password, const QByteArray& salt, int iterations)
+{
+    QByteArray u = QMessageAuthenticationCode::hash(salt + QByteArray::fromHex("00000001"), password,
+                                                    QCryptographicHash::Sha256);
+    QByteArray result = u;
+    for (int i = 1; i < iterations; ++i) {
+        u = QMessageAuthenticationCode::hash(u, password, QCryptographicHash::Sha256);
+        for (qsizetype k = 0; k < result.size(); ++k)
+            result[k] = char(result[k] ^ u[k]);
+    }
+    return result;
+}
+
+// The form the server stores a password in ("SCRAM-SHA-256$<iterations>:<salt>$<StoredKey>:<ServerKey>").
+QString scramVerifier(const QString& password)
+{
+    QByteArray salt(16, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), salt.size() / 4);
+    constexpr int kIterations = 4096;
+    const QByteArray salted = saltedPassword(password.toUtf8(), salt, kIterations);
+    const QByteArray clientKey = QMessageAuthenticationCode::hash("Client Key", salted, QCryptographicHash::Sha256);
+    const QByteArray storedKey = QCryptographicHash::hash(clientKey, QCryptographicHash::Sha256);
+    const QByteArray serverKey = QMessageAuthenticationCode::hash("Server Key", salted, QCryptographicHash::Sha256);
+    return QStringLiteral("SCRAM-SHA-256$%1:%2$%3:%4")
+        .arg(kIterations)
+        .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(storedKey.toBase64()),
+             QString::fromLatin1(serverKey.toBase64()));
+}
+
+} // namespace
+
+bool isSuperuser(const ConnectionSettings& s, bool* superuser, QString* error)
+{
+    AdminConnection admin(s);
+    QSqlQuery q(admin.db());
+    if (!admin.ok() || !q.exec(QStringLiteral("SELECT rolsuper FROM pg_roles WHERE rolname = current_user")) || !q.next()) {
+        if (error) *error = admin.ok() ? q.lastError().text() : admin.error();
+        return false;
+    }
+    *superuser = q.value(0).toBool();
+    return true;
+}
+
+QString newRolePassword()
+{
+    static const char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnpqrstuvwxyz23456789";
+    QString p;
+    for (int i = 0; i < 24; ++i)
+        p += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(int(sizeof alphabet) - 1)]);
+    return p;
+}
+
+bool ensureProgramRole(const ConnectionSettings& s, QString* role, const QString& password, QString* error)
+{
+    QString name = QStringLiteral("tarvo_");
+    for (const QChar c : s.database.toLower())
+        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || c.isDigit() || c == QLatin1Char('_'))
+            name += c;
+    name = name.left(63);
+    AdminConnection admin(s);
+    if (!admin.ok()) {
+        if (error) *error = admin.error();
+        return false;
+    }
+    QSqlQuery q(admin.db());
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM pg_roles WHERE rolname = ?"));
+    q.addBindValue(name);
+    if (!q.exec() || !q.next()) {
+        if (error) *error = q.lastError().text();
+        return false;
+    }
+    // The verifier is made here from letters, digits and "$:+/=": nothing of it needs quoting.
+    const QString rights = QStringLiteral(" LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS PASSWORD '%1'")
+                               .arg(scramVerifier(password));
+    const QString statement = (q.value(0).toInt() > 0 ? QStringLiteral("ALTER ROLE ") : QStringLiteral("CREATE ROLE ")) +
+                              quoteIdent(name) + rights;
+    if (!q.exec(statement)) {
+        if (error) *error = q.lastError().text();
+        return false;
+    }
+    *role = name;
+    return true;
+}
+
+bool actAsOwner(Database& db, QString* error)
+{
+    if (db.engine() != Engine::Postgres)
+        return true;
+    QSqlQuery q;
+    if (!db.query(Sql(QStringLiteral("SELECT r.rolsuper, pg_get_userbyid(d.datdba), d.datdba = r.oid FROM pg_roles r, pg_database d "
+                                     "WHERE r.rolname = current_user AND d.datname = current_database()")),
+                  q) ||
+        !q.next()) {
+        if (error) *error = db.lastError();
+        return false;
+    }
+    if (!q.value(0).toBool() || q.value(2).toBool())
+        return true;
+    if (!db.exec(Sql(QStringLiteral("SET ROLE ") + quoteIdent(q.value(1).toString())))) {
+        if (error) *error = db.lastError();
+        return false;
+    }
+    return true;
 }
 
 int schemaVersion(Database& db)
@@ -524,6 +685,17 @@ bool uniqueMasterCodes(Database& db, QString* why)
     return true;
 }
 
+// The indexes of Dialect::searchIndexStatements() not made yet.
+bool searchIndexes(Database& db, QString* why)
+{
+    for (const QString& statement : db.dialect().searchIndexStatements())
+        if (!db.exec(Sql(statement))) {
+            *why = db.lastError();
+            return false;
+        }
+    return true;
+}
+
 } // namespace
 
 const QList<Migration>& migrations()
@@ -534,14 +706,7 @@ const QList<Migration>& migrations()
         {2, uniqueMasterCodes},
         // 3: the indexes the list searches rely on beyond the portable catalogue (PostgreSQL: the
         //    lower-cased code for prefix searches, code and F_ID for the list order).
-        {3, [](Database& db, QString* why) {
-             for (const QString& statement : db.dialect().searchIndexStatements())
-                 if (!db.exec(Sql(statement))) {
-                     *why = db.lastError();
-                     return false;
-                 }
-             return true;
-         }},
+        {3, searchIndexes},
         // 4: the receivables' covering indexes on the headers' client.
         {4, [](Database& db, QString* why) {
              for (const IndexDef& i : schemaIndexes())
@@ -551,6 +716,9 @@ const QList<Migration>& migrations()
                  }
              return true;
          }},
+        // 5: the list of 3, grown by the indexes the report pages read in (PostgreSQL: the document
+        //    and line codes with nulls first).
+        {5, searchIndexes},
     };
     return list;
 }

@@ -4,6 +4,9 @@
 
 #include <QList>
 #include <QString>
+#include <memory>
+
+class QLockFile;
 
 class Database;
 
@@ -22,10 +25,16 @@ struct Build
     ConnectionSettings work; // where the set-up connects while building
     QString baseDir;
     bool created = false;    // this build made it (and abandonBuild removes it)
+    // SQLite: held while the build's file exists, so a later set-up of the same target can tell
+    // the file of a killed run (removed) from one a running set-up is writing (left alone).
+    std::shared_ptr<QLockFile> lock;
 };
 // Starts a build. An existing database is refused (false, error says so) unless replace is set; on
-// PostgreSQL an existing empty database (a killed set-up's leftover) is filled instead.
-bool beginBuild(const ConnectionSettings& s, const QString& baseDir, bool replace, Build* build, QString* error);
+// PostgreSQL an existing empty database (a killed set-up's leftover) is filled instead. SQLite: the
+// files a killed set-up of the same target left under its temporary name are removed first.
+// owner (PostgreSQL): the login role that is to own the database; empty: the connecting user.
+bool beginBuild(const ConnectionSettings& s, const QString& baseDir, bool replace, Build* build, QString* error,
+                const QString& owner = QString());
 // Gives a complete build its name. Every connection to build.work must be closed.
 bool finishBuild(const Build& build, bool replace, QString* error);
 // Removes what a build began (after a failure or a cancel).
@@ -54,6 +63,19 @@ struct Migration
     bool (*apply)(Database& db, QString* why);
 };
 const QList<Migration>& migrations();
+
+// PostgreSQL: whether the login of s is a superuser (the program must not connect as one).
+bool isSuperuser(const ConnectionSettings& s, bool* superuser, QString* error);
+// The login role of the program for the database named by s ("tarvo_" and the database name's
+// letters and digits), created or, when it exists, given the password anew; never a superuser,
+// never allowed to create databases or roles. s must be a superuser's login. The password reaches
+// the server as a SCRAM verifier only, so no statement text or server log holds it.
+bool ensureProgramRole(const ConnectionSettings& s, QString* role, const QString& password, QString* error);
+// A new random password for such a role.
+QString newRolePassword();
+// PostgreSQL: a superuser's session acts as the database's owner from now on, so what it creates
+// (an upgrade's tables and indexes) belongs to the program's role. Nothing for other logins.
+bool actAsOwner(Database& db, QString* error);
 
 // The folder where the automatic backup writes by default.
 QString defaultBackupPath();

@@ -6,7 +6,7 @@
 #include <QUuid>
 
 bool RunSetup(const SetupRequest& request, const std::function<void(int, const QString&)>& progress,
-              QString* message, DemoSummary* summary)
+              QString* message, DemoSummary* summary, ConnectionSettings* connection)
 {
     auto say = [&](int p, const QString& t) { if (progress) progress(p, t); };
     auto cancelled = [&] { return request.cancelled && request.cancelled(); };
@@ -23,8 +23,25 @@ bool RunSetup(const SetupRequest& request, const std::function<void(int, const Q
         }
     }
     say(0, QStringLiteral("正在建立数据库 ..."));
+    ConnectionSettings program = request.settings;
+    QString role;
+    if (request.programRole && request.settings.engine == Engine::Postgres) {
+        bool superuser = false;
+        if (!DatabaseSetup::isSuperuser(request.settings, &superuser, &error)) {
+            if (message) *message = QStringLiteral("建立数据库失败：") + error;
+            return false;
+        }
+        if (superuser) {
+            program.password = DatabaseSetup::newRolePassword();
+            if (!DatabaseSetup::ensureProgramRole(request.settings, &role, program.password, &error)) {
+                if (message) *message = QStringLiteral("建立数据库的登录角色失败：") + error;
+                return false;
+            }
+            program.user = role;
+        }
+    }
     DatabaseSetup::Build build;
-    if (!DatabaseSetup::beginBuild(request.settings, request.baseDir, request.replace, &build, &error)) {
+    if (!DatabaseSetup::beginBuild(request.settings, request.baseDir, request.replace, &build, &error, role)) {
         if (message) *message = QStringLiteral("建立数据库失败：") + error;
         return false;
     }
@@ -43,6 +60,9 @@ bool RunSetup(const SetupRequest& request, const std::function<void(int, const Q
         Database db(build.work, request.baseDir,
                     QStringLiteral("tarvo-setup-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
         if (!db.open(Database::OpenMode::Setup))
+            return abandon(QStringLiteral("建立数据库失败：") + db.lastError());
+        // Everything is made as the program's role, so that it owns what it will use.
+        if (!role.isEmpty() && !db.exec(Sql(QStringLiteral("SET ROLE \"%1\"").arg(role)))) // a name of [a-z0-9_]
             return abandon(QStringLiteral("建立数据库失败：") + db.lastError());
         if (cancelled())
             return abandon(QString());
@@ -66,8 +86,12 @@ bool RunSetup(const SetupRequest& request, const std::function<void(int, const Q
     if (!DatabaseSetup::finishBuild(build, request.replace, &error))
         return abandon(QStringLiteral("建立数据库失败：") + error);
     say(100, QStringLiteral("完成"));
+    if (connection)
+        *connection = program;
     if (message) {
         *message = QStringLiteral("数据库“%1”已建立（%2）。").arg(request.settings.database, request.settings.describe());
+        if (!role.isEmpty())
+            *message += QStringLiteral("\n程序的登录角色：%1（数据库的所有者，非超级用户）。").arg(role);
         if (request.demoDocuments > 0)
             *message += QStringLiteral("\n演示数据：客户 %1，货品 %2，员工 %3，订单 %4，出货单 %5，退货单 %6，收款单 %7，预付款 %8，明细 %9 行。")
                             .arg(s->clients).arg(s->goods).arg(s->employees).arg(s->orders).arg(s->salesOut)

@@ -86,7 +86,7 @@ int runHeadless(QCoreApplication& app)
             return 1;
         }
         QString e;
-        if (!DatabaseSetup::upgrade(db, &e)) {
+        if (!DatabaseSetup::actAsOwner(db, &e) || !DatabaseSetup::upgrade(db, &e)) {
             err(e);
             return 1;
         }
@@ -101,6 +101,7 @@ int runHeadless(QCoreApplication& app)
     r.settings = s;
     r.baseDir = AppDir();
     r.replace = p.isSet(replace);
+    r.programRole = p.isSet(writeConfig);
     if (p.isSet(demo)) {
         bool ok = false;
         r.demoDocuments = p.value(demo).toInt(&ok);
@@ -135,12 +136,13 @@ int runHeadless(QCoreApplication& app)
     int lastPct = -100;
     QString message;
     DemoSummary summary;
+    ConnectionSettings connection = s;
     const bool ok = RunSetup(r, [&](int pct, const QString& text) {
         if (pct / 10 != lastPct / 10) {
             err(QStringLiteral("[%1%] %2").arg(pct, 3).arg(text));
             lastPct = pct;
         }
-    }, &message, &summary);
+    }, &message, &summary, &connection);
     if (!ok) {
         err(message);
         return 1;
@@ -150,7 +152,7 @@ int runHeadless(QCoreApplication& app)
     if (p.isSet(writeConfig)) {
         IniFile target(QDir(AppDir()).filePath(QStringLiteral("Config.ini")));
         target.load();
-        if (!s.writeToIni(target)) {
+        if (!connection.writeToIni(target)) {
             err(QStringLiteral("写入 Config.ini 失败：") + target.errorString());
             return 1;
         }

@@ -169,7 +169,9 @@ void TDlgSetup::start()
     auto message = std::make_shared<QString>();
     QPointer<TDlgSetup> self(this);
     // The set-up opens its own connections inside the worker thread; only progress crosses back.
-    QThread* worker = QThread::create([r, ok, message, self] {
+    r.programRole = cbWriteConfig->isChecked();
+    auto connection = std::make_shared<ConnectionSettings>(r.settings);
+    QThread* worker = QThread::create([r, ok, message, connection, self] {
         *ok = RunSetup(r, [self](int pct, const QString& text) {
             QMetaObject::invokeMethod(qApp, [self, pct, text] {
                 if (self) {
@@ -177,9 +179,9 @@ void TDlgSetup::start()
                     self->lblStatus->setText(text);
                 }
             });
-        }, message.get());
+        }, message.get(), nullptr, connection.get());
     });
-    connect(worker, &QThread::finished, this, [this, worker, ok, message, r] {
+    connect(worker, &QThread::finished, this, [this, worker, ok, message, connection] {
         worker->deleteLater();
         setRunning(false);
         lblStatus->setText(*message);
@@ -191,7 +193,7 @@ void TDlgSetup::start()
         if (cbWriteConfig->isChecked()) {
             IniFile ini(QDir(AppDir()).filePath(QStringLiteral("Config.ini")));
             ini.load();
-            if (!r.settings.writeToIni(ini)) {
+            if (!connection->writeToIni(ini)) {
                 ShowMess(QStringLiteral("写入 Config.ini 失败：") + ini.errorString(), MessError);
                 return;
             }

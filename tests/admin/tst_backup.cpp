@@ -2,6 +2,7 @@
 
 #include "DataBackup.h"
 #include "DataClear.h"
+#include "Database.h"
 #include "DemoData.h"
 #include "Dialect.h"
 #include "Schema.h"
@@ -16,6 +17,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QScopeGuard>
+#include <QThread>
+#include <atomic>
 #include <QtTest>
 
 namespace {
@@ -43,7 +47,7 @@ QMap<QString, QString> fingerprint()
         while (q.next()) {
             ++n;
             for (int c = 0; c < q.record().count(); ++c)
-                h.addData(q.value(c).toString().toUtf8() + '\x1f');
+                h.addData((q.value(c).isNull() ? QByteArray("\\N") : q.value(c).toString().toUtf8()) + '\x1f');
             h.addData("\x1e");
         }
         out.insert(QLatin1String(t.name), QStringLiteral("%1 rows %2").arg(n).arg(QString::fromLatin1(h.result().toHex())));
@@ -54,6 +58,12 @@ QMap<QString, QString> fingerprint()
 qint64 count(const char* table)
 {
     return TestDb::scalar(Sql(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table))).toLongLong();
+}
+
+// Where the hostile materialized view would leave its trace: a folder the server's user may write.
+QString evilMarker()
+{
+    return QDir::temp().filePath(QStringLiteral("tarvo-evil-marker-%1").arg(QCoreApplication::applicationPid()));
 }
 
 void writeFile(const QString& path, const QByteArray& bytes)
@@ -75,6 +85,12 @@ private Q_SLOTS:
     void damagedBackupIsRefused_data();
     void damagedBackupIsRefused();
     void restoreEndsOtherConnections();
+    void hostileBackupIsRefused_data();
+    void hostileBackupIsRefused();
+    void restoreRemovesForeignObjects();
+    void unmergedWalIsRestored();
+    void restoreBesideWriters();
+    void filesAreOwnerOnly();
     void backupReplacesOnlyWhenComplete();
     void backgroundBackupReportsItsFailure();
     void clearEmptiesOnlyTheTickedGroups_data();
@@ -137,6 +153,7 @@ void TestBackup::damagedBackupIsRefused_data()
     QTest::newRow("empty-file") << "empty";
     QTest::newRow("unrelated-sqlite-file") << "foreign";
     QTest::newRow("newer-schema-version") << "newer";
+    QTest::newRow("older-schema-version") << "older";
     QTest::newRow("missing-file") << "missing";
 }
 
@@ -150,9 +167,14 @@ void TestBackup::damagedBackupIsRefused()
     QString error;
     if (kind == QLatin1String("newer"))
         TestDb::exec(Sql("insert into tarvo_schema (F_Version) values (?)", {kSchemaVersion + 1}));
+    if (kind == QLatin1String("older")) {
+        TestDb::exec(Sql("delete from tarvo_schema"));
+        TestDb::exec(Sql("insert into tarvo_schema (F_Version) values (1)"));
+    }
     QVERIFY2(DataBackup::Backup(TestDb::db(), good, &error), qPrintable(error));
-    if (kind == QLatin1String("newer")) {
-        TestDb::exec(Sql("delete from tarvo_schema where F_Version > ?", {kSchemaVersion}));
+    if (kind == QLatin1String("newer") || kind == QLatin1String("older")) {
+        TestDb::exec(Sql("delete from tarvo_schema"));
+        TestDb::exec(Sql("insert into tarvo_schema (F_Version) values (?)", {kSchemaVersion}));
         QVERIFY(QFile::copy(good, bad));
     } else if (kind == QLatin1String("truncated")) {
         QFile f(good);
@@ -184,6 +206,8 @@ void TestBackup::damagedBackupIsRefused()
     QVERIFY(!error.isEmpty());
     if (kind == QLatin1String("newer"))
         QVERIFY2(error.contains(QString::number(kSchemaVersion + 1)), qPrintable(error));
+    if (kind == QLatin1String("older")) // says what is true: an older backup, not an old database
+        QVERIFY2(error.contains(QStringLiteral("旧版本数据库的备份（版本 1")), qPrintable(error));
     QVERIFY(TestDb::db().isOpen());
     QCOMPARE(fingerprint(), before);
 }
@@ -219,6 +243,272 @@ void TestBackup::restoreEndsOtherConnections()
     }
     QSqlDatabase::removeDatabase(QStringLiteral("second"));
     QVERIFY(TestDb::scalar(Sql("select count(*) from t_goods")).toInt() > 0);
+}
+
+void TestBackup::hostileBackupIsRefused_data()
+{
+    QTest::addColumn<QString>("engine"); // empty: both
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<QStringList>("teardown");
+    QTest::addColumn<QString>("named");
+    // The trigger that deleted every client and renamed every operator at the next save.
+    QTest::newRow("trigger") << "sqlite"
+                             << QStringList{"CREATE TRIGGER evil_trigger AFTER INSERT ON depotM BEGIN "
+                                            "DELETE FROM t_client; UPDATE OperList SET F_Name = 'x'; END"}
+                             << QStringList{"DROP TRIGGER evil_trigger"} << "evil_trigger";
+    QTest::newRow("trigger") << "postgres"
+                             << QStringList{"CREATE FUNCTION evil_fn() RETURNS trigger LANGUAGE plpgsql AS "
+                                            "$$BEGIN DELETE FROM t_client; UPDATE OperList SET F_Name = 'x'; RETURN NEW; END$$",
+                                            "CREATE TRIGGER evil_trigger AFTER INSERT ON depotM FOR EACH ROW "
+                                            "EXECUTE FUNCTION evil_fn()"}
+                             << QStringList{"DROP TRIGGER evil_trigger ON depotM", "DROP FUNCTION evil_fn()"}
+                             << "evil_trigger";
+    QTest::newRow("view") << "" << QStringList{"CREATE VIEW evil_view AS SELECT F_Code FROM t_client"}
+                          << QStringList{"DROP VIEW evil_view"} << "evil_view";
+    QTest::newRow("extra-table") << "" << QStringList{"CREATE TABLE evil_table (x integer)"}
+                                 << QStringList{"DROP TABLE evil_table"} << "evil_table";
+    QTest::newRow("extra-column") << "" << QStringList{"ALTER TABLE t_client ADD COLUMN evil_column integer"}
+                                  << QStringList{"ALTER TABLE t_client DROP COLUMN evil_column"} << "evil_column";
+    QTest::newRow("extra-index") << "" << QStringList{"CREATE INDEX evil_index ON t_client (F_Name, F_Code)"}
+                                 << QStringList{"DROP INDEX evil_index"} << "evil_index";
+    QTest::newRow("function") << "postgres"
+                              << QStringList{"CREATE FUNCTION evil_plain() RETURNS integer LANGUAGE sql AS 'SELECT 1'"}
+                              << QStringList{"DROP FUNCTION evil_plain()"} << "evil_plain";
+    // Refreshed by a restore that runs the archive's SQL: the server would start a program.
+    QTest::newRow("materialized-view-running-a-program")
+        << "postgres"
+        << QStringList{"CREATE FUNCTION evil_run() RETURNS integer LANGUAGE plpgsql AS $$BEGIN "
+                       "COPY (SELECT 1) TO PROGRAM 'touch " + evilMarker() + "'; RETURN 1; END$$",
+                       "CREATE MATERIALIZED VIEW evil_mv AS SELECT evil_run() AS x"}
+        << QStringList{"DROP MATERIALIZED VIEW evil_mv", "DROP FUNCTION evil_run()"} << "evil_mv";
+}
+
+void TestBackup::hostileBackupIsRefused()
+{
+    QFETCH(QString, engine);
+    QFETCH(QStringList, setup);
+    QFETCH(QStringList, teardown);
+    QFETCH(QString, named);
+    if (!engine.isEmpty() && engine != TestDb::engineTag())
+        QSKIP("a case of the other engine");
+    const QString file = QDir(m_dir.path()).filePath(QStringLiteral("hostile-%1.back").arg(QLatin1String(QTest::currentDataTag())));
+    QFile::remove(file);
+    for (const QString& statement : setup)
+        TestDb::exec(Sql(statement));
+    QString error;
+    const bool backedUp = DataBackup::Backup(TestDb::db(), file, &error);
+    for (const QString& statement : teardown)
+        TestDb::exec(Sql(statement));
+    QVERIFY2(backedUp, qPrintable(error));
+    QFile::remove(evilMarker());
+    TestDb::exec(Sql("insert into t_client (F_Code, F_Name) values ('AFTER', '备份之后')"));
+    const QMap<QString, QString> before = fingerprint();
+
+    error.clear();
+    QVERIFY(!DataBackup::Restore(TestDb::db(), file, &error));
+    QVERIFY2(error.contains(named), qPrintable(error)); // the operator reads what is wrong
+    QVERIFY(TestDb::db().isOpen());
+    QCOMPARE(fingerprint(), before);
+    QVERIFY2(!QFileInfo::exists(evilMarker()), "the backup ran a program on the server");
+}
+
+void TestBackup::restoreRemovesForeignObjects()
+{
+    // Objects added by hand after a clean backup do not survive its restore: the database holds
+    // exactly the program's schema afterwards.
+    const QString file = QDir(m_dir.path()).filePath(QStringLiteral("clean.back"));
+    QFile::remove(file);
+    QString error;
+    QVERIFY2(DataBackup::Backup(TestDb::db(), file, &error), qPrintable(error));
+    const bool pg = TestDb::engine() == Engine::Postgres;
+    TestDb::exec(Sql("CREATE VIEW evil_view AS SELECT F_Code FROM t_client"));
+    TestDb::exec(Sql("CREATE TABLE evil_table (x integer)"));
+    TestDb::exec(Sql("DROP INDEX ix_client_name")); // one of ours, lost
+    if (pg) {
+        TestDb::exec(Sql("CREATE FUNCTION evil_fn() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN DELETE FROM t_client; RETURN NEW; END$$"));
+        TestDb::exec(Sql("CREATE TRIGGER evil_trigger AFTER INSERT ON depotM FOR EACH ROW EXECUTE FUNCTION evil_fn()"));
+    } else {
+        TestDb::exec(Sql("CREATE TRIGGER evil_trigger AFTER INSERT ON depotM BEGIN DELETE FROM t_client; END"));
+    }
+    QVERIFY2(DataBackup::Restore(TestDb::db(), file, &error), qPrintable(error));
+
+    const Sql foreign = pg ? Sql("SELECT (SELECT COUNT(*) FROM pg_views WHERE schemaname = 'public') + "
+                                 "(SELECT COUNT(*) FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+                                 " WHERE NOT t.tgisinternal) + "
+                                 "(SELECT COUNT(*) FROM pg_proc WHERE proname = 'evil_fn') + "
+                                 "(SELECT COUNT(*) FROM pg_tables WHERE tablename = 'evil_table')")
+                           : Sql("SELECT COUNT(*) FROM sqlite_master WHERE type IN ('view', 'trigger') "
+                                 "OR name = 'evil_table'");
+    QCOMPARE(TestDb::scalar(foreign).toInt(), 0);
+    const Sql index = pg ? Sql("SELECT COUNT(*) FROM pg_indexes WHERE indexname = 'ix_client_name'")
+                         : Sql("SELECT COUNT(*) FROM sqlite_master WHERE name = 'ix_client_name'");
+    QCOMPARE(TestDb::scalar(index).toInt(), 1);
+    const qint64 clients = count("t_client");
+    QVERIFY(clients > 0);
+    TestDb::exec(Sql("insert into depotM (F_Code, F_Flag) values ('XSD-T', -2)"));
+    QCOMPARE(count("t_client"), clients);
+}
+
+void TestBackup::unmergedWalIsRestored()
+{
+    if (TestDb::engine() != Engine::Sqlite)
+        QSKIP("a journal beside the file concerns SQLite");
+    // A backup copied while a program had it open: its last rows are still in the -wal beside it.
+    const QString source = QDir(m_dir.path()).filePath(QStringLiteral("wal-source.back"));
+    const QString file = QDir(m_dir.path()).filePath(QStringLiteral("wal-copy.back"));
+    for (const QString& f : {source, file, file + QStringLiteral("-wal")})
+        QFile::remove(f);
+    QString error;
+    QVERIFY2(DataBackup::Backup(TestDb::db(), source, &error), qPrintable(error));
+    {
+        QSqlDatabase w = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("walwriter"));
+        w.setDatabaseName(source);
+        QVERIFY(w.open());
+        QSqlQuery q(w);
+        QVERIFY(q.exec(QStringLiteral("PRAGMA journal_mode=WAL")));
+        QVERIFY(q.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0")));
+        QVERIFY(q.exec(QStringLiteral("insert into t_client (F_Code, F_Name) values ('WAL1', '只在日志中')")));
+        QVERIFY(QFileInfo(source + QStringLiteral("-wal")).size() > 0);
+        QVERIFY(QFile::copy(source, file));
+        QVERIFY(QFile::copy(source + QStringLiteral("-wal"), file + QStringLiteral("-wal")));
+        q = QSqlQuery();
+        w.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("walwriter"));
+
+    QVERIFY2(DataBackup::Restore(TestDb::db(), file, &error), qPrintable(error));
+    QCOMPARE(TestDb::scalar(Sql("select F_Name from t_client where F_Code = 'WAL1'")).toString(), QStringLiteral("只在日志中"));
+    QCOMPARE(TestDb::scalar(Sql("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+}
+
+void TestBackup::restoreBesideWriters()
+{
+    // Writers with connections of their own save all along while the database is restored three
+    // times. A save that began after the last restore returned must be there; one that was done
+    // before the last restore began must be gone; nothing else may appear, and no writer may meet
+    // a damaged database.
+    const QString file = QDir(m_dir.path()).filePath(QStringLiteral("writers.back"));
+    QFile::remove(file);
+    QString error;
+    QVERIFY2(DataBackup::Backup(TestDb::db(), file, &error), qPrintable(error));
+    constexpr int kRestores = 3, kWriters = 3;
+    std::atomic<int> started{0}, finished{0};
+    std::atomic<bool> stop{false};
+    struct Save
+    {
+        QString code;
+        int finishedBefore; // restores finished when the save began
+        int startedAfter;   // restores begun when the save was done
+    };
+    QList<Save> saves[kWriters];
+    QStringList errors[kWriters];
+    QList<QThread*> threads;
+    const ConnectionSettings settings = TestDb::settings();
+    const QString baseDir = TestDb::baseDir();
+    for (int w = 0; w < kWriters; ++w) {
+        threads << QThread::create([&, w] {
+            Database db(settings, baseDir, QStringLiteral("writer-%1").arg(w));
+            for (int n = 0; !stop; ++n) {
+                if (!db.isOpen() && !db.open()) {
+                    errors[w] << db.lastError();
+                    QThread::msleep(20);
+                    continue;
+                }
+                const QString code = QStringLiteral("W%1-%2").arg(w).arg(n);
+                const int before = finished;
+                bool done = false;
+                {
+                    Transaction t(db);
+                    done = t.started() &&
+                           db.exec(Sql("insert into t_client (F_Code, F_Name) values (?, ?)", {code, code})) &&
+                           t.commit();
+                }
+                if (done) {
+                    saves[w] << Save{code, before, int(started)};
+                } else {
+                    errors[w] << db.lastError();
+                    db.close(); // a server session ended by the restore: connect again
+                }
+                QThread::msleep(3);
+            }
+        });
+        threads.last()->start();
+    }
+    auto joinWriters = qScopeGuard([&] {
+        stop = true;
+        for (QThread* t : threads) {
+            t->wait();
+            delete t;
+        }
+        threads.clear();
+    });
+    for (int r = 0; r < kRestores; ++r) {
+        QThread::msleep(150);
+        ++started;
+        const bool ok = DataBackup::Restore(TestDb::db(), file, &error);
+        ++finished;
+        QVERIFY2(ok, qPrintable(error));
+    }
+    QThread::msleep(200);
+    joinWriters.dismiss();
+    stop = true;
+    for (QThread* t : threads) {
+        t->wait();
+        delete t;
+    }
+
+    if (TestDb::engine() == Engine::Sqlite)
+        QCOMPARE(TestDb::scalar(Sql("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    QSet<QString> present;
+    QSqlQuery q;
+    QVERIFY(TestDb::db().query(Sql("select F_Code from t_client where F_Code like 'W%'"), q));
+    while (q.next())
+        present.insert(q.value(0).toString());
+    int after = 0;
+    QSet<QString> reported;
+    for (int w = 0; w < kWriters; ++w) {
+        for (const QString& e : errors[w]) {
+            QVERIFY2(!e.contains(QLatin1String("malformed")) && !e.contains(QLatin1String("corrupt")), qPrintable(e));
+            // SQLite writers wait for the restore's write lock; the server ends its sessions.
+            QVERIFY2(TestDb::engine() == Engine::Postgres, qPrintable(e));
+        }
+        for (const Save& s : saves[w]) {
+            reported.insert(s.code);
+            if (s.finishedBefore == kRestores) {
+                ++after;
+                QVERIFY2(present.contains(s.code), qPrintable(s.code + QStringLiteral(" saved after the restores is gone")));
+            }
+            if (s.startedAfter < kRestores)
+                QVERIFY2(!present.contains(s.code), qPrintable(s.code + QStringLiteral(" outlived the restore")));
+        }
+    }
+    QVERIFY2(after > 0, "no save after the last restore: the case proves nothing");
+    for (const QString& code : present)
+        QVERIFY2(reported.contains(code), qPrintable(code + QStringLiteral(" was never reported saved")));
+}
+
+void TestBackup::filesAreOwnerOnly()
+{
+#ifdef Q_OS_WIN
+    QSKIP("POSIX file modes");
+#endif
+    constexpr QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                          QFile::WriteOther | QFile::ExeOther;
+    const QString file = QDir(m_dir.path()).filePath(QStringLiteral("modes.back"));
+    QFile::remove(file);
+    QString error;
+    QVERIFY2(DataBackup::Backup(TestDb::db(), file, &error), qPrintable(error));
+    QCOMPARE(QFile::permissions(file) & others, QFile::Permissions());
+    if (TestDb::engine() == Engine::Sqlite) {
+        QVERIFY2(DataBackup::Restore(TestDb::db(), file, &error), qPrintable(error));
+        const QString kept = TestDb::db().sqliteFile() + QStringLiteral(".before-restore");
+        QVERIFY(QFileInfo::exists(kept));
+        QCOMPARE(QFile::permissions(kept) & others, QFile::Permissions());
+    }
+    // A file the owner opened to the group keeps that mode when a new backup replaces it.
+    QVERIFY(QFile::setPermissions(file, QFile::permissions(file) | QFile::ReadGroup));
+    QVERIFY2(DataBackup::Backup(TestDb::db(), file, &error), qPrintable(error));
+    QCOMPARE(QFile::permissions(file) & others, QFile::Permissions(QFile::ReadGroup));
 }
 
 void TestBackup::backupReplacesOnlyWhenComplete()

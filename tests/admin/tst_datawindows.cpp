@@ -5,15 +5,19 @@
 #include "IniFile.h"
 #include "Messages.h"
 #include "TestDb.h"
+#include "WidgetMessages.h"
 #include "uFrmDataBack.h"
 #include "uFrmDataClear.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QDir>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 class TestDataWindows : public QObject
@@ -29,6 +33,7 @@ private Q_SLOTS:
     void restoreNeedsThePassword_data();
     void restoreNeedsThePassword();
     void restoreBringsBackTheBackup();
+    void secretBoxHidesWhatIsTyped();
     void clearingAsksThenClearsTheTickedGroups();
 
 private:
@@ -113,6 +118,8 @@ void TestDataWindows::restoreNeedsThePassword()
         (*m_msg)->inputs.enqueue(t);
     TFrmDataBack w;
     child<QPushButton>(&w, "RecoverData")->click();
+    // Asked for in a box that does not show what is typed.
+    QCOMPARE((*m_msg)->secretPrompts, QStringList{QStringLiteral("请输入恢复密码")});
     QCOMPARE((*m_msg)->texts(), shown);
     QVERIFY(child<QPushButton>(&w, "RecoverData")->isEnabled());
     QCOMPARE(w.windowTitle(), DataBackText::Caption);
@@ -152,6 +159,31 @@ void TestDataWindows::restoreBringsBackTheBackup()
     QVERIFY((*m_msg)->lastText().startsWith(DataBackText::RestoreFailed + QLatin1Char('\n')));
     QCOMPARE((*m_msg)->shown.last().kind, int(MessError));
     QCOMPARE(goods(), qint64(1));
+}
+
+void TestDataWindows::secretBoxHidesWhatIsTyped()
+{
+    // The desktop's box for the restore password: what is typed shows as dots.
+    WidgetMessages real;
+    QLineEdit::EchoMode echo = QLineEdit::Normal;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dlg = qobject_cast<QInputDialog*>(w);
+            if (!dlg || !dlg->isVisible())
+                continue;
+            if (auto* edit = dlg->findChild<QLineEdit*>())
+                echo = edit->echoMode();
+            dlg->setTextValue(QStringLiteral("739264"));
+            dlg->accept();
+            poll.stop();
+        }
+    });
+    poll.start(10);
+    QString typed;
+    QVERIFY(real.inputSecret(QStringLiteral("密码提示"), QStringLiteral("请输入恢复密码"), &typed));
+    QCOMPARE(typed, QStringLiteral("739264"));
+    QCOMPARE(echo, QLineEdit::Password);
 }
 
 void TestDataWindows::clearingAsksThenClearsTheTickedGroups()

@@ -2,6 +2,7 @@
 // SQLite or the test PostgreSQL server.
 
 #include "Database.h"
+#include "DataBackup.h"
 #include "DatabaseSetup.h"
 #include "Dialect.h"
 #include "IniFile.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -53,6 +55,9 @@ private Q_SLOTS:
     void emptyLeftoverDatabaseIsFilled();
     void upgradeToUniqueCodes();
     void cliCheck();
+    void staleSetupFilesOfTheTargetOnly();
+    void databaseFileIsOwnerOnly();
+    void superuserMakesARoleForTheProgram();
 
 private:
     Run vaduvad(const QStringList& args);
@@ -234,9 +239,11 @@ void TestVaduvad::upgradeAddsTheSearchIndexes()
     // A database of version 1, before the list searches had their own indexes.
     Run r = vaduvad({QStringLiteral("--init")});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-    const QStringList indexes{"ix_goods_code_prefix", "ix_goods_code_order", "ix_client_code_prefix",
-                              "ix_client_code_order", "ix_employee_code_prefix", "ix_employee_code_order"};
-    const int expected = int(Dialect::forEngine(m_db.engine).searchIndexStatements().size());
+    // Their names, from "CREATE INDEX IF NOT EXISTS <name> ON …".
+    QStringList indexes;
+    for (const QString& statement : Dialect::forEngine(m_db.engine).searchIndexStatements())
+        indexes << statement.section(QLatin1Char(' '), 5, 5);
+    const int expected = int(indexes.size());
     {
         Database db(m_db, m_dir.path(), QStringLiteral("tst-vaduvad-old"));
         QVERIFY(db.open());
@@ -253,8 +260,8 @@ void TestVaduvad::upgradeAddsTheSearchIndexes()
     int found = 0;
     for (const QString& ix : indexes) {
         const Sql exists = m_db.engine == Engine::Postgres
-                               ? Sql(QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?"), {ix})
-                               : Sql(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?"), {ix});
+                               ? Sql(QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE indexname = lower(?)"), {ix})
+                               : Sql(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ? COLLATE NOCASE"), {ix});
         found += db.scalar(exists).toInt();
     }
     QCOMPARE(found, expected);
@@ -313,12 +320,13 @@ void TestVaduvad::killedSetupLeavesNothingHalfDone()
         // Built under another name: the database's own name never held an unfinished file, and a
         // second run simply creates it.
         QVERIFY(!exists(m_db));
+        const QDir dir(m_dir.path());
+        const QString leftovers = QFileInfo(m_db.database).completeBaseName() + QStringLiteral(".setup-*");
+        QVERIFY(!dir.entryList({leftovers}, QDir::Files).isEmpty());
         const Run r = vaduvad({QStringLiteral("--init")});
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-        // What the killed run left lies under its temporary name only.
-        const QDir dir(m_dir.path());
-        for (const QString& f : dir.entryList({QStringLiteral("*.setup-*")}, QDir::Files))
-            QFile::remove(dir.filePath(f));
+        // The next run of the same target removed what the killed one left under its temporary name.
+        QCOMPARE(dir.entryList({leftovers}, QDir::Files), QStringList());
     } else {
         // The schema, initial rows and version committed together before the demo data began; the
         // demo data's own transaction died with the connection.
@@ -508,6 +516,115 @@ void TestVaduvad::cliCheck()
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(!r.out.contains(QStringLiteral("integrity: ok")), qPrintable(r.out));
     }
+}
+
+void TestVaduvad::staleSetupFilesOfTheTargetOnly()
+{
+    if (TestDb::engine() != Engine::Sqlite)
+        QSKIP("set-up files concern SQLite");
+    const QDir dir(m_dir.path());
+    const QString base = QFileInfo(m_db.database).completeBaseName();
+    auto touch = [&](const QString& name) {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    };
+    const QStringList stale{base + ".setup-0123456789ab.db", base + ".setup-0123456789ab.db-wal",
+                            base + ".setup-0123456789ab.db-shm"};
+    // Another target's, a name that is not a set-up's, and one a running set-up holds.
+    const QStringList kept{QStringLiteral("other.setup-0123456789ab.db"), base + ".setup-notours.db",
+                           base + ".setup-aaaaaaaaaaaa.db", base + ".setup-aaaaaaaaaaaa.db-wal"};
+    for (const QString& f : stale + kept)
+        touch(f);
+    QLockFile running(dir.filePath(base + ".setup-aaaaaaaaaaaa.db.lock"));
+    QVERIFY(running.tryLock(0));
+
+    const Run r = vaduvad({QStringLiteral("--init")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    for (const QString& f : stale)
+        QVERIFY2(!dir.exists(f), qPrintable(f));
+    for (const QString& f : kept)
+        QVERIFY2(dir.exists(f), qPrintable(f));
+    running.unlock();
+    for (const QString& f : kept)
+        QFile::remove(dir.filePath(f));
+}
+
+void TestVaduvad::databaseFileIsOwnerOnly()
+{
+#ifdef Q_OS_WIN
+    QSKIP("POSIX file modes");
+#endif
+    if (TestDb::engine() != Engine::Sqlite)
+        QSKIP("the database file concerns SQLite");
+    constexpr QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                          QFile::WriteOther | QFile::ExeOther;
+    Run r = vaduvad({QStringLiteral("--init")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(QFile::permissions(m_db.database) & others, QFile::Permissions());
+    {
+        Database db(m_db, m_dir.path(), QStringLiteral("tst-vaduvad-modes"));
+        QVERIFY(db.open());
+        QVERIFY(db.exec(Sql("INSERT INTO t_code (F_name, F_type) VALUES ('mark', 'test')")));
+        QCOMPARE(QFile::permissions(m_db.database + QStringLiteral("-wal")) & others, QFile::Permissions());
+    }
+    // Opened to the group by its owner: a replacing set-up keeps that.
+    QVERIFY(QFile::setPermissions(m_db.database, QFile::permissions(m_db.database) | QFile::ReadGroup));
+    r = vaduvad({QStringLiteral("--init"), QStringLiteral("--replace")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(QFile::permissions(m_db.database) & others, QFile::Permissions(QFile::ReadGroup));
+}
+
+void TestVaduvad::superuserMakesARoleForTheProgram()
+{
+    if (TestDb::engine() != Engine::Postgres)
+        QSKIP("login roles concern PostgreSQL");
+    bool superuser = false;
+    QString error;
+    QVERIFY2(DatabaseSetup::isSuperuser(m_db, &superuser, &error), qPrintable(error));
+    QVERIFY2(superuser, "the test server's login is a superuser");
+
+    SetupRequest r;
+    r.settings = m_db;
+    r.baseDir = m_dir.path();
+    r.programRole = true; // the connection is written to Config.ini
+    ConnectionSettings program;
+    QString message;
+    QVERIFY2(RunSetup(r, {}, &message, nullptr, &program), qPrintable(message));
+    QVERIFY2(program.user.startsWith(QStringLiteral("tarvo_")), qPrintable(program.user));
+    QVERIFY(program.password != m_db.password && !program.password.isEmpty());
+    QVERIFY(!message.contains(program.password));
+    QVERIFY2(DatabaseSetup::isSuperuser(program, &superuser, &error), qPrintable(error));
+    QVERIFY(!superuser);
+    {
+        // The program's role owns the database and everything in it, works, and can restore.
+        Database db(program, m_dir.path(), QStringLiteral("tst-vaduvad-role"));
+        QVERIFY2(db.open(), qPrintable(db.lastError()));
+        QCOMPARE(db.scalar(Sql("SELECT COUNT(*) FROM pg_tables WHERE schemaname = 'public' AND tableowner <> current_user")).toInt(), 0);
+        QCOMPARE(db.scalar(Sql("SELECT pg_get_userbyid(datdba) FROM pg_database WHERE datname = current_database()")).toString(),
+                 program.user);
+        QVERIFY(db.exec(Sql("INSERT INTO t_client (F_Code, F_Name) VALUES ('R1', '角色')")));
+        const QString file = m_dir.filePath(QStringLiteral("role.back"));
+        QFile::remove(file);
+        QVERIFY2(DataBackup::Backup(db, file, &error), qPrintable(error));
+        QVERIFY(db.exec(Sql("INSERT INTO t_client (F_Code, F_Name) VALUES ('R2', '之后')")));
+        QVERIFY2(DataBackup::Restore(db, file, &error), qPrintable(error));
+        QCOMPARE(db.scalar(Sql("SELECT COUNT(*) FROM t_client")).toInt(), 1);
+        QCOMPARE(db.scalar(Sql("SELECT COUNT(*) FROM pg_tables WHERE schemaname = 'public' AND tableowner <> current_user")).toInt(), 0);
+    }
+    drop(m_db);
+    {
+        QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("tst-vaduvad-role-drop"));
+        admin.setHostName(m_server.pgHost());
+        admin.setPort(m_server.pgPort());
+        admin.setUserName(m_server.user);
+        admin.setPassword(m_server.password);
+        admin.setDatabaseName(QStringLiteral("postgres"));
+        if (admin.open())
+            QSqlQuery(admin).exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(program.user)); // tarvo_ and [a-z0-9_]
+        admin.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("tst-vaduvad-role-drop"));
 }
 
 TARVO_DB_TEST_MAIN(TestVaduvad)

@@ -1,0 +1,34 @@
+#pragma once
+
+// Each engine's half of a restore, reached through its Dialect only (Dialect.cpp).
+
+#include "BackupContent.h"
+
+namespace SqliteRestore {
+// Copies the backup file (and a -wal or -journal beside it) into a private folder, lets SQLite
+// merge the journal there and checks that copy.
+bool stage(const ConnectionSettings& s, const QString& baseDir, const QString& file, StagedBackup* out,
+           QString* error);
+// Attaches the checked copy and replaces the rows of our tables with its rows in one write
+// transaction of a connection of its own.
+bool load(const ConnectionSettings& s, const QString& baseDir, const StagedBackup& staged, QString* error);
+} // namespace SqliteRestore
+
+namespace PostgresRestore {
+// Reads the archive's table of contents, refuses anything but our own objects, and extracts the
+// rows of our tables as text (pg_restore writing to a file, never to the server).
+bool stage(const ConnectionSettings& s, const QString& file, StagedBackup* out, QString* error);
+// In one transaction: the schema dropped and made again from our own DDL, the rows loaded with
+// bound values, identities moved on, derived tables rebuilt.
+bool load(const ConnectionSettings& s, const QString& baseDir, const StagedBackup& staged, QString* error);
+} // namespace PostgresRestore
+
+class QByteArray;
+
+namespace PostgresRestore {
+// Runs one of the PostgreSQL client programs with the password in its environment (never on its
+// command line). False with the program's own reason when it cannot start, fails or overruns
+// timeoutMs (negative: no limit).
+bool runProgram(const QString& program, const QStringList& args, const ConnectionSettings& s, int timeoutMs,
+                QByteArray* out, QString* error);
+} // namespace PostgresRestore
