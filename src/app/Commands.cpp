@@ -73,7 +73,7 @@ const QList<CommandDef>& CommandTable()
         {"Action301", "业务管理", "销售订单管理",     "301", H::Child,     OpenSalesOrders}, // TFrmOutXiaoshouDdGl
         {"Action302", "业务管理", "销售出货管理",     "302", H::Child,     OpenSalesOut}, // TfrmOutXiaoshouDeptGl
         {"Action303", "业务管理", "销售退货管理",     "303", H::Child,     OpenSalesReturn}, // TFrmInXiaoshouDeptGl
-        {"Action304", "业务管理", "客户预付管理",     "304", H::Child,     NotOpenYet}, // TfrmCltYFKGl
+        {"Action304", "业务管理", "客户预付管理",     "304", H::Child,     OpenPrepayments}, // TfrmCltYFKGl
         {"Action305", "业务管理", "销售收款管理",     "305", H::Child,     OpenReceipts}, // TfrmSKxiaoshouDeptGl
         report("Action306", "业务管理", "306"),
         report("Action307", "业务管理", "307"),

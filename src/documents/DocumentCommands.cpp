@@ -5,6 +5,7 @@
 #include "ShowChildForm.h"
 #include "uFrmInXiaoshouDeptGl.h"
 #include "uFrmOutXiaoshouDdGl.h"
+#include "ufrmCltYFKGl.h"
 #include "ufrmOutXiaoshouDeptGl.h"
 #include "ufrmSKxiaoshouDeptGl.h"
 
@@ -40,6 +41,11 @@ void OpenSalesReturn()
 void OpenReceipts()
 {
     ShowChildForm<TfrmSKxiaoshouDeptGl>();
+}
+
+void OpenPrepayments()
+{
+    ShowChildForm<TfrmCltYFKGl>();
 }
 
 void RegisterDocumentEditors()

@@ -502,7 +502,8 @@ void TestMainWindow::desktopFollowsTheMenus()
     QVERIFY(!pages->isTabVisible(4));
     // A button runs its action: the document and report buttons open their windows.
     const QList<QPair<QString, QString>> reports{
-        {"Action301", "FrmOutXiaoshouDdGl"},   {"Action302", "frmOutXiaoshouDeptGl"}, {"Action305", "frmSKxiaoshouDeptGl"},
+        {"Action301", "FrmOutXiaoshouDdGl"},   {"Action302", "frmOutXiaoshouDeptGl"}, {"Action304", "frmCltYFKGl"},
+        {"Action305", "frmSKxiaoshouDeptGl"},
         {"Action306", "FrmOutXiaoshouDdCx"},   {"Action307", "FrmOutXiaoshouDeptCX"}, {"Action308", "frmSKxiaoshouCx"},
         {"Action401", "FrmXiaoshouDdTotalTj"}, {"Action402", "frmXiaoshouDdDetailTj"}, {"Action403", "frmXiaoshouTotalTj"},
         {"Action404", "frmXiaoshouDetailTj"},  {"Action405", "frmSkChangeTotalFx"},    {"Action406", "frmSkChangeDetailFx1"},
