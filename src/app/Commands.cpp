@@ -70,11 +70,11 @@ const QList<CommandDef>& CommandTable()
         {"Action203", "基本资料", "货品资料管理",     "203", H::Child,     OpenGoodsList}, // TFrmGoodGl
         {"Action204", "基本资料", "选项...",          "204", H::Modal,     OpenCodeLists}, // TFrmCodeMan
         {"Action205", "基本资料", "货品类别设置",     "205", H::Modal,     OpenCategoryTree}, // TFrmTreeCodeMan, SetMode 1
-        {"Action301", "业务管理", "销售订单管理",     "301", H::Child,     NotOpenYet}, // TFrmOutXiaoshouDdGl
+        {"Action301", "业务管理", "销售订单管理",     "301", H::Child,     OpenSalesOrders}, // TFrmOutXiaoshouDdGl
         {"Action302", "业务管理", "销售出货管理",     "302", H::Child,     OpenSalesOut}, // TfrmOutXiaoshouDeptGl
         {"Action303", "业务管理", "销售退货管理",     "303", H::Child,     OpenSalesReturn}, // TFrmInXiaoshouDeptGl
-        {"Action304", "业务管理", "客户预付管理",     "304", H::Child,     NotOpenYet}, // TfrmCltYFKGl
-        {"Action305", "业务管理", "销售收款管理",     "305", H::Child,     NotOpenYet}, // TfrmSKxiaoshouDeptGl
+        {"Action304", "业务管理", "客户预付管理",     "304", H::Child,     OpenPrepayments}, // TfrmCltYFKGl
+        {"Action305", "业务管理", "销售收款管理",     "305", H::Child,     OpenReceipts}, // TfrmSKxiaoshouDeptGl
         report("Action306", "业务管理", "306"),
         report("Action307", "业务管理", "307"),
         report("Action308", "业务管理", "308"),

@@ -568,11 +568,15 @@ void DataGrid::keyPressEvent(QKeyEvent* event)
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         // An open editor hands its text to the line first, so handlers see the value just typed.
+        // The editor is the grid's own focus child, not the application's focus widget: while no
+        // window is active (a modal dialog just closed and nothing activated this one again) keys
+        // still arrive here, but the application has no focus widget.
         if (state() == EditingState) {
-            QWidget* editor = QApplication::focusWidget();
+            QWidget* editor = focusWidget();
             if (editor && viewport()->isAncestorOf(editor)) {
                 commitData(editor);
                 closeEditor(editor, QAbstractItemDelegate::NoHint);
+                setFocus(); // closeEditor gives the focus back only in the active window
             }
         }
         const QModelIndex cur = currentIndex();

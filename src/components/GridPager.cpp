@@ -14,9 +14,18 @@ ToolCommands GridPagerCommands()
     };
 }
 
+GridPager::GridPager(DataGrid* grid, QAbstractButton* first, QAbstractButton* prior, QAbstractButton* next,
+                     QAbstractButton* last)
+    : GridPager(Rows{[grid] { return grid->isOpen() ? grid->recordCount() : 0; },
+                     [grid] { return grid->currentRow(); }, [grid](int row) { grid->setCurrentRow(row); },
+                     [grid] { grid->moveToLast(); }},
+                first, prior, next, last)
+{
+}
+
 int GridPager::rows() const
 {
-    return m_grid->isOpen() ? m_grid->recordCount() : 0;
+    return m_rows.count();
 }
 
 void GridPager::atStart(bool on)
@@ -34,35 +43,39 @@ void GridPager::atEnd(bool on)
 void GridPager::first()
 {
     if (rows() > 0)
-        m_grid->setCurrentRow(0);
+        m_rows.moveTo(0);
     atStart(true);
     atEnd(false);
 }
 
 void GridPager::prior()
 {
-    const int row = m_grid->currentRow();
+    const int row = m_rows.current();
     if (row <= 0)
         atStart(true);
     else
-        m_grid->setCurrentRow(row - 1);
+        m_rows.moveTo(row - 1);
     atEnd(false);
 }
 
 void GridPager::next()
 {
-    const int row = m_grid->currentRow();
+    const int row = m_rows.current();
     if (row < 0 || row >= rows() - 1)
         atEnd(true);
     else
-        m_grid->setCurrentRow(row + 1);
+        m_rows.moveTo(row + 1);
     atStart(false);
 }
 
 void GridPager::last()
 {
-    if (rows() > 0)
-        m_grid->moveToLast();
+    if (rows() > 0) {
+        if (m_rows.moveToLast)
+            m_rows.moveToLast();
+        else
+            m_rows.moveTo(rows() - 1);
+    }
     atEnd(true);
     atStart(false);
 }

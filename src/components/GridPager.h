@@ -2,6 +2,8 @@
 
 #include "ChildWindow.h"
 
+#include <functional>
+
 class DataGrid;
 class QAbstractButton;
 
@@ -9,16 +11,27 @@ class QAbstractButton;
 // 末项 tbLast (End).
 ToolCommands GridPagerCommands();
 
-// The 首项 / 前项 / 后项 / 末项 buttons of a list or report window over its grid's rows. Each moves
-// the grid's current row; a button greys out on the click that finds its end already reached (a
-// click on 前项 at the first row greys 首项 and 前项), and moving away from an end enables the buttons
-// of that end again. Moving with the grid itself leaves the buttons as they are.
+// The 首项 / 前项 / 后项 / 末项 buttons of a list, report or document window over a list of rows (a
+// grid's, or the day's documents of an editor). Each moves the current row; a button greys out on
+// the click that finds its end already reached (a click on 前项 at the first row greys 首项 and 前项),
+// and every move enables the buttons of the other direction again. Moving with the grid itself
+// leaves the buttons as they are.
 class GridPager
 {
 public:
+    // The list the buttons move in.
+    struct Rows
+    {
+        std::function<int()> count;
+        std::function<int()> current; // -1: none
+        std::function<void(int)> moveTo;
+        std::function<void()> moveToLast; // optional: moveTo(count() - 1)
+    };
+
     GridPager(DataGrid* grid, QAbstractButton* first, QAbstractButton* prior, QAbstractButton* next,
-              QAbstractButton* last)
-        : m_grid(grid), m_first(first), m_prior(prior), m_next(next), m_last(last)
+              QAbstractButton* last);
+    GridPager(Rows rows, QAbstractButton* first, QAbstractButton* prior, QAbstractButton* next, QAbstractButton* last)
+        : m_rows(std::move(rows)), m_first(first), m_prior(prior), m_next(next), m_last(last)
     {
     }
 
@@ -32,7 +45,7 @@ private:
     void atEnd(bool on);
     int rows() const;
 
-    DataGrid* m_grid;
+    Rows m_rows;
     QAbstractButton* m_first;
     QAbstractButton* m_prior;
     QAbstractButton* m_next;

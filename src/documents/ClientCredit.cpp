@@ -108,10 +108,17 @@ std::optional<CreditFigure> CreditAfterSave(Database& db, const DocumentKind& ki
 
 std::optional<DocResult> SaveAskingCredit(DocumentStore& store, Database& db, const Document& doc, const DocOperator& op)
 {
+    return SaveAskingCredit(store.kind(), db, doc,
+                            [&](const CreditConsent& consent) { return store.save(doc, op, consent); });
+}
+
+std::optional<DocResult> SaveAskingCredit(const DocumentKind& kind, Database& db, const Document& doc,
+                                          const std::function<DocResult(const CreditConsent&)>& save)
+{
     CreditConsent consent;
-    if (store.kind().credit == CreditRule::Enforce) {
+    if (kind.credit == CreditRule::Enforce) {
         QString error;
-        const std::optional<CreditFigure> f = CreditAfterSave(db, store.kind(), doc, &error);
+        const std::optional<CreditFigure> f = CreditAfterSave(db, kind, doc, &error);
         if (!f) {
             ShowMess(DataDmText::OpenFailed, MessError, error);
             return std::nullopt;
@@ -122,12 +129,12 @@ std::optional<DocResult> SaveAskingCredit(DocumentStore& store, Database& db, co
             consent = CreditConsent::upTo(f->balance);
         }
     }
-    DocResult r = store.save(doc, op, consent);
+    DocResult r = save(consent);
     // Under the limit when asked about, above it when saved: the question now, with that figure.
     if (!r.ok && r.failure == DocFailure::OverCredit && consent.kind == CreditConsent::UpToLimit) {
         if (ShowMess(r.message, MessQuestionNo) != AnswerYes)
             return std::nullopt;
-        r = store.save(doc, op, CreditConsent::upTo(r.creditBalance));
+        r = save(CreditConsent::upTo(r.creditBalance));
     }
     return r;
 }

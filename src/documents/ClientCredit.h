@@ -4,6 +4,7 @@
 #include "Money.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 class Database;
@@ -47,5 +48,8 @@ std::optional<CreditFigure> CreditAfterSave(Database& db, const DocumentKind& ki
 // (another workstation) is asked about again with the new figure; one that moved past what was
 // accepted is refused with its message. nullopt: the operator said 否 (nothing saved, nothing
 // lost: the document stays in the editor); a failure to read the figure is shown.
+// `save` saves the document with a consent (the editor's session, or a store).
+std::optional<DocResult> SaveAskingCredit(const DocumentKind& kind, Database& db, const Document& doc,
+                                          const std::function<DocResult(const CreditConsent&)>& save);
 std::optional<DocResult> SaveAskingCredit(DocumentStore& store, Database& db, const Document& doc,
                                           const DocOperator& op);

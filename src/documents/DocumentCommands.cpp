@@ -4,7 +4,10 @@
 #include "Messages.h"
 #include "ShowChildForm.h"
 #include "uFrmInXiaoshouDeptGl.h"
+#include "uFrmOutXiaoshouDdGl.h"
+#include "ufrmCltYFKGl.h"
 #include "ufrmOutXiaoshouDeptGl.h"
+#include "ufrmSKxiaoshouDeptGl.h"
 
 namespace {
 template <class T>
@@ -20,6 +23,11 @@ bool openDocumentIn(QWidget* owner, const QString& code, const QDate& day)
 }
 } // namespace
 
+void OpenSalesOrders()
+{
+    ShowChildForm<TFrmOutXiaoshouDdGl>();
+}
+
 void OpenSalesOut()
 {
     ShowChildForm<TfrmOutXiaoshouDeptGl>();
@@ -30,8 +38,20 @@ void OpenSalesReturn()
     ShowChildForm<TFrmInXiaoshouDeptGl>();
 }
 
+void OpenReceipts()
+{
+    ShowChildForm<TfrmSKxiaoshouDeptGl>();
+}
+
+void OpenPrepayments()
+{
+    ShowChildForm<TfrmCltYFKGl>();
+}
+
 void RegisterDocumentEditors()
 {
+    DocumentLinks::registerEditor(documentKind(DocKind::Order).editorClass, &openDocumentIn<TFrmOutXiaoshouDdGl>);
     DocumentLinks::registerEditor(documentKind(DocKind::SalesOut).editorClass, &openDocumentIn<TfrmOutXiaoshouDeptGl>);
     DocumentLinks::registerEditor(documentKind(DocKind::SalesReturn).editorClass, &openDocumentIn<TFrmInXiaoshouDeptGl>);
+    DocumentLinks::registerEditor(documentKind(DocKind::Receipt).editorClass, &openDocumentIn<TfrmSKxiaoshouDeptGl>);
 }

@@ -2,11 +2,18 @@
 
 #include "uDLGkpInfoGL.h"
 #include "uDLGxsthXZ.h"
+#include "uDlgXsddXz.h"
 
 void PickReturnLines(QWidget* parent, const QString& client, const QString& oldCode, DocumentLineReceiver& receiver)
 {
     TDLGxsthXZ picker(parent);
     picker.PickLines(client, oldCode, receiver);
+}
+
+void PickOrderLines(QWidget* parent, const QString& client, DocumentLineReceiver& receiver)
+{
+    TDlgXsddXz picker(parent);
+    picker.PickOrderLines(client, receiver);
 }
 
 std::optional<InvoiceInfo> AskInvoice(QWidget* parent, int mode, const QString& code, const QString& client,

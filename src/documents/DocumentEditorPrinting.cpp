@@ -39,16 +39,16 @@ bool bindDocument(Report& r, DocumentStore& store, const QDate& day, const QStri
 
 void DocumentEditorWindow::print(int templateIndex)
 {
-    if (m_row < 0 || templateIndex >= kind().templates.size())
+    if (listRow() < 0 || templateIndex >= kind().templates.size())
         return;
     Report r;
     r.LoadFromFile(QStringLiteral("\\Qr\\") + kind().templates.at(templateIndex).file);
-    if (!bindDocument(r, m_store, listDay(), m_currentCode))
+    if (!bindDocument(r, m_session.store(), listDay(), CurrentCode()))
         return;
     const AppState& s = appState();
     QList<QPair<QString, QString>> texts;
     QString error;
-    if (!DocumentReportTexts(dmData->db(), {s.CompanyName, s.CompanyPhone, s.CompanyFax, cbeClient->text(), m_currentTotal},
+    if (!DocumentReportTexts(dmData->db(), {s.CompanyName, s.CompanyPhone, s.CompanyFax, clientText(), m_currentTotal},
                              &texts, &error))
         ShowMess(DataDmText::OpenFailed, MessError, error);
     for (const auto& [object, text] : texts)
@@ -62,7 +62,7 @@ void DocumentEditorWindow::design(int templateIndex)
         return;
     Report r;
     r.LoadFromFile(QStringLiteral("\\Qr\\") + kind().templates.at(templateIndex).file);
-    if (!bindDocument(r, m_store, listDay(), m_currentCode))
+    if (!bindDocument(r, m_session.store(), listDay(), CurrentCode()))
         return;
     if (kind().designFillsTotalInWords)
         r.setText(QStringLiteral("Memo37"), MoneyInWords(m_currentTotal));

@@ -1,13 +1,16 @@
 #pragma once
 
 #include "ChildWindow.h"
+#include "DocumentHeaderForm.h"
+#include "DocumentLineGrid.h"
 #include "DocumentLineReceiver.h"
-#include "DocumentStore.h"
+#include "DocumentSession.h"
 #include "Pickers.h"
 
 #include <QDate>
 #include <QList>
-#include <optional>
+#include <functional>
+#include <memory>
 
 // Our own texts of the editors.
 namespace DocEditorText {
@@ -17,26 +20,25 @@ inline const QString Renumbered = QStringLiteral("单据编号%1已被其他操�
 inline const QString Unsaved = QStringLiteral("当前单据尚未保存，真的要放弃修改并关闭窗口吗？");
 } // namespace DocEditorText
 
-class DataGrid;
+class GridPager;
 class QAction;
 class QComboBox;
 class QDateEdit;
-class QGroupBox;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QToolButton;
 
-// The editor of one kind of sales document: a toolbar, the header panel, the line grid, the
-// people panel and a status line over the list of the kind's documents made on one day (the list
-// day). The operator pages through that list, begins a new document, edits an unchecked one,
-// deletes, checks, unchecks (operator "000"), prints and designs the kind's templates. Everything
-// read and written goes through the kind's DocumentStore; refusals and failures are shown with the
-// store's message and put the focus on the box it names.
+// The editor of one kind of sales document: a toolbar, the header form, the line grid, the people
+// panel and a status line over the documents of the kind made on one day (the list day). The
+// operator pages through that list, begins a new document, edits an unchecked one, deletes, checks,
+// unchecks (operator "000"), prints and designs the kind's templates.
 //
-// A kind's window is this class configured by its DocumentKind, plus the commands only it has
-// (addLineCommand). The goods picker and the line pickers hand their lines to it (GoodsLineReceiver,
+// Everything that differs between the kinds is data: the header boxes, the line grid and the
+// commands come from the kind table (DocumentKind, LineGrid); what is shown and changed is a
+// DocumentSession over the kind's DocumentStore. A kind's window is this class plus the handlers of
+// its own commands (onKindCommand) and, for lines that are not goods, its line picker (pickLines).
+// The goods picker and the line pickers hand their lines to it (GoodsLineReceiver,
 // DocumentLineReceiver).
 class DocumentEditorWindow : public ChildWindow, public GoodsLineReceiver, public DocumentLineReceiver
 {
@@ -47,9 +49,9 @@ public:
 
     ~DocumentEditorWindow() override;
 
-    const DocumentKind& kind() const { return m_store.kind(); }
-    bool isBrowsing() const { return state() != Editing; }
-    bool isEditingExisting() const { return m_editingExisting; }
+    const DocumentKind& kind() const { return m_session.kind(); }
+    bool isBrowsing() const { return m_session.isBrowsing(); }
+    bool isEditingExisting() const { return m_session.mode() == DocumentSession::Mode::EditingExisting; }
 
     // The list day; changing it loads that day's list (the window must be browsing).
     QDate listDay() const;
@@ -61,33 +63,41 @@ public:
     // Shows the document with this code from the list of `day` (the drill-down of other windows).
     // False when the window is editing (it stays as it is) or the document is not in that list.
     bool openAt(const QString& code, const QDate& day);
+    // Begins a new document (新增) and fills it from `source`: its client, source number, handler
+    // and lines, unsaved. Work being edited here is dropped: the caller asks first. False when 新增
+    // may not run (the operator's rights) or failed (then reported).
+    bool beginNewFrom(const Document& source);
 
-    // The shown document: its code ("" while none), the sum of its lines, its invoice state.
-    QString CurrentCode() const { return m_currentCode; }
+    // The shown document: its code ("" while none), the sum of its lines as stored, its invoice state.
+    QString CurrentCode() const { return m_session.code(); }
     Money CurrentTotal() const { return m_currentTotal; }
-    bool Invoiced() const { return m_invoiced; }
-    int listCount() const { return int(m_list.size()); }
-    int listRow() const { return m_row; }
+    bool Invoiced() const { return GroupBox1->isInvoiced(); }
+    bool isChecked() const { return m_session.isChecked(); }
+    int listCount() const { return int(m_session.list().size()); }
+    int listRow() const { return m_session.row(); }
 
     // The receivers: the goods picker and the line pickers append here while editing.
     QString clientText() const override;
     QString currentDocCode() const override;
     void appendGoodsLine(const GoodsLine& line) override;
-    // Computes the line amount, posts the line and shows it.
+    // Goods lines get their amount; the line is posted and shown.
     void appendDocumentLine(const DocumentLine& line) override;
+    // The lines as the grid holds them now.
+    QList<DocumentLine> currentLines() const override { return DBGridEh1->lines(); }
 
     QLabel* lblTitle;
     QDateEdit* dtpXzDate;
     QLabel* Label22; // 未审核 / 已审核
-    QGroupBox* GroupBox1;
+    DocumentHeaderForm* GroupBox1;
+    // Boxes of the header form, for the kinds that have them (null otherwise).
     QLineEdit* edtCode;
-    QDateEdit* dtpMakeDate;
+    QDateEdit* dtpMakeDate = nullptr;
     QComboBox* cbbDepot = nullptr;
     QComboBox* cbbEmpName = nullptr;
-    QLineEdit* cbeClient;
-    QAction* cbeClientButton;
-    QLineEdit* edtOLDcode;
-    QPlainTextEdit* Mem;
+    QLineEdit* cbeClient = nullptr;
+    QAction* cbeClientButton = nullptr;
+    QLineEdit* edtOLDcode = nullptr; // the source number, whatever its objectName
+    QPlainTextEdit* Mem = nullptr;
     QWidget* pKP = nullptr;
     QLineEdit* edtKPtype = nullptr;
     QLineEdit* edtKPdate = nullptr;
@@ -95,45 +105,47 @@ public:
     QLineEdit* edtMaker;
     QLineEdit* edtDate;
     QLineEdit* edtAuditer;
-    QLineEdit* edtAudDate;
-    DataGrid* DBGridEh1;
-    QAction* actAdd;            // 增行 F9
-    QAction* actDel;            // 删行 F10
-    QAction* actGoods;          // 货品资料: the goods picker
-    QAction* Action1 = nullptr; // 销售开票 / 取消开票, kinds with invoices
+    QLineEdit* edtAudDate = nullptr;   // kinds whose check keeps a date
+    QLineEdit* ceTotalPrice = nullptr; // lines whose total shows in a box (receipts)
+    DocumentLineGrid* DBGridEh1;
+    QAction* actAdd;             // 增行 F9
+    QAction* actDel;             // 删行 F10
+    QAction* actGoods = nullptr; // 货品资料: the goods picker (goods lines)
+    QAction* Action1 = nullptr;  // 销售开票 / 取消开票, kinds with invoices
 
 protected:
     DocumentEditorWindow(const DocumentKind& kind, QWidget* parent);
 
-    // A command of the editing state: a button on the header panel and an entry of the grid's
-    // pop-up menu, enabled only while editing, run by its key (empty: none).
-    QAction* addLineCommand(const QString& name, const QString& caption, const QKeySequence& key);
+    // The action of one of the kind's own commands, with its handler (run only while enabled).
+    QAction* onKindCommand(const QString& name, std::function<void()> handler);
+    // Opens the picker of the line type (the button of a line cell, 货品资料). Goods lines: the goods
+    // picker; a window with other lines brings its own.
+    virtual void pickLines();
     // True (after the notice) when the shown document is checked: no line may change.
     bool refuseIfChecked();
     // True (after the notice, with the focus on the client box) when the client box is empty.
     bool refuseWithoutClient(const QString& notice);
-    DocumentStore& store() { return m_store; }
+    DocumentSession& session() { return m_session; }
+    const DocOperator currentOperator() const;
 
     bool handleKey(QKeyEvent* event, QWidget* target) override;
     bool canClose() override;
     void showEvent(QShowEvent* event) override;
 
 private:
-    void buildHeader(QHBoxLayout* lineButtons);
-    void buildGrid();
+    QAction* addLineAction(const QString& name, const QString& caption, const QKeySequence& key, bool button,
+                           bool menu);
+    void buildPeoplePanel(QWidget* panel);
     void bindCommands();
 
-    // The toolbar, the boxes and the grid for browsing or editing; the rights apply while browsing.
+    // Follows the session: toolbar, boxes and grid for browsing or editing (the rights apply while
+    // browsing), the commands by their conditions, and the focus on a widget of the window.
     void SetBrowseMode(bool browsing);
-    // The list's current row (loaded) or a blank new document. False when the row's document could
-    // not be read (deleted meanwhile, or the database failed: then reported).
-    bool ShowDocument(bool loaded);
-    void showHeader(const DocumentHeader& h, bool stored);
-    void ShowInvoiceInfo(bool invoiced);
-    void setLines(const QList<DocumentLine>& lines);
-    QList<DocumentLine> collectLines() const;
+    void updateCommands();
+    // Shows the session's document: header, people, check state, lines.
+    void showDocument();
+    void showTotal();
     Document collectDocument() const;
-    void makeGridEditable(bool editable);
 
     void tbNewClick();
     void tbEditClick();
@@ -142,33 +154,23 @@ private:
     void tbDelClick();
     void tbCheckClick();
     void tbFcheckClick();
-    void page(int step); // -2 first, -1 prior, 1 next, 2 last
     void print(int templateIndex);
     void design(int templateIndex);
     void actAddClick();
     void actDelClick();
     void Action1Click();
-    void pickGoods();
-    void pickClient();
     void gridEnter(int row, int column);
-    void lineValueChanged(int row, const QString& field);
-    // Reloads the list and shows the document with this code (after save, check, uncheck, delete).
-    void reloadAt(const QString& code);
-    // Shows a refusal or failure of the store, with the focus on the box it names.
+    // After a change of the list (load, save, delete, check): the document shown and the count.
+    void afterListChange();
+    // Shows a refusal or failure, with the focus on the box it names.
     void showResult(const DocResult& r);
-    DocOperator currentOperator() const;
-    int nextLineRow();
 
-    DocumentStore m_store;
-    QList<DocumentHeader> m_list; // the list day's headers
-    int m_row = -1;
-    QString m_currentCode;
+    DocumentSession m_session;
+    std::unique_ptr<GridPager> m_pager;
     Money m_currentTotal;
-    bool m_invoiced = false;
-    bool m_checked = false;
-    bool m_editingExisting = false;
-    qint64 m_editId = -1;
-    QByteArray m_editStamp; // of the shown document as loaded: save refuses it if changed since
     bool m_shown = false;
-    QList<QAction*> m_lineCommands; // enabled while editing, run by their keys
+    QList<QAction*> m_editActions;               // enabled while editing, run by their keys
+    QList<QPair<QAction*, CommandWhen>> m_kindActions;
+    QHash<QString, std::function<void()>> m_kindHandlers;
+    QHBoxLayout* m_commandRow;
 };

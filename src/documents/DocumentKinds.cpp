@@ -25,7 +25,6 @@ QString DeleteReceiptLine(const QString& saleCode)
 {
     return QStringLiteral("真的要删除当前销售单编号为 \"") + saleCode + QStringLiteral("\" 收款记录吗？");
 }
-
 } // namespace DocText
 
 QString SalesDocumentCondition(const QString& alias)
@@ -55,8 +54,7 @@ QList<DocumentKind> makeKinds()
               {{DocField::Client, QStringLiteral("销售客户不能为空！")}},
               true, true, true, DocSalesOrder, PriceSource::LastOrder, -1, QStringLiteral("F_SalePrice"),
               EnterFlow::LookUpOnly, QStringLiteral("-1"), QStringLiteral("真的要删除当前销售订单单 %1吗？"),
-              DocText::Checked, DocText::Checked, {{QStringLiteral("frXiaoshouOutddDept.frf"), {}, {}}}, true,
-              QStringLiteral("销售出库"), CreditRule::Show});
+              DocText::Checked, DocText::Checked, {{QStringLiteral("frXiaoshouOutddDept.frf"), {}, {}}}, true, CreditRule::Show});
     k.append({DocKind::SalesOut, QStringLiteral("depotM"), QStringLiteral("depotD"), DocFlag::SalesOut, 1, QStringLiteral("XSD"),
               QStringLiteral("销售出库"), QStringLiteral("销售出库管理"), QStringLiteral("销售出库单"),
               QStringLiteral("TfrmOutXiaoshouDeptGl"), QStringLiteral("(COALESCE(F_Flag,0) = -2)"),
@@ -65,7 +63,7 @@ QList<DocumentKind> makeKinds()
               true, true, false, DocSalesOut, PriceSource::LastSale, -2, QStringLiteral("F_EnterPrice"),
               EnterFlow::LookUpAndMove, QStringLiteral("-2"), QStringLiteral("真的要删除当前销售出库单 %1吗？"),
               DocText::Checked, DocText::Checked, threeTemplates(QStringLiteral("frXiaoshouOutDept"), QStringLiteral("销售出库单")),
-              false, QStringLiteral("销售订单"), CreditRule::Enforce});
+              false, CreditRule::Enforce});
     k.append({DocKind::SalesReturn, QStringLiteral("depotM"), QStringLiteral("depotD"), DocFlag::SalesReturn, -1, QStringLiteral("XTD"),
               QStringLiteral("销售退货"), QStringLiteral("销售退货管理"), QStringLiteral("销售退货单"),
               QStringLiteral("TFrmInXiaoshouDeptGl"), QStringLiteral("(COALESCE(F_Flag,0) = 2)"),
@@ -74,7 +72,7 @@ QList<DocumentKind> makeKinds()
               true, true, true, DocSalesReturn, PriceSource::LastSale, 2, QStringLiteral("F_EnterPrice"),
               EnterFlow::LookUpAndMove, QStringLiteral("2"), QStringLiteral("真的要删除当前销售退货单 %1吗？"),
               DocText::Checked, DocText::Checked, threeTemplates(QStringLiteral("frXiaoshouInDept"), QStringLiteral("销售退货单")),
-              false, QStringLiteral("销售退货"), CreditRule::None});
+              false, CreditRule::None});
     k.append({DocKind::Receipt, QStringLiteral("cashPayM"), QStringLiteral("cashPayD"), DocFlag::Receipt, 1, QStringLiteral("SKD"),
               QStringLiteral("销售收款"), QStringLiteral("销售收款管理"), QStringLiteral("销售收款单"),
               QStringLiteral("TfrmSKxiaoshouDeptGl"), QStringLiteral("(COALESCE(F_Flag,0) = 1)"),
@@ -82,7 +80,7 @@ QList<DocumentKind> makeKinds()
               {{DocField::Account, QStringLiteral("收款帐户不能为空！")}, {DocField::Client, client}},
               true, false, true, 0, PriceSource::None, 1, {}, EnterFlow::NextColumn, QStringLiteral("1"),
               QStringLiteral("真的要删除当前销售收款单 %1吗？"), DocText::Checked, DocText::CheckedNoDelete,
-              {{QStringLiteral("frXiaoshouSkDept.frf"), {}, {}}}, false, {}, CreditRule::None});
+              {{QStringLiteral("frXiaoshouSkDept.frf"), {}, {}}}, false, CreditRule::None});
     k.append({DocKind::Prepayment, QStringLiteral("cashPayM"), QString(), DocFlag::Prepayment, 1, QStringLiteral("YFD"),
               QStringLiteral("客户预付"), QStringLiteral("客户预付款管理"), QStringLiteral("客户预付款编辑"),
               QStringLiteral("TfrmCltYFKGl"), QStringLiteral("(COALESCE(F_Flag,0) = 8)"), QStringLiteral("cltyfkgl"),
@@ -91,17 +89,167 @@ QList<DocumentKind> makeKinds()
                {DocField::EmpName, QStringLiteral("经手人不能为空，请填入经手人！")},
                {DocField::Total, QStringLiteral("发生金额不能为零！")}},
               false, false, true, 0, PriceSource::None, 8, {}, EnterFlow::NextColumn, QStringLiteral("8"),
-              QStringLiteral("真的要删除当前编号为“%1“吗？"), DocText::Checked, DocText::Checked, {}, false, {},
-              CreditRule::None});
+              QStringLiteral("真的要删除当前编号为“%1“吗？"), DocText::Checked, DocText::Checked, {}, false, CreditRule::None});
     return k;
+}
+
+
+// --- the editor windows' forms --------------------------------------------------------------------
+
+GridColumn lineColumn(const char* field, const char* caption, int width, GridValueType type, bool typed)
+{
+    GridColumn c(QLatin1String(field), QString::fromUtf8(caption), width);
+    c.valueType = type;
+    c.readOnly = !typed;
+    if (type == GridValueType::Quantity || type == GridValueType::Money)
+        c.alignment = Qt::AlignRight | Qt::AlignVCenter;
+    return c;
+}
+
+LineGrid goodsLines()
+{
+    using T = GridValueType;
+    GridColumn code = lineColumn("F_GoodCode", "货品编号", 100, T::Text, true);
+    code.footerType = FooterType::Text;
+    code.footerValue = QStringLiteral("合    计");
+    GridColumn amount = lineColumn("F_Amount", "数量", 80, T::Quantity, true);
+    amount.footerType = FooterType::Sum;
+    GridColumn total = lineColumn("F_TotalPrice", "金额", 110, T::Money, true);
+    total.footerType = FooterType::Sum;
+    // The goods code and every column from the quantity on take input; the goods' own fields come
+    // from the goods list.
+    LineGrid g;
+    g.columns = {{code},
+                 {lineColumn("F_GoodName", "货品名称", 150, T::Text, false), true},
+                 {lineColumn("F_Type", "类型", 90, T::Text, false)},
+                 {lineColumn("F_Spec", "规格", 80, T::Text, false)},
+                 {lineColumn("F_Unit", "单位", 50, T::Text, false)},
+                 {amount},
+                 {lineColumn("F_Price", "单价", 90, T::Money, true)},
+                 {lineColumn("F_Rate", "折扣", 60, T::Quantity, true)},
+                 {total},
+                 {lineColumn("F_JHcode", "计划单号", 110, T::Text, true), false, true},
+                 {lineColumn("F_Mem", "备注", 120, T::Text, true)}};
+    g.keyField = QStringLiteral("F_GoodCode");
+    g.redField = QStringLiteral("F_Amount");
+    g.deleteField = QStringLiteral("F_GoodName");
+    g.deleteQuestion = &DocText::DeleteGoodsLine;
+    g.goodsPicker = true;
+    return g;
+}
+
+LineGrid receiptLines()
+{
+    using T = GridValueType;
+    LineGrid g;
+    g.columns = {{lineColumn("F_CGDCode", "销售单编号", 140, T::Text, true), true},
+                 {lineColumn("F_TotalPrice", "本次收款金额", 120, T::Money, true)},
+                 {lineColumn("F_Mem", "备注", 240, T::Text, true)}};
+    g.keyField = QStringLiteral("F_CGDCode");
+    g.redField = QStringLiteral("F_TotalPrice");
+    g.deleteField = QStringLiteral("F_CGDCode");
+    g.deleteQuestion = &DocText::DeleteReceiptLine;
+    g.totalBox = QStringLiteral("ceTotalPrice");
+    g.addLineButton = false;
+    return g;
+}
+
+HeaderBox box(DocField field, const char* name, const char* caption, const QString& list = QString(), int span = 1)
+{
+    HeaderBox b;
+    b.field = field;
+    b.objectName = QLatin1String(name);
+    b.caption = QString::fromUtf8(caption);
+    b.list = list;
+    b.span = span;
+    return b;
+}
+
+// The header boxes, commands and form flags of each kind, in Enter order.
+void describeForms(QList<DocumentKind>& kinds)
+{
+    const QString depot = QStringLiteral("depot"), account = QStringLiteral("account"), payMode = QStringLiteral("paymode");
+    auto sale = [&](const char* depotCaption) {
+        HeaderBox d = box(DocField::Depot, "cbbDepot", depotCaption, depot);
+        d.keptOnNew = true;
+        return QList<HeaderBox>{box(DocField::MakeDate, "dtpMakeDate", "开单日期："), d,
+                                box(DocField::EmpName, "cbbEmpName", "经 手 人：", EmployeeList),
+                                box(DocField::Client, "cbeClient", "客    户：", {}, 2),
+                                box(DocField::OldCode, "edtOLDcode", "原始单号："),
+                                box(DocField::Mem, "Mem", "备    注：", {}, 4)};
+    };
+    for (DocumentKind& k : kinds) {
+        switch (k.kind) {
+        case DocKind::Order: {
+            HeaderBox hiddenDepot = box(DocField::Depot, "cbbDepot", "销售部门：");
+            hiddenDepot.hidden = true;
+            k.headerBoxes = {box(DocField::MakeDate, "dtpMakeDate", "订货日期："),
+                             box(DocField::DeliveryDate, "dtpJHdate", "交货日期："),
+                             box(DocField::EmpName, "cbbEmpName", "业 务 员：", EmployeeList),
+                             box(DocField::Client, "cbeClient", "客    户：", {}, 2),
+                             box(DocField::OldCode, "edtOldCode", "原始单号："),
+                             box(DocField::Mem, "Mem", "备    注：", {}, 4),
+                             hiddenDepot};
+            k.commands = {{QStringLiteral("actBill"), QStringLiteral("销售出库"), {}, CommandWhen::CheckedShown}};
+            break;
+        }
+        case DocKind::SalesOut:
+            k.headerBoxes = sale("销售部门：");
+            k.commands = {{QStringLiteral("actXsd"), QStringLiteral("销售订单"), QStringLiteral("F11"), CommandWhen::Editing, true}};
+            break;
+        case DocKind::SalesReturn:
+            // The department of a sale is the depot a return comes back into.
+            k.headerBoxes = sale("进货仓库：");
+            k.commands = {{QStringLiteral("actBill"), QStringLiteral("销售退货"), {}}};
+            break;
+        case DocKind::Receipt:
+            k.headerBoxes = {box(DocField::MakeDate, "dtpMakeDate", "收款日期："),
+                             box(DocField::Account, "cbbAccount", "收款帐户：", account),
+                             box(DocField::PayMode, "cbbPaymode", "支付方式：", payMode),
+                             box(DocField::Client, "cbeClient", "客    户：", {}, 2),
+                             box(DocField::OldCode, "edtOldCode", "原始单号："),
+                             box(DocField::Mem, "Mem", "备    注：", {}, 4)};
+            // Its 增行 button opens the receipt picker; F9 appends an empty line from the grid's menu.
+            k.commands = {{QStringLiteral("Button1"), QStringLiteral("增行"), {}}};
+            k.newShowsMaker = false;
+            k.auditerShownUnchecked = true;
+            k.uncheckShowsFirst = true;
+            break;
+        case DocKind::Prepayment:
+            k.headerBoxes = {box(DocField::MakeDate, "dtpMakeDate", "发生日期："),
+                             box(DocField::Account, "cbbAccount", "收款帐户：", account),
+                             box(DocField::EmpName, "cbbEmpName", "经 手 人：", EmployeeList),
+                             box(DocField::Total, "ceTotalPrice", "金额合计："),
+                             box(DocField::OldCode, "edtOldcode", "票据号码："),
+                             box(DocField::PayMode, "cbbPayMode", "支付方式：", payMode),
+                             box(DocField::Client, "cbeClient", "往来单位：", {}, 2),
+                             box(DocField::Mem, "Mem", "备    注：", {}, 2)};
+            break;
+        }
+    }
 }
 
 } // namespace
 
 const QList<DocumentKind>& documentKinds()
 {
-    static const QList<DocumentKind> kinds = makeKinds();
+    static const QList<DocumentKind> kinds = [] {
+        QList<DocumentKind> k = makeKinds();
+        describeForms(k);
+        return k;
+    }();
     return kinds;
+}
+
+const LineGrid* lineGridOf(DocLines lines)
+{
+    static const LineGrid goods = goodsLines(), receipts = receiptLines();
+    switch (lines) {
+    case DocLines::Goods: return &goods;
+    case DocLines::Receivable: return &receipts;
+    case DocLines::None: break;
+    }
+    return nullptr;
 }
 
 const DocumentKind& documentKind(DocKind kind)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GridColumn.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -31,7 +33,7 @@ QString SalesDocumentCondition(const QString& alias);
 enum DocMode { DocSalesOut = -2, DocSalesReturn = 2, DocSalesOrder = 12 };
 
 // A header box a save may require; also which box a refused save points at.
-enum class DocField { None, Code, MakeDate, Depot, Client, EmpName, Account, PayMode, Total, Lines };
+enum class DocField { None, Code, MakeDate, Depot, Client, EmpName, Account, PayMode, Total, Lines, DeliveryDate, OldCode, Mem };
 
 struct RequiredBox
 {
@@ -80,6 +82,66 @@ struct PrintTemplate
     QString designEntry;
 };
 
+
+// --- How the editor window shows a kind: its header form, its line grid, its own commands ---
+
+// One box of the header form. A kind lists its boxes in the order Enter moves through them; the
+// form lays them out in that order, four caption/box pairs to a row.
+struct HeaderBox
+{
+    DocField field;
+    QString objectName; // "cbbDepot"
+    QString caption;    // "销售部门："
+    // What a drop-down box offers: a kind of the code lists (t_code.F_Type: "depot", "account",
+    // "paymode") or EmployeeList; empty for a box that is typed (or picked, the client).
+    QString list;
+    int span = 1;           // caption/box pairs the box takes in its row
+    bool hidden = false;    // built and saved as it stands, never shown (the order's department)
+    bool keptOnNew = false; // a new document begins with what the box held (the sales department)
+};
+// The list of a handler or salesman box: the enabled employees.
+inline const QString EmployeeList = QStringLiteral("employee");
+
+// One column of a line grid: the grid column as designed (GridColumn::readOnly false: it takes
+// input while a document is edited) and what its cells carry besides.
+struct LineColumn
+{
+    GridColumn column;
+    bool button = false;        // a "…" in its cells opens the window's line picker
+    bool orderCodeOnly = false; // only where the lines carry the order code (sales out, returns)
+};
+
+// The lines of one type as the editor shows them.
+struct LineGrid
+{
+    QList<LineColumn> columns; // in the standard layout's order
+    QString keyField;          // a line without a value here is blank (dropped at saving)
+    QString redField;          // a line whose value here is negative is drawn red
+    QString deleteField;       // the value the 删行 question names
+    QString (*deleteQuestion)(const QString& value) = nullptr; // the question, naming that value
+    QString totalBox;          // objectName of a box showing the lines' total; empty: the footer alone
+    bool addLineButton = true; // 增行 has a button (receipts keep it in the grid's menu: their 增行 button picks)
+    bool goodsPicker = false;  // the grid's menu offers 货品资料 (the goods picker)
+};
+// The grid of goods lines and the grid of receipt lines; nullptr for a kind without lines.
+const LineGrid* lineGridOf(DocLines lines);
+
+// When a command of a kind's window may run.
+enum class CommandWhen {
+    Editing,      // while a document is made or changed
+    CheckedShown, // while browsing a checked document
+};
+
+// A command of some kinds only: a button beside the header and an entry of the grid's menu.
+struct KindCommand
+{
+    QString name;    // objectName of the action ("actXsd")
+    QString caption; // "销售订单"
+    QString key;     // "F11" (QKeySequence text); empty: none
+    CommandWhen when = CommandWhen::Editing;
+    bool inGridMenu = false; // also an entry of the line grid's menu
+};
+
 struct DocumentKind
 {
     DocKind kind;
@@ -114,11 +176,18 @@ struct DocumentKind
     QString checkedDeleteRefusal; // a deletion of a checked document
     QList<PrintTemplate> templates;
     bool designFillsTotalInWords;
-    QString extraCommand; // 销售订单, 销售退货, 销售出库; empty for none
-    CreditRule credit;
+    CreditRule credit = CreditRule::None; // the client's receivable shown, or checked against its limit, at entry
+
+    // The editor window (DocumentEditorWindow) of the kind.
+    QList<HeaderBox> headerBoxes = {}; // in the order Enter moves through them
+    QList<KindCommand> commands = {};
+    bool newShowsMaker = true;          // a new document shows the operator as its maker at once
+    bool auditerShownUnchecked = false; // the checker's name shows whatever the check state
+    bool uncheckShowsFirst = false;     // after 反审 the day's first document is shown, not this one
 
     bool has(DocHeaderField f) const { return (headerFields & f) != 0; }
     bool hasLines() const { return lines != DocLines::None; }
+    const LineGrid* lineGrid() const { return lineGridOf(lines); }
     QString deleteQuestion(const QString& code) const { return deleteQuestionPattern.arg(code); }
 };
 

@@ -8,8 +8,7 @@
 TFrmInXiaoshouDeptGl::TFrmInXiaoshouDeptGl(QWidget* parent)
     : DocumentEditorWindow(documentKind(DocKind::SalesReturn), parent)
 {
-    actBill = addLineCommand(QStringLiteral("actBill"), QStringLiteral("销售退货"), QKeySequence());
-    connect(actBill, &QAction::triggered, this, [this] {
+    actBill = onKindCommand(QStringLiteral("actBill"), [this] {
         if (refuseWithoutClient(ReturnNeedsClient))
             return;
         PickReturnLines(this, cbeClient->text().trimmed(), edtOLDcode->text().trimmed(), *this);

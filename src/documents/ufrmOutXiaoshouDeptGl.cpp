@@ -1,13 +1,16 @@
 #include "ufrmOutXiaoshouDeptGl.h"
 
-#include "Messages.h"
+#include "DocumentDialogs.h"
 
 #include <QAction>
+#include <QLineEdit>
 
 TfrmOutXiaoshouDeptGl::TfrmOutXiaoshouDeptGl(QWidget* parent)
     : DocumentEditorWindow(documentKind(DocKind::SalesOut), parent)
 {
-    actXsd = addLineCommand(QStringLiteral("actXsd"), QStringLiteral("销售订单"), QKeySequence(Qt::Key_F11));
-    // The order picker comes with the order window.
-    connect(actXsd, &QAction::triggered, this, [] { ShowMess(QStringLiteral("尚未开放"), MessInfo); });
+    actXsd = onKindCommand(QStringLiteral("actXsd"), [this] {
+        if (refuseWithoutClient(OrderPickerNeedsClient) || refuseIfChecked())
+            return;
+        PickOrderLines(this, cbeClient->text().trimmed(), *this);
+    });
 }

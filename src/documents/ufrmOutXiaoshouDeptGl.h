@@ -12,3 +12,5 @@ public:
 
     QAction* actXsd; // 销售订单
 };
+
+inline const QString OrderPickerNeedsClient = QStringLiteral("购货客户不能为空，请选择！");

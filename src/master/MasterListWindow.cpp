@@ -89,6 +89,7 @@ TMasterListWindow::TMasterListWindow(const MasterListConfig& config, QWidget* pa
     SpeedButton1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     CheckBox2 = new QCheckBox(config.inactiveCaption, search);
     CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
+    CheckBox2->setVisible(!config.inactiveCaption.isEmpty());
     searchRow->addWidget(new QLabel(QStringLiteral("查询类型："), search));
     searchRow->addWidget(ComboBox1);
     searchRow->addSpacing(8);
@@ -112,8 +113,7 @@ TMasterListWindow::TMasterListWindow(const MasterListConfig& config, QWidget* pa
     DBGridEh1->setSortSkipPart(config.sortSkipPart);
     DBGridEh1->enableLayoutMenu(config.layoutSaves ? config.layoutKey : QString());
     DBGridEh1->setRowColors([this](int row) -> DataGrid::RowColors {
-        const QString field = inactiveField();
-        if (!field.isEmpty() && DBGridEh1->gridModel()->value(row, field).toInt() != 0)
+        if (isRedRow(row))
             return {Qt::red, palette().color(QPalette::Button)};
         return {};
     });
@@ -212,11 +212,22 @@ void TMasterListWindow::RunQuery()
     m_typing->stop();
     if (!canQuery())
         return;
-    m_lastSql = BuildMasterListQuery(*m_config.list, currentFilter(), &dmData->db().dialect());
+    m_lastSql = listQuery(currentFilter());
     m_hasQuery = true;
     DBGridEh1->openQuery(m_lastSql, {MasterListKeys});
     showCount();
     emit queried();
+}
+
+bool TMasterListWindow::isRedRow(int row) const
+{
+    const QString field = inactiveField();
+    return !field.isEmpty() && DBGridEh1->gridModel()->value(row, field).toInt() != 0;
+}
+
+Sql TMasterListWindow::listQuery(const MasterListFilter& filter) const
+{
+    return BuildMasterListQuery(*m_config.list, filter, &dmData->db().dialect());
 }
 
 void TMasterListWindow::reopen()
@@ -327,6 +338,10 @@ void TMasterListWindow::tbDelClick()
 {
     if (isEmpty() || currentId() < 0)
         return;
+    if (const QString why = deleteRefusal(); !why.isEmpty()) {
+        ShowMess(why, MessWarning);
+        return;
+    }
     // Only the current row is deleted, however many rows are selected.
     if (!messages().confirm(deleteQuestion(), QStringLiteral("系统提示")))
         return;

@@ -34,7 +34,7 @@ struct MasterListConfig
     bool layoutSaves = true;  // "保存当前设置" stores the layout
     QString exportButton;     // object name of the export button; empty: none
     QString exportTitle;
-    QString inactiveCaption = QStringLiteral("包含已停用");
+    QString inactiveCaption = QStringLiteral("包含已停用"); // empty: a list without disabled rows, no box
     DataGrid::SortRule sortRule = DataGrid::SortRule::List;
     QString sortSkipPart;     // columns whose field contains it do not sort
     bool queryOnShow = true;
@@ -120,6 +120,13 @@ protected:
     virtual QString printTitle() const { return QString(); }
     // The column whose true value marks a disabled row (drawn red).
     virtual QString inactiveField() const { return m_config.list ? m_config.list->inactiveColumn : QString(); }
+    // A row drawn red on the button face; by default a disabled one (inactiveField).
+    virtual bool isRedRow(int row) const;
+    // The statement of the list for what the search panel says; by default the list's table
+    // searched by its search fields (BuildMasterListQuery).
+    virtual Sql listQuery(const MasterListFilter& filter) const;
+    // Why the current row may not be deleted here (told instead of the delete question); empty: it may.
+    virtual QString deleteRefusal() const { return QString(); }
 
     void showEvent(QShowEvent* event) override;
 

@@ -9,6 +9,7 @@
 #include "uFrmGoodEdit.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -116,6 +117,29 @@ TDlgGoodXz::TDlgGoodXz(QWidget* parent) : QDialog(parent)
     connect(BitBtn1, &QPushButton::clicked, this, &TDlgGoodXz::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     connect(BitBtn4, &QPushButton::clicked, this, &TDlgGoodXz::newGoods);
+    // From the keyboard: Down in a search box goes into the list, Enter on a row takes it.
+    for (QLineEdit* e : {edtCode, edtName, edtSpec})
+        e->installEventFilter(this);
+    connect(DBGridEh1, &DataGrid::enterPressed, this, [this](int row) {
+        if (row >= 0)
+            rowChosen();
+    });
+}
+
+bool TDlgGoodXz::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+        if (m_typing->isActive())
+            RunQuery(); // the list for what was just typed, not the one before it
+        if (DBGridEh1->recordCount() > 0) {
+            if (DBGridEh1->currentRow() < 0)
+                DBGridEh1->setCurrentRow(0);
+            DBGridEh1->setFocus(Qt::OtherFocusReason);
+        }
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 TDlgGoodXz::~TDlgGoodXz() = default;
@@ -165,7 +189,7 @@ QString TDlgGoodXz::PickGoods(const QString& text)
     GoodsLineAdder(*dmData).clearExclusions();
     open(GoodsPickerFirstQuery(&dmData->db().dialect()));
     DispFormPos(this, 1);
-    tvTree->setFocus();
+    edtCode->setFocus();
     if (exec() != QDialog::Accepted || DBGridEh1->recordCount() == 0)
         return text;
     const QString code = DBGridEh1->currentValue(QStringLiteral("F_Code")).toString();
@@ -178,7 +202,7 @@ void TDlgGoodXz::AddGoodsLines(GoodsLineReceiver& receiver)
     GoodsLineAdder(*dmData).clearExclusions();
     RunQuery();
     DispFormPos(this, 1);
-    tvTree->setFocus();
+    edtCode->setFocus();
     exec();
     m_receiver = nullptr;
 }

@@ -12,7 +12,9 @@ class QTimer;
 class QTreeWidget;
 
 // The goods picker: one goods code for a filter (PickGoods), or goods added one by one to the
-// document being edited (AddGoodsLines), each line priced by the kind of document (DocMode).
+// document being edited (AddGoodsLines), each line priced by the kind of document (DocMode). The
+// focus starts in the code box; Down there (or in the other search boxes) goes into the list, and
+// Enter on a row takes it as a double click does.
 class TDlgGoodXz : public QDialog
 {
     Q_OBJECT
@@ -48,6 +50,9 @@ public:
     QPushButton* BitBtn4; // 新增商品
     QPushButton* BitBtn1; // 确定
     QPushButton* BitBtn2; // 关闭
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void open(const Sql& sql);

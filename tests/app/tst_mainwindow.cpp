@@ -24,6 +24,7 @@
 #include "ufrmSplash.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QCloseEvent>
 #include <QDateEdit>
 #include <QLabel>
@@ -211,7 +212,15 @@ void TestMainWindow::commandTableMatchesThePermissions()
 void TestMainWindow::commandsNotOpenYetSayIt()
 {
     showMain();
-    m_main->action(QStringLiteral("Action301"))->trigger();
+    // Any command whose window is not there yet.
+    const auto notOpen = std::find_if(CommandTable().cbegin(), CommandTable().cend(),
+                                      [](const CommandDef& c) {
+                                          auto* f = c.handler.target<void (*)()>();
+                                          return f && *f == &NotOpenYet;
+                                      });
+    if (notOpen == CommandTable().cend())
+        QSKIP("every command has its window");
+    m_main->action(notOpen->action)->trigger();
     QCOMPARE((*m_msg)->shown.size(), 1);
     QCOMPARE((*m_msg)->shown.last().text, NotOpenYetText);
     QCOMPARE((*m_msg)->shown.last().kind, int(MessInfo));
@@ -491,11 +500,10 @@ void TestMainWindow::desktopFollowsTheMenus()
     login(QStringLiteral("000"), QStringLiteral("系统管理员"));
     QVERIFY(!b303->isHidden());
     QVERIFY(!pages->isTabVisible(4));
-    // A button runs its action.
-    static_cast<QAbstractButton*>(b301)->click();
-    QCOMPARE((*m_msg)->lastText(), NotOpenYetText);
-    // The report buttons open their windows.
+    // A button runs its action: the document and report buttons open their windows.
     const QList<QPair<QString, QString>> reports{
+        {"Action301", "FrmOutXiaoshouDdGl"},   {"Action302", "frmOutXiaoshouDeptGl"}, {"Action304", "frmCltYFKGl"},
+        {"Action305", "frmSKxiaoshouDeptGl"},
         {"Action306", "FrmOutXiaoshouDdCx"},   {"Action307", "FrmOutXiaoshouDeptCX"}, {"Action308", "frmSKxiaoshouCx"},
         {"Action401", "FrmXiaoshouDdTotalTj"}, {"Action402", "frmXiaoshouDdDetailTj"}, {"Action403", "frmXiaoshouTotalTj"},
         {"Action404", "frmXiaoshouDetailTj"},  {"Action405", "frmSkChangeTotalFx"},    {"Action406", "frmSkChangeDetailFx1"},

@@ -16,6 +16,7 @@
 #include "TestDb.h"
 #include "uDLGkpInfoGL.h"
 #include "uDLGxsthXZ.h"
+#include "uDlgXsddXz.h"
 #include "uFrmInXiaoshouDeptGl.h"
 #include "ufrmOutXiaoshouDeptGl.h"
 
@@ -113,6 +114,7 @@ private Q_SLOTS:
     void toolbarFollowsStateAndRights();
     void uncheckOnlyForTheAdministrator();
     void savesANegativeLineIntoTheTotal();
+    void pagingEnabling_data();
     void pagingEnabling();
     void closingAsksWhileEditing();
     void removedInvoiceIsStoredAtSave();
@@ -309,39 +311,51 @@ void TestDocEditor::savesANegativeLineIntoTheTotal()
     QCOMPARE(TestDb::scalar(Sql("select count(*) from depotD where F_Code = 'XSD20240305001'")).toInt(), 3);
     QCOMPARE(w.CurrentTotal(), Money::fromUnits(405000));
     QCOMPARE(w.edtMaker->text(), QStringLiteral("系统管理员"));
-    // 销售订单 (F11) works only while editing, and says it is not open yet.
+    // 销售订单 (F11) works only while editing: it opens the order picker.
     m_msg.clear();
+    QVERIFY(!w.actXsd->isEnabled());
     QTest::keyClick(&w, Qt::Key_F11);
     QVERIFY(m_msg.shown.isEmpty());
     QVERIFY(w.runCommand(QStringLiteral("tbEdit")));
+    bool opened = false;
+    whenModal<TDlgXsddXz>([&opened](TDlgXsddXz* d) {
+        opened = true;
+        d->BitBtn2->click();
+    });
     QTest::keyClick(&w, Qt::Key_F11);
-    QCOMPARE(m_msg.lastText(), QStringLiteral("尚未开放"));
+    QVERIFY(opened);
+}
+
+void TestDocEditor::pagingEnabling_data()
+{
+    QTest::addColumn<int>("documents");
+    // command:row:enabled of 首项 前项 后项 末项, one step after the other
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("three-documents")
+        << 3 << QStringList{"tbNext:2:1100", "tbFirst:0:0011", "tbPrior:0:0011", "tbNext:1:1111", "tbLast:2:1100",
+                            "tbPrior:1:1111", "tbPrior:0:1111", "tbPrior:0:0011"};
+    // 后项 at the end greys 后项 and 末项; 前项 at the start (the same document) gives them back.
+    QTest::newRow("one-document-prior-enables-next") << 1 << QStringList{"tbNext:0:1100", "tbPrior:0:0011"};
 }
 
 void TestDocEditor::pagingEnabling()
 {
-    for (int i = 0; i < 3; ++i)
+    QFETCH(int, documents);
+    QFETCH(QStringList, steps);
+    for (int i = 0; i < documents; ++i)
         storedSalesOut({line("G1", i + 1, 10)});
     TfrmOutXiaoshouDeptGl w;
     w.setListDay(kDay);
     w.show();
-    QCOMPARE(w.listRow(), 2); // the last of the day
-    struct Step
-    {
-        const char* command;
-        int row;
-        const char* enabled; // 首项 前项 后项 末项
-    };
-    const Step steps[] = {{"tbNext", 2, "1100"},  {"tbFirst", 0, "0011"}, {"tbPrior", 0, "0011"},
-                          {"tbNext", 1, "1111"},  {"tbLast", 2, "1100"},  {"tbPrior", 1, "1111"},
-                          {"tbPrior", 0, "1111"}, {"tbPrior", 0, "0011"}};
-    for (const Step& s : steps) {
-        w.command(QLatin1String(s.command))->click();
+    QCOMPARE(w.listRow(), documents - 1); // the last of the day
+    for (const QString& step : steps) {
+        const QStringList s = step.split(u':');
+        w.command(s.at(0))->click();
         QString got;
         for (const char* name : {"tbFirst", "tbPrior", "tbNext", "tbLast"})
             got += enabled(w, name) ? QLatin1Char('1') : QLatin1Char('0');
-        QCOMPARE(w.listRow(), s.row);
-        QCOMPARE(got, QLatin1String(s.enabled));
+        QCOMPARE(w.listRow(), s.at(1).toInt());
+        QCOMPARE(got, s.at(2));
     }
     QCOMPARE(w.edtCode->text(), QStringLiteral("XSD20240305001"));
     QCOMPARE(w.DBGridEh1->gridModel()->value(0, QStringLiteral("F_Amount")).toDouble(), 1.0);

@@ -558,8 +558,10 @@ void TestReportWindows::drillDown_data()
         << "outxiaoshoudeptcx" << "XTD1" << "TFrmInXiaoshouDeptGl" << QStringList{"307", "302"} << true << "";
     QTest::newRow("return-with-the-right")
         << "outxiaoshoudeptcx" << "XTD1" << "TFrmInXiaoshouDeptGl" << QStringList{"303"} << true << "open";
-    QTest::newRow("receipt-without-editor")
-        << "skxiaoshoucx" << "SKD1" << "TfrmSKxiaoshouDeptGl" << QStringList{"*"} << false << "尚未开放";
+    QTest::newRow("receipt-opens-its-editor")
+        << "skxiaoshoucx" << "SKD1" << "TfrmSKxiaoshouDeptGl" << QStringList{"*"} << true << "open";
+    QTest::newRow("receipt-refused-without-the-right")
+        << "skxiaoshoucx" << "SKD1" << "TfrmSKxiaoshouDeptGl" << QStringList{"308"} << true << "";
 }
 
 void TestReportWindows::drillDown()

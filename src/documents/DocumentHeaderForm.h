@@ -1,0 +1,76 @@
+#pragma once
+
+#include "DocumentStore.h"
+
+#include <QGroupBox>
+#include <QHash>
+
+class QAction;
+class QComboBox;
+class QDateEdit;
+class QGridLayout;
+class QLineEdit;
+
+// The header panel of a document (GroupBox1), built from the kind's header boxes: each box with its
+// given objectName, caption and list, laid out in the kind's order, which is also the order Enter
+// and Tab move in. The code box comes first, read only; kinds with invoices get the invoice panel
+// pKP (shown only while invoiced). A new box is a row of the kind table, not a widget written here.
+class DocumentHeaderForm : public QGroupBox
+{
+    Q_OBJECT
+public:
+    // pairsPerRow: caption/box pairs to a row.
+    DocumentHeaderForm(const DocumentKind& kind, QWidget* parent, int pairsPerRow = 4);
+
+    // Reads the lists of the drop-down boxes again; what a box shows stays. selectFirst: a box kept
+    // for new documents starts on its first entry (when the window is made).
+    void fillLists(bool selectFirst = false);
+
+    // Shows a stored header. A date that reads earlier than 1901-08-14 (the absent date of older
+    // rows) shows as today.
+    void load(const DocumentHeader& h);
+    // Shows a new document's header; the boxes the kind keeps for new documents keep their text.
+    void loadNew(const DocumentHeader& h);
+    // Writes what the boxes say into h; the fields the form has no box for stay as they are.
+    void collect(DocumentHeader& h) const;
+
+    // Writes a text into the box of a field (a client, a handler …); nothing when the kind has none.
+    void setText(DocField field, const QString& text);
+    // The box of a field; null when the kind has none.
+    QWidget* box(DocField field) const { return m_boxes.value(int(field)); }
+    // The first box Enter reaches (where the focus goes when editing begins).
+    QWidget* firstBox() const;
+    // Puts the focus on the box of a field; false when the kind has none.
+    bool focusBox(DocField field);
+    // Enter in a box: the focus moves to the next one in the kind's order. False for the memo and
+    // for a target outside the form (the key is not the form's).
+    bool enterPressed(QWidget* target);
+
+    // Invoices (kinds that have them): the panel shows while invoiced.
+    bool isInvoiced() const { return m_invoiced; }
+    void setInvoice(bool invoiced, const InvoiceInfo& info = InvoiceInfo());
+    InvoiceInfo invoice() const;
+
+    QLineEdit* edtCode;
+    QLineEdit* cbeClient = nullptr;
+    QAction* cbeClientButton = nullptr; // opens the client picker
+    QWidget* pKP = nullptr;
+    QLineEdit* edtKPtype = nullptr;
+    QLineEdit* edtKPdate = nullptr;
+    QLineEdit* edtKPcode = nullptr;
+
+private:
+    QWidget* makeBox(const HeaderBox& b);
+    void place(QWidget* label, QWidget* box, int span);
+    void pickClient();
+
+    const DocumentKind& m_kind;
+    QGridLayout* m_grid;
+    int m_perRow;
+    int m_cell = 0;
+    QHash<int, QWidget*> m_boxes; // by DocField
+    bool m_invoiced = false;
+};
+
+// A read-only box, shaded: shown, not for typing (codes, makers, dates of making).
+QLineEdit* ShadedBox(QWidget* parent, const QString& name);

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "MasterListWindow.h"
+
+class CheckedDateEdit;
+
+// 客户预付款管理: the prepayments with the receipts among them (drawn red), by one of five search
+// kinds and a period of 发生日期. New and changed prepayments go through TfrmCltYFKedit; 修改 or a
+// double click on a receipt row shows that receipt in the receipt window, and 删除 refuses it there:
+// a receipt is changed and deleted, header and lines together, in its own window.
+class TfrmCltYFKGl : public TMasterListWindow
+{
+    Q_OBJECT
+public:
+    explicit TfrmCltYFKGl(QWidget* parent = nullptr);
+    ~TfrmCltYFKGl() override;
+
+    // The current row is a receipt.
+    bool isReceiptRow() const;
+
+    CheckedDateEdit* dtpFromDate;
+    CheckedDateEdit* dtpToDate;
+
+protected:
+    void openEditor(int mode) override;
+    QString deleteQuestion() const override;
+    QString deleteRefusal() const override;
+    QString printTitle() const override;
+    bool isRedRow(int row) const override;
+    Sql listQuery(const MasterListFilter& filter) const override;
+
+private:
+    void openReceipt();
+};

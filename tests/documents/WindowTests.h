@@ -1,0 +1,136 @@
+#pragma once
+
+// Helpers of the document windows' widget tests.
+
+#include "AppState.h"
+#include "Builders.h"
+#include "DocumentStore.h"
+#include "TestDb.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+namespace WindowTests {
+
+// The current operator: "000" (every right) or another code with all document rights or none.
+inline void setOperator(const QString& code, bool rights)
+{
+    AppState& s = appState();
+    s.CurOperCode = code;
+    s.CurOperName = code == QLatin1String("000") ? QStringLiteral("系统管理员") : QStringLiteral("张三");
+    s.OperCanNew = s.OperCanEdit = s.OperCanDelete = s.OperCanCheck = s.OperCanSet = rights;
+}
+
+// Runs `act` on the modal dialog of class D once it is up and active (the command that opens it
+// blocks).
+template <class D>
+void whenModal(std::function<void(D*)> act)
+{
+    auto* poll = new QTimer;
+    auto waited = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act, waited] {
+        auto* d = qobject_cast<D*>(QApplication::activeModalWidget());
+        if (!d || (!d->isActiveWindow() && ++*waited < 50))
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act(d);
+    });
+    poll->start(20);
+}
+
+// Shows a window and waits until it is the active one, so keys typed reach its focus widget.
+inline bool showActive(QWidget* w)
+{
+    w->show();
+    w->activateWindow();
+    return QTest::qWaitForWindowActive(w);
+}
+
+// Where a key typed now goes: the focus widget; while no window is active (a modal dialog just
+// closed and nothing activated its owner again, as without a window manager), the platform hands
+// keys to the focus widget of the window they are typed into: `window`'s.
+inline QWidget* keyTarget(QWidget* window = nullptr)
+{
+    if (QWidget* w = QApplication::focusWidget())
+        return w;
+    if (window)
+        return window->focusWidget() ? window->focusWidget() : window;
+    return QApplication::activeWindow();
+}
+
+// Keys as the operator types them.
+inline void press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier, QWidget* window = nullptr)
+{
+    QTest::keyClick(keyTarget(window), key, mods);
+}
+
+inline void type(const QString& text, QWidget* window = nullptr)
+{
+    for (QChar c : text)
+        QTest::keyClick(keyTarget(window), c.toLatin1());
+}
+
+// The objectName of the focus widget, or of the control it is a part of (the line edit of a date
+// box or an editable drop-down).
+inline QString focusName()
+{
+    QWidget* w = QApplication::focusWidget();
+    while (w && (w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_"))))
+        w = w->parentWidget();
+    return w ? w->objectName() : QString();
+}
+
+// A goods line (price in whole units) and a receipt line.
+inline DocumentLine goodsLine(const QString& goods, double amount, qint64 price, double rate = 1,
+                              const QString& jhCode = QString())
+{
+    DocumentLine l;
+    l.goodCode = goods;
+    l.goodName = goods + QStringLiteral("名");
+    l.unit = QStringLiteral("个");
+    l.amount = amount;
+    l.price = Money::fromUnits(price * 10000);
+    l.rate = rate;
+    l.total = LineAmount(amount, l.price, rate);
+    l.jhCode = jhCode;
+    return l;
+}
+
+inline DocumentLine receiptLine(const QString& saleCode, qint64 amount)
+{
+    DocumentLine l;
+    l.cgdCode = saleCode;
+    l.total = Money::fromUnits(amount * 10000);
+    return l;
+}
+
+// Stores a document of the kind made today (the fixed clock's day) for the client, with what the
+// kind requires; returns its code. Fails the test when the store refuses it.
+inline QString storeDocument(DocKind kind, const QString& client, const QList<DocumentLine>& lines, bool checked = false,
+                             const std::function<void(DocumentHeader&)>& more = {})
+{
+    DocumentStore store(TestDb::db(), documentKind(kind));
+    Document d;
+    d.header.client = client;
+    d.header.depot = QStringLiteral("销售一部");
+    d.header.account = QStringLiteral("工行");
+    d.header.empName = QStringLiteral("王五");
+    d.lines = lines;
+    if (more)
+        more(d.header);
+    const DocResult r = store.save(d, Build::Administrator());
+    if (!r.ok) {
+        QTest::qFail(qPrintable(QStringLiteral("save refused: %1 %2").arg(r.message, r.detail)), __FILE__, __LINE__);
+        return QString();
+    }
+    if (checked && !store.check(r.code, Build::Administrator()).ok)
+        QTest::qFail("check refused", __FILE__, __LINE__);
+    return r.code;
+}
+
+} // namespace WindowTests

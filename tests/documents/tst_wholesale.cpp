@@ -1,0 +1,256 @@
+// A whole sale as a clerk makes it in the program: log in, make and check an order, 销售出库 from it,
+// save the sales out, take it into a receipt through the receipt picker, save and check the
+// receipt. Afterwards the order picker shows the order line completed and the receipt picker no
+// longer offers the sales out. Driven through the main window's commands, objectNames and the
+// scripted message service.
+
+#include "AppStyle.h"
+#include "DataGrid.h"
+#include "IniFile.h"
+#include "Messages.h"
+#include "OperatorLogin.h"
+#include "Passwords.h"
+#include "ShowChildForm.h"
+#include "WindowTests.h"
+#include "uDlgXsdXz.h"
+#include "uDlgXsddXz.h"
+#include "uFrmMain.h"
+#include "uFrmOperLogin.h"
+#include "uFrmOutXiaoshouDdGl.h"
+#include "ufrmOutXiaoshouDeptGl.h"
+#include "ufrmSKxiaoshouDeptGl.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+using namespace WindowTests;
+
+namespace {
+
+const QDate kDay(2024, 3, 5);
+
+template <class T>
+T* child(QWidget* parent, const char* name)
+{
+    T* w = parent->findChild<T*>(QLatin1String(name));
+    if (!w)
+        QTest::qFail(qPrintable(QStringLiteral("no %1").arg(QLatin1String(name))), __FILE__, __LINE__);
+    return w;
+}
+
+QStringList rows(const DataGrid* g, const QStringList& fields)
+{
+    QStringList out;
+    for (int r = 0; g->isOpen() && r < g->gridModel()->rowCount(); ++r) {
+        QStringList v;
+        for (const QString& f : fields) {
+            // Numbers as numbers: PostgreSQL gives its numeric sums as text with their decimals.
+            const QVariant value = g->gridModel()->value(r, f);
+            bool number = false;
+            const double d = value.toDouble(&number);
+            v << (number ? QString::number(d) : value.toString());
+        }
+        out << v.join(u'|');
+    }
+    return out;
+}
+
+void screenshot(QWidget* w, const char* name)
+{
+    const QString dir = qEnvironmentVariable("TARVO_SCREENSHOTS");
+    if (!dir.isEmpty())
+        w->grab().save(QDir(dir).filePath(QString::fromUtf8(name)));
+}
+
+// Types a goods code into the blank line F9 made and a quantity, each followed by Enter.
+void typeGoodsLine(DocumentEditorWindow* w, const QString& code, const QString& quantity)
+{
+    DataGrid* g = w->DBGridEh1;
+    const int row = g->gridModel()->rowCount() - 1;
+    g->setCurrentCell(row, g->positionOfColumn(g->columnOfField(QStringLiteral("F_GoodCode"))));
+    g->setFocus();
+    type(code, w);
+    press(Qt::Key_Return, Qt::NoModifier, w);
+    g->setCurrentCell(row, g->positionOfColumn(g->columnOfField(QStringLiteral("F_Amount"))));
+    type(quantity, w);
+    press(Qt::Key_Return, Qt::NoModifier, w);
+}
+
+} // namespace
+
+class TestWholeSale : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void fromOrderToReceipt();
+
+private:
+    ScriptedMessages m_msg;
+    MessageService* m_prev = nullptr;
+    TFrmMain* m_main = nullptr;
+    QTemporaryDir m_dir;
+};
+
+void TestWholeSale::initTestCase()
+{
+    TestDb::fresh();
+    if (!qEnvironmentVariableIsEmpty("TARVO_SCREENSHOTS"))
+        ApplyAppStyle(*qApp); // the pictures as the program shows the windows
+}
+
+void TestWholeSale::init()
+{
+    TestDb::resetData();
+    setFixedNow(QDateTime(kDay, QTime(9, 0)));
+    m_msg.clear();
+    m_msg.answers.clear();
+    m_prev = setMessageService(&m_msg);
+    appState().ConfigIni = std::make_unique<IniFile>(m_dir.filePath(QStringLiteral("Config.ini")));
+    Build::Goods(QStringLiteral("SP00003"), QStringLiteral("绿茶")).unit(QStringLiteral("箱")).enterPrice(Money::fromUnits(120000)).insert();
+    Build::Client(QStringLiteral("K1"), QStringLiteral("甲公司")).insert();
+    Build::Row(QStringLiteral("t_employee")).set(QStringLiteral("F_Code"), QStringLiteral("E1")).set(QStringLiteral("F_Name"), QStringLiteral("王五")).set(QStringLiteral("F_Flag"), 0).insert();
+    for (const auto& [type, name] : {std::pair{"depot", "销售一部"}, std::pair{"account", "工行"}})
+        Build::Row(QStringLiteral("t_code")).set(QStringLiteral("F_Type"), QLatin1String(type)).set(QStringLiteral("F_Name"), QString::fromUtf8(name)).insert();
+    // A clerk with the three sales windows and the rights to make and check documents.
+    Build::Role(QStringLiteral("R1"), QStringLiteral("销售员")).granting({"301", "302", "305"}).insert();
+    Build::Row(QStringLiteral("OperList"))
+        .set(QStringLiteral("F_Code"), QStringLiteral("u1"))
+        .set(QStringLiteral("F_Name"), QStringLiteral("张三"))
+        .set(QStringLiteral("F_PassWord"), SavePass(QStringLiteral("pw")))
+        .set(QStringLiteral("F_PartCode"), QStringLiteral("R1"))
+        .set(QStringLiteral("F_new"), 1)
+        .set(QStringLiteral("F_edit"), 1)
+        .set(QStringLiteral("F_check"), 1)
+        .set(QStringLiteral("F_Flag"), 0)
+        .insert();
+    m_main = new TFrmMain;
+    FrmMain = m_main;
+}
+
+void TestWholeSale::cleanup()
+{
+    if (m_main) {
+        for (QMdiSubWindow* sub : m_main->mdiArea()->subWindowList())
+            if (auto* editor = qobject_cast<DocumentEditorWindow*>(sub->widget()); editor && !editor->isBrowsing())
+                editor->runCommand(QStringLiteral("tbCancel"));
+        m_main->CloseAllChildren();
+        delete m_main;
+        m_main = nullptr;
+        FrmMain = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    setMessageService(m_prev);
+    appState().ConfigIni.reset();
+    setFixedNow(QDateTime());
+}
+
+void TestWholeSale::fromOrderToReceipt()
+{
+    m_main->resize(1100, 760);
+    m_main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_main));
+
+    // Log in.
+    whenModal<TfrmOperLogin>([](TfrmOperLogin* d) {
+        child<QLineEdit>(d, "edtOperCode")->setText(QStringLiteral("u1"));
+        child<QLineEdit>(d, "edtPassWord")->setText(QStringLiteral("pw"));
+        child<QPushButton>(d, "btnOk")->click();
+    });
+    QVERIFY(m_main->Login(OperatorLogin::ChangeOperator));
+    QCOMPARE(appState().CurOperName, QStringLiteral("张三"));
+
+    // The order: client, salesman, one line typed, saved and checked.
+    m_main->action(QStringLiteral("Action301"))->trigger();
+    auto* order = ChildForms::find<TFrmOutXiaoshouDdGl>(m_main);
+    QVERIFY(order);
+    QVERIFY(order->runCommand(QStringLiteral("tbNew")));
+    child<QLineEdit>(order, "cbeClient")->setText(QStringLiteral("甲公司"));
+    child<QComboBox>(order, "cbbEmpName")->setCurrentText(QStringLiteral("王五"));
+    press(Qt::Key_F9, Qt::NoModifier, order);
+    typeGoodsLine(order, QStringLiteral("SP00003"), QStringLiteral("10"));
+    press(Qt::Key_S, Qt::ControlModifier, order);
+    QVERIFY2(order->isBrowsing(), qPrintable(m_msg.lastText()));
+    const QString orderCode = order->CurrentCode();
+    m_msg.answers.enqueue(AnswerYes);
+    QVERIFY(order->runCommand(QStringLiteral("tbCheck")));
+    QVERIFY(order->isChecked());
+    screenshot(m_main, "order-window.png");
+
+    // 销售出库: the sales-out window begins a sales out from it; the clerk saves it.
+    QVERIFY(order->actBill->isEnabled());
+    order->actBill->trigger();
+    auto* out = ChildForms::find<TfrmOutXiaoshouDeptGl>(m_main);
+    QVERIFY(out && !out->isBrowsing());
+    QCOMPARE(child<QLineEdit>(out, "cbeClient")->text(), QStringLiteral("甲公司"));
+    press(Qt::Key_S, Qt::ControlModifier, out);
+    QVERIFY2(out->isBrowsing(), qPrintable(m_msg.lastText()));
+    const QString saleCode = out->CurrentCode();
+    QCOMPARE(out->CurrentTotal(), Money::fromUnits(1200000));
+
+    // The receipt: account and client, the sales out taken through the picker, saved and checked.
+    m_main->action(QStringLiteral("Action305"))->trigger();
+    auto* receipt = ChildForms::find<TfrmSKxiaoshouDeptGl>(m_main);
+    QVERIFY(receipt);
+    QVERIFY(receipt->runCommand(QStringLiteral("tbNew")));
+    child<QComboBox>(receipt, "cbbAccount")->setCurrentText(QStringLiteral("工行"));
+    child<QLineEdit>(receipt, "cbeClient")->setText(QStringLiteral("甲公司"));
+    QStringList offered;
+    whenModal<TDlgXsdXz>([&](TDlgXsdXz* d) {
+        offered = rows(d->DBGridEh1, {"F_code", "F_Yinshou"});
+        d->DBGridEh1->setCurrentRow(0);
+        emit d->DBGridEh1->rowDoubleClicked(0);
+        screenshot(m_main, "receipt-window-with-picker.png");
+        screenshot(d, "receipt-picker-after-taking.png");
+        d->BitBtn1->click();
+    });
+    child<QAction>(receipt, "Button1")->trigger();
+    QCOMPARE(offered.size(), 1);
+    QVERIFY(offered.first().startsWith(saleCode + u'|'));
+    QCOMPARE(receipt->currentLines().size(), 1);
+    press(Qt::Key_S, Qt::ControlModifier, receipt);
+    QVERIFY2(receipt->isBrowsing(), qPrintable(m_msg.lastText()));
+    m_msg.answers.enqueue(AnswerYes);
+    QVERIFY(receipt->runCommand(QStringLiteral("tbCheck")));
+    QVERIFY(receipt->isChecked());
+    QCOMPARE(child<QLineEdit>(receipt, "ceTotalPrice")->text(), QStringLiteral("120.0000"));
+
+    // The order line is completed: listed only under 等于零, with 10 delivered.
+    QVERIFY(out->runCommand(QStringLiteral("tbNew")));
+    child<QLineEdit>(out, "cbeClient")->setText(QStringLiteral("甲公司"));
+    QStringList outstanding, completed;
+    whenModal<TDlgXsddXz>([&](TDlgXsddXz* d) {
+        outstanding = rows(d->DBGridEh1, {"F_oldcode"});
+        d->CheckBox1->click(); // 等于零
+        completed = rows(d->DBGridEh1, {"F_oldcode", "F_code", "F_yinWg", "F_yiWg", "F_yiTH", "F_weiWg"});
+        d->BitBtn2->click();
+    });
+    press(Qt::Key_F11, Qt::NoModifier, out);
+    QVERIFY(outstanding.isEmpty());
+    QCOMPARE(completed, QStringList{orderCode + "|SP00003|10|10|0|0"});
+    QVERIFY(out->runCommand(QStringLiteral("tbCancel")));
+
+    // The receipt picker no longer offers the sales out.
+    QVERIFY(receipt->runCommand(QStringLiteral("tbNew")));
+    child<QLineEdit>(receipt, "cbeClient")->setText(QStringLiteral("甲公司"));
+    QStringList stillOwed{QStringLiteral("not read")};
+    whenModal<TDlgXsdXz>([&](TDlgXsdXz* d) {
+        stillOwed = rows(d->DBGridEh1, {"F_code"});
+        d->BitBtn2->click();
+    });
+    child<QAction>(receipt, "Button1")->trigger();
+    QVERIFY(stillOwed.isEmpty());
+}
+
+TARVO_GUI_TEST_MAIN(TestWholeSale)
+#include "tst_wholesale.moc"
