@@ -65,6 +65,9 @@ void TestSamples::headersMatchTheMappings()
     QVERIFY(TestDb::db().query(Sql("select F_Field from cfg_import where F_tablename = ? and F_iFlag = 1", {table}), q));
     int mappings = 0;
     while (q.next()) {
+        // A target whose mapping starts blank (the credit limit) has no column in the samples.
+        if (q.value(0).toString().isEmpty())
+            continue;
         ++mappings;
         QVERIFY2(headers.contains(q.value(0).toString()), qPrintable(q.value(0).toString()));
     }
