@@ -4,6 +4,7 @@
 
 #include "DataBackup.h"
 #include "DataDm.h"
+#include "DatabaseSetup.h"
 
 #include <QCommandLineParser>
 
@@ -26,7 +27,7 @@ int cliRestore(CliSession& session, const QStringList& args)
     if (!dm)
         return 1;
     QString error;
-    if (!DataBackup::Restore(dm->db(), p.positionalArguments().first(), &error)) {
+    if (!DataBackup::Restore(dm->db(), p.positionalArguments().first(), DatabaseSetup::migrate, &error)) {
         cliErr(QStringLiteral("恢复失败！") + QLatin1Char(' ') + error);
         return 1;
     }

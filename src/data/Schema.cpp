@@ -2,7 +2,6 @@
 
 #include "Dialect.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 
 namespace {
@@ -133,8 +132,11 @@ std::vector<IndexDef> buildIndexes()
         {"ix_cashPayD_cgdcode", "cashPayD", "F_CGDCode"},
         // The receivables read headers only, by client: these carry every column they read, so a
         // client's documents (or every client's, in client order) come from the index alone.
-        {"ix_depotM_client_cover", "depotM", "F_Client, F_MakeDate, F_Flag, F_OperFlag, F_TotalPrice, F_Code"},
-        {"ix_cashPayM_client_cover", "cashPayM", "F_Client, F_MakeDate, F_Flag, F_OperFlag, F_TotalPrice, F_Code"},
+        // Version 4.
+        {"ix_depotM_client_cover", "depotM", "F_Client, F_MakeDate, F_Flag, F_OperFlag, F_TotalPrice, F_Code", false,
+         nullptr, 4},
+        {"ix_cashPayM_client_cover", "cashPayM", "F_Client, F_MakeDate, F_Flag, F_OperFlag, F_TotalPrice, F_Code",
+         false, nullptr, 4},
         {"ix_goods_code", "t_goods", "F_Code"},
         {"ix_goods_name", "t_goods", "F_Name"},
         {"ix_goods_type", "t_goods", "F_Type"},
@@ -152,12 +154,13 @@ std::vector<IndexDef> buildIndexes()
         // "A01" are one code. A blank code is no code (the editors refuse it; rows without one are
         // what the empty-row clean-up removes), so the unique indexes leave such rows out. Being
         // partial, they cannot serve look-ups by a bound code: the plain indexes above do.
-        {"ux_goods_code", "t_goods", "F_Code", true, "F_Code <> ''"},
-        {"ux_client_code", "t_client", "F_Code", true, "F_Code <> ''"},
-        {"ux_employee_code", "t_employee", "F_Code", true, "F_Code <> ''"},
-        {"ux_treecode_code", "t_treecode", "F_flag, F_code", true, "F_code <> ''"}, // within a kind
-        {"ux_operlist_code", "OperList", "F_Code", true, "F_Code <> ''"},
-        {"ux_partlist_code", "PartList", "F_Code", true, "F_Code <> ''"},
+        // Version 2.
+        {"ux_goods_code", "t_goods", "F_Code", true, "F_Code <> ''", 2},
+        {"ux_client_code", "t_client", "F_Code", true, "F_Code <> ''", 2},
+        {"ux_employee_code", "t_employee", "F_Code", true, "F_Code <> ''", 2},
+        {"ux_treecode_code", "t_treecode", "F_flag, F_code", true, "F_code <> ''", 2}, // within a kind
+        {"ux_operlist_code", "OperList", "F_Code", true, "F_Code <> ''", 2},
+        {"ux_partlist_code", "PartList", "F_Code", true, "F_Code <> ''", 2},
     };
 }
 
@@ -194,10 +197,25 @@ int columnLength(const QString& table, const QString& column)
     return 0;
 }
 
-QString createTableSql(const TableDef& t, const Dialect& d)
+bool tableInVersion(const TableDef& t, int version)
+{
+    return t.since <= version;
+}
+
+bool introducesDerivedTable(int version)
+{
+    for (const TableDef& t : schemaTables())
+        if (t.derived && t.since == version)
+            return true;
+    return false;
+}
+
+QString createTableSql(const TableDef& t, const Dialect& d, int version)
 {
     QStringList cols;
     for (const ColumnDef& c : t.columns) {
+        if (c.since > version)
+            continue;
         if (c.type == ColType::Id)
             cols << d.identityColumn(QLatin1String(c.name));
         else
@@ -205,6 +223,12 @@ QString createTableSql(const TableDef& t, const Dialect& d)
     }
     const QString head = t.work ? d.createWorkTablePrefix() : QStringLiteral("CREATE TABLE ");
     return head + QLatin1String(t.name) + QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+QString addColumnSql(const TableDef& t, const ColumnDef& c, const Dialect& d)
+{
+    return QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+        .arg(QLatin1String(t.name), QLatin1String(c.name), d.columnType(c.type, c.length));
 }
 
 QString createIndexSql(const IndexDef& i)
@@ -215,30 +239,74 @@ QString createIndexSql(const IndexDef& i)
              QLatin1String(i.columns), i.where ? QStringLiteral(" WHERE ") + QLatin1String(i.where) : QString());
 }
 
-QStringList schemaStatements(const Dialect& d)
+namespace {
+
+// The engine's objects of one kind of placement: those the tables need, or all the others.
+QStringList engineStatements(const Dialect& d, bool beforeTables, int since, int until)
 {
-    QStringList ddl = d.createDatabaseStatements();
+    QStringList out;
+    for (const EngineObject& o : d.engineObjects())
+        if ((o.kind == EngineObject::Kind::Extension) == beforeTables && o.since >= since && o.since <= until)
+            out << o.sql;
+    return out;
+}
+
+} // namespace
+
+QStringList schemaTableStatements(const Dialect& d, int version)
+{
+    QStringList ddl = engineStatements(d, true, 1, version);
     for (const TableDef& table : schemaTables())
-        if (!table.work)
-            ddl << createTableSql(table, d);
-    for (const IndexDef& i : schemaIndexes())
-        ddl << createIndexSql(i);
-    ddl << d.searchIndexStatements();
+        if (!table.work && tableInVersion(table, version))
+            ddl << createTableSql(table, d, version);
     return ddl;
 }
 
-QStringList schemaIndexNames(const Dialect& d)
+QStringList schemaIndexStatements(const Dialect& d, int version)
+{
+    QStringList ddl;
+    for (const IndexDef& i : schemaIndexes())
+        if (i.since <= version)
+            ddl << createIndexSql(i);
+    ddl << engineStatements(d, false, 1, version);
+    return ddl;
+}
+
+QStringList schemaStatements(const Dialect& d, int version)
+{
+    return schemaTableStatements(d, version) + schemaIndexStatements(d, version);
+}
+
+QStringList introducedStatements(const Dialect& d, int version)
+{
+    QStringList ddl = engineStatements(d, true, version, version);
+    for (const TableDef& table : schemaTables()) {
+        if (table.work)
+            continue;
+        if (table.since == version) {
+            ddl << createTableSql(table, d, version);
+            continue;
+        }
+        if (table.since < version)
+            for (const ColumnDef& c : table.columns)
+                if (c.since == version)
+                    ddl << addColumnSql(table, c, d);
+    }
+    for (const IndexDef& i : schemaIndexes())
+        if (i.since == version)
+            ddl << createIndexSql(i);
+    ddl << engineStatements(d, false, version, version);
+    return ddl;
+}
+
+QStringList schemaIndexNames(const Dialect& d, int version)
 {
     QStringList names;
     for (const IndexDef& i : schemaIndexes())
-        names << QString::fromLatin1(i.name).toLower();
-    // The engine's extra indexes are statements: their names are read from the text.
-    static const QRegularExpression named(QStringLiteral("INDEX\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?(\\w+)"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    for (const QString& s : d.searchIndexStatements()) {
-        const QRegularExpressionMatch m = named.match(s);
-        if (m.hasMatch())
-            names << m.captured(1).toLower();
-    }
+        if (i.since <= version)
+            names << QString::fromLatin1(i.name).toLower();
+    for (const EngineObject& o : d.engineObjects())
+        if (o.kind == EngineObject::Kind::Index && o.since <= version)
+            names << o.name.toLower();
     return names;
 }

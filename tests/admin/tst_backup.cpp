@@ -2,6 +2,7 @@
 
 #include "DataBackup.h"
 #include "DataClear.h"
+#include "DatabaseSetup.h"
 #include "Database.h"
 #include "DemoData.h"
 #include "Dialect.h"
@@ -131,7 +132,7 @@ void TestBackup::restoreGivesBackTheBackup()
     TestDb::exec(Sql("insert into t_client (F_Code, F_Name) values ('NEW', '新客户')"));
     QVERIFY(fingerprint() != before);
 
-    QVERIFY2(DataBackup::Restore(TestDb::db(), file, &error), qPrintable(error));
+    QVERIFY2(DataBackup::Restore(TestDb::db(), file, DatabaseSetup::migrate, &error), qPrintable(error));
     QVERIFY(TestDb::db().isOpen());
     QCOMPARE(fingerprint(), before);
     // The connection works as before, work tables included, and new ids follow the restored ones.
@@ -153,7 +154,10 @@ void TestBackup::damagedBackupIsRefused_data()
     QTest::newRow("empty-file") << "empty";
     QTest::newRow("unrelated-sqlite-file") << "foreign";
     QTest::newRow("newer-schema-version") << "newer";
-    QTest::newRow("older-schema-version") << "older";
+    // Without an upgrade at hand an older backup is refused as such; with one, a backup that claims
+    // an older version while holding what later versions add is not what it claims to be.
+    QTest::newRow("older-schema-version-without-upgrade") << "older";
+    QTest::newRow("older-version-holding-later-indexes") << "older-claimed";
     QTest::newRow("missing-file") << "missing";
 }
 
@@ -167,12 +171,13 @@ void TestBackup::damagedBackupIsRefused()
     QString error;
     if (kind == QLatin1String("newer"))
         TestDb::exec(Sql("insert into tarvo_schema (F_Version) values (?)", {kSchemaVersion + 1}));
-    if (kind == QLatin1String("older")) {
+    const bool older = kind.startsWith(QLatin1String("older"));
+    if (older) {
         TestDb::exec(Sql("delete from tarvo_schema"));
         TestDb::exec(Sql("insert into tarvo_schema (F_Version) values (1)"));
     }
     QVERIFY2(DataBackup::Backup(TestDb::db(), good, &error), qPrintable(error));
-    if (kind == QLatin1String("newer") || kind == QLatin1String("older")) {
+    if (kind == QLatin1String("newer") || older) {
         TestDb::exec(Sql("delete from tarvo_schema"));
         TestDb::exec(Sql("insert into tarvo_schema (F_Version) values (?)", {kSchemaVersion}));
         QVERIFY(QFile::copy(good, bad));
@@ -202,8 +207,11 @@ void TestBackup::damagedBackupIsRefused()
     const QMap<QString, QString> before = fingerprint();
 
     error.clear();
-    QVERIFY(!DataBackup::Restore(TestDb::db(), bad, &error));
+    const SchemaUpgrade upgrade = kind == QLatin1String("older") ? SchemaUpgrade() : SchemaUpgrade(DatabaseSetup::migrate);
+    QVERIFY(!DataBackup::Restore(TestDb::db(), bad, upgrade, &error));
     QVERIFY(!error.isEmpty());
+    if (kind == QLatin1String("older-claimed")) // a unique index of version 2
+        QVERIFY2(error.contains(QStringLiteral("ux_goods_code")), qPrintable(error));
     if (kind == QLatin1String("newer"))
         QVERIFY2(error.contains(QString::number(kSchemaVersion + 1)), qPrintable(error));
     if (kind == QLatin1String("older")) // says what is true: an older backup, not an old database
@@ -235,7 +243,7 @@ void TestBackup::restoreEndsOtherConnections()
         QVERIFY(q.exec(QStringLiteral("begin")));
         QVERIFY(q.exec(QStringLiteral("select * from t_client limit 1 for update")));
 
-        QVERIFY2(DataBackup::Restore(TestDb::db(), file, &error), qPrintable(error));
+        QVERIFY2(DataBackup::Restore(TestDb::db(), file, DatabaseSetup::migrate, &error), qPrintable(error));
 
         QSqlQuery after(second);
         QVERIFY(!after.exec(QStringLiteral("select count(*) from t_goods"))); // ended
@@ -305,7 +313,7 @@ void TestBackup::hostileBackupIsRefused()
     const QMap<QString, QString> before = fingerprint();
 
     error.clear();
-    QVERIFY(!DataBackup::Restore(TestDb::db(), file, &error));
+    QVERIFY(!DataBackup::Restore(TestDb::db(), file, DatabaseSetup::migrate, &error));
     QVERIFY2(error.contains(named), qPrintable(error)); // the operator reads what is wrong
     QVERIFY(TestDb::db().isOpen());
     QCOMPARE(fingerprint(), before);
@@ -330,7 +338,7 @@ void TestBackup::restoreRemovesForeignObjects()
     } else {
         TestDb::exec(Sql("CREATE TRIGGER evil_trigger AFTER INSERT ON depotM BEGIN DELETE FROM t_client; END"));
     }
-    QVERIFY2(DataBackup::Restore(TestDb::db(), file, &error), qPrintable(error));
+    QVERIFY2(DataBackup::Restore(TestDb::db(), file, DatabaseSetup::migrate, &error), qPrintable(error));
 
     const Sql foreign = pg ? Sql("SELECT (SELECT COUNT(*) FROM pg_views WHERE schemaname = 'public') + "
                                  "(SELECT COUNT(*) FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
@@ -376,7 +384,7 @@ void TestBackup::unmergedWalIsRestored()
     }
     QSqlDatabase::removeDatabase(QStringLiteral("walwriter"));
 
-    QVERIFY2(DataBackup::Restore(TestDb::db(), file, &error), qPrintable(error));
+    QVERIFY2(DataBackup::Restore(TestDb::db(), file, DatabaseSetup::migrate, &error), qPrintable(error));
     QCOMPARE(TestDb::scalar(Sql("select F_Name from t_client where F_Code = 'WAL1'")).toString(), QStringLiteral("只在日志中"));
     QCOMPARE(TestDb::scalar(Sql("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
 }
@@ -445,7 +453,7 @@ void TestBackup::restoreBesideWriters()
     for (int r = 0; r < kRestores; ++r) {
         QThread::msleep(150);
         ++started;
-        const bool ok = DataBackup::Restore(TestDb::db(), file, &error);
+        const bool ok = DataBackup::Restore(TestDb::db(), file, DatabaseSetup::migrate, &error);
         ++finished;
         QVERIFY2(ok, qPrintable(error));
     }
@@ -500,7 +508,7 @@ void TestBackup::filesAreOwnerOnly()
     QVERIFY2(DataBackup::Backup(TestDb::db(), file, &error), qPrintable(error));
     QCOMPARE(QFile::permissions(file) & others, QFile::Permissions());
     if (TestDb::engine() == Engine::Sqlite) {
-        QVERIFY2(DataBackup::Restore(TestDb::db(), file, &error), qPrintable(error));
+        QVERIFY2(DataBackup::Restore(TestDb::db(), file, DatabaseSetup::migrate, &error), qPrintable(error));
         const QString kept = TestDb::db().sqliteFile() + QStringLiteral(".before-restore");
         QVERIFY(QFileInfo::exists(kept));
         QCOMPARE(QFile::permissions(kept) & others, QFile::Permissions());
