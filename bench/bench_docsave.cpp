@@ -90,7 +90,19 @@ int main(int argc, char** argv)
             l.amount = 1 + i % 7;
             l.price = Money::fromUnits(12345 + i * 17);
             l.rate = i % 5 ? 1.0 : 0.9;
+            l.total = LineAmount(l.amount, l.price, l.rate);
             doc.lines.append(l);
+        }
+        // The goods the lines name (a save refuses lines of unknown goods).
+        QList<QVariantList> goods;
+        for (const DocumentLine& l : std::as_const(doc.lines))
+            goods.append({l.goodCode, l.goodName, l.type, l.spec, l.unit});
+        if (!db.insertRows(QStringLiteral("t_goods"),
+                           {QStringLiteral("F_Code"), QStringLiteral("F_Name"), QStringLiteral("F_Type"),
+                            QStringLiteral("F_Spec"), QStringLiteral("F_Unit")},
+                           goods)) {
+            std::fprintf(stderr, "goods failed: %s\n", qPrintable(db.lastError()));
+            return 1;
         }
 
         // The baseline: the same rows, bound, with nothing around them.

@@ -5,9 +5,12 @@
 //                                              today), or a period of document dates
 //   doc check|uncheck|delete CODE
 //   doc invoice CODE --date D --type T --number N | --clear
-// KIND is a code prefix (XDD, XSD, XTD, SKD, YFD). show and list write JSON (the default) or CSV;
-// money is written as exact decimal text. --operator CODE (default "000") is whose name is written
-// and whose rights apply.
+//   doc open-orders --client TEXT [--outstanding positive,zero,negative]   the order picker's rows
+//   doc receivables --client TEXT                                          the receipt picker's rows
+//   doc from-order XDDCODE     the sales out that 销售出库 would begin from the order, not saved
+// KIND is a code prefix (XDD, XSD, XTD, SKD, YFD). What is read is written as JSON (the default) or
+// CSV; money as exact decimal text. --operator CODE (default "000") is whose name is written and
+// whose rights apply.
 
 #include "CliCommands.h"
 
@@ -16,7 +19,9 @@
 #include "DataDm.h"
 #include "Database.h"
 #include "DocumentStore.h"
+#include "OrderQuantities.h"
 #include "Pickers.h"
+#include "ReceiptBalances.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -180,6 +185,52 @@ int report(const DocResult& r)
     return 0;
 }
 
+// The first of these keys the object has (the names of the new-document JSON, then those `doc show`
+// writes, so a shown document can be given back).
+QJsonValue first(const QJsonObject& o, std::initializer_list<const char*> keys)
+{
+    for (const char* k : keys)
+        if (o.contains(QLatin1String(k)))
+            return o.value(QLatin1String(k));
+    return QJsonValue(QJsonValue::Undefined);
+}
+
+// Name, category, spec and unit of the goods the lines name, in one statement; codes as stored,
+// found without regard to letter case as the column compares them.
+bool fillGoods(TdmData& dm, QList<DocumentLine>& lines)
+{
+    Sql q(QStringLiteral("select F_Code, F_Name, F_Type, F_Spec, F_Unit from t_goods where F_Code in ("));
+    QSet<QString> asked;
+    for (const DocumentLine& l : std::as_const(lines))
+        if (!l.goodCode.isEmpty() && !asked.contains(l.goodCode)) {
+            q.add(asked.isEmpty() ? QStringLiteral("?") : QStringLiteral(",?"), l.goodCode);
+            asked.insert(l.goodCode);
+        }
+    if (asked.isEmpty())
+        return true;
+    QSqlQuery r;
+    if (!dm.db().query(q.add(QStringLiteral(")")), r)) {
+        cliErr(DocText::SaveFailed + QStringLiteral("（") + dm.db().lastError() + QStringLiteral("）"));
+        return false;
+    }
+    QHash<QString, QStringList> goods;
+    while (r.next())
+        goods.insert(r.value(0).toString().toLower(), {r.value(0).toString(), r.value(1).toString(),
+                                                       r.value(2).toString(), r.value(3).toString(),
+                                                       r.value(4).toString()});
+    for (DocumentLine& l : lines) {
+        const QStringList g = goods.value(l.goodCode.toLower());
+        if (g.isEmpty())
+            continue; // the store refuses the line, naming it
+        l.goodCode = g[0];
+        l.goodName = g[1];
+        l.type = g[2];
+        l.spec = g[3];
+        l.unit = g[4];
+    }
+    return true;
+}
+
 // The document of `doc new`, read from its JSON; false with the reason on stderr.
 bool readDocument(TdmData& dm, const DocumentKind& kind, const QJsonObject& o, Document* doc)
 {
@@ -187,72 +238,168 @@ bool readDocument(TdmData& dm, const DocumentKind& kind, const QJsonObject& o, D
     h.client = o.value(QStringLiteral("client")).toString();
     h.depot = o.value(QStringLiteral("depot")).toString();
     h.empName = o.value(QStringLiteral("empName")).toString();
-    h.oldCode = o.value(QStringLiteral("oldCode")).toString();
+    h.oldCode = first(o, {"billNumber", "oldCode"}).toString();
     h.mem = o.value(QStringLiteral("mem")).toString();
     h.account = o.value(QStringLiteral("account")).toString();
     h.payMode = o.value(QStringLiteral("payMode")).toString();
-    for (const auto& [key, date] : {std::pair{"makeDate", &h.makeDate}, std::pair{"deliveryDate", &h.deliveryDate}}) {
-        const QString t = o.value(QLatin1String(key)).toString();
+    for (const auto& [value, date] : {std::pair{first(o, {"makeDate"}), &h.makeDate},
+                                      std::pair{first(o, {"jhDate", "deliveryDate"}), &h.deliveryDate}}) {
+        const QString t = value.toString();
         if (!t.isEmpty() && !parseDate(t, date))
             return false;
     }
-    if (o.contains(QStringLiteral("total")) && !jsonMoney(o.value(QStringLiteral("total")), &h.total)) {
-        cliErr(QStringLiteral("total 不是金额"));
+    const QJsonValue amount = first(o, {"amount", "total"});
+    if (!amount.isUndefined() && !jsonMoney(amount, &h.total)) {
+        cliErr(QStringLiteral("amount 不是金额"));
         return false;
     }
     const QJsonArray lines = o.value(QStringLiteral("lines")).toArray();
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QJsonObject j = lines.at(i).toObject();
+        const QString at = QStringLiteral("第 %1 行：").arg(i + 1);
         DocumentLine l;
         l.mem = j.value(QStringLiteral("mem")).toString();
         if (kind.lines == DocLines::Receivable) {
             l.cgdCode = j.value(QStringLiteral("cgdCode")).toString();
-            if (!jsonMoney(j.value(QStringLiteral("total")), &l.total)) {
-                cliErr(QStringLiteral("第 %1 行：total 不是金额").arg(i + 1));
+            if (!jsonMoney(first(j, {"amount", "total"}), &l.total)) {
+                cliErr(at + QStringLiteral("amount 不是金额"));
                 return false;
             }
             doc->lines.append(l);
             continue;
         }
         l.goodCode = j.value(QStringLiteral("goodCode")).toString().trimmed();
-        QSqlQuery q;
-        if (!dm.db().query(Sql(QStringLiteral("select F_Code, F_Name, F_Type, F_Spec, F_Unit from t_goods "
-                                              "where F_Code = ?"),
-                               {l.goodCode}),
-                           q)) {
-            cliErr(DocText::SaveFailed + QStringLiteral("（") + dm.db().lastError() + QStringLiteral("）"));
-            return false;
-        }
-        if (l.goodCode.isEmpty() || !q.next()) {
-            cliErr(DocText::UnknownGoods(l.goodCode));
-            return false;
-        }
-        l.goodCode = q.value(0).toString();
-        l.goodName = q.value(1).toString();
-        l.type = q.value(2).toString();
-        l.spec = q.value(3).toString();
-        l.unit = q.value(4).toString();
         if (!jsonNumber(j.value(QStringLiteral("amount")), &l.amount)) {
-            cliErr(QStringLiteral("第 %1 行：amount 不是数量").arg(i + 1));
+            cliErr(at + QStringLiteral("amount 不是数量"));
             return false;
         }
         if (j.contains(QStringLiteral("rate")) && !jsonNumber(j.value(QStringLiteral("rate")), &l.rate)) {
-            cliErr(QStringLiteral("第 %1 行：rate 不是数字").arg(i + 1));
+            cliErr(at + QStringLiteral("rate 不是数字"));
             return false;
         }
         if (j.contains(QStringLiteral("price"))) {
             if (!jsonMoney(j.value(QStringLiteral("price")), &l.price)) {
-                cliErr(QStringLiteral("第 %1 行：price 不是金额").arg(i + 1));
+                cliErr(at + QStringLiteral("price 不是金额"));
                 return false;
             }
         } else {
             // As the editor prices a line made by typing its goods code.
             l.price = GoodsLineAdder(dm).priceFor(l.goodCode, kind.docMode, h.client.trimmed());
         }
+        // The amount as given, else as the editor computes it.
+        if (j.contains(QStringLiteral("total"))) {
+            if (!jsonMoney(j.value(QStringLiteral("total")), &l.total)) {
+                cliErr(at + QStringLiteral("total 不是金额"));
+                return false;
+            }
+        } else {
+            l.total = LineAmount(l.amount, l.price, l.rate);
+        }
         l.jhCode = j.value(QStringLiteral("jhCode")).toString();
         doc->lines.append(l);
     }
-    return true;
+    return kind.lines != DocLines::Goods || fillGoods(dm, doc->lines);
+}
+
+// Writes rows of objects as a JSON array or as CSV with these columns.
+void writeRows(const QList<QJsonObject>& rows, const QStringList& columns, bool csv)
+{
+    if (csv) {
+        writeCsv(rows, columns);
+        return;
+    }
+    QJsonArray a;
+    for (const QJsonObject& o : rows)
+        a.append(o);
+    writeJson(a);
+}
+
+int openOrders(TdmData& dm, const QString& client, const QString& outstanding, bool csv)
+{
+    OrderQuantityFilter f;
+    f.client = client.trimmed();
+    f.outstanding = 0;
+    for (const QString& sign : outstanding.split(u',', Qt::SkipEmptyParts)) {
+        const QString v = sign.trimmed().toLower();
+        if (v == QLatin1String("positive"))
+            f.outstanding |= OutstandingPositive;
+        else if (v == QLatin1String("zero"))
+            f.outstanding |= OutstandingZero;
+        else if (v == QLatin1String("negative"))
+            f.outstanding |= OutstandingNegative;
+        else {
+            cliErr(QStringLiteral("--outstanding 只能是 positive、zero、negative 的组合：%1").arg(sign));
+            return 2;
+        }
+    }
+    OrderQuantities q(dm.db());
+    bool ok = false;
+    const QList<OrderLineQuantity> lines = q.rows(f, &ok);
+    if (!ok) {
+        cliErr(DataDmText::OpenFailed + q.lastError());
+        return 1;
+    }
+    QList<QJsonObject> rows;
+    for (const OrderLineQuantity& l : lines)
+        rows << QJsonObject{{QStringLiteral("F_oldcode"), l.orderCode}, {QStringLiteral("F_code"), l.goodCode},
+                            {QStringLiteral("F_name"), l.goodName},     {QStringLiteral("F_type"), l.type},
+                            {QStringLiteral("F_spec"), l.spec},         {QStringLiteral("F_unit"), l.unit},
+                            {QStringLiteral("F_rate"), l.rate},         {QStringLiteral("F_price"), money(l.price)},
+                            {QStringLiteral("F_yinWg"), l.ordered},     {QStringLiteral("F_yiWg"), l.delivered},
+                            {QStringLiteral("F_yiTH"), l.returned},     {QStringLiteral("F_weiWg"), l.outstanding}};
+    writeRows(rows,
+              {"F_oldcode", "F_code", "F_name", "F_type", "F_spec", "F_unit", "F_rate", "F_price", "F_yinWg", "F_yiWg",
+               "F_yiTH", "F_weiWg"},
+              csv);
+    return 0;
+}
+
+int receivables(TdmData& dm, const QString& client, bool csv)
+{
+    ReceiptBalanceFilter f;
+    f.client = client.trimmed();
+    ReceiptBalances b(dm.db());
+    bool ok = false;
+    const QList<ReceiptBalance> balances = b.rows(f, &ok);
+    if (!ok) {
+        cliErr(DataDmText::OpenFailed + b.lastError());
+        return 1;
+    }
+    QList<QJsonObject> rows;
+    for (const ReceiptBalance& r : balances)
+        rows << QJsonObject{{QStringLiteral("F_code"), r.code},
+                            {QStringLiteral("F_TotalPrice"), money(r.amount)},
+                            {QStringLiteral("F_Yishou"), money(r.received)},
+                            {QStringLiteral("F_Yinshou"), money(r.balance)}};
+    writeRows(rows, {"F_code", "F_TotalPrice", "F_Yishou", "F_Yinshou"}, csv);
+    return 0;
+}
+
+// A document as `doc show` writes it: JSON with its lines, or CSV with one row per line.
+void writeDocument(const DocumentKind& kind, const Document& doc, bool csv)
+{
+    QJsonArray lines;
+    for (const DocumentLine& l : doc.lines)
+        lines.append(lineJson(kind, l));
+    const QJsonObject h = headerJson(kind, doc.header);
+    if (!csv) {
+        QJsonObject o = h;
+        o.insert(QStringLiteral("lines"), lines);
+        writeJson(o);
+        return;
+    }
+    // The header repeated on every line; a document without lines gives one row.
+    QList<QJsonObject> rows;
+    for (const QJsonValue& l : std::as_const(lines)) {
+        QJsonObject row = h;
+        const QJsonObject lo = l.toObject();
+        for (auto it = lo.begin(); it != lo.end(); ++it)
+            row.insert(QStringLiteral("line.") + it.key(), it.value());
+        rows << row;
+    }
+    if (rows.isEmpty())
+        rows << h;
+    writeCsv(rows, keysInOrder(kind, kind.hasLines()));
 }
 
 } // namespace
@@ -270,16 +417,25 @@ int cliDoc(CliSession& session, const QStringList& args)
     const QCommandLineOption typeOpt(QStringLiteral("type"), QStringLiteral("invoice kind."), QStringLiteral("text"));
     const QCommandLineOption numberOpt(QStringLiteral("number"), QStringLiteral("invoice number."), QStringLiteral("text"));
     const QCommandLineOption clearOpt(QStringLiteral("clear"), QStringLiteral("removes the invoice."));
-    p.addOptions({jsonOpt, dayOpt, fromOpt, toOpt, formatOpt, operatorOpt, dateOpt, typeOpt, numberOpt, clearOpt});
+    const QCommandLineOption clientOpt(QStringLiteral("client"), QStringLiteral("the client's name, or its beginning."), QStringLiteral("text"));
+    const QCommandLineOption outstandingOpt(QStringLiteral("outstanding"), QStringLiteral("outstanding quantities listed (default positive)."),
+                                            QStringLiteral("positive,zero,negative"), QStringLiteral("positive"));
+    p.addOptions({jsonOpt, dayOpt, fromOpt, toOpt, formatOpt, operatorOpt, dateOpt, typeOpt, numberOpt, clearOpt,
+                  clientOpt, outstandingOpt});
     if (!cliParse(p, "doc", args))
         return 2;
     const QStringList pos = p.positionalArguments();
     const QString action = pos.value(0);
-    static const QStringList actions = {QStringLiteral("new"), QStringLiteral("show"), QStringLiteral("list"),
-                                        QStringLiteral("check"), QStringLiteral("uncheck"), QStringLiteral("delete"),
-                                        QStringLiteral("invoice")};
-    if (!actions.contains(action) || pos.size() != 2) {
-        cliErr(QStringLiteral("用法：doc new|list 类别 … 或 doc show|check|uncheck|delete|invoice 单据编号 …"));
+    static const QStringList actions = {QStringLiteral("new"),        QStringLiteral("show"),
+                                        QStringLiteral("list"),       QStringLiteral("check"),
+                                        QStringLiteral("uncheck"),    QStringLiteral("delete"),
+                                        QStringLiteral("invoice"),    QStringLiteral("from-order"),
+                                        QStringLiteral("open-orders"), QStringLiteral("receivables")};
+    // The pickers' rows name no document, every other action one document or kind.
+    const bool picker = action == QLatin1String("open-orders") || action == QLatin1String("receivables");
+    if (!actions.contains(action) || pos.size() != (picker ? 1 : 2)) {
+        cliErr(QStringLiteral("用法：doc new|list 类别 …，doc show|check|uncheck|delete|invoice|from-order 单据编号 …，"
+                              "或 doc open-orders|receivables --client 客户"));
         return 2;
     }
     const QString format = p.value(formatOpt).toLower();
@@ -287,8 +443,25 @@ int cliDoc(CliSession& session, const QStringList& args)
         cliErr(QStringLiteral("--format 只能是 json 或 csv"));
         return 2;
     }
+    const bool csv = format == QLatin1String("csv");
+    if (picker) {
+        if (p.value(clientOpt).trimmed().isEmpty()) {
+            cliErr(QStringLiteral("doc %1 需要 --client：").arg(action) + DocText::PickerNoClient);
+            return 2;
+        }
+        TdmData* dm = session.connect();
+        if (!dm)
+            return 1;
+        return action == QLatin1String("open-orders")
+                   ? openOrders(*dm, p.value(clientOpt), p.value(outstandingOpt), csv)
+                   : receivables(*dm, p.value(clientOpt), csv);
+    }
     const bool byKind = action == QLatin1String("new") || action == QLatin1String("list");
     const DocumentKind* kind = byKind ? documentKindByPrefix(pos.at(1)) : documentKindOfCode(pos.at(1));
+    if (kind && action == QLatin1String("from-order") && kind->kind != DocKind::Order) {
+        cliErr(QStringLiteral("doc from-order 需要销售订单的编号：%1").arg(pos.at(1)));
+        return 2;
+    }
     if (!kind) {
         cliErr(byKind ? QStringLiteral("未知的单据类别：%1").arg(pos.at(1))
                       : QStringLiteral("单据编号的前缀不属于任何单据类别：%1").arg(pos.at(1)));
@@ -313,34 +486,31 @@ int cliDoc(CliSession& session, const QStringList& args)
     DocumentStore store(dm->db(), *kind);
     const QString code = pos.at(1).trimmed();
 
-    if (action == QLatin1String("show")) {
+    if (action == QLatin1String("show") || action == QLatin1String("from-order")) {
         const std::optional<Document> doc = store.load(code);
         if (!doc) {
             cliErr(store.lastError().isEmpty() ? QStringLiteral("单据 %1 不存在").arg(code) : store.lastError());
             return 1;
         }
-        QJsonArray lines;
-        for (const DocumentLine& l : doc->lines)
-            lines.append(lineJson(*kind, l));
-        if (format == QLatin1String("json")) {
-            QJsonObject o = headerJson(*kind, doc->header);
-            o.insert(QStringLiteral("lines"), lines);
-            writeJson(o);
-        } else {
-            // One row per line, the header repeated; a document without lines gives one row.
-            const QJsonObject h = headerJson(*kind, doc->header);
-            QList<QJsonObject> rows;
-            for (const QJsonValue& l : std::as_const(lines)) {
-                QJsonObject row = h;
-                const QJsonObject lo = l.toObject();
-                for (auto it = lo.begin(); it != lo.end(); ++it)
-                    row.insert(QStringLiteral("line.") + it.key(), it.value());
-                rows << row;
-            }
-            if (rows.isEmpty())
-                rows << h;
-            writeCsv(rows, keysInOrder(*kind, kind->hasLines()));
+        if (action == QLatin1String("show")) {
+            writeDocument(*kind, *doc, csv);
+            return 0;
         }
+        std::optional<Document> sale = SalesOutFromOrder(*doc);
+        if (!sale) {
+            cliErr(DocText::OrderNotChecked);
+            return 1;
+        }
+        // As the sales-out window's 新增 shows it: the code it would take, made today by the operator.
+        DocumentStore sales(dm->db(), documentKind(DocKind::SalesOut));
+        QString why;
+        sale->header.code = sales.nextCode(&why);
+        if (sale->header.code.isEmpty()) {
+            cliErr(why.isEmpty() ? DataDmText::OpenFailed + sales.lastError() : why);
+            return 1;
+        }
+        sale->header.makeDate = sale->header.madeOn = Today();
+        writeDocument(documentKind(DocKind::SalesOut), *sale, csv);
         return 0;
     }
     if (action == QLatin1String("list")) {
@@ -362,17 +532,10 @@ int cliDoc(CliSession& session, const QStringList& args)
             cliErr(DataDmText::OpenFailed + store.lastError());
             return 1;
         }
-        if (format == QLatin1String("json")) {
-            QJsonArray a;
-            for (const DocumentHeader& h : list)
-                a.append(headerJson(*kind, h));
-            writeJson(a);
-        } else {
-            QList<QJsonObject> rows;
-            for (const DocumentHeader& h : list)
-                rows << headerJson(*kind, h);
-            writeCsv(rows, keysInOrder(*kind, false));
-        }
+        QList<QJsonObject> rows;
+        for (const DocumentHeader& h : list)
+            rows << headerJson(*kind, h);
+        writeRows(rows, keysInOrder(*kind, false), csv);
         return 0;
     }
 

@@ -391,8 +391,13 @@ void DataGrid::setCurrentRow(int row)
         setCurrentIndex(QModelIndex());
         return;
     }
-    while (row >= m_model->rowCount() && m_model->canFetchMore())
+    // Rows read on a worker come later: the move waits for them.
+    while (row >= m_model->rowCount()) {
+        m_model->waitForRows();
+        if (!m_model->canFetchMore())
+            break;
         m_model->fetchMore();
+    }
     if (row >= m_model->rowCount())
         return;
     int column = currentIndex().isValid() ? currentIndex().column() : -1;

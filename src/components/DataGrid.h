@@ -35,8 +35,9 @@ class GridFooter;
 //   connect(grid->gridModel(), &GridModel::totalsReady, …);   // count and sums follow the first rows
 //   grid->recordCount();                                      // "记录数：" (all rows; waits for the count)
 //
-// A report window computes its result once: openQuery(sql, {.materialize = true}) runs it into a
-// temporary table and reads, counts, sums, sorts and filters (setFilter) there; see GridQueryOptions.
+// A report window runs its query on a worker of its own: gridModel()->setQueryOn(worker, …) prepares
+// and reads the result there (computed once into a table, or read by pages; see GridQueryOptions),
+// and the grid shows it when it comes; setFilter filters that result without running the query again.
 //
 // Document lines: setRows(fields, rows) with the line values, setEditable(true), per-column
 // read-only state, setCellButton for the picker column, enterPressed for the Enter rules, and

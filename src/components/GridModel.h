@@ -1,69 +1,69 @@
 #pragma once
 
 #include "GridColumn.h"
+#include "GridMemoryRows.h"
 #include "GridRowStore.h"
+#include "GridStatement.h"
 #include "GridTotals.h"
 #include "Money.h"
 #include "Sql.h"
 
 #include <QAbstractTableModel>
-#include <QHash>
 #include <QFutureWatcher>
+#include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <optional>
 
 class Database;
-
-// How the rows of a statement are read (see GridModel::setQuery).
-struct GridQueryOptions
-{
-    // Fields of the result that give its order, the last one unique ({"F_Code", "F_ID"}): they replace
-    // the statement's own final ORDER BY (ascending, nulls first), and each block of rows is read
-    // after the last row read (WHERE (key, F_ID) > (?, ?) … LIMIT n), so a block costs the same at
-    // any depth. They must be plain, unambiguous names of the result. Empty: the statement keeps its
-    // own order and further blocks are read by their position (OFFSET), which grows with depth.
-    QStringList keys;
-    // The statement is run once into a temporary table of the connection, numbered in its own
-    // order; rows, count, sums, sorting and filters then read that table. For results that are
-    // expensive to compute (the report windows): every other reading would run them again.
-    bool materialize = false;
-};
+class QueryWorker;
+struct GridBlock;
 
 // The one table model behind every data grid. Its columns are the grid's column descriptors (model
 // column i = descriptor i; the view decides visual order and visibility); its rows come from one of
 // two sources:
 //
-//  - a statement (setQuery): read lazily in blocks as the view scrolls (canFetchMore/fetchMore),
-//    held compactly (GridRowStore). Record count and footer sums are computed by the server in one
-//    aggregate statement per query, never by walking rows; sorting runs the statement again under an
-//    ORDER BY. With deferred totals (setDeferredTotals, on in every DataGrid) the first rows come
-//    back at once and the count and sums follow: on a connection of their own in a background
-//    thread, or, for a statement over connection-private tables, on the model's connection from
-//    the event loop once the window has painted. totalsReady() says when; totalRows(),
-//    footerText() and footerValue() wait for them, totalsKnown() does not.
+//  - a statement (setQuery, setQueryOn): read lazily in blocks as the view scrolls
+//    (canFetchMore/fetchMore), held compactly (GridRowStore). Record count and footer sums are
+//    computed by the server in one aggregate statement per query, never by walking rows; sorting
+//    reads the statement again under an ORDER BY. With deferred totals (setDeferredTotals, on in
+//    every DataGrid) the first rows come back at once and the count and sums follow: on a connection
+//    of their own, or, for a statement over connection-private tables, on the statement's connection
+//    once the window has painted. totalsReady() says when; totalRows(), footerText() and
+//    footerValue() wait for them, totalsKnown() does not.
 //  - rows held in memory (setRows): document lines being edited, small results built in C++.
 //    These can be edited, appended and removed; sums are computed in C++ (money exactly).
 //
+// A statement runs on the window's own connection (setQuery: each block is read when asked, at
+// once) or on a QueryWorker (setQueryOn: the report windows; every block, the count and the sums
+// are read on the worker's thread and shown when they arrive, so no statement ever holds up the
+// window). The model composes the pieces that do the work: GridStatement builds the statements,
+// GridPageSource reads them, GridMemoryRows holds rows being edited, GridTotals computes count and
+// sums, GridFormat turns values into texts.
+//
 // A list window (a search per keystroke):
 //   model->setQuery(listSql, db, {.keys = {"F_Code", "F_ID"}});
-// A report window (its result computed once, then paged, counted, summed and sorted in place):
-//   model->setQuery(reportSql, db, {.materialize = true});
+// A report window (its query prepared and read on a worker, first rows shown when they come):
+//   model->setQueryOn(worker, totalsWorker, [=](Database& db, Sql* sql, GridQueryOptions* o, QString* e) {…});
 //
 // Values are looked up by field name without regard to case; a column whose field the source does
 // not have shows nothing. Roles: DisplayRole the display text, EditRole the value itself (decimal
 // texts of the server arrive as Money when they have at most four decimals), TextAlignmentRole the
-// column's alignment; on titles DisplayRole the caption and Qt::UserRole the field name. Display texts go through the column's display format (FormatFloat; exact
-// for Money values and decimal texts). The model is part of the core (no widgets): tarvo-cli and the
-// grid printer can use it too.
+// column's alignment; on titles DisplayRole the caption and Qt::UserRole the field name. Display
+// texts go through the column's display format (FormatFloat; exact for Money values and decimal
+// texts). The model is part of the core (no widgets): tarvo-cli and the grid printer can use it too.
 class GridModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
     // Called for every display text; may change it (e.g. blank a marker date). column is the model column.
     using TextHook = std::function<void(int row, int column, const QVariant& value, QString& text)>;
+    // Runs on a worker's connection before a result opens there: gives the statement of the result
+    // (after any work-table statements it needs) and how its rows are read. False with the reason.
+    using Prepare = std::function<bool(Database& db, Sql* sql, GridQueryOptions* options, QString* error)>;
 
     explicit GridModel(QObject* parent = nullptr);
     ~GridModel() override;
@@ -78,29 +78,45 @@ public:
     // The type the values of a model column are kept as (see GridValueType): its own, else the one
     // its field was declared with before. Auto when neither.
     GridValueType valueType(int column) const;
-    // A value converted to a column type: text typed by a person ("￥1,234.50", "12.5") or a value of
-    // another type. An empty text gives null. False (and *out untouched) when the value is not of
-    // that type or out of its range.
+    // See GridFormat::coerce.
     static bool coerce(GridValueType type, const QVariant& value, QVariant* out);
 
     // --- sources --------------------------------------------------------------------------------
     // Opens a statement on db. The first block of rows is read at once, the rest as the view asks.
     // False on failure (lastError()); the model is then empty and closed.
     bool setQuery(const Sql& sql, Database& db, const GridQueryOptions& options = {});
-    const GridQueryOptions& queryOptions() const { return m_options; }
+    // Opens a statement on a worker: prepare runs there, then the first block is read (or the result
+    // computed once), and only then does the model show it: until then it goes on showing what it
+    // showed, and a failed or cancelled query leaves that as it was. queryFinished() tells the end.
+    // The count and the sums follow, on `totals` (a second worker) when the statement reads only
+    // shared tables and totals is given, else on worker. Returns at once. Both workers must outlive
+    // the model's use of them (clear() or a new source lets go of them). `filter` applies from the
+    // first rows on, as setFilter would.
+    void setQueryOn(QueryWorker* worker, QueryWorker* totals, Prepare prepare, const Sql& filter = Sql());
+    // Stops what the model's workers are doing for it (a query, a block, the count); the rows shown
+    // stay. A query stopped so reports queryFinished(false, true).
+    void cancel();
+    // True from setQueryOn until its queryFinished.
+    bool isQuerying() const { return m_querying; }
+    const GridQueryOptions& queryOptions() const { return m_st.options; }
     // Count and sums of a statement computed after the first rows are shown (see above). Off by
     // default: the model then computes them before setQuery returns.
     void setDeferredTotals(bool on) { m_deferTotals = on; }
     // True once the count and sums of the current source are known (always for memory rows).
     bool totalsKnown() const { return m_totalsKnown; }
+    // True when totalRows() is the source's count (not when the count failed or was cancelled).
+    bool countKnown() const { return m_mode == Mode::Memory || (m_mode == Mode::Sql && m_countKnown); }
     // Waits for deferred totals; false when they failed (lastError()).
     bool waitForTotals() const;
     // Keeps only the rows of the open statement that meet condition, a boolean SQL expression over
     // the result's fields with its values bound ("F_Amount <> ?", {0}); an empty Sql shows every row
     // again. The order stays; count, footer sums and reading follow the filter (the server applies
-    // it). False on failure or without an open statement; a new setQuery drops the filter.
+    // it). The window's statement is not run again: a result computed once is filtered where it is
+    // kept, a result read by pages reads its pages with the condition. False on failure or without an
+    // open statement; a new setQuery drops the filter. On a worker the answer comes later: true means
+    // asked, and a failure is reported through fetchFailed().
     bool setFilter(const Sql& condition);
-    const Sql& filter() const { return m_filter; }
+    const Sql& filter() const { return m_st.filter; }
     // In-memory rows: values[row][i] belongs to fields[i].
     void setRows(const QStringList& fields, const QList<QVariantList>& rows = {});
     // No source: an empty, closed model (the state before the first query).
@@ -122,9 +138,13 @@ public:
     // Rows read so far from a statement (all rows for memory rows).
     int fetchedRows() const { return m_rowCount; }
     bool canFetchMore(const QModelIndex& parent = QModelIndex()) const override;
+    // Reads the next block (on a worker: asks for it; the rows come later).
     void fetchMore(const QModelIndex& parent = QModelIndex()) override;
-    // Reads every remaining row in one statement (moving to the last row needs them).
+    // Reads every remaining row in one statement (on a worker: and waits for them).
     void fetchAll();
+    // Waits until what was asked of a worker (a query, a block, a new order, a filter) has come and
+    // shows; nothing to wait for on the window's connection.
+    void waitForRows();
     void setFetchBlockSize(int rows) { m_blockSize = qMax(1, rows); }
     int fetchBlockSize() const { return m_blockSize; }
 
@@ -155,13 +175,13 @@ public:
     QList<QVariantMap> allRows() const;
 
     // --- sorting ----------------------------------------------------------------------------------
-    // Sorts by one model column: a statement is run again with ORDER BY (nothing is read in advance),
-    // memory rows are sorted in place (stable; numbers by value, texts without regard to case, nulls
-    // first when ascending).
+    // Sorts by one model column: a statement is read again with ORDER BY (nothing is read in advance;
+    // a result read by a leading key is computed whole first), memory rows are sorted in place
+    // (stable; numbers by value, texts without regard to case, nulls first when ascending).
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
     // The model column the rows are sorted by (-1: the source's own order).
     int sortColumn() const;
-    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+    Qt::SortOrder sortOrder() const { return m_st.sortOrder; }
 
     // --- footer ---------------------------------------------------------------------------------
     // The footer text of a model column: static text, or the column's sum in its display format
@@ -178,17 +198,14 @@ public:
 
     void setTextHook(TextHook hook) { m_textHook = std::move(hook); }
 
-    // The statement without its final top-level ORDER BY, for the count and the sums; unchanged when
-    // that ordering might change which rows are selected (LIMIT/OFFSET after it) or when in doubt.
-    static QString withoutFinalOrderBy(const QString& statement);
-    // The statement in one fixed order: its final top-level ORDER BY completed by the positions
-    // 1…fieldCount of its result (rows that tie on the given keys), or "ORDER BY 1, …" added when it has
-    // none. Unchanged where the order decides the rows selected, or in doubt (see withoutFinalOrderBy).
-    static QString withTieBreakers(const QString& statement, int fieldCount);
-    // The text an editor starts from: numbers plain ("1234.5"), dates yyyy-MM-dd.
+    // See GridStatement.
+    static QString withoutFinalOrderBy(const QString& statement) { return GridStatement::withoutFinalOrderBy(statement); }
+    static QString withTieBreakers(const QString& statement, int fieldCount)
+    {
+        return GridStatement::withTieBreakers(statement, fieldCount);
+    }
+    // See GridFormat.
     static QString editText(const QVariant& value);
-    // A value as a display text through a display format: numbers (double, Money, decimal text) are
-    // formatted; an empty format gives the plain number; dates come as yyyy-MM-dd.
     static QString formatValue(const QVariant& value, const QString& format);
 
 Q_SIGNALS:
@@ -202,41 +219,39 @@ Q_SIGNALS:
     void fetchFailed(const QString& error);
     // The count and sums of the current source are known (totalRows(), footerValue()).
     void totalsReady();
+    // A query of setQueryOn ended: shown (ok), failed (lastError()) or cancelled.
+    void queryFinished(bool ok, bool cancelled);
+    // Rows asked of a worker arrived (or nothing more can come).
+    void rowsArrived();
 
 private:
     enum class Mode { Closed, Sql, Memory };
+    struct Opened; // a result read on its connection, before the model shows it
 
     void resetState();
+    // Runs a job on the connection of the current statement source: at once on the window's
+    // connection, or on the worker (done then runs later, on this thread).
+    void submit(QueryWorker* on, std::function<void(Database&)> job, std::function<void(bool cancelled)> done);
     void readMore(qint64 limit); // -1: every remaining row
-    // Reads up to limit rows (-1: all) into `into`: after the rows held, or from the first row when
-    // fromStart (into is then emptied first). lastKey receives the order keys of the last row read.
-    bool readBlock(qint64 limit, bool fromStart, GridRowStore* into, int* got, QVariantList* lastKey, QString* error,
-                   QStringList* fields = nullptr, QList<QMetaType>* types = nullptr) const;
-    // The statement of the next block: keyset or positional.
-    Sql blockStatement(qint64 limit, bool fromStart) const;
-    bool keyed() const; // blocks read after the last key, not by position
-    QStringList orderKeys() const; // the key fields in order, the sort field first
-    bool materialize(Database& db, const Sql& sql);
-    void dropMaterialized();
+    void applyBlock(GridBlock& block, qint64 limit);
+    // Opens (or re-opens) the statement source: prepare/materialize/first block, then show it.
+    bool open(GridStatement st, Database* db, QueryWorker* worker, QueryWorker* totals, Prepare prepare,
+              bool keepTable);
+    void show(Opened& o);
+    void releaseTable();
     void startTotals();
     void finishTotals(); // waits for the totals being computed (or computes them here) and applies them
     void applyTotals(const GridTotalsResult& r);
-    Sql totalsStatement(QList<int>* summed) const;
-    // The window's statement (with the filter); tieBreak completes its final ORDER BY (see withTieBreakers).
-    Sql baseStatement(bool tieBreak) const;
-    Sql orderedStatement() const;
+    QStringList summedFields(QList<int>* columns) const;
     void recomputeMemorySums();
     void computeSqlAggregates(Database& db, QString* error);
-    bool open(const Sql& sql, const Sql& filter, Database& db, int sortField, Qt::SortOrder sortOrder,
-              const QStringList& knownFields, const GridQueryOptions& options, bool keepTemp);
     int fieldOfColumn(int column) const;
     // The declared type of a source field (through a column showing it), Auto when none.
     GridValueType fieldType(int field) const;
     QVariant cell(int row, int field) const
     {
-        return m_mode == Mode::Sql ? m_store.value(row, field) : m_values.at(qsizetype(row) * m_fields.size() + field);
+        return m_mode == Mode::Sql ? m_store.value(row, field) : m_memory.at(row, field);
     }
-    QVariant& cellRef(int row, int field) { return m_values[qsizetype(row) * m_fields.size() + field]; }
 
     GridColumns m_columns;
     QHash<QString, GridValueType> m_declaredTypes; // lower-case field → type, kept across column sets
@@ -244,33 +259,39 @@ private:
 
     Mode m_mode = Mode::Closed;
     QStringList m_fields;
-    QList<QVariant> m_values; // memory rows: row-major, m_fields.size() per row
-    GridRowStore m_store;     // statement rows
+    GridMemoryRows m_memory; // memory rows
+    GridRowStore m_store;    // statement rows
     int m_rowCount = 0;
 
     // Statement source
-    Sql m_sql;
-    Sql m_filter;
-    Database* m_db = nullptr;
-    QList<QMetaType> m_types; // per source field, as the server describes it
+    GridStatement m_st;
+    Database* m_db = nullptr;             // the window's connection (setQuery)
+    QPointer<QueryWorker> m_worker;       // or a worker (setQueryOn)
+    QPointer<QueryWorker> m_totalsWorker; // the worker for count and sums over shared tables
+    QPointer<QueryWorker> m_queryWorker;  // the worker of the query of setQueryOn not shown yet
+    QString m_tableConnection;            // where m_st.table lives (window's connection by name)
+    QList<QMetaType> m_types;             // per source field, as the server describes it
     bool m_atEnd = true;
     qint64 m_serverRows = 0;
     int m_blockSize = 256;
-    GridQueryOptions m_options;
-    QVariantList m_lastKey;     // the key fields of the last row read, as the server sent them
-    QString m_tempTable;        // the materialized result, on m_tempConnection
-    QString m_tempConnection;
-    int m_hiddenFields = 0;     // leading fields of the read that are not the result's (the row number)
+    QVariantList m_lastKey;               // the key fields of the last row read, as the server sent them
+    int m_generation = 0;                 // an answer for an older source is dropped
+    int m_openSerial = 0;                 // the query of setQueryOn whose answer is awaited
+    bool m_querying = false;              // setQueryOn until queryFinished
+    bool m_fetching = false;              // a block asked of the worker
+    bool m_sorting = false;               // the first block in a new order asked of the worker
+    quint64 m_fetchTicket = 0;
 
     bool m_deferTotals = false;
     mutable bool m_totalsKnown = true;
+    bool m_countKnown = false;            // the server's count (m_serverRows) is known
+    int m_totalsSerial = 0;               // an answer for older totals is dropped
     QFuture<GridTotalsResult> m_totalsFuture;
     QFutureWatcher<GridTotalsResult>* m_totalsWatcher = nullptr;
+    QPointer<QueryWorker> m_totalsOn;     // the worker computing them
+    quint64 m_totalsTicket = 0;
     QList<int> m_totalsColumns; // model columns of the sums being computed, in order
-    int m_totalsGeneration = 0; // a same-connection job scheduled for an older source is dropped
 
-    int m_sortField = -1; // source field the rows are sorted by
-    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     bool m_editable = false;
     int m_changing = 0; // structure changes under way (see fetchMore)
 

@@ -116,6 +116,35 @@ void GridRowStore::append(const QVariantList& values)
     }
 }
 
+void GridRowStore::append(GridRowStore&& other)
+{
+    if (other.m_rows.empty())
+        return;
+    if (m_rows.empty() && m_blocks.empty() && m_other.isEmpty()) {
+        *this = std::move(other);
+        other.reset(m_fields);
+        return;
+    }
+    if (!other.m_other.isEmpty()) {
+        // Cells of other types point into the other store's own list: copied value by value.
+        QVariantList row;
+        for (int r = 0; r < other.rowCount(); ++r) {
+            row.clear();
+            for (int f = 0; f < m_fields; ++f)
+                row.append(other.value(r, f));
+            append(row);
+        }
+        return;
+    }
+    const quint64 shift = quint64(m_blocks.size()) << 40;
+    for (QByteArray& b : other.m_blocks)
+        m_blocks.push_back(std::move(b));
+    m_rows.reserve(m_rows.size() + other.m_rows.size());
+    for (quint64 at : other.m_rows)
+        m_rows.push_back(at + shift);
+    other.reset(other.m_fields);
+}
+
 const char* GridRowStore::cellAt(int row, int field) const
 {
     const quint64 at = m_rows[size_t(row)];

@@ -23,6 +23,9 @@ public:
 
     // Appends one row; values.size() must equal fieldCount().
     void append(const QVariantList& values);
+    // Appends the rows of another store of the same fields, taking its blocks over without copying
+    // them (a block read on a worker's thread joins the model's rows).
+    void append(GridRowStore&& other);
     QVariant value(int row, int field) const;
     // Forgets the rows from row on (a read that failed half-way).
     void truncate(int rows);

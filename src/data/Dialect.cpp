@@ -11,12 +11,59 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSet>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QElapsedTimer>
 #include <QUuid>
 
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
 namespace {
+
+// The engine's own handle behind a Qt connection, when the driver's handle has the type expected.
+// Qt 6.4's PostgreSQL driver names its handle "pg_conn*" (libpq's struct), not "PGconn*".
+void* driverHandle(QSqlDatabase& db, std::initializer_list<const char*> typeNames)
+{
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || !h.typeName())
+        return nullptr;
+    for (const char* name : typeNames)
+        if (qstrcmp(h.typeName(), name) == 0)
+            return *static_cast<void* const*>(h.constData());
+    return nullptr;
+}
+
+// sqlite3_interrupt is made to be called from another thread while the connection runs.
+class SqliteCanceller final : public StatementCanceller
+{
+public:
+    explicit SqliteCanceller(sqlite3* handle) : m_handle(handle) {}
+    void cancel() override { sqlite3_interrupt(m_handle); }
+
+private:
+    sqlite3* m_handle;
+};
+
+// PostgreSQL's cancel request: a second, short connection to the server that asks it to stop what
+// the session runs. The PGcancel is made on the connection's thread; PQcancel may run on any.
+class PostgresCanceller final : public StatementCanceller
+{
+public:
+    explicit PostgresCanceller(PGcancel* cancel) : m_cancel(cancel) {}
+    ~PostgresCanceller() override { PQfreeCancel(m_cancel); }
+    void cancel() override
+    {
+        char error[256];
+        PQcancel(m_cancel, error, int(sizeof error));
+    }
+
+private:
+    PGcancel* m_cancel;
+};
 
 // A private connection for one job on the current thread, removed when the job ends.
 class ScopedConnection
@@ -88,6 +135,7 @@ public:
     }
     QVariant moneyValue(Money m) const override { return QVariant(m.toDouble()); }
 
+    bool sumsLinesPerDocumentFirst() const override { return true; }
     // Texts compare under the columns' NOCASE collation: an expression (a COALESCE, say) has none
     // of its own and is given it.
     QString caseFreeKey(const QString& expr) const override { return QLatin1Char('(') + expr + QStringLiteral(") COLLATE NOCASE"); }
@@ -155,6 +203,15 @@ public:
         return QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE");
     }
     QString integrityCheckSql() const override { return QStringLiteral("PRAGMA integrity_check"); }
+    std::unique_ptr<StatementCanceller> canceller(QSqlDatabase& db) const override
+    {
+        auto* h = static_cast<sqlite3*>(driverHandle(db, {"sqlite3*"}));
+        return h ? std::make_unique<SqliteCanceller>(h) : nullptr;
+    }
+    bool isCancellation(const QSqlError& e) const override
+    {
+        return (e.nativeErrorCode().toInt() & 0xff) == SQLITE_INTERRUPT;
+    }
     OpenFailure classifyOpenError(const QSqlError& e) const override
     {
         const int code = e.nativeErrorCode().toInt() & 0xff; // the primary code of an extended one
@@ -311,6 +368,16 @@ public:
     {
         return e.nativeErrorCode() == QLatin1String("23505"); // unique_violation
     }
+    std::unique_ptr<StatementCanceller> canceller(QSqlDatabase& db) const override
+    {
+        auto* conn = static_cast<PGconn*>(driverHandle(db, {"pg_conn*", "PGconn*"}));
+        PGcancel* c = conn ? PQgetCancel(conn) : nullptr;
+        return c ? std::make_unique<PostgresCanceller>(c) : nullptr;
+    }
+    bool isCancellation(const QSqlError& e) const override
+    {
+        return e.nativeErrorCode() == QLatin1String("57014"); // query_canceled
+    }
     OpenFailure classifyOpenError(const QSqlError& e) const override
     {
         // A failed connection carries no SQLSTATE through the driver, only libpq's or the server's text.
@@ -378,6 +445,17 @@ public:
                                         .arg(ix, t),
                                     3};
         }
+        // Version 5: the report pages read documents and lines in code order after the last row's
+        // keys (F_Code, and F_ID for lines), nulls first; the unique header indexes put nulls last.
+        for (const char* header : {"depotM", "ddDepotM", "cashPayM"}) {
+            const QString h = QLatin1String(header);
+            objects << EngineObject{EngineObject::Kind::Index, QStringLiteral("ix_%1_code_order").arg(h.toLower()),
+                                    QStringLiteral("CREATE INDEX IF NOT EXISTS ix_%1_code_order ON %1 (F_Code NULLS FIRST)").arg(h),
+                                    5};
+        }
+        objects << EngineObject{EngineObject::Kind::Index, QStringLiteral("ix_depotd_code_order"),
+                                QStringLiteral("CREATE INDEX IF NOT EXISTS ix_depotD_code_order ON depotD (F_Code NULLS FIRST, F_ID NULLS FIRST)"),
+                                5};
         return objects;
     }
 

@@ -7,10 +7,21 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <memory>
 
 class Database;
+class QSqlDatabase;
 class QSqlError;
 struct StagedBackup;
+
+// Stops the statement a connection is running, from any thread, through the engine's own means. A
+// connection running nothing is not affected, nor is a statement it starts later.
+class StatementCanceller
+{
+public:
+    virtual ~StatementCanceller() = default;
+    virtual void cancel() = 0;
+};
 
 // Why a database could not be used, for the operator's details.
 enum class OpenFailure {
@@ -77,7 +88,8 @@ public:
     // The condition "column starts with ?" (one placeholder: the LIKE pattern, escaped with '\'),
     // without regard to case, in the form the engine's code indexes serve.
     virtual QString prefixMatch(const QString& column) const;
-    // The statements of the engine's own indexes (engineObjects), which the list searches rely on.
+    // The statements of the engine's own indexes (engineObjects), which the list searches and the
+    // report pages rely on.
     QStringList searchIndexStatements() const;
 
     // A key for GROUP BY / ORDER BY over copied codes and names: PostgreSQL groups plain text much
@@ -90,6 +102,12 @@ public:
     // The one spelling a group of caseFreeKey shows: an aggregate giving the same one of its
     // spellings on both engines (the smallest by code point).
     virtual QString groupSpelling(const QString& expr) const = 0;
+
+    // Whether lines grouped by their header's columns (a client, a day) are better summed per
+    // document first and then per group. SQLite: yes, the lines are then read through their code
+    // index in the headers' order and only the documents are sorted, where one pass sorts every line.
+    // PostgreSQL: no, one pass is a parallel hash aggregate, the per-document step is not.
+    virtual bool sumsLinesPerDocumentFirst() const { return false; }
 
     // A date's period as the sales analyses label it: "yyyy-mm-dd", "yyyy-mm 上" / " 中" / " 下", or
     // "yyyy-mm"; and the period's first day (the date itself, day 1, 11 or 21, day 1 of the month),
@@ -146,6 +164,13 @@ public:
     virtual QString integrityCheckSql() const { return QString(); }
     // What a failure to connect, or of the first statement on a new connection, means.
     virtual OpenFailure classifyOpenError(const QSqlError& error) const = 0;
+
+    // A canceller for the open connection db, made on the thread that opened db (the engine's handle
+    // is reached through QSqlDriver::handle()); null when the handle is not the one expected. It must
+    // be destroyed before db closes.
+    virtual std::unique_ptr<StatementCanceller> canceller(QSqlDatabase& db) const = 0;
+    // True when a statement failed because a canceller stopped it.
+    virtual bool isCancellation(const QSqlError& error) const = 0;
 
 
     static const Dialect& forEngine(Engine e);

@@ -44,7 +44,7 @@ struct IndexDef
 };
 
 // Version recorded in tarvo_schema; numbered migrations move an older database up to it.
-constexpr int kSchemaVersion = 4;
+constexpr int kSchemaVersion = 5;
 
 const std::vector<TableDef>& schemaTables();
 const std::vector<IndexDef>& schemaIndexes();

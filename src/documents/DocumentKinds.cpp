@@ -6,10 +6,26 @@ QString UnknownGoods(const QString& code)
     return QStringLiteral("商品\"") + code + QStringLiteral("\"不存在，请检查输入？");
 }
 
+QString UnknownGoodsLine(int line, const QString& code)
+{
+    return QStringLiteral("第%1行：").arg(line) + UnknownGoods(code);
+}
+
+QString NoGoodsCodeLine(int line)
+{
+    return QStringLiteral("第%1行：货品编号不能为空！").arg(line);
+}
+
 QString DeleteGoodsLine(const QString& name)
 {
     return QStringLiteral("真的要删除当前商品 \"") + name + QStringLiteral("\" 吗？");
 }
+
+QString DeleteReceiptLine(const QString& saleCode)
+{
+    return QStringLiteral("真的要删除当前销售单编号为 \"") + saleCode + QStringLiteral("\" 收款记录吗？");
+}
+
 } // namespace DocText
 
 QString SalesDocumentCondition(const QString& alias)
@@ -37,7 +53,7 @@ QList<DocumentKind> makeKinds()
               QStringLiteral("TFrmOutXiaoshouDdGl"), QStringLiteral("(F_Flag = -1)"), QStringLiteral("outxiaoshouddgl"),
               HasDepot | HasDeliveryDate | HasEmpName, DocLines::Goods, false,
               {{DocField::Client, QStringLiteral("销售客户不能为空！")}},
-              true, true, false, true, DocSalesOrder, PriceSource::LastOrder, -1, QStringLiteral("F_SalePrice"),
+              true, true, true, DocSalesOrder, PriceSource::LastOrder, -1, QStringLiteral("F_SalePrice"),
               EnterFlow::LookUpOnly, QStringLiteral("-1"), QStringLiteral("真的要删除当前销售订单单 %1吗？"),
               DocText::Checked, DocText::Checked, {{QStringLiteral("frXiaoshouOutddDept.frf"), {}, {}}}, true,
               QStringLiteral("销售出库")});
@@ -46,7 +62,7 @@ QList<DocumentKind> makeKinds()
               QStringLiteral("TfrmOutXiaoshouDeptGl"), QStringLiteral("(COALESCE(F_Flag,0) = -2)"),
               QStringLiteral("outxiaoshoudept"), HasDepot | HasInvoice | HasEmpName, DocLines::Goods, true,
               {{DocField::Depot, QStringLiteral("销售部门不能为空！")}, {DocField::Client, client}},
-              true, true, true, false, DocSalesOut, PriceSource::LastSale, -2, QStringLiteral("F_EnterPrice"),
+              true, true, false, DocSalesOut, PriceSource::LastSale, -2, QStringLiteral("F_EnterPrice"),
               EnterFlow::LookUpAndMove, QStringLiteral("-2"), QStringLiteral("真的要删除当前销售出库单 %1吗？"),
               DocText::Checked, DocText::Checked, threeTemplates(QStringLiteral("frXiaoshouOutDept"), QStringLiteral("销售出库单")),
               false, QStringLiteral("销售订单")});
@@ -55,7 +71,7 @@ QList<DocumentKind> makeKinds()
               QStringLiteral("TFrmInXiaoshouDeptGl"), QStringLiteral("(COALESCE(F_Flag,0) = 2)"),
               QStringLiteral("inxiaoshoudept"), HasDepot | HasInvoice | HasEmpName, DocLines::Goods, true,
               {{DocField::Depot, QStringLiteral("进货仓库不能为空！")}, {DocField::Client, client}},
-              true, true, true, true, DocSalesReturn, PriceSource::LastSale, 2, QStringLiteral("F_EnterPrice"),
+              true, true, true, DocSalesReturn, PriceSource::LastSale, 2, QStringLiteral("F_EnterPrice"),
               EnterFlow::LookUpAndMove, QStringLiteral("2"), QStringLiteral("真的要删除当前销售退货单 %1吗？"),
               DocText::Checked, DocText::Checked, threeTemplates(QStringLiteral("frXiaoshouInDept"), QStringLiteral("销售退货单")),
               false, QStringLiteral("销售退货")});
@@ -64,7 +80,7 @@ QList<DocumentKind> makeKinds()
               QStringLiteral("TfrmSKxiaoshouDeptGl"), QStringLiteral("(COALESCE(F_Flag,0) = 1)"),
               QStringLiteral("skxiaoshoudept"), HasAccount, DocLines::Receivable, false,
               {{DocField::Account, QStringLiteral("收款帐户不能为空！")}, {DocField::Client, client}},
-              true, false, false, true, 0, PriceSource::None, 1, {}, EnterFlow::NextColumn, QStringLiteral("1"),
+              true, false, true, 0, PriceSource::None, 1, {}, EnterFlow::NextColumn, QStringLiteral("1"),
               QStringLiteral("真的要删除当前销售收款单 %1吗？"), DocText::Checked, DocText::CheckedNoDelete,
               {{QStringLiteral("frXiaoshouSkDept.frf"), {}, {}}}, false, {}});
     k.append({DocKind::Prepayment, QStringLiteral("cashPayM"), QString(), DocFlag::Prepayment, 1, QStringLiteral("YFD"),
@@ -74,7 +90,7 @@ QList<DocumentKind> makeKinds()
               {{DocField::Client, QStringLiteral("客户名称不能为空！")},
                {DocField::EmpName, QStringLiteral("经手人不能为空，请填入经手人！")},
                {DocField::Total, QStringLiteral("发生金额不能为零！")}},
-              false, false, false, true, 0, PriceSource::None, 8, {}, EnterFlow::NextColumn, QStringLiteral("8"),
+              false, false, true, 0, PriceSource::None, 8, {}, EnterFlow::NextColumn, QStringLiteral("8"),
               QStringLiteral("真的要删除当前编号为“%1“吗？"), DocText::Checked, DocText::Checked, {}, false, {}});
     return k;
 }

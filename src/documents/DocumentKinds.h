@@ -94,8 +94,6 @@ struct DocumentKind
     QList<RequiredBox> required; // in the order they are tested
     bool checkable;              // prepayments have no check state
     bool checkWritesDate;        // F_AudDate (receipts keep no check date)
-    // Sales out and returns drop an empty last line at saving; orders store it as it is.
-    bool dropsEmptyLastLine;
     // A stored 制单日期 earlier than 1901-08-14 shows as today (else empty).
     bool earlyMadeOnShowsToday;
     int docMode;        // the goods picker's mode; 0: no goods lines
@@ -138,8 +136,8 @@ inline const QString ZeroQuantity = QStringLiteral("对不起，货品数量不�
 inline const QString UncheckMemo = QStringLiteral("反审");
 // The absent date and the open range ends.
 inline const QString AbsentDate = QStringLiteral("1900-08-14");
-// Our own texts: refusals the described windows never reach because their buttons are disabled,
-// and the save over another workstation's save they never noticed.
+// Texts of our own: refusals a window never reaches because its buttons are disabled (the command
+// line does), and the save over another workstation's save that would otherwise go unnoticed.
 inline const QString Gone = QStringLiteral("此单据已不存在（可能已被他人删除），操作未执行！");
 inline const QString ChangedMeanwhile =
     QStringLiteral("此单据已被他人修改（可能在其他工作站），本次修改未保存，请取消后重新打开！");
@@ -150,6 +148,12 @@ inline const QString NoRightCheck = QStringLiteral("当前操作员没有审核�
 inline const QString UncheckSuperOnly = QStringLiteral("只有系统管理员（000）才能反审核！");
 inline const QString NotCheckable = QStringLiteral("此类单据没有审核状态！");
 inline const QString NoInvoice = QStringLiteral("此类单据没有开票信息！");
+inline const QString PickerNoClient = QStringLiteral("购货客户不能为空，请选择！");
 QString UnknownGoods(const QString& code); // "商品"…"不存在，请检查输入？"
+// A save refused for one line, the line named by its position (from 1).
+QString UnknownGoodsLine(int line, const QString& code);
+QString NoGoodsCodeLine(int line);
+inline const QString OrderNotChecked = QStringLiteral("此订单尚未审核，不能生成销售出库单！");
 QString DeleteGoodsLine(const QString& name);
+QString DeleteReceiptLine(const QString& saleCode); // 删行 on a receipt line
 } // namespace DocText

@@ -11,6 +11,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -155,9 +156,10 @@ std::optional<DocOperator> DocOperator::load(Database& db, const QString& code, 
     return op;
 }
 
-DocResult DocumentStore::refuse(const QString& message, DocField focus)
+DocResult DocumentStore::refuse(DocFailure why, const QString& message, DocField focus)
 {
     DocResult r;
+    r.failure = why;
     r.message = message;
     r.focus = focus;
     return r;
@@ -167,6 +169,7 @@ DocResult DocumentStore::fail(const QString& detail)
 {
     m_error = detail;
     DocResult r;
+    r.failure = DocFailure::Database;
     r.failed = true;
     r.message = DocText::SaveFailed;
     r.detail = detail;
@@ -185,7 +188,7 @@ DocResult DocumentStore::whyUnchanged(const Sql& rowQuery)
     if (!ok)
         return fail(m_db.lastError());
     // A checked document is a notice; one that is gone is an error.
-    DocResult r = refuse(flag.isValid() ? DocText::Checked : DocText::Gone);
+    DocResult r = flag.isValid() ? refuse(DocFailure::Checked, DocText::Checked) : refuse(DocFailure::Gone, DocText::Gone);
     r.failed = !flag.isValid();
     return r;
 }
@@ -281,33 +284,91 @@ QString DocumentStore::nextCode(QString* error)
     return NextDocumentCode(m_db, maxCode, m_kind.prefix, 3, error);
 }
 
+namespace {
+
+// What a line type stores, besides F_Code (and F_ID for a line stored before), and when one of its
+// lines is blank.
+struct LineField
+{
+    const char* column;
+    SqlValue (*value)(const DocumentLine&);
+};
+
+struct LineLayout
+{
+    QList<LineField> fields;
+    bool (*blank)(const DocumentLine&);
+};
+
+const QList<LineField> kGoodsFields = {
+    {"F_GoodCode", [](const DocumentLine& l) { return SqlValue(l.goodCode.trimmed()); }},
+    {"F_GoodName", [](const DocumentLine& l) { return SqlValue(l.goodName); }},
+    {"F_Type", [](const DocumentLine& l) { return SqlValue(l.type); }},
+    {"F_Spec", [](const DocumentLine& l) { return SqlValue(l.spec); }},
+    {"F_Unit", [](const DocumentLine& l) { return SqlValue(l.unit); }},
+    {"F_Amount", [](const DocumentLine& l) { return SqlValue(l.amount); }},
+    {"F_Price", [](const DocumentLine& l) { return SqlValue(l.price); }},
+    {"F_Rate", [](const DocumentLine& l) { return SqlValue(l.rate); }},
+    {"F_TotalPrice", [](const DocumentLine& l) { return SqlValue(l.total); }},
+    {"F_Mem", [](const DocumentLine& l) { return SqlValue(l.mem); }},
+};
+const QList<LineField> kOrderCodeFields = {
+    {"F_JHcode", [](const DocumentLine& l) { return SqlValue(l.jhCode.trimmed()); }},
+    {"F_OldCode", [](const DocumentLine& l) { return SqlValue(l.oldCode.trimmed()); }},
+};
+
+bool blankGoodsLine(const DocumentLine& l)
+{
+    return l.goodCode.trimmed().isEmpty() && l.amount == 0;
+}
+
+const LineLayout& lineLayout(const DocumentKind& k)
+{
+    static const LineLayout none{{}, [](const DocumentLine&) { return true; }};
+    static const LineLayout goods{kGoodsFields, blankGoodsLine};
+    static const LineLayout executing{kGoodsFields + kOrderCodeFields, blankGoodsLine};
+    static const LineLayout receivable{
+        {{"F_CGDCode", [](const DocumentLine& l) { return SqlValue(l.cgdCode.trimmed()); }},
+         {"F_TotalPrice", [](const DocumentLine& l) { return SqlValue(l.total); }},
+         {"F_Mem", [](const DocumentLine& l) { return SqlValue(l.mem); }}},
+        [](const DocumentLine& l) { return l.cgdCode.trimmed().isEmpty() && l.total.isZero(); }};
+    switch (k.lines) {
+    case DocLines::None: return none;
+    case DocLines::Goods: return k.linesCarryOrderCode ? executing : goods;
+    case DocLines::Receivable: return receivable;
+    }
+    return none;
+}
+
+// Codes asked about in one statement: a compound SELECT of SQLite holds at most 500 parts, and a
+// long IN list costs more to send than a second statement.
+constexpr int kCodesPerCheck = 200;
+
+} // namespace
+
+bool IsBlankLine(const DocumentKind& kind, const DocumentLine& line)
+{
+    return lineLayout(kind).blank(line);
+}
+
+// The header columns a save writes, besides code, flags and (for a kind with lines) total.
+struct DocumentStore::HeaderColumns
+{
+    std::vector<std::pair<QString, SqlValue>> values;
+};
+
 bool DocumentStore::insertLines(const QString& code, const QList<DocumentLine>& lines)
 {
-    QStringList columns;
-    if (m_kind.lines == DocLines::Receivable) {
-        columns = {QStringLiteral("F_Code"), QStringLiteral("F_CGDCode"), QStringLiteral("F_TotalPrice"),
-                   QStringLiteral("F_Mem")};
-    } else {
-        columns = {QStringLiteral("F_Code"), QStringLiteral("F_GoodCode"), QStringLiteral("F_GoodName"),
-                   QStringLiteral("F_Type"), QStringLiteral("F_Spec"), QStringLiteral("F_Unit"),
-                   QStringLiteral("F_Amount"), QStringLiteral("F_Price"), QStringLiteral("F_Rate"),
-                   QStringLiteral("F_TotalPrice"), QStringLiteral("F_Mem")};
-        if (m_kind.linesCarryOrderCode)
-            columns << QStringLiteral("F_JHcode") << QStringLiteral("F_OldCode");
-    }
-    auto v = [](const SqlValue& s) { return s.variant(); };
+    const QList<LineField>& fields = lineLayout(m_kind).fields;
+    QStringList columns{QStringLiteral("F_Code")};
+    for (const LineField& f : fields)
+        columns << QLatin1String(f.column);
     // Lines stored before go back under their own F_ID, new ones get the next ids after them.
     QList<QVariantList> kept, added;
     for (const DocumentLine& l : lines) {
-        QVariantList row;
-        if (m_kind.lines == DocLines::Receivable) {
-            row = {v(code), v(l.cgdCode.trimmed()), v(l.total), v(l.mem)};
-        } else {
-            row = {v(code), v(l.goodCode.trimmed()), v(l.goodName), v(l.type), v(l.spec), v(l.unit),
-                   v(l.amount), v(l.price), v(l.rate), v(l.total), v(l.mem)};
-            if (m_kind.linesCarryOrderCode)
-                row << v(l.jhCode.trimmed()) << v(l.oldCode.trimmed());
-        }
+        QVariantList row{SqlValue(code).variant()};
+        for (const LineField& f : fields)
+            row << f.value(l).variant();
         if (l.id > 0) {
             row.prepend(l.id);
             kept.append(row);
@@ -319,12 +380,8 @@ bool DocumentStore::insertLines(const QString& code, const QList<DocumentLine>& 
            m_db.insertRows(m_kind.lineTable, columns, added);
 }
 
-DocResult DocumentStore::save(Document doc, const DocOperator& op)
+std::optional<DocResult> DocumentStore::missingBox(const DocumentHeader& h)
 {
-    DocumentHeader& h = doc.header;
-    const bool isNew = h.id < 0;
-    if (isNew ? !op.canNew : !op.canEdit)
-        return refuse(isNew ? DocText::NoRightNew : DocText::NoRightEdit);
     for (const RequiredBox& box : m_kind.required) {
         bool empty = false;
         switch (box.field) {
@@ -337,33 +394,99 @@ DocResult DocumentStore::save(Document doc, const DocOperator& op)
         default: break;
         }
         if (empty)
-            return refuse(box.message, box.field);
+            return refuse(DocFailure::MissingBox, box.message, box.field);
     }
-    if (!m_kind.hasLines())
-        doc.lines.clear();
-    if (m_kind.dropsEmptyLastLine && !doc.lines.isEmpty() && doc.lines.last().isBlankGoodsLine())
-        doc.lines.removeLast();
+    return std::nullopt;
+}
+
+std::optional<DocResult> DocumentStore::badLine(const QList<DocumentLine>& lines)
+{
+    if (m_kind.lines != DocLines::Goods)
+        return std::nullopt;
+    // The first position of each code; a line without one is refused at once.
+    QList<std::pair<int, QString>> codes;
+    QSet<QString> asked;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const DocumentLine& l = lines.at(i);
+        if (IsBlankLine(m_kind, l))
+            continue;
+        const QString code = l.goodCode.trimmed();
+        if (code.isEmpty()) {
+            DocResult r = refuse(DocFailure::BadLine, DocText::NoGoodsCodeLine(int(i) + 1), DocField::Lines);
+            r.line = int(i) + 1;
+            return r;
+        }
+        if (!asked.contains(code)) {
+            asked.insert(code);
+            codes.append({int(i) + 1, code});
+        }
+    }
+    // The codes stored as typed, in one statement per batch: the usual case ends here.
+    QSet<QString> stored;
+    for (qsizetype start = 0; start < codes.size(); start += kCodesPerCheck) {
+        Sql q(QStringLiteral("select F_Code from t_goods where F_Code in ("));
+        for (qsizetype i = start; i < std::min(codes.size(), start + kCodesPerCheck); ++i)
+            q.add(i == start ? QStringLiteral("?") : QStringLiteral(",?"), codes.at(i).second);
+        QSqlQuery found;
+        if (!m_db.query(q.add(QStringLiteral(")")), found))
+            return fail(m_db.lastError());
+        while (found.next())
+            stored.insert(found.value(0).toString());
+    }
+    codes.removeIf([&stored](const std::pair<int, QString>& c) { return stored.contains(c.second); });
+    // A code found in another letter case, or not at all: the engine says which, comparing each code
+    // by the column itself (its letter-case rule is the engine's own).
+    int first = 0;
+    for (qsizetype start = 0; start < codes.size(); start += kCodesPerCheck) {
+        Sql q;
+        for (qsizetype i = start; i < std::min(codes.size(), start + kCodesPerCheck); ++i)
+            q.add(QStringLiteral("%1select %2 where not exists (select 1 from t_goods where F_Code = ?)")
+                      .arg(i == start ? QString() : QStringLiteral(" union all "))
+                      .arg(codes.at(i).first),
+                  codes.at(i).second);
+        QSqlQuery found;
+        if (!m_db.query(q, found))
+            return fail(m_db.lastError());
+        while (found.next()) {
+            const int line = found.value(0).toInt();
+            first = first == 0 ? line : std::min(first, line);
+        }
+    }
+    if (first == 0)
+        return std::nullopt;
+    DocResult r = refuse(DocFailure::BadLine, DocText::UnknownGoodsLine(first, lines.at(first - 1).goodCode.trimmed()),
+                         DocField::Lines);
+    r.line = first;
+    return r;
+}
+
+QList<DocumentLine> DocumentStore::storedLines(const QList<DocumentLine>& lines, bool isNew) const
+{
+    QList<DocumentLine> kept;
     QSet<qint64> ids;
-    for (DocumentLine& l : doc.lines) {
-        if (m_kind.lines == DocLines::Goods)
-            l.total = LineAmount(l.amount, l.price, l.rate);
+    for (DocumentLine l : lines) {
+        if (IsBlankLine(m_kind, l))
+            continue;
         // Lines copied from another document (an order into a sales out), or a second copy of a
         // line within this one, are new lines.
         if (isNew || ids.contains(l.id))
             l.id = -1;
         else if (l.id > 0)
             ids.insert(l.id);
+        kept.append(l);
     }
-    if (!h.madeOn.isValid())
-        h.madeOn = Today();
-    if (!h.makeDate.isValid())
-        h.makeDate = Today();
+    return kept;
+}
 
-    // The header columns a save writes, besides code, flags and total. Auditer is written empty:
-    // only an unchecked document is saved, and the next save after an uncheck clears its name.
-    std::vector<std::pair<QString, SqlValue>> cols = {
-        {QStringLiteral("F_MakeDate"), h.makeDate},
-        {QStringLiteral("F_date"), h.madeOn},
+DocumentStore::HeaderColumns DocumentStore::headerColumns(const DocumentHeader& h, const DocOperator& op) const
+{
+    // Auditer is written empty: only an unchecked document is saved, and the next save after an
+    // uncheck clears its name.
+    HeaderColumns c;
+    auto& v = c.values;
+    v = {
+        {QStringLiteral("F_MakeDate"), h.makeDate.isValid() ? h.makeDate : Today()},
+        {QStringLiteral("F_date"), h.madeOn.isValid() ? h.madeOn : Today()},
         {QStringLiteral("F_Maker"), op.name},
         {QStringLiteral("F_Auditer"), QString()},
         {QStringLiteral("F_Client"), h.client.trimmed()},
@@ -372,170 +495,231 @@ DocResult DocumentStore::save(Document doc, const DocOperator& op)
         {QStringLiteral("F_Mem"), h.mem},
     };
     if (m_kind.has(HasDepot))
-        cols.push_back({QStringLiteral("F_Depot"), h.depot.trimmed()});
+        v.push_back({QStringLiteral("F_Depot"), h.depot.trimmed()});
     if (m_kind.has(HasInvoice)) {
-        cols.push_back({QStringLiteral("F_KPflag"), h.invoiced});
-        cols.push_back({QStringLiteral("F_KPdate"), h.invoiced ? absentIfInvalid(h.invoiceDate) : DocText::AbsentDate});
-        cols.push_back({QStringLiteral("F_KPtype"), h.invoiced ? h.invoiceType.trimmed() : QString()});
-        cols.push_back({QStringLiteral("F_KPcode"), h.invoiced ? h.invoiceNumber.trimmed() : QString()});
+        v.push_back({QStringLiteral("F_KPflag"), h.invoiced});
+        v.push_back({QStringLiteral("F_KPdate"), h.invoiced ? absentIfInvalid(h.invoiceDate) : DocText::AbsentDate});
+        v.push_back({QStringLiteral("F_KPtype"), h.invoiced ? h.invoiceType.trimmed() : QString()});
+        v.push_back({QStringLiteral("F_KPcode"), h.invoiced ? h.invoiceNumber.trimmed() : QString()});
     }
     if (m_kind.has(HasDeliveryDate))
-        cols.push_back({QStringLiteral("F_JHdate"), absentIfInvalid(h.deliveryDate)});
+        v.push_back({QStringLiteral("F_JHdate"), absentIfInvalid(h.deliveryDate)});
     if (m_kind.has(HasAccount)) {
-        cols.push_back({QStringLiteral("F_Account"), h.account.trimmed()});
-        cols.push_back({QStringLiteral("F_PayMode"), h.payMode.trimmed()});
+        v.push_back({QStringLiteral("F_Account"), h.account.trimmed()});
+        v.push_back({QStringLiteral("F_PayMode"), h.payMode.trimmed()});
     }
     if (!m_kind.hasLines())
-        cols.push_back({QStringLiteral("F_TotalPrice"), h.total});
-    // The total of a kind with lines: their sum as stored, read inside the saving transaction.
-    const QString totalOfLines = QStringLiteral("(select ROUND(CAST(COALESCE(SUM(F_TotalPrice),0) AS NUMERIC),4) from ") +
-                                 m_kind.lineTable + QStringLiteral(" where F_Code = ?)");
+        v.push_back({QStringLiteral("F_TotalPrice"), h.total});
+    return c;
+}
 
-    DocResult r;
-    QString code = h.code.trimmed();
+DocResult DocumentStore::save(Document doc, const DocOperator& op)
+{
+    const bool isNew = doc.header.id < 0;
+    if (isNew ? !op.canNew : !op.canEdit)
+        return refuse(DocFailure::NoRight, isNew ? DocText::NoRightNew : DocText::NoRightEdit);
+    if (std::optional<DocResult> r = missingBox(doc.header))
+        return *r;
+    if (std::optional<DocResult> r = badLine(doc.lines))
+        return *r;
+    doc.lines = storedLines(doc.lines, isNew);
+    const HeaderColumns cols = headerColumns(doc.header, op);
+    return isNew ? saveNew(doc, cols) : saveEdited(doc, cols);
+}
+
+namespace {
+
+// The total of a kind with lines: their sum as stored, read inside the saving transaction.
+QString totalOfLines(const DocumentKind& k)
+{
+    return QStringLiteral("(select ROUND(CAST(COALESCE(SUM(F_TotalPrice),0) AS NUMERIC),4) from ") + k.lineTable +
+           QStringLiteral(" where F_Code = ?)");
+}
+
+} // namespace
+
+DocumentStore::Attempt DocumentStore::insertOnce(QString* code, bool fresh, const Document& doc,
+                                                 const HeaderColumns& cols, DocResult* r)
+{
+    // Declared before the transaction: a statement that failed is freed only after the rollback
+    // (PostgreSQL refuses to free it inside the aborted transaction).
+    QSqlQuery q;
+    Transaction t(m_db);
+    if (!t.started()) {
+        *r = fail(m_db.db().lastError().text());
+        return Attempt::Failed;
+    }
+    // The code is chosen inside the transaction: on SQLite it holds the file from its start, so no
+    // other save takes the code between this choice and the insert.
+    auto takenQuery = [&]() {
+        return Sql(QStringLiteral("select F_ID from ") + m_kind.headerTable + QStringLiteral(" where F_Code = ?"),
+                   {*code});
+    };
+    if (!fresh) {
+        bool ok = false;
+        fresh = m_db.scalar(takenQuery(), &ok).isValid();
+        if (!ok) {
+            *r = fail(m_db.lastError());
+            return Attempt::Failed;
+        }
+    }
+    if (fresh) {
+        QString why;
+        const QString next = nextCode(&why);
+        if (next.isEmpty()) {
+            *r = why == DataDmText::CodesUsedUp ? refuse(DocFailure::CodesUsedUp, why) : fail(m_db.lastError());
+            return Attempt::Finished;
+        }
+        r->renumbered = !code->isEmpty();
+        *code = next;
+    }
+    bool written = !m_kind.hasLines() || insertLines(*code, doc.lines);
+    if (written) {
+        Sql ins(QStringLiteral("insert into ") + m_kind.headerTable + QStringLiteral("(F_Code,F_Flag,F_OperFlag,F_CheckFlag"));
+        Sql values(QStringLiteral(" values(?,?,?,0"), {*code, m_kind.flag, m_kind.operFlag});
+        for (const auto& [name, value] : cols.values) {
+            ins.add(QLatin1Char(',') + name);
+            values.add(QStringLiteral(",?"), value);
+        }
+        if (m_kind.hasLines()) {
+            ins.add(QStringLiteral(",F_TotalPrice"));
+            values.add(QLatin1Char(',') + totalOfLines(m_kind), {*code});
+        }
+        ins.add(QStringLiteral(")"));
+        values.add(QStringLiteral(") RETURNING F_ID, F_TotalPrice"));
+        written = m_db.query(ins.add(values), q) && q.next();
+        if (written) {
+            r->id = q.value(0).toLongLong();
+            r->total = Money::fromVariant(q.value(1));
+        }
+    }
+    // The RETURNING statement must be finished before COMMIT (SQLite refuses to commit with a
+    // statement still open).
+    q.finish();
+    if (written && t.commit()) {
+        r->ok = true;
+        r->code = *code;
+        return Attempt::Finished;
+    }
+    const QString error = written ? m_db.db().lastError().text() : m_db.lastError();
+    t.rollback();
+    q = QSqlQuery();
+    // Another workstation committed this code meanwhile (the unique index refused ours)?
+    bool ok = false;
+    const bool taken = m_db.scalar(takenQuery(), &ok).isValid();
+    *r = fail(error);
+    return ok && taken ? Attempt::CodeTaken : Attempt::Failed;
+}
+
+DocResult DocumentStore::saveNew(const Document& doc, const HeaderColumns& cols)
+{
+    QString code = doc.header.code.trimmed();
+    bool fresh = code.isEmpty() || !code.startsWith(m_kind.prefix, Qt::CaseInsensitive);
+    bool renumbered = false;
     int renumbers = 0, retries = 0;
     for (;;) {
-        // Declared before the transaction: a statement that failed is freed only after the rollback
-        // (PostgreSQL refuses to free it inside the aborted transaction).
-        QSqlQuery q;
-        Transaction t(m_db);
-        if (!t.started())
-            return fail(m_db.db().lastError().text());
-        QString error;
-        if (isNew) {
-            bool fresh = code.isEmpty() || !code.startsWith(m_kind.prefix, Qt::CaseInsensitive);
-            if (!fresh) {
-                bool ok = false;
-                const QVariant taken = m_db.scalar(Sql(QStringLiteral("select F_ID from ") + m_kind.headerTable +
-                                                           QStringLiteral(" where F_Code = ?"),
-                                                       {code}),
-                                                   &ok);
-                if (!ok)
-                    return fail(m_db.lastError());
-                fresh = taken.isValid();
-            }
-            if (fresh) {
-                QString why;
-                const QString next = nextCode(&why);
-                if (next.isEmpty())
-                    return why == DataDmText::CodesUsedUp ? refuse(why) : fail(m_db.lastError());
-                r.renumbered = r.renumbered || !code.isEmpty();
-                code = next;
-            }
-            bool written = !m_kind.hasLines() || insertLines(code, doc.lines);
-            if (written) {
-                Sql ins(QStringLiteral("insert into ") + m_kind.headerTable +
-                            QStringLiteral("(F_Code,F_Flag,F_OperFlag,F_CheckFlag"),
-                        {});
-                Sql values(QStringLiteral(" values(?,?,?,0"), {code, m_kind.flag, m_kind.operFlag});
-                for (const auto& [name, value] : cols) {
-                    ins.add(QLatin1Char(',') + name);
-                    values.add(QStringLiteral(",?"), value);
-                }
-                if (m_kind.hasLines()) {
-                    ins.add(QStringLiteral(",F_TotalPrice"));
-                    values.add(QLatin1Char(',') + totalOfLines, {code});
-                }
-                ins.add(QStringLiteral(")"));
-                values.add(QStringLiteral(") RETURNING F_ID, F_TotalPrice"));
-                ins.add(values);
-                written = m_db.query(ins, q) && q.next();
-                if (written) {
-                    r.id = q.value(0).toLongLong();
-                    r.total = Money::fromVariant(q.value(1));
-                }
-            }
-            // The RETURNING statement must be finished before COMMIT (SQLite refuses to commit
-            // with a statement still open).
-            q.finish();
-            if (written && t.commit()) {
-                r.ok = true;
-                r.code = code;
-                return r;
-            }
-            error = written ? m_db.db().lastError().text() : m_db.lastError();
-            t.rollback();
-            q = QSqlQuery();
-            // Another workstation committed this code meanwhile (the unique index refused ours):
-            // take the next one and write the whole document again.
-            bool ok = false;
-            const QVariant taken = m_db.scalar(Sql(QStringLiteral("select F_ID from ") + m_kind.headerTable +
-                                                       QStringLiteral(" where F_Code = ?"),
-                                                   {code}),
-                                               &ok);
-            if (ok && taken.isValid()) {
-                if (++renumbers > kMaxRenumbers)
-                    return fail(error);
-                continue;
-            }
-        } else {
-            if (!h.stamp.isEmpty()) {
-                // The stored document as it is now, its header row locked until this transaction
-                // ends, so no other save can come between this comparison and the writes below.
-                const std::optional<Document> stored = loadWhere(Sql(QStringLiteral(" and F_ID = ?"), {h.id}), true);
-                if (!stored && !m_error.isEmpty())
-                    return fail(m_error);
-                // Gone or checked meanwhile: the update below finds no row and says which.
-                if (stored && !stored->header.checked && stored->header.stamp != h.stamp) {
-                    t.rollback();
-                    return refuse(DocText::ChangedMeanwhile);
-                }
-            }
-            Sql upd(QStringLiteral("update ") + m_kind.headerTable + QStringLiteral(" set "));
-            bool first = true;
-            for (const auto& [name, value] : cols) {
-                upd.add((first ? QString() : QStringLiteral(",")) + name + QStringLiteral(" = ?"), value);
-                first = false;
-            }
-            upd.add(QStringLiteral(" where F_ID = ? and F_Flag = ?") + uncheckedCondition() +
-                        QStringLiteral(" RETURNING F_Code"),
-                    {h.id, m_kind.flag});
-            if (!m_db.query(upd, q))
-                return fail(m_db.lastError());
-            if (!q.next()) {
-                q = QSqlQuery();
-                t.rollback();
-                return whyUnchanged(Sql(QStringLiteral("select COALESCE(F_CheckFlag,0) from ") + m_kind.headerTable +
-                                            QStringLiteral(" where F_ID = ? and F_Flag = ?"),
-                                        {h.id, m_kind.flag}));
-            }
-            // An edited document keeps its stored code, whatever the caller holds.
-            code = q.value(0).toString();
-            q = QSqlQuery();
-            bool written = true;
-            r.total = h.total;
-            if (m_kind.hasLines()) {
-                written = m_db.exec(Sql(QStringLiteral("delete from ") + m_kind.lineTable +
-                                            QStringLiteral(" where F_Code = ?"),
-                                        {code})) &&
-                          insertLines(code, doc.lines);
-                if (written) {
-                    Sql tot(QStringLiteral("update ") + m_kind.headerTable + QStringLiteral(" set F_TotalPrice = ") +
-                                totalOfLines + QStringLiteral(" where F_ID = ? RETURNING F_TotalPrice"),
-                            {code, h.id});
-                    written = m_db.query(tot, q) && q.next();
-                    if (written)
-                        r.total = Money::fromVariant(q.value(0));
-                    q = QSqlQuery();
-                }
-            }
-            if (written && t.commit()) {
-                r.ok = true;
-                r.id = h.id;
-                r.code = code;
-                return r;
-            }
-            error = written ? m_db.db().lastError().text() : m_db.lastError();
-        }
-        if (++retries >= kMaxRetries)
-            return fail(error.isEmpty() ? m_db.db().lastError().text() : error);
+        DocResult r;
+        const Attempt a = insertOnce(&code, fresh, doc, cols, &r);
+        renumbered = renumbered || r.renumbered;
+        r.renumbered = renumbered;
+        if (a == Attempt::Finished)
+            return r;
+        // A code taken meanwhile: the next one, and the whole document written again. Another
+        // failure with the code still free (a busy file, a dropped snapshot): the same again.
+        if (a == Attempt::CodeTaken ? ++renumbers > kMaxRenumbers : ++retries >= kMaxRetries)
+            return r;
+        fresh = a == Attempt::CodeTaken;
     }
+}
+
+DocumentStore::Attempt DocumentStore::updateOnce(const Document& doc, const HeaderColumns& cols, DocResult* r)
+{
+    const DocumentHeader& h = doc.header;
+    QSqlQuery q; // before the transaction, as in insertOnce
+    Transaction t(m_db);
+    if (!t.started()) {
+        *r = fail(m_db.db().lastError().text());
+        return Attempt::Failed;
+    }
+    if (!h.stamp.isEmpty()) {
+        // The stored document as it is now, its header row locked until this transaction ends, so no
+        // other save can come between this comparison and the writes below.
+        const std::optional<Document> stored = loadWhere(Sql(QStringLiteral(" and F_ID = ?"), {h.id}), true);
+        if (!stored && !m_error.isEmpty()) {
+            *r = fail(m_error);
+            return Attempt::Failed;
+        }
+        // Gone or checked meanwhile: the update below finds no row and says which.
+        if (stored && !stored->header.checked && stored->header.stamp != h.stamp) {
+            *r = refuse(DocFailure::ChangedMeanwhile, DocText::ChangedMeanwhile);
+            return Attempt::Finished;
+        }
+    }
+    Sql upd(QStringLiteral("update ") + m_kind.headerTable + QStringLiteral(" set "));
+    bool first = true;
+    for (const auto& [name, value] : cols.values) {
+        upd.add((first ? QString() : QStringLiteral(",")) + name + QStringLiteral(" = ?"), value);
+        first = false;
+    }
+    upd.add(QStringLiteral(" where F_ID = ? and F_Flag = ?") + uncheckedCondition() + QStringLiteral(" RETURNING F_Code"),
+            {h.id, m_kind.flag});
+    if (!m_db.query(upd, q)) {
+        *r = fail(m_db.lastError());
+        return Attempt::Failed;
+    }
+    if (!q.next()) {
+        q = QSqlQuery();
+        t.rollback();
+        *r = whyUnchanged(Sql(QStringLiteral("select COALESCE(F_CheckFlag,0) from ") + m_kind.headerTable +
+                                  QStringLiteral(" where F_ID = ? and F_Flag = ?"),
+                              {h.id, m_kind.flag}));
+        return Attempt::Finished;
+    }
+    // An edited document keeps its stored code, whatever the caller holds.
+    const QString code = q.value(0).toString();
+    q = QSqlQuery();
+    bool written = true;
+    r->total = h.total;
+    if (m_kind.hasLines()) {
+        written = m_db.exec(Sql(QStringLiteral("delete from ") + m_kind.lineTable + QStringLiteral(" where F_Code = ?"),
+                                {code})) &&
+                  insertLines(code, doc.lines);
+        if (written) {
+            written = m_db.query(Sql(QStringLiteral("update ") + m_kind.headerTable + QStringLiteral(" set F_TotalPrice = ") +
+                                         totalOfLines(m_kind) + QStringLiteral(" where F_ID = ? RETURNING F_TotalPrice"),
+                                     {code, h.id}),
+                                 q) &&
+                      q.next();
+            if (written)
+                r->total = Money::fromVariant(q.value(0));
+            q = QSqlQuery();
+        }
+    }
+    if (written && t.commit()) {
+        r->ok = true;
+        r->id = h.id;
+        r->code = code;
+        return Attempt::Finished;
+    }
+    *r = fail(written ? m_db.db().lastError().text() : m_db.lastError());
+    return Attempt::Failed;
+}
+
+DocResult DocumentStore::saveEdited(const Document& doc, const HeaderColumns& cols)
+{
+    DocResult r;
+    for (int retries = 0; retries < kMaxRetries; ++retries) {
+        r = DocResult();
+        if (updateOnce(doc, cols, &r) == Attempt::Finished)
+            break;
+    }
+    return r;
 }
 
 DocResult DocumentStore::remove(const QString& code, const DocOperator& op)
 {
     if (!op.canDelete)
-        return refuse(DocText::NoRightDelete);
+        return refuse(DocFailure::NoRight, DocText::NoRightDelete);
     Transaction t(m_db);
     if (!t.started())
         return fail(m_db.db().lastError().text());
@@ -550,7 +734,7 @@ DocResult DocumentStore::remove(const QString& code, const DocOperator& op)
         DocResult r = whyUnchanged(Sql(QStringLiteral("select COALESCE(F_CheckFlag,0) from ") + m_kind.headerTable +
                                            QStringLiteral(" where F_Code = ? and F_Flag = ?"),
                                        {code.trimmed(), m_kind.flag}));
-        if (r.message == DocText::Checked)
+        if (r.failure == DocFailure::Checked)
             r.message = m_kind.checkedDeleteRefusal;
         return r;
     }
@@ -569,9 +753,9 @@ DocResult DocumentStore::remove(const QString& code, const DocOperator& op)
 DocResult DocumentStore::check(const QString& code, const DocOperator& op)
 {
     if (!m_kind.checkable)
-        return refuse(DocText::NotCheckable);
+        return refuse(DocFailure::NotCheckable, DocText::NotCheckable);
     if (!op.canCheck)
-        return refuse(DocText::NoRightCheck);
+        return refuse(DocFailure::NoRight, DocText::NoRightCheck);
     Sql upd(QStringLiteral("update ") + m_kind.headerTable + QStringLiteral(" set F_Auditer = ?, F_CheckFlag = 1"),
             {op.name});
     if (m_kind.checkWritesDate)
@@ -584,8 +768,10 @@ DocResult DocumentStore::check(const QString& code, const DocOperator& op)
         DocResult r = whyUnchanged(Sql(QStringLiteral("select COALESCE(F_CheckFlag,0) from ") + m_kind.headerTable +
                                            QStringLiteral(" where F_Code = ? and F_Flag = ?"),
                                        {code.trimmed(), m_kind.flag}));
-        if (r.message == DocText::Checked)
+        if (r.failure == DocFailure::Checked) {
+            r.failure = DocFailure::AlreadyChecked;
             r.message = DocText::AlreadyChecked;
+        }
         return r;
     }
     DocResult r;
@@ -597,9 +783,9 @@ DocResult DocumentStore::check(const QString& code, const DocOperator& op)
 DocResult DocumentStore::uncheck(const QString& code, const DocOperator& op)
 {
     if (!m_kind.checkable)
-        return refuse(DocText::NotCheckable);
+        return refuse(DocFailure::NotCheckable, DocText::NotCheckable);
     if (!op.isSuperUser())
-        return refuse(DocText::UncheckSuperOnly);
+        return refuse(DocFailure::SuperUserOnly, DocText::UncheckSuperOnly);
     // COALESCE: a memo that was never written still gets its trace.
     int changed = 0;
     if (!m_db.exec(Sql(QStringLiteral("update ") + m_kind.headerTable +
@@ -609,7 +795,7 @@ DocResult DocumentStore::uncheck(const QString& code, const DocOperator& op)
                    &changed))
         return fail(m_db.lastError());
     if (changed == 0) {
-        DocResult r = refuse(DocText::Gone);
+        DocResult r = refuse(DocFailure::Gone, DocText::Gone);
         r.failed = true;
         return r;
     }
@@ -623,9 +809,9 @@ DocResult DocumentStore::setInvoice(const QString& code, const std::optional<Inv
                                     const DocOperator& op)
 {
     if (!m_kind.has(HasInvoice))
-        return refuse(DocText::NoInvoice);
+        return refuse(DocFailure::NoInvoice, DocText::NoInvoice);
     if (!op.canEdit)
-        return refuse(DocText::NoRightEdit);
+        return refuse(DocFailure::NoRight, DocText::NoRightEdit);
     // Removing the invoice writes the absent date and empty kind and number, as a save does.
     Sql upd(QStringLiteral("update ") + m_kind.headerTable +
                 QStringLiteral(" set F_KPflag = ?, F_KPdate = ?, F_KPtype = ?, F_KPcode = ?, F_Maker = ?"),

@@ -28,14 +28,16 @@ struct DocumentLine
     double amount = 0; // quantity; negative allowed
     Money price;
     double rate = 1; // price factor (折扣), 1 = full price
-    Money total;     // goods lines: amount × price × rate, set by the store at saving
+    Money total;     // the line amount: goods lines amount × price × rate unless typed (LineAmount)
     QString jhCode;  // the order the line executes (sales out and returns)
     QString oldCode; // the same order code when taken through the order picker
     QString cgdCode; // receipt line: the sales-out code
     QString mem;
-
-    bool isBlankGoodsLine() const { return goodCode.trimmed().isEmpty(); }
 };
+
+// A line the save drops: nothing in it that a line of its kind stores (no goods code and no
+// quantity; no sales-out code and no amount).
+bool IsBlankLine(const DocumentKind& kind, const DocumentLine& line);
 
 // amount × price × rate as exact money, rounded once to four decimals.
 Money LineAmount(double amount, Money price, double rate);
@@ -107,15 +109,35 @@ struct InvoiceInfo
     QString number;
 };
 
-// The outcome of a change. ok: done. Otherwise message is what the operator reads: a notice
-// (failed false, focus names the box) or an error (failed true; the database's own text is in
-// detail, never shown to the operator).
+// Why a change was not made.
+enum class DocFailure {
+    None,
+    NoRight,          // the operator lacks the right for it
+    MissingBox,       // a required header box is empty or zero (focus names it)
+    BadLine,          // a line cannot be stored (line names it): no goods code, or goods that do not exist
+    Checked,          // the document is checked: no change, no deletion
+    AlreadyChecked,   // a check of a checked document
+    Gone,             // the document is no longer stored
+    ChangedMeanwhile, // saved by another workstation since it was loaded
+    CodesUsedUp,      // the day's 999 codes of the kind are taken
+    NotCheckable,     // a kind without a check state
+    NoInvoice,        // a kind without invoice data
+    SuperUserOnly,    // uncheck: operator 000 only
+    NotChecked,       // a sales out from an order that is not checked
+    Database,         // the database failed; detail holds its text
+};
+
+// The outcome of a change. ok: done. Otherwise failure says why and message is what the operator
+// reads: a notice (failed false; focus names the box, line the line) or an error (failed true; the
+// database's own text is in detail, never shown to the operator).
 struct DocResult
 {
     bool ok = false;
+    DocFailure failure = DocFailure::None;
     bool failed = false;
     QString message;
     DocField focus = DocField::None;
+    int line = 0; // BadLine: the line's position in the document as given, from 1
     QString detail;
     qint64 id = -1;
     QString code;
@@ -147,12 +169,18 @@ public:
     QString nextCode(QString* error = nullptr);
 
     // Saves a new document (header.id -1) or an edited one (header.id of the stored row; its code
-    // stays whatever header.code says). An edited document with a stamp is refused
-    // (DocText::ChangedMeanwhile, nothing written) when the stored one no longer has that stamp;
-    // the caller loads it again to go on (the new stamp comes from that load). An edited document
-    // without a stamp replaces the stored one, as it is. Goods lines get their amount; a blank
-    // last goods line is dropped where the kind says so. A new document whose code is empty, of another kind, or
-    // taken (now or by a workstation saving at the same moment) gets the next free code.
+    // stays whatever header.code says). In turn:
+    //  - the operator's right and the kind's required boxes;
+    //  - blank lines (a goods line without goods code and quantity, a receipt line without sales
+    //    code and amount) are dropped wherever they stand; a goods line whose code names no goods
+    //    refuses the save, naming the line;
+    //  - lines are stored as given, amounts included: the store never recomputes an amount (the
+    //    editor does when quantity, price or factor change; LineAmount);
+    //  - the header total is the sum of the stored lines (a prepayment's is the amount given).
+    // An edited document with a stamp is refused (ChangedMeanwhile, nothing written) when the stored
+    // one no longer has that stamp; the caller loads it again to go on. An edited document without a
+    // stamp replaces the stored one, as it is. A new document whose code is empty, of another kind,
+    // or taken (now or by a workstation saving at the same moment) gets the next free code.
     DocResult save(Document doc, const DocOperator& op);
     DocResult remove(const QString& code, const DocOperator& op);
     DocResult check(const QString& code, const DocOperator& op);
@@ -164,9 +192,22 @@ public:
     QString lastError() const { return m_error; }
 
 private:
-    struct Attempt;
-    DocResult refuse(const QString& message, DocField focus = DocField::None);
+    struct HeaderColumns;
+    // How one try at writing ended: for good (done or refused), with the code taken meanwhile, or
+    // failed otherwise (worth trying again).
+    enum class Attempt { Finished, CodeTaken, Failed };
+
+    DocResult refuse(DocFailure why, const QString& message, DocField focus = DocField::None);
     DocResult fail(const QString& detail);
+    // The steps of save.
+    std::optional<DocResult> missingBox(const DocumentHeader& h);
+    std::optional<DocResult> badLine(const QList<DocumentLine>& lines);
+    QList<DocumentLine> storedLines(const QList<DocumentLine>& lines, bool isNew) const;
+    HeaderColumns headerColumns(const DocumentHeader& h, const DocOperator& op) const;
+    DocResult saveNew(const Document& doc, const HeaderColumns& cols);
+    DocResult saveEdited(const Document& doc, const HeaderColumns& cols);
+    Attempt insertOnce(QString* code, bool fresh, const Document& doc, const HeaderColumns& cols, DocResult* r);
+    Attempt updateOnce(const Document& doc, const HeaderColumns& cols, DocResult* r);
     // Why a conditional change of this row touched nothing: gone, or checked.
     DocResult whyUnchanged(const Sql& rowQuery);
     bool insertLines(const QString& code, const QList<DocumentLine>& lines);

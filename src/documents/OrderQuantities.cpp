@@ -11,10 +11,9 @@ namespace {
 
 using FK = FieldKind;
 
-// The grouping keys of a row, as every source names them.
-const QStringList kLineKeys = {QStringLiteral("F_oldcode"), QStringLiteral("F_code"), QStringLiteral("F_name"),
-                               QStringLiteral("F_type"),    QStringLiteral("F_spec"), QStringLiteral("F_unit"),
-                               QStringLiteral("F_rate")};
+// The grouping keys of a row, as every source names them: texts, then the factor.
+const QStringList kTextKeys = {QStringLiteral("F_oldcode"), QStringLiteral("F_code"), QStringLiteral("F_name"),
+                               QStringLiteral("F_type"),    QStringLiteral("F_spec"), QStringLiteral("F_unit")};
 
 // The outstanding quantity of a group as shown (four decimals): the sign tests compare this value,
 // so a line delivered in full is "zero" even where floating sums leave a trace of binary noise.
@@ -50,8 +49,11 @@ Sql source(const QString& select, const QString& from, const QString& kindCondit
     else
         addUntrimmedFilter(q, QStringLiteral("d.F_Type"), f.category, Match::Prefix);
     addUntrimmedFilter(q, orderColumn, f.orderCode, Match::Contains);
+    // Each column compared as itself, so by its own letter-case rule; a line without goods code is
+    // no taken line.
     for (const auto& [order, goods] : f.taken)
-        q.add(QStringLiteral(" and not (") + orderColumn + QStringLiteral(" = ? and d.F_GoodCode = ?)"),
+        q.add(QStringLiteral(" and (") + orderColumn +
+                  QStringLiteral(" <> ? or d.F_GoodCode <> ? or d.F_GoodCode is null)"),
               {order.trimmed(), goods.trimmed()});
     return q;
 }
@@ -113,23 +115,36 @@ ReportStatement OrderQuantities::statement(const OrderQuantityFilter& f, const D
         SalesDocumentCondition(QStringLiteral("m")) + QStringLiteral(" and d.F_JHcode <> ''"), QStringLiteral("d.F_JHcode"),
         f, dialect);
 
-    QStringList keys = kLineKeys;
+    // Texts are grouped without regard to letter case, as the columns compare them, in the engine's
+    // fastest form; a row shows one spelling of each, the same on both engines. The numbers are keys
+    // as they are. The order and goods codes are also kept as the columns hold them (F_orderKey,
+    // F_goodsKey), for the look-ups below: on PostgreSQL the spelling is plain text, and a citext
+    // column compared with plain text loses its index.
+    auto key = [dialect](const QString& e) { return dialect ? dialect->caseFreeKey(e) : QStringLiteral("lower(%1)").arg(e); };
+    auto spelling = [dialect](const QString& e) { return dialect ? dialect->groupSpelling(e) : QStringLiteral("MIN(%1)").arg(e); };
+    QStringList groupKeys, shown, order;
+    for (const QString& k : kTextKeys) {
+        groupKeys << key(QStringLiteral("u.") + k);
+        shown << spelling(QStringLiteral("u.") + k) + QStringLiteral(" as ") + k;
+        order << QStringLiteral("g.") + k;
+    }
+    shown << QStringLiteral("MIN(u.F_oldcode) as F_orderKey") << QStringLiteral("MIN(u.F_code) as F_goodsKey");
+    QStringList numbers{QStringLiteral("F_rate")};
     if (f.groupByPrice)
-        keys << QStringLiteral("F_price");
-    auto prefixed = [&keys](const QString& alias) {
-        QStringList p;
-        for (const QString& k : keys)
-            p << alias + k;
-        return p.join(QStringLiteral(", "));
-    };
-    Sql grouped(QStringLiteral("select ") + prefixed(QStringLiteral("u.")) +
+        numbers << QStringLiteral("F_price");
+    for (const QString& k : numbers) {
+        groupKeys << QStringLiteral("u.") + k;
+        shown << QStringLiteral("u.") + k;
+        order << QStringLiteral("g.") + k;
+    }
+    Sql grouped(QStringLiteral("select ") + shown.join(QStringLiteral(", ")) +
                 QStringLiteral(", MIN(u.F_line) as F_line, SUM(u.F_yinWg) as F_yinWg, SUM(u.F_yiWg) as F_yiWg, "
                                "SUM(u.F_yiTH) as F_yiTH, ") +
                 kOutstanding + QStringLiteral(" as F_weiWg from ("));
     grouped.add(ordered);
     grouped.add(QStringLiteral(" union all "));
     grouped.add(executed);
-    grouped.add(QStringLiteral(") u group by ") + prefixed(QStringLiteral("u.")));
+    grouped.add(QStringLiteral(") u group by ") + groupKeys.join(QStringLiteral(", ")));
     if ((f.outstanding & OutstandingAny) != OutstandingAny) {
         QStringList signs;
         if (f.outstanding & OutstandingPositive)
@@ -144,13 +159,12 @@ ReportStatement OrderQuantities::statement(const OrderQuantityFilter& f, const D
 
     // Grouped without the price, a row shows the price of its first order line, found by its key; a
     // row without one (a delivery at another factor) the price of the order's first line of those
-    // goods. The row's codes are the columns themselves, never cast to plain text, so that look-up
-    // compares like with like and keeps the line index.
+    // goods.
     const QString price = f.groupByPrice
                               ? QStringLiteral("g.F_price")
                               : QStringLiteral("COALESCE((select p.F_Price from ddDepotD p where p.F_ID = g.F_line), "
-                                               "(select p.F_Price from ddDepotD p where p.F_Code = g.F_oldcode and "
-                                               "p.F_GoodCode = g.F_code order by p.F_ID limit 1))");
+                                               "(select p.F_Price from ddDepotD p where p.F_Code = g.F_orderKey and "
+                                               "p.F_GoodCode = g.F_goodsKey order by p.F_ID limit 1))");
     Sql q(QStringLiteral("select g.F_oldcode, g.F_code, g.F_name, g.F_type, g.F_spec, g.F_unit, g.F_rate, ") + price +
           QStringLiteral(" as F_price, g.F_yinWg, g.F_yiWg, g.F_yiTH, g.F_weiWg"));
     if (f.withOrderHeader)
@@ -159,8 +173,8 @@ ReportStatement OrderQuantities::statement(const OrderQuantityFilter& f, const D
     q.add(grouped);
     q.add(QStringLiteral(") g"));
     if (f.withOrderHeader)
-        q.add(QStringLiteral(" left join ddDepotM o on o.F_Code = g.F_oldcode"));
-    q.add(QStringLiteral(" order by ") + prefixed(QStringLiteral("g.")));
+        q.add(QStringLiteral(" left join ddDepotM o on o.F_Code = g.F_orderKey"));
+    q.add(QStringLiteral(" order by ") + order.join(QStringLiteral(", ")));
     return {q, resultFields(f)};
 }
 
@@ -209,4 +223,23 @@ QList<OrderGoodsKey> OrderQuantities::takenKeys(const QList<DocumentLine>& lines
         if (!l.oldCode.trimmed().isEmpty() && !l.goodCode.trimmed().isEmpty())
             keys.append({l.oldCode.trimmed(), l.goodCode.trimmed()});
     return keys;
+}
+
+std::optional<Document> SalesOutFromOrder(const Document& order)
+{
+    if (!order.header.checked)
+        return std::nullopt;
+    Document sale;
+    sale.header.client = order.header.client.trimmed();
+    sale.header.oldCode = order.header.oldCode.trimmed();
+    sale.header.empName = order.header.empName;
+    for (DocumentLine l : order.lines) {
+        l.id = -1;
+        l.jhCode = order.header.code.trimmed();
+        l.oldCode.clear();
+        l.cgdCode.clear();
+        l.mem.clear();
+        sale.lines.append(l);
+    }
+    return sale;
 }

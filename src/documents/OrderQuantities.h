@@ -94,8 +94,9 @@ public:
     // The whole question as one statement with its result fields, for a window to page or a caller
     // to run: F_oldcode, F_code, F_name, F_type, F_spec, F_unit, F_rate, F_price, F_yinWg, F_yiWg,
     // F_yiTH, F_weiWg (then F_client, F_makedate, F_JHdate with withOrderHeader), ordered by order
-    // code, goods code and the other keys. With the connection's dialect a client prefix takes the
-    // engine's fastest form; the result is the same without.
+    // code, goods code and the other keys. Texts group without regard to letter case and show one
+    // spelling. Give the connection's dialect: it takes the engine's fastest forms and shows the same
+    // spelling on both engines (without it, any one of a group's spellings).
     static ReportStatement statement(const OrderQuantityFilter& filter, const Dialect* dialect = nullptr);
 
     // The same, read. *ok false on a database failure (lastError()).
@@ -111,3 +112,10 @@ private:
     Database& m_db;
     QString m_error;
 };
+
+// The sales out that 销售出库 begins from a checked order, not saved: every order line with its
+// goods, quantity, price, factor and amount and the order's code as F_JHcode, and the order's
+// client, source number and salesman (as the handler). Department, code and dates are the sales
+// out's own (its window keeps its department; the store gives the code at saving). nullopt for an
+// order that is not checked (DocText::OrderNotChecked).
+std::optional<Document> SalesOutFromOrder(const Document& order);

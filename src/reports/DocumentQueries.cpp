@@ -25,6 +25,7 @@ bool queryOrderList(Database& db, const ReportFilter& f, ReportStatement* out, Q
     addTextFilter(q, QStringLiteral("F_EmpName"), f.salesperson, Match::Prefix);
     addChoice(q, QStringLiteral("F_CheckFlag"), f.checked);
     q.add(QStringLiteral(" order by F_Code"));
+    out->keys = {QStringLiteral("F_Code")}; // unique: read by pages in code order
     return statement(q, fields, out);
 }
 
@@ -74,6 +75,7 @@ bool querySalesDocumentList(Database& db, const ReportFilter& f, ReportStatement
     addChoice(q, QStringLiteral("F_CheckFlag"), f.checked);
     addChoice(q, QStringLiteral("F_KPflag"), f.invoiced);
     q.add(QStringLiteral(" order by F_Code"));
+    out->keys = {QStringLiteral("F_Code")}; // unique: read by pages in code order
     return statement(q, fields, out);
 }
 
@@ -90,5 +92,6 @@ bool queryReceiptList(Database& db, const ReportFilter& f, ReportStatement* out,
     addTextFilter(q, QStringLiteral("F_Account"), f.account, Match::Prefix);
     addChoice(q, QStringLiteral("F_CheckFlag"), f.checked);
     q.add(QStringLiteral(" order by F_Code"));
+    out->keys = {QStringLiteral("F_Code")}; // unique: read by pages in code order
     return statement(q, fields, out);
 }

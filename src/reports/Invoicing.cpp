@@ -31,8 +31,9 @@ Sql invoicedLines(const QString& select, const ReportFilter& f)
 bool queryInvoicingSummary(Database& db, const ReportFilter& f, ReportStatement* out, QString*)
 {
     const Dialect& dl = db.dialect();
-    // Summed per document first (its lines through the line index, in the headers' order, with no
-    // sort), then per client and salesperson: the grouping then sorts documents, not lines.
+    // The lines, or (where the engine sums them faster so: see Dialect) their sums per document,
+    // then per client and salesperson.
+    const bool perDocument = dl.sumsLinesPerDocumentFirst();
     Sql q(QStringLiteral("select ") + dl.groupSpelling(QStringLiteral("COALESCE(h.c, '')"))
           + QStringLiteral(" as F_depot, '' as F_goodcode, '' as F_goodname, ") + dl.groupSpelling(QStringLiteral("COALESCE(h.e, '')"))
           + QStringLiteral(" as F_spec, SUM(h.q) as F_enter, SUM(h.a) as F_enterPrice, "
@@ -40,20 +41,22 @@ bool queryInvoicingSummary(Database& db, const ReportFilter& f, ReportStatement*
                            "SUM(case when h.k = 1 then h.a else 0 end) as F_outPrice, "
                            "SUM(case when h.k = 1 then 0 else h.q end) as F_end, "
                            "SUM(case when h.k = 1 then 0 else h.a end) as F_endPrice from ("));
-    Sql perDocument = invoicedLines(QStringLiteral("select m.F_ID, m.F_Client as c, m.F_EmpName as e, m.F_KPflag as k, SUM(")
-                                        + net(QStringLiteral("d.F_Amount")) + QStringLiteral(") as q, SUM(")
-                                        + net(QStringLiteral("d.F_TotalPrice")) + QStringLiteral(") as a"),
-                                    f);
-    addTextFilter(perDocument, QStringLiteral("m.F_Client"), f.client, Match::Contains);
-    addTextFilter(perDocument, QStringLiteral("d.F_GoodCode"), f.goodsCode, Match::Prefix);
-    addUntrimmedFilter(perDocument, QStringLiteral("d.F_GoodName"), f.goodsName, Match::Contains);
-    addTextFilter(perDocument, QStringLiteral("m.F_EmpName"), f.salesperson, Match::Prefix);
-    addTextFilter(perDocument, QStringLiteral("d.F_Type"), f.category, Match::Prefix);
-    addTextFilter(perDocument, QStringLiteral("m.F_KPcode"), f.kpCode, Match::Contains);
-    addTextFilter(perDocument, QStringLiteral("m.F_KPtype"), f.kpType, Match::Prefix);
+    auto summed = [perDocument](const QString& v) { return perDocument ? QStringLiteral("SUM(") + v + u')' : v; };
+    Sql lines = invoicedLines(QStringLiteral("select m.F_Client as c, m.F_EmpName as e, m.F_KPflag as k, ")
+                                  + summed(net(QStringLiteral("d.F_Amount"))) + QStringLiteral(" as q, ")
+                                  + summed(net(QStringLiteral("d.F_TotalPrice"))) + QStringLiteral(" as a"),
+                              f);
+    addTextFilter(lines, QStringLiteral("m.F_Client"), f.client, Match::Contains);
+    addTextFilter(lines, QStringLiteral("d.F_GoodCode"), f.goodsCode, Match::Prefix);
+    addUntrimmedFilter(lines, QStringLiteral("d.F_GoodName"), f.goodsName, Match::Contains);
+    addTextFilter(lines, QStringLiteral("m.F_EmpName"), f.salesperson, Match::Prefix);
+    addTextFilter(lines, QStringLiteral("d.F_Type"), f.category, Match::Prefix);
+    addTextFilter(lines, QStringLiteral("m.F_KPcode"), f.kpCode, Match::Contains);
+    addTextFilter(lines, QStringLiteral("m.F_KPtype"), f.kpType, Match::Prefix);
     // The header's other columns depend on its key.
-    perDocument.add(QStringLiteral(" group by m.F_ID"));
-    q.add(perDocument);
+    if (perDocument)
+        lines.add(QStringLiteral(" group by m.F_ID"));
+    q.add(lines);
     // A missing client or salesperson groups with a blank one: the grid shows them alike. By
     // client, and within a client by salesperson.
     const QString keys = dl.caseFreeKey(QStringLiteral("COALESCE(h.c, '')")) + QStringLiteral(", ")

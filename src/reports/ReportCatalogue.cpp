@@ -111,6 +111,7 @@ QList<ReportDef> buildCatalogue()
         // Each document window is guarded by the action that opens it.
         d.drillDowns = {{DocFlag::Order, false, "Action301", "TFrmOutXiaoshouDdGl"}};
         d.query = queryOrderList;
+        d.shape = ReportShape::KeyPages;
         c << d;
     }
     {
@@ -137,6 +138,7 @@ QList<ReportDef> buildCatalogue()
         d.drillDowns = {{DocFlag::SalesOut, false, "Action302", "TfrmOutXiaoshouDeptGl"},
                         {DocFlag::SalesReturn, false, "Action303", "TFrmInXiaoshouDeptGl"}};
         d.query = querySalesDocumentList;
+        d.shape = ReportShape::KeyPages;
         c << d;
     }
     {
@@ -155,6 +157,7 @@ QList<ReportDef> buildCatalogue()
         d.dateTextObject = "Memo10";
         d.drillDowns = {{0, true, "Action305", "TfrmSKxiaoshouDeptGl"}};
         d.query = queryReceiptList;
+        d.shape = ReportShape::KeyPages;
         c << d;
     }
     {
@@ -214,6 +217,7 @@ QList<ReportDef> buildCatalogue()
         d.templates = {"\\Qr\\frXiaoshouOutDetail.frf"};
         d.dateTextObject = "Memo28";
         d.query = querySalesDetail;
+        d.shape = ReportShape::KeyPages;
         c << d;
     }
     {
@@ -451,14 +455,40 @@ const ReportDef* findReportByAction(const QString& action)
     return nullptr;
 }
 
+QString reportRefusal(const ReportDef& def, const ReportFilter& filter)
+{
+    if (def.hasRequired && filter.text(def.required).trimmed().isEmpty())
+        return def.requiredMessage;
+    return QString();
+}
+
 bool prepareReport(Database& db, const ReportDef& def, const ReportFilter& filter, ReportStatement* out, QString* error)
 {
-    if (def.hasRequired && filter.text(def.required).trimmed().isEmpty()) {
+    const QString refusal = reportRefusal(def, filter);
+    if (!refusal.isEmpty()) {
         if (error)
-            *error = def.requiredMessage;
+            *error = refusal;
         return false;
     }
     return def.query(db, filter, out, error);
+}
+
+GridQueryOptions reportReading(const ReportDef& def, const ReportStatement& st)
+{
+    GridQueryOptions o;
+    switch (def.shape) {
+    case ReportShape::KeyPages:
+        o.keys = st.keys;
+        break;
+    case ReportShape::LeadingPages:
+        o.leading = st.leading;
+        o.range = st.range;
+        break;
+    case ReportShape::OnePass:
+        break;
+    }
+    o.materialize = o.keys.isEmpty() && !o.byLeadingKey();
+    return o;
 }
 
 Sql toggledStatement(const ReportDef& def, const ReportFilter& filter, const Sql& statement)

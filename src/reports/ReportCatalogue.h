@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GridColumn.h"
+#include "GridStatement.h"
 #include "ReportFilter.h"
 #include "ReportResult.h"
 
@@ -42,6 +43,26 @@ struct RowCondition
     double limit = 0;
     bool rounded = false;
     RowTone tone = RowTone::RedOnButtonFace;
+};
+
+// How a report's result is produced and read. Whatever the shape, a window runs the query on a
+// worker with a connection of its own (the work tables are that connection's own), shows the first
+// rows when they come and the count and footer sums when they are known, and a new query, 取消 or
+// closing the window stops the one running; tarvo-cli reads ReportStatement::sql whole.
+enum class ReportShape {
+    // Small results (summaries from the pre-aggregated tables, receivables, analyses, anything built
+    // in work tables): the statement is computed once, whole, into a table of the worker's
+    // connection, which the grid then pages, counts, sums, sorts and filters (the toggle on the
+    // open result filters that table).
+    OnePass,
+    // Details and document lists: the statement is read a page at a time after the last row's
+    // ReportStatement::keys, straight from the base tables, never computed whole; count and sums run
+    // on a second connection. An index in the key order makes every page cost the same.
+    KeyPages,
+    // Large grouped results and ledgers: a page is the rows of the next values of the leading key
+    // (ReportStatement::leading and range), computed from those values' lines only; count and sums
+    // need the whole statement and follow on a second connection.
+    LeadingPages,
 };
 
 // Double-click on a row of this document kind opens its window, if the operator holds the action.
@@ -173,7 +194,10 @@ struct ReportDef
     QString drillKindField = QStringLiteral("F_flag"); // the row's document kind
 
     // The query (ReportQueries.h).
+    // It runs on the connection given (a window's worker, tarvo-cli's), work-table statements first,
+    // and gives the statement of the result with what its shape needs.
     bool (*query)(Database& db, const ReportFilter& filter, ReportStatement* out, QString* error) = nullptr;
+    ReportShape shape = ReportShape::OnePass;
 
     bool has(FilterId id) const { return filters.contains(id); }
     QString label(FilterId id) const;
@@ -193,9 +217,15 @@ const ReportDef* findReport(const QString& key);
 // By the main-window action that opens it; nullptr when no report has it.
 const ReportDef* findReportByAction(const QString& action);
 
+// Why the report cannot run with this filter (the required filter's message); empty when it can.
+// Asked before a query is started.
+QString reportRefusal(const ReportDef& def, const ReportFilter& filter);
 // Prepares the report: checks the required filter, then runs the query's work-table statements and
 // gives the statement of the result. False with the operator's message in *error.
 bool prepareReport(Database& db, const ReportDef& def, const ReportFilter& filter, ReportStatement* out, QString* error);
+// How a grid reads the result of a prepared statement, by the report's shape (a shape whose
+// statement lacks what it needs is computed once).
+GridQueryOptions reportReading(const ReportDef& def, const ReportStatement& statement);
 // The statement's rows as the toggle leaves them: every row when it is ticked, else only those that
 // meet its condition, in the statement's order.
 Sql toggledStatement(const ReportDef& def, const ReportFilter& filter, const Sql& statement);

@@ -66,6 +66,7 @@ void ReportChartPage::setRows(int rows, const RowValue& value)
         const QColor color = QColor::fromRgb(s.rgb);
         set->setColor(color);
         set->setBorderColor(color.darker(130));
+        set->setLabelColor(Qt::black);
         for (int r = 0; r < rows; ++r)
             *set << number(value(r, s.field));
         series->append(set);
@@ -77,20 +78,24 @@ void ReportChartPage::setRows(int rows, const RowValue& value)
     auto* categories = new QBarCategoryAxis;
     categories->append(axisTexts);
     categories->setTitleText(m_def.categoryAxisTitle);
-    categories->setLabelsAngle(m_categories.size() > 12 ? -60 : 0);
+    // Many categories (a period's goods) stand upright: a label then needs only its line's height
+    // across (a slanted one is cut short well before the bars are crowded).
+    categories->setLabelsAngle(m_categories.size() > 12 ? -90 : 0);
     m_chart->addAxis(categories, Qt::AlignBottom);
     series->attachAxis(categories);
     auto* values = new QValueAxis;
     values->setTitleText(m_def.valueAxisTitle);
+    values->setLabelFormat(QStringLiteral("%.0f"));
     m_chart->addAxis(values, Qt::AlignLeft);
     series->attachAxis(values);
     if (rows > 0)
         values->applyNiceNumbers();
     if (!m_def.topAxisTitle.isEmpty()) {
-        // A title above the bars: an axis of the same categories whose own labels stay hidden.
+        // A title above the bars: an axis of the same categories whose own labels are not seen (kept
+        // in the layout, though: a top axis without labels elides its title to nothing).
         auto* top = new QBarCategoryAxis;
         top->append(axisTexts);
-        top->setLabelsVisible(false);
+        top->setLabelsColor(Qt::transparent);
         top->setGridLineVisible(false);
         top->setTitleText(m_def.topAxisTitle);
         m_chart->addAxis(top, Qt::AlignTop);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 
 class QSqlQuery;
 
@@ -34,11 +35,20 @@ struct ReportRows
 
 // A report's result as one statement: what a window pages through and what runReport reads. Each
 // column of the result has a plain name of its own, and `fields` names them in order with their
-// kinds.
+// kinds. What else it carries depends on the report's shape (ReportShape, ReportCatalogue.h).
 struct ReportStatement
 {
     Sql sql;
     QList<ReportField> fields;
+
+    // KeyPages: the result fields sql is ordered by (ascending, its final ORDER BY), the last one
+    // unique ({"F_Code", "F_ID"}); pages are read after the last row's values of them.
+    QStringList keys;
+    // LeadingPages: the values of the result's first order key, each once, in order (one column);
+    // and the statement of the rows whose leading value lies between first and last (both included),
+    // in the result's order: sql restricted to those values, computed from their lines only.
+    Sql leading;
+    std::function<Sql(const QVariant& first, const QVariant& last)> range;
 };
 
 // Reads every row of an executed query into rows with the given fields (taken by position).

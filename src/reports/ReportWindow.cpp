@@ -2,23 +2,28 @@
 
 #include "AppState.h"
 #include "DataDm.h"
+#include "Database.h"
 #include "DocumentLinks.h"
 #include "GridLayout.h"
 #include "GridPager.h"
 #include "KeyPreview.h"
 #include "Messages.h"
 #include "Permissions.h"
+#include "QueryWorker.h"
 #include "Report.h"
 #include "ReportChartPage.h"
 #include "ReportFilterPanel.h"
 #include "ReportUi.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -41,7 +46,8 @@ TReportWindow::TReportWindow(const ReportDef& def, QWidget* parent) : ChildWindo
     setWindowTitle(d.caption);
     resize(960, 600);
 
-    ToolCommands commands{{"tbQuery", QStringLiteral("查询"), "query", QKeySequence(Qt::CTRL | Qt::Key_Q)}, ToolSeparator()};
+    ToolCommands commands{{"tbQuery", QStringLiteral("查询"), "query", QKeySequence(Qt::CTRL | Qt::Key_Q)},
+                          {"tbCancel", QStringLiteral("取消"), "cancel"}, ToolSeparator()};
     commands << GridPagerCommands();
     commands << ToolSeparator() << ToolCommand("tbPrint", QStringLiteral("打印"), "print")
              << ToolCommand("tbSet", QStringLiteral("设置"), "settings")
@@ -49,6 +55,8 @@ TReportWindow::TReportWindow(const ReportDef& def, QWidget* parent) : ChildWindo
              << ToolCommand("tbExit", QStringLiteral("退出"), "exit", QKeySequence(Qt::Key_Escape));
     ToolBar1 = buildToolBar(commands);
     tbQuery = command(QStringLiteral("tbQuery"));
+    tbCancel = command(QStringLiteral("tbCancel"));
+    tbCancel->setEnabled(false);
     tbFirst = command(QStringLiteral("tbFirst"));
     tbPrior = command(QStringLiteral("tbPrior"));
     tbNext = command(QStringLiteral("tbNext"));
@@ -114,7 +122,8 @@ TReportWindow::TReportWindow(const ReportDef& def, QWidget* parent) : ChildWindo
     }
     box->addWidget(StatusBar);
 
-    onCommand(QStringLiteral("tbQuery"), [this] { RunQuery(); });
+    onCommand(QStringLiteral("tbQuery"), [this] { startQuery(); });
+    onCommand(QStringLiteral("tbCancel"), [this] { cancelQuery(); });
     onCommand(QStringLiteral("tbFirst"), [this] { moveFirst(); });
     onCommand(QStringLiteral("tbPrior"), [this] { movePrior(); });
     onCommand(QStringLiteral("tbNext"), [this] { moveNext(); });
@@ -127,9 +136,31 @@ TReportWindow::TReportWindow(const ReportDef& def, QWidget* parent) : ChildWindo
     connect(m_panel, &ReportFilterPanel::choiceChanged, this, &TReportWindow::choiceChanged);
     // The count follows the first rows.
     connect(DBGridEh1->gridModel(), &GridModel::totalsReady, this, &TReportWindow::showCount);
+    connect(DBGridEh1->gridModel(), &GridModel::queryFinished, this, &TReportWindow::queryFinished);
+    m_progress = new QTimer(this);
+    m_progress->setInterval(200);
+    connect(m_progress, &QTimer::timeout, this, &TReportWindow::showProgress);
 }
 
-TReportWindow::~TReportWindow() = default;
+TReportWindow::~TReportWindow()
+{
+    // Closing stops what runs: the workers stop their statements and close their connections
+    // before the grid goes.
+    if (m_worker)
+        m_worker->cancel();
+    if (m_totalsWorker)
+        m_totalsWorker->cancel();
+    DBGridEh1->closeQuery();
+    m_worker.reset();
+    m_totalsWorker.reset();
+}
+
+void TReportWindow::closeEvent(QCloseEvent* event)
+{
+    ChildWindow::closeEvent(event);
+    if (event->isAccepted())
+        cancelQuery();
+}
 
 void TReportWindow::showEvent(QShowEvent* event)
 {
@@ -181,61 +212,120 @@ void TReportWindow::EnableOutputButtons(bool on)
         b->setEnabled(on);
 }
 
-bool TReportWindow::RunQuery()
+bool TReportWindow::startQuery()
 {
-    if (m_def->outputDisabledUntilQuery)
-        EnableOutputButtons(true);
     const ReportFilter filter = currentFilter();
-    // A large result keeps the window busy for a while: say so where the count will appear.
-    QLabel* countPanel = StatusPanels[2];
-    const QString shownCount = countPanel->text();
-    countPanel->setText(ReportWindowText::Querying);
-    countPanel->repaint();
-    ReportStatement st;
-    QString error;
-    bool prepared;
-    {
-        BusyScope busy;
-        prepared = prepareReport(dmData->db(), *m_def, filter, &st, &error);
-    }
-    if (!prepared) {
-        countPanel->setText(shownCount); // the rows shown are still the earlier query's
-        if (m_def->hasRequired && error == m_def->requiredMessage) {
-            ShowMess(error, MessWarning);
-            if (QWidget* c = m_panel->control(m_def->required))
-                c->setFocus();
-        } else {
-            ShowMess(DataDmText::OpenFailed, MessError, error);
-        }
+    const QString refusal = reportRefusal(*m_def, filter);
+    if (!refusal.isEmpty()) {
+        ShowMess(refusal, MessWarning);
+        if (QWidget* c = m_panel->control(m_def->required))
+            c->setFocus();
         return false;
     }
-    m_kinds.clear();
-    for (const ReportField& f : st.fields)
-        m_kinds.insert(f.name.toLower(), f.kind);
+    if (m_def->outputDisabledUntilQuery)
+        EnableOutputButtons(true);
+    // The design: the query runs on a worker of this window, a thread with a connection of its own
+    // that lives as long as the window. Its work tables are that connection's own, and a result
+    // computed once (ReportShape::OnePass) is kept in a table of that connection, so the grid reads
+    // its blocks, sorts and filters through the same worker: nothing is copied back to the window's
+    // connection, and no statement ever runs on the window's thread. Results read by pages
+    // (KeyPages, LeadingPages) read the shared tables, so their count and sums run on a second
+    // worker, beside the pages. 取消 stops the worker's statement through the engine's own means
+    // (sqlite3_interrupt, PostgreSQL's cancel request); the grid shows the new rows only once their
+    // first block is read, so a query stopped or failed leaves the earlier result as it was.
+    if (!m_worker) {
+        Database& db = dmData->db();
+        m_worker = std::make_unique<QueryWorker>(db.settings(), db.baseDir());
+        m_totalsWorker = std::make_unique<QueryWorker>(db.settings(), db.baseDir());
+    }
+    GridModel* model = DBGridEh1->gridModel();
+    if (model->isQuerying())
+        model->cancel(); // the new query takes the place of the one running
+    if (!m_progress->isActive())
+        m_shownCount = StatusPanels[2]->text();
+    m_queryFields = std::make_shared<QList<ReportField>>();
     m_queried = filter;
-    {
-        // Quantities and money right-aligned, as in the document grids.
-        GridColumns columns = DBGridEh1->columns();
-        alignNumbers(columns, st.fields);
-        DBGridEh1->setColumns(columns);
-    }
-    bool opened;
-    {
-        BusyScope busy;
-        // Computed once into a table of the connection: paging, count, sums and sorting read it.
-        opened = DBGridEh1->openQuery(st.sql, {.keys = {}, .materialize = true});
-    }
-    for (QToolButton* b : {tbFirst, tbPrior, tbNext, tbLast})
-        b->setEnabled(true);
-    if (opened && m_def->toggle && !m_def->showsEveryRow(filter))
-        opened = DBGridEh1->setFilter(Sql(m_def->toggle->condition));
-    // Without a count yet the panel keeps saying so until the count arrives (totalsReady).
-    if (opened)
+    const ReportDef* def = m_def;
+    auto fields = m_queryFields;
+    // The toggle's condition applies from the first rows on (the open result is filtered, never
+    // queried again, when the toggle changes).
+    const Sql toggle = m_def->toggle && !m_def->showsEveryRow(filter) ? Sql(m_def->toggle->condition) : Sql();
+    model->setQueryOn(m_worker.get(), m_totalsWorker.get(),
+                      [def, filter, fields](Database& db, Sql* sql, GridQueryOptions* options, QString* error) {
+                          ReportStatement st;
+                          if (!prepareReport(db, *def, filter, &st, error))
+                              return false;
+                          *fields = st.fields;
+                          *sql = st.sql;
+                          *options = reportReading(*def, st);
+                          return true;
+                      },
+                      toggle);
+    m_running.start();
+    tbCancel->setEnabled(true);
+    showProgress();
+    m_progress->start();
+    return true;
+}
+
+void TReportWindow::queryFinished(bool ok, bool cancelled)
+{
+    GridModel* model = DBGridEh1->gridModel();
+    if (ok) {
+        m_kinds.clear();
+        for (const ReportField& f : *m_queryFields)
+            m_kinds.insert(f.name.toLower(), f.kind);
+        {
+            // Quantities and money right-aligned, as in the document grids.
+            GridColumns columns = DBGridEh1->columns();
+            alignNumbers(columns, *m_queryFields);
+            DBGridEh1->setColumns(columns);
+        }
+        for (QToolButton* b : {tbFirst, tbPrior, tbNext, tbLast})
+            b->setEnabled(true);
+        if (model->rowCount() > 0)
+            DBGridEh1->setCurrentRow(0);
+        // Without a count yet the panel goes on saying the query runs until the count arrives.
         showCount();
-    else
-        countPanel->setText(QStringLiteral("记录数/0"));
-    fillChart();
-    return opened;
+        fillChart();
+    } else {
+        m_progress->stop();
+        tbCancel->setEnabled(false);
+        StatusPanels[2]->setText(m_shownCount); // the rows shown are still the earlier query's
+        if (!cancelled)
+            ShowMess(DataDmText::OpenFailed, MessError, model->lastError());
+    }
+    emit queryEnded(ok);
+}
+
+void TReportWindow::cancelQuery()
+{
+    DBGridEh1->gridModel()->cancel();
+}
+
+bool TReportWindow::isQuerying() const
+{
+    return DBGridEh1->gridModel()->isQuerying();
+}
+
+void TReportWindow::showProgress()
+{
+    StatusPanels[2]->setText(ReportWindowText::running(m_running.elapsed()));
+}
+
+bool TReportWindow::RunQuery()
+{
+    if (!startQuery())
+        return false;
+    bool shown = false, ended = false;
+    QMetaObject::Connection c = connect(this, &TReportWindow::queryEnded, this, [&](bool ok) {
+        shown = ok;
+        ended = true;
+    });
+    while (!ended)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    disconnect(c);
+    return shown;
 }
 
 void TReportWindow::choiceChanged(FilterId id)
@@ -282,8 +372,16 @@ int TReportWindow::recordCount() const
 
 void TReportWindow::showCount()
 {
-    if (DBGridEh1->isOpen() && DBGridEh1->gridModel()->totalsKnown())
+    GridModel* model = DBGridEh1->gridModel();
+    if (!DBGridEh1->isOpen() || !model->totalsKnown() || model->isQuerying())
+        return;
+    m_progress->stop();
+    tbCancel->setEnabled(false);
+    if (model->countKnown())
         StatusPanels[2]->setText(QStringLiteral("记录数/") + QString::number(recordCount()));
+    else // stopped by 取消 (a failure has said so itself)
+        StatusPanels[2]->setText(model->lastError().isEmpty() ? ReportWindowText::CountCancelled
+                                                              : QStringLiteral("记录数/"));
 }
 
 QVariant TReportWindow::rowValue(int row, const QString& field) const

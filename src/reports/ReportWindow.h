@@ -4,10 +4,13 @@
 #include "DataGrid.h"
 #include "ReportPresentation.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <memory>
 
 class GridPager;
+class QTimer;
+class QueryWorker;
 class QLabel;
 class QStatusBar;
 class QToolBar;
@@ -17,7 +20,9 @@ class ReportChartPage;
 class ReportFilterPanel;
 
 namespace ReportWindowText {
-inline const QString Querying = QStringLiteral("正在查询，请稍候…");
+// While the query (or the count) runs, with the seconds it has run.
+inline QString running(qint64 ms) { return QStringLiteral("查询中 %1 秒").arg(double(ms) / 1000.0, 0, 'f', 1); }
+inline const QString CountCancelled = QStringLiteral("记录数/已取消");
 } // namespace ReportWindowText
 
 // The report window: every report of the catalogue is this window configured by its ReportDef —
@@ -26,8 +31,10 @@ inline const QString Querying = QStringLiteral("正在查询，请稍候…");
 // drill-down, printing and designing through its template. Its objectName is the given class name
 // without the leading T ("FrmXiaoshouDdTotalTj"), by which ShowChildForm finds the open one.
 //
-// The query runs once into a table of the connection's own (the grid's materialized result), which
-// the grid then pages, counts, sums and sorts: a result of a million lines is never held whole.
+// The query runs on a worker of the window's own (a thread with its own connection), in the way the
+// report's shape says (ReportShape): the window stays usable while it runs, 取消 (or a new 查询, or
+// closing the window) stops it, and the rows shown stay those of the earlier query until the new
+// ones come. A result of a million lines is never held whole.
 class TReportWindow : public ChildWindow
 {
     Q_OBJECT
@@ -43,8 +50,13 @@ public:
     // What the filter panel says now.
     ReportFilter currentFilter() const;
 
-    // The query command: the required filter, then the report into the grid and the record count.
-    // False when nothing was shown (a message said why).
+    // The query command: the required filter, then the report started on the worker; the rows and
+    // the record count follow when they come. False when refused (a message said why).
+    bool startQuery();
+    // 取消: stops the query (or the count) running; the rows shown stay.
+    void cancelQuery();
+    bool isQuerying() const;
+    // startQuery, then waits for the rows (tools, tests, benchmarks): true when they are shown.
     bool RunQuery();
     // Rows of the open result (0 before the first query).
     int recordCount() const;
@@ -68,6 +80,7 @@ public:
 
     QToolBar* ToolBar1;
     QToolButton* tbQuery;
+    QToolButton* tbCancel;
     QToolButton* tbFirst;
     QToolButton* tbPrior;
     QToolButton* tbNext;
@@ -91,9 +104,17 @@ protected:
     void EnableOutputButtons(bool on);
 
     void showEvent(QShowEvent* event) override;
+    // Closing (退出, Esc, the close box) stops what the window's workers run.
+    void closeEvent(QCloseEvent* event) override;
     bool handleKey(QKeyEvent* event, QWidget* target) override;
 
+Q_SIGNALS:
+    // A query started by startQuery ended: shown, failed (reported) or cancelled.
+    void queryEnded(bool shown);
+
 private:
+    void queryFinished(bool ok, bool cancelled);
+    void showProgress();
     // A choice of the panel changed: a mode reshapes the grid, a toggle filters the open result.
     void choiceChanged(FilterId id);
     // Shows the rows of the open result the toggle lets through, and their count.
@@ -110,5 +131,13 @@ private:
     ReportFilterPanel* m_panel;
     ReportFilter m_queried;                  // the filter of the open result
     QHash<QString, FieldKind> m_kinds;       // lower-case field → kind, of the open result
+    // The fields of the query running, filled on the worker when its statement is known.
+    std::shared_ptr<QList<ReportField>> m_queryFields;
     bool m_shown = false;
+    // The connection the report runs on, and a second one for the count and sums over shared tables.
+    std::unique_ptr<QueryWorker> m_worker;
+    std::unique_ptr<QueryWorker> m_totalsWorker;
+    QTimer* m_progress = nullptr;            // the running time in the count panel
+    QElapsedTimer m_running;
+    QString m_shownCount;                    // the count panel before the query started
 };

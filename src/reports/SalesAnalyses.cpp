@@ -49,20 +49,23 @@ bool querySalesByPeriod(Database& db, const ReportFilter& f, ReportStatement* ou
     const QString sale = f.kind == ReportFilter::Kind::Return ? QStringLiteral("SUM(-h.a)") : QStringLiteral("SUM(h.a)");
     Sql q(QStringLiteral("select ") + label + QStringLiteral(" as F_MakeDate, ") + start + QStringLiteral(" as F_TempDate, ")
           + sale + QStringLiteral(" as F_Sale, SUM(h.q) as F_amount from ("));
-    // Summed per document first (its lines through the line index, in the headers' order), then per
-    // period: the grouping sorts documents, not lines.
-    Sql perDocument(QStringLiteral("select m.F_ID, ") + basisColumn(f) + QStringLiteral(" as day, SUM(")
-                    + net(QStringLiteral("d.F_TotalPrice")) + QStringLiteral(") as a, SUM(") + net(QStringLiteral("d.F_Amount"))
-                    + QStringLiteral(") as q") + QLatin1String(kSalesLines) + SalesDocumentCondition(QStringLiteral("m")));
+    // The lines, or (where the engine sums them faster so: see Dialect) their sums per document,
+    // then per period.
+    const bool perDocument = dl.sumsLinesPerDocumentFirst();
+    auto summed = [perDocument](const QString& v) { return perDocument ? QStringLiteral("SUM(") + v + u')' : v; };
+    Sql lines(QStringLiteral("select ") + basisColumn(f) + QStringLiteral(" as day, ") + summed(net(QStringLiteral("d.F_TotalPrice")))
+              + QStringLiteral(" as a, ") + summed(net(QStringLiteral("d.F_Amount"))) + QStringLiteral(" as q")
+              + QLatin1String(kSalesLines) + SalesDocumentCondition(QStringLiteral("m")));
     // The range is on the making date whichever date is bucketed.
-    addPeriod(perDocument, QStringLiteral("m.F_MakeDate"), f);
-    addTextFilter(perDocument, QStringLiteral("m.F_Client"), f.client, Match::Contains);
-    addTextFilter(perDocument, QStringLiteral("m.F_Depot"), f.depot, Match::Prefix);
-    addTextFilter(perDocument, QStringLiteral("d.F_GoodCode"), f.goodsCode, Match::Prefix);
-    addKind(perDocument, f);
+    addPeriod(lines, QStringLiteral("m.F_MakeDate"), f);
+    addTextFilter(lines, QStringLiteral("m.F_Client"), f.client, Match::Contains);
+    addTextFilter(lines, QStringLiteral("m.F_Depot"), f.depot, Match::Prefix);
+    addTextFilter(lines, QStringLiteral("d.F_GoodCode"), f.goodsCode, Match::Prefix);
+    addKind(lines, f);
     // The header's other columns depend on its key.
-    perDocument.add(QStringLiteral(" group by m.F_ID"));
-    q.add(perDocument);
+    if (perDocument)
+        lines.add(QStringLiteral(" group by m.F_ID"));
+    q.add(lines);
     // In date order; a document without the chosen date comes first on both engines.
     q.add(QStringLiteral(") h group by ") + start + QStringLiteral(", ") + label + QStringLiteral(" order by ") + start
           + QStringLiteral(" nulls first"));
@@ -76,28 +79,34 @@ bool querySalesOfGoods(Database& db, const ReportFilter& f, ReportStatement* out
     const Dialect& dl = db.dialect();
     static const QList<ReportField> goods = {{"F_GoodCode", FK::Text}, {"F_GoodName", FK::Text}, {"F_type", FK::Text},
                                              {"F_Spec", FK::Text}, {"F_Unit", FK::Text}};
-    QStringList select, keys;
+    // Grouped twice: by the goods columns as the engine groups text fastest (PostgreSQL: plain text,
+    // letter case and all), then those few rows without regard to case, each showing one spelling.
+    QStringList inner, innerKeys, outer, outerKeys;
     for (const ReportField& g : goods) {
         const QString column = QStringLiteral("d.") + g.name;
-        select << dl.groupSpelling(column) + QStringLiteral(" as ") + g.name;
-        keys << dl.caseFreeKey(column);
+        inner << dl.groupSpelling(column) + QStringLiteral(" as ") + g.name;
+        innerKeys << dl.textKey(column);
+        outer << dl.groupSpelling(QStringLiteral("g.") + g.name) + QStringLiteral(" as ") + g.name;
+        outerKeys << dl.caseFreeKey(QStringLiteral("g.") + g.name);
     }
+    Sql lines(QStringLiteral("select ") + inner.join(QStringLiteral(", ")) + QStringLiteral(", SUM(")
+              + net(QStringLiteral("d.F_Amount")) + QStringLiteral(") as q, SUM(") + net(QStringLiteral("d.F_TotalPrice"))
+              + QStringLiteral(") as a") + QLatin1String(kSalesLines) + SalesDocumentCondition(QStringLiteral("m")));
+    // The range follows the chosen date.
+    addPeriod(lines, basisColumn(f), f);
+    addTextFilter(lines, QStringLiteral("m.F_Client"), f.client, Match::Contains);
+    addTextFilter(lines, QStringLiteral("d.F_GoodCode"), f.goodsCode, Match::Exact);
+    addTextFilter(lines, QStringLiteral("m.F_Depot"), f.depot, Match::Prefix);
+    addKind(lines, f);
+    lines.add(QStringLiteral(" group by ") + innerKeys.join(QStringLiteral(", ")));
     // Net quantity, average price (net amount over net quantity, a net quantity of 0 counting as 1),
     // net amount.
-    const QString qty = QStringLiteral("SUM(") + net(QStringLiteral("d.F_Amount")) + u')';
-    const QString total = QStringLiteral("SUM(") + net(QStringLiteral("d.F_TotalPrice")) + u')';
-    Sql q(QStringLiteral("select ") + select.join(QStringLiteral(", ")) + QStringLiteral(", ") + qty
-          + QStringLiteral(" as F_Amount, ") + total + QStringLiteral("/(case when ") + qty + QStringLiteral(" = 0 then 1 else ")
-          + qty + QStringLiteral(" end) as F_Price, ") + total + QStringLiteral(" as F_TotalPrice")
-          + QLatin1String(kSalesLines) + SalesDocumentCondition(QStringLiteral("m")));
-    // The range follows the chosen date.
-    addPeriod(q, basisColumn(f), f);
-    addTextFilter(q, QStringLiteral("m.F_Client"), f.client, Match::Contains);
-    addTextFilter(q, QStringLiteral("d.F_GoodCode"), f.goodsCode, Match::Exact);
-    addTextFilter(q, QStringLiteral("m.F_Depot"), f.depot, Match::Prefix);
-    addKind(q, f);
-    q.add(QStringLiteral(" group by ") + keys.join(QStringLiteral(", ")) + QStringLiteral(" order by ")
-          + keys.join(QStringLiteral(", ")));
+    Sql q(QStringLiteral("select ") + outer.join(QStringLiteral(", "))
+          + QStringLiteral(", SUM(g.q) as F_Amount, SUM(g.a)/(case when SUM(g.q) = 0 then 1 else SUM(g.q) end) as F_Price, "
+                           "SUM(g.a) as F_TotalPrice from ("));
+    q.add(lines);
+    q.add(QStringLiteral(") g group by ") + outerKeys.join(QStringLiteral(", ")) + QStringLiteral(" order by ")
+          + outerKeys.join(QStringLiteral(", ")));
     QList<ReportField> fields = goods;
     fields << ReportField{"F_Amount", FK::Qty} << ReportField{"F_Price", FK::Money} << ReportField{"F_TotalPrice", FK::Money};
     return statement(q, fields, out);

@@ -168,8 +168,10 @@ bool querySalesDetail(Database& db, const ReportFilter& f, ReportStatement* out,
     addTextFilter(q, QStringLiteral("m.F_OldCode"), f.oldCode, Match::Contains);
     addTextFilter(q, QStringLiteral("m.F_EmpName"), f.salesperson, Match::Prefix);
     addGoodsFilters(q, f);
-    // By document; the line id keeps the lines of one document in the order they were written.
+    // By document; the line id keeps the lines of one document in the order they were written. Read
+    // by pages in that order, after the last line's code and id.
     q.add(QStringLiteral(" order by d.F_Code, d.F_ID"));
+    out->keys = {QStringLiteral("F_Code"), QStringLiteral("F_ID")};
     return statement(q, fields, out);
 }
 

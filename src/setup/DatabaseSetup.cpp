@@ -717,6 +717,9 @@ const QList<Migration>& migrations()
         {3},
         // 4: the receivables' covering indexes on the headers' client.
         {4},
+        // 5: the engine's indexes the report pages read in (PostgreSQL: the document and line codes
+        //    with nulls first).
+        {5},
     };
     return list;
 }

@@ -3,6 +3,7 @@
 #include "DataDm.h"
 #include "GridModel.h"
 #include "Messages.h"
+#include "QueryWorker.h"
 #include "Schema.h"
 #include "TestDb.h"
 
@@ -75,6 +76,9 @@ private Q_SLOTS:
     void keyedBlocksHoldEveryRowOnce();
     void deferredTotalsEqualSynchronousOnes_data();
     void deferredTotalsEqualSynchronousOnes();
+    void workerReadsWhatTheWindowsConnectionReads_data();
+    void workerReadsWhatTheWindowsConnectionReads();
+    void queryStoppedOrFailedKeepsTheRowsShown();
     void formatValue_data();
     void formatValue();
 
@@ -768,6 +772,116 @@ void TestGridModel::deferredTotalsEqualSynchronousOnes()
         QVERIFY(!sync.footerText(c).isEmpty());
         QCOMPARE(deferred.footerText(c), sync.footerText(c));
     }
+}
+
+void TestGridModel::workerReadsWhatTheWindowsConnectionReads_data()
+{
+    QTest::addColumn<QString>("reading");
+    QTest::addColumn<bool>("filteredAndSorted");
+    for (const char* reading : {"keys", "computed-once", "position", "leading-key"}) {
+        QTest::newRow(reading) << QString::fromLatin1(reading) << false;
+        QTest::newRow(qPrintable(QStringLiteral("%1-filtered-sorted").arg(QLatin1String(reading))))
+            << QString::fromLatin1(reading) << true;
+    }
+}
+
+// The same statement read on the window's connection and on a worker, in blocks of 16 rows: the same
+// rows in the same order, the same count and sums, filtered and sorted alike.
+void TestGridModel::workerReadsWhatTheWindowsConnectionReads()
+{
+    QFETCH(QString, reading);
+    QFETCH(bool, filteredAndSorted);
+    tiedGoods();
+    const Sql list("select * from t_goods order by F_Code, F_ID");
+    GridQueryOptions options;
+    if (reading == QLatin1String("keys")) {
+        options.keys = QStringList{QStringLiteral("F_Code"), QStringLiteral("F_ID")};
+    } else if (reading == QLatin1String("computed-once")) {
+        options.materialize = true;
+    } else if (reading == QLatin1String("leading-key")) {
+        // A page is the goods of the next codes (each code in two letter cases, one value).
+        options.leading = Sql("select distinct F_Code from t_goods");
+        options.range = [](const QVariant& first, const QVariant& last) {
+            return Sql("select * from t_goods where F_Code >= ? and F_Code <= ? order by F_Code, F_ID",
+                       {SqlValue::raw(first), SqlValue::raw(last)});
+        };
+    }
+    QueryWorker worker(TestDb::settings(), TestDb::baseDir()), totals(TestDb::settings(), TestDb::baseDir());
+    GridModel onWindow, onWorker;
+    for (GridModel* m : {&onWindow, &onWorker}) {
+        m->setFetchBlockSize(16);
+        m->setColumns(tiedColumns());
+    }
+    QVERIFY2(onWindow.setQuery(list, TestDb::db(), options), qPrintable(onWindow.lastError()));
+    QSignalSpy finished(&onWorker, &GridModel::queryFinished);
+    onWorker.setQueryOn(&worker, &totals, [list, options](Database&, Sql* sql, GridQueryOptions* o, QString*) {
+        *sql = list;
+        *o = options;
+        return true;
+    });
+    QVERIFY(onWorker.isQuerying());
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0), (QVariantList{true, false}));
+    QCOMPARE(onWorker.rowCount(), onWindow.rowCount());
+    if (filteredAndSorted) {
+        for (GridModel* m : {&onWindow, &onWorker}) {
+            QVERIFY2(m->setFilter(Sql(QStringLiteral("F_ID % ? <> 0"), {3})), qPrintable(m->lastError()));
+            m->waitForRows();
+            m->sort(3, Qt::DescendingOrder);
+            m->waitForRows();
+        }
+    }
+    onWindow.fetchAll();
+    onWorker.fetchAll();
+    QCOMPARE(onWindow.rowCount(), filteredAndSorted ? 200 : 300);
+    QCOMPARE(onWorker.rowCount(), onWindow.rowCount());
+    for (int r = 0; r < onWindow.rowCount(); ++r)
+        QCOMPARE(onWorker.rowValues(r), onWindow.rowValues(r));
+    QCOMPARE(onWorker.totalRows(), onWindow.totalRows());
+    for (int c : {3, 4})
+        QCOMPARE(onWorker.footerText(c), onWindow.footerText(c));
+}
+
+// A query that fails or is stopped leaves the rows shown as they were; the worker goes on serving.
+void TestGridModel::queryStoppedOrFailedKeepsTheRowsShown()
+{
+    QueryWorker worker(TestDb::settings(), TestDb::baseDir());
+    GridModel m;
+    m.setColumns(numberColumns());
+    QSignalSpy finished(&m, &GridModel::queryFinished);
+    auto query = [&m, &worker](const Sql& statement, bool materialize) {
+        m.setQueryOn(&worker, nullptr, [statement, materialize](Database&, Sql* sql, GridQueryOptions* o, QString*) {
+            *sql = statement;
+            o->materialize = materialize;
+            return true;
+        });
+    };
+    query(numbers(40), true);
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(m.rowCount(), 40);
+
+    query(Sql("select nothing from no_such_table"), true);
+    QTRY_COMPARE(finished.count(), 2);
+    QCOMPARE(finished.at(1), (QVariantList{false, false}));
+    QVERIFY(!m.lastError().isEmpty());
+    QCOMPARE(m.rowCount(), 40);
+    QCOMPARE(m.value(0, 0).toInt(), 1);
+
+    query(Sql("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 1000000000) "
+              "SELECT COUNT(*) AS F_No FROM n"),
+          true);
+    QTest::qWait(100);
+    QVERIFY(m.isQuerying());
+    m.cancel();
+    QTRY_COMPARE(finished.count(), 3);
+    QCOMPARE(finished.at(2), (QVariantList{false, true}));
+    QCOMPARE(m.rowCount(), 40);
+    QCOMPARE(m.footerText(0), QStringLiteral("￥820.00"));
+
+    query(numbers(5), true);
+    QTRY_COMPARE(finished.count(), 4);
+    QCOMPARE(finished.at(3), (QVariantList{true, false}));
+    QCOMPARE(m.rowCount(), 5);
 }
 
 void TestGridModel::formatValue_data()

@@ -65,6 +65,7 @@ private slots:
     void initTestCase();
     void init();
     void documentLifecycle();
+    void orderToReceipt();
     void refusals_data();
     void refusals();
 };
@@ -183,6 +184,103 @@ void TestDocCli::documentLifecycle()
     Q_UNUSED(today);
 }
 
+QJsonValue runJson(const QStringList& args, const QByteArray& input = {})
+{
+    const Run r = cli(args, input);
+    if (r.exit != 0)
+        QTest::qFail(qPrintable(r.err), __FILE__, __LINE__);
+    return QJsonDocument::fromJson(r.out.toUtf8()).isArray()
+               ? QJsonValue(QJsonDocument::fromJson(r.out.toUtf8()).array())
+               : QJsonValue(QJsonDocument::fromJson(r.out.toUtf8()).object());
+}
+
+void TestDocCli::orderToReceipt()
+{
+    // An order, the sales out 销售出库 would begin from it, saved in part; the order picker's and the
+    // receipt picker's rows; a receipt and a prepayment, each given as the documented JSON.
+    const QStringList newDoc{QStringLiteral("new"), QStringLiteral("XDD"), QStringLiteral("--json"), QStringLiteral("-")};
+    Run r = cli(newDoc, "{\"client\":\"甲'公司\",\"empName\":\"王五\",\"jhDate\":\"2026-03-20\",\"oldCode\":\"HT-7\","
+                        "\"lines\":[{\"goodCode\":\"G1\",\"amount\":10,\"price\":\"5\",\"rate\":0.8},"
+                        "{\"goodCode\":\"g2\",\"amount\":2,\"price\":\"8\"}]}");
+    QVERIFY2(r.exit == 0, qPrintable(r.err));
+    const QString order = r.out.trimmed();
+    QJsonObject o = showJson(order);
+    QCOMPARE(o.value("deliveryDate").toString(), QStringLiteral("2026-03-20"));
+    QCOMPARE(o.value("empName").toString(), QStringLiteral("王五"));
+    QCOMPARE(o.value("total").toString(), QStringLiteral("56.0000"));
+    QCOMPARE(o.value("lines").toArray()[1].toObject().value("goodCode").toString(), QStringLiteral("G2"));
+
+    r = cli({QStringLiteral("from-order"), order});
+    QCOMPARE(r.exit, 1);
+    QVERIFY2(r.err.contains(DocText::OrderNotChecked), qPrintable(r.err));
+    QCOMPARE(cli({QStringLiteral("check"), order}).exit, 0);
+    QJsonObject sale = runJson({QStringLiteral("from-order"), order}).toObject();
+    QVERIFY(sale.value("code").toString().startsWith(QStringLiteral("XSD")));
+    QCOMPARE(sale.value("client").toString(), QStringLiteral("甲'公司"));
+    QCOMPARE(sale.value("oldCode").toString(), QStringLiteral("HT-7"));
+    QCOMPARE(sale.value("empName").toString(), QStringLiteral("王五"));
+    QJsonArray lines = sale.value("lines").toArray();
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0].toObject().value("jhCode").toString(), order);
+    QCOMPARE(lines[0].toObject().value("rate").toDouble(), 0.8);
+    QCOMPARE(lines[0].toObject().value("total").toString(), QStringLiteral("40.0000"));
+    QCOMPARE(TestDb::scalar(Sql("select count(*) from depotM")).toInt(), 0);
+
+    // Saved with a department and 4 of the 10.
+    sale.insert(QStringLiteral("depot"), QStringLiteral("销售一部"));
+    QJsonObject first = lines[0].toObject();
+    first.insert(QStringLiteral("amount"), 4);
+    first.remove(QStringLiteral("total"));
+    sale.insert(QStringLiteral("lines"), QJsonArray{first});
+    r = cli({QStringLiteral("new"), QStringLiteral("XSD"), QStringLiteral("--json"), QStringLiteral("-")},
+            QJsonDocument(sale).toJson());
+    QVERIFY2(r.exit == 0, qPrintable(r.err));
+    const QString saleCode = r.out.trimmed();
+
+    const QJsonArray open = runJson({QStringLiteral("open-orders"), QStringLiteral("--client"), QStringLiteral("甲")}).toArray();
+    QCOMPARE(open.size(), 2);
+    const QJsonObject g1 = open[0].toObject();
+    QCOMPARE(g1.keys().size(), 12);
+    QCOMPARE(g1.value("F_oldcode").toString(), order);
+    QCOMPARE(g1.value("F_code").toString(), QStringLiteral("G1"));
+    QCOMPARE(g1.value("F_price").toString(), QStringLiteral("5.0000"));
+    QCOMPARE(g1.value("F_yinWg").toDouble(), 10.0);
+    QCOMPARE(g1.value("F_yiWg").toDouble(), 4.0);
+    QCOMPARE(g1.value("F_yiTH").toDouble(), 0.0);
+    QCOMPARE(g1.value("F_weiWg").toDouble(), 6.0);
+    QCOMPARE(runJson({QStringLiteral("open-orders"), QStringLiteral("--client"), QStringLiteral("甲"),
+                      QStringLiteral("--outstanding"), QStringLiteral("zero,negative")})
+                 .toArray()
+                 .size(),
+             0);
+
+    QJsonArray due = runJson({QStringLiteral("receivables"), QStringLiteral("--client"), QStringLiteral("甲")}).toArray();
+    QCOMPARE(due.size(), 1);
+    QCOMPARE(due[0].toObject().value("F_code").toString(), saleCode);
+    QCOMPARE(due[0].toObject().value("F_TotalPrice").toString(), QStringLiteral("16.0000"));
+    r = cli({QStringLiteral("new"), QStringLiteral("SKD"), QStringLiteral("--json"), QStringLiteral("-")},
+            QStringLiteral("{\"client\":\"甲'公司\",\"account\":\"工行\",\"payMode\":\"转账\","
+                           "\"lines\":[{\"cgdCode\":\"%1\",\"amount\":\"10\"}]}")
+                .arg(saleCode)
+                .toUtf8());
+    QVERIFY2(r.exit == 0, qPrintable(r.err));
+    QCOMPARE(showJson(r.out.trimmed()).value("payMode").toString(), QStringLiteral("转账"));
+    r = cli({QStringLiteral("receivables"), QStringLiteral("--client"), QStringLiteral("甲"), QStringLiteral("--format"),
+             QStringLiteral("csv")});
+    QCOMPARE(r.out.split(u'\n', Qt::SkipEmptyParts),
+             (QStringList{QStringLiteral("F_code,F_TotalPrice,F_Yishou,F_Yinshou"),
+                          saleCode + QStringLiteral(",16.0000,10.0000,6.0000")}));
+
+    r = cli({QStringLiteral("new"), QStringLiteral("YFD"), QStringLiteral("--json"), QStringLiteral("-")},
+            "{\"client\":\"甲'公司\",\"account\":\"现金\",\"payMode\":\"现金\",\"empName\":\"李四\","
+            "\"amount\":\"-50\",\"billNumber\":\"B-1\"}");
+    QVERIFY2(r.exit == 0, qPrintable(r.err));
+    const QJsonObject pre = showJson(r.out.trimmed());
+    QCOMPARE(pre.value("total").toString(), QStringLiteral("-50.0000"));
+    QCOMPARE(pre.value("oldCode").toString(), QStringLiteral("B-1"));
+    QCOMPARE(pre.value("account").toString(), QStringLiteral("现金"));
+}
+
 void TestDocCli::refusals_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -192,7 +290,7 @@ void TestDocCli::refusals_data()
     const QStringList newOut{QStringLiteral("new"), QStringLiteral("XSD"), QStringLiteral("--json"), QStringLiteral("-")};
     QTest::newRow("unknown-goods-named") << newOut
         << QByteArray("{\"client\":\"甲\",\"depot\":\"一部\",\"lines\":[{\"goodCode\":\"G1\",\"amount\":1},{\"goodCode\":\"NO'PE\",\"amount\":1}]}")
-        << 1 << DocText::UnknownGoods(QStringLiteral("NO'PE"));
+        << 1 << DocText::UnknownGoodsLine(2, QStringLiteral("NO'PE"));
     QTest::newRow("no-department") << newOut << QByteArray("{\"client\":\"甲\",\"lines\":[{\"goodCode\":\"G1\",\"amount\":1}]}")
                                    << 1 << QStringLiteral("销售部门不能为空！");
     QTest::newRow("return-no-client")
@@ -216,6 +314,14 @@ void TestDocCli::refusals_data()
         << QStringLiteral("--clear");
     QTest::newRow("missing-document") << QStringList{QStringLiteral("check"), QStringLiteral("XSD20260301001")}
                                       << QByteArray() << 1 << DocText::Gone;
+    QTest::newRow("picker-needs-client") << QStringList{QStringLiteral("open-orders"), QStringLiteral("--client"), QStringLiteral(" ")}
+                                         << QByteArray() << 2 << DocText::PickerNoClient;
+    QTest::newRow("bad-outstanding")
+        << QStringList{QStringLiteral("open-orders"), QStringLiteral("--client"), QStringLiteral("甲"),
+                       QStringLiteral("--outstanding"), QStringLiteral("positive,some")}
+        << QByteArray() << 2 << QStringLiteral("some");
+    QTest::newRow("from-order-of-a-sales-out") << QStringList{QStringLiteral("from-order"), QStringLiteral("XSD20260301001")}
+                                               << QByteArray() << 2 << QStringLiteral("XSD20260301001");
 }
 
 void TestDocCli::refusals()

@@ -60,6 +60,7 @@ DocumentLine line(const char* code, double amount, const char* price, double rat
     l.price = Money::fromString(QLatin1String(price));
     l.rate = rate;
     l.jhCode = QString::fromUtf8(jhCode);
+    l.total = LineAmount(amount, l.price, rate);
     return l;
 }
 
@@ -71,6 +72,7 @@ QString saveSale(const QString& client, const QString& emp, const QDate& makeDat
     d.header.empName = emp;
     d.header.makeDate = makeDate;
     d.lines = lines;
+    Build::GoodsOf(lines);
     const DocResult r = DocumentStore(TestDb::db(), documentKind(DocKind::SalesOut)).save(d, Build::Administrator());
     if (!r.ok)
         qFatal("save failed: %s", qPrintable(r.detail));

@@ -55,6 +55,7 @@ DocumentLine line(const QString& goods, double amount, qint64 price)
     l.goodName = goods + QStringLiteral("名");
     l.amount = amount;
     l.price = Money::fromUnits(price * 10000);
+    l.total = LineAmount(amount, l.price, l.rate);
     return l;
 }
 
@@ -67,6 +68,7 @@ QString storedSalesOut(const QList<DocumentLine>& lines, bool checked = false)
     d.header.depot = QStringLiteral("销售一部");
     d.header.madeOn = kDay;
     d.lines = lines;
+    Build::GoodsOf(lines);
     const DocResult r = store.save(d, Administrator());
     if (!r.ok)
         qFatal("%s", qPrintable(r.detail));

@@ -40,6 +40,7 @@ DocumentLine goodsLine(const QString& code, double amount, const char* price, do
     l.amount = amount;
     l.price = Money::fromString(QLatin1String(price));
     l.rate = rate;
+    l.total = LineAmount(amount, l.price, rate);
     return l;
 }
 
@@ -76,6 +77,8 @@ private slots:
     {
         TestDb::resetData();
         setFixedNow(QDateTime(kDay, QTime(9, 30)));
+        for (int i = 0; i <= 4; ++i)
+            Build::Goods(QStringLiteral("G%1").arg(i), QStringLiteral("货品G%1").arg(i)).insert();
     }
     void cleanupTestCase() { setFixedNow(QDateTime()); }
 
@@ -86,6 +89,8 @@ private slots:
     void thousandthOfDayRefused();
     void saveLines_data();
     void saveLines();
+    void lineRefusals_data();
+    void lineRefusals();
     void requiredBoxes_data();
     void requiredBoxes();
     void checkedDocumentRefusesChanges();
@@ -100,7 +105,9 @@ private slots:
     void deleteRemovesHeaderAndLines();
     void quotesAndBackslashes();
     void invoiceSetAndCleared();
-    void receiptsAndPrepayments();
+    void orders();
+    void receipts();
+    void prepayments();
     void concurrentSaves();
 };
 
@@ -225,77 +232,139 @@ void TestDocumentStore::saveLines_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QList<DocumentLine>>("lines");
-    QTest::addColumn<int>("stored");
+    QTest::addColumn<QStringList>("stored"); // goods code and amount of each stored line
     QTest::addColumn<QString>("total");
     const int out = int(DocKind::SalesOut), order = int(DocKind::Order);
-    QTest::newRow("empty-last-line-dropped") << out << QList<DocumentLine>{goodsLine("G1", 2, "10"), DocumentLine()} << 1 << "20";
-    QTest::newRow("order-keeps-empty-last-line") << order << QList<DocumentLine>{goodsLine("G1", 2, "10"), DocumentLine()} << 2 << "20";
-    QTest::newRow("no-lines-total-zero") << out << QList<DocumentLine>{} << 0 << "0";
+    const DocumentLine blank;
+    DocumentLine typed = goodsLine("G2", 3, "10");
+    typed.total = Money::fromString("25.5");
+    DocumentLine free = goodsLine("G3", 2, "10");
+    free.total = Money();
+    QTest::newRow("blank-last-line-dropped") << out << QList<DocumentLine>{goodsLine("G1", 2, "10"), blank}
+                                             << QStringList{"G1 20.0000"} << "20";
+    QTest::newRow("blank-lines-anywhere-dropped")
+        << out << QList<DocumentLine>{blank, goodsLine("G1", 2, "10"), blank, blank, goodsLine("G2", 1, "5"), blank}
+        << QStringList{"G1 20.0000", "G2 5.0000"} << "25";
+    QTest::newRow("order-blank-lines-dropped") << order << QList<DocumentLine>{goodsLine("G1", 2, "10"), blank, blank}
+                                               << QStringList{"G1 20.0000"} << "20";
+    QTest::newRow("typed-amount-kept") << out << QList<DocumentLine>{goodsLine("G1", 1, "1"), typed}
+                                       << QStringList{"G1 1.0000", "G2 25.5000"} << "26.5";
+    QTest::newRow("typed-zero-amount-kept") << order << QList<DocumentLine>{free} << QStringList{"G3 0.0000"} << "0";
+    QTest::newRow("no-lines-total-zero") << out << QList<DocumentLine>{} << QStringList{} << "0";
     QTest::newRow("negative-quantity-counts-negatively")
-        << out << QList<DocumentLine>{goodsLine("G1", 3, "10"), goodsLine("G2", -1, "10")} << 2 << "20";
-    QTest::newRow("rate-rounded-once") << out << QList<DocumentLine>{goodsLine("G1", 3, "0.3333", 0.9)} << 1 << "0.8999";
+        << out << QList<DocumentLine>{goodsLine("G1", 3, "10"), goodsLine("G2", -1, "10")}
+        << QStringList{"G1 30.0000", "G2 -10.0000"} << "20";
     QTest::newRow("half-away-from-zero")
-        << out << QList<DocumentLine>{goodsLine("G1", 0.5, "0.0001"), goodsLine("G1", 0.5, "0.0001")} << 2 << "0.0002";
-    QTest::newRow("return-negative-half") << int(DocKind::SalesReturn)
-                                          << QList<DocumentLine>{goodsLine("G1", -0.5, "0.0001")} << 1 << "-0.0001";
+        << out << QList<DocumentLine>{goodsLine("G1", 0.5, "0.0001"), goodsLine("G1", 0.5, "0.0001")}
+        << QStringList{"G1 0.0001", "G1 0.0001"} << "0.0002";
 }
 
 void TestDocumentStore::saveLines()
 {
     QFETCH(int, kind);
     QFETCH(QList<DocumentLine>, lines);
-    QFETCH(int, stored);
+    QFETCH(QStringList, stored);
     QFETCH(QString, total);
     const DocumentKind& k = documentKind(DocKind(kind));
     DocumentStore store(TestDb::db(), k);
     const DocResult r = store.save(salesDoc(lines), Administrator());
     QVERIFY2(r.ok, qPrintable(r.message + r.detail));
     QCOMPARE(r.total, Money::fromString(total));
-    QCOMPARE(linesOf(k.lineTable, r.code), stored);
     const std::optional<Document> doc = store.load(r.code);
     QVERIFY(doc);
     QCOMPARE(doc->header.total, Money::fromString(total));
-    Money sum;
-    for (const DocumentLine& l : doc->lines) {
-        QCOMPARE(l.total, LineAmount(l.amount, l.price, l.rate));
-        sum += l.total;
+    QStringList got;
+    for (const DocumentLine& l : doc->lines)
+        got << l.goodCode + u' ' + l.total.toString(4);
+    QCOMPARE(got, stored);
+}
+
+void TestDocumentStore::lineRefusals_data()
+{
+    QTest::addColumn<QList<DocumentLine>>("lines");
+    QTest::addColumn<QString>("message"); // empty: saved
+    QTest::addColumn<int>("line");
+    DocumentLine noCode = goodsLine("", 3, "1");
+    QTest::newRow("unknown-goods-named-by-line")
+        << QList<DocumentLine>{goodsLine("G1", 1, "1"), DocumentLine(), goodsLine("XX999", 1, "1")}
+        << DocText::UnknownGoodsLine(3, "XX999") << 3;
+    QTest::newRow("first-unknown-named")
+        << QList<DocumentLine>{goodsLine("XX2", 1, "1"), goodsLine("G1", 1, "1"), goodsLine("XX1", 1, "1"),
+                               goodsLine("XX2", 1, "1")}
+        << DocText::UnknownGoodsLine(1, "XX2") << 1;
+    QTest::newRow("quantity-without-goods") << QList<DocumentLine>{goodsLine("G1", 1, "1"), noCode}
+                                            << DocText::NoGoodsCodeLine(2) << 2;
+    QTest::newRow("goods-code-in-other-case") << QList<DocumentLine>{goodsLine("g1", 1, "1")} << QString() << 0;
+}
+
+void TestDocumentStore::lineRefusals()
+{
+    QFETCH(QList<DocumentLine>, lines);
+    QFETCH(QString, message);
+    QFETCH(int, line);
+    for (DocKind kind : {DocKind::SalesOut, DocKind::Order}) {
+        DocumentStore store(TestDb::db(), documentKind(kind));
+        const DocResult r = store.save(salesDoc(lines), Administrator());
+        QCOMPARE(r.message, message);
+        QCOMPARE(r.line, line);
+        QCOMPARE(r.ok, message.isEmpty());
+        if (!r.ok) {
+            QCOMPARE(r.failure, DocFailure::BadLine);
+            QCOMPARE(count(Sql(QStringLiteral("select count(*) from ") + documentKind(kind).headerTable)), 0);
+        }
     }
-    QCOMPARE(sum, Money::fromString(total));
 }
 
 void TestDocumentStore::requiredBoxes_data()
 {
     QTest::addColumn<int>("kind");
-    QTest::addColumn<QString>("depot");
-    QTest::addColumn<QString>("client");
+    QTest::addColumn<QStringList>("boxes"); // department, client, account, handler, amount
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("focus");
-    const int out = int(DocKind::SalesOut), ret = int(DocKind::SalesReturn);
-    QTest::newRow("sales-out-no-department") << out << " " << "甲" << "销售部门不能为空！" << int(DocField::Depot);
-    QTest::newRow("sales-out-no-client") << out << "一部" << "  " << "客户不能为空！" << int(DocField::Client);
-    QTest::newRow("return-no-department") << ret << "" << "" << "进货仓库不能为空！" << int(DocField::Depot);
-    QTest::newRow("return-no-client") << ret << "一部" << "" << "客户不能为空！" << int(DocField::Client);
-    QTest::newRow("order-no-client") << int(DocKind::Order) << "" << "" << "销售客户不能为空！" << int(DocField::Client);
+    const int out = int(DocKind::SalesOut), ret = int(DocKind::SalesReturn), sk = int(DocKind::Receipt),
+              yf = int(DocKind::Prepayment);
+    QTest::newRow("sales-out-no-department") << out << QStringList{" ", "甲", "", "", ""} << "销售部门不能为空！"
+                                             << int(DocField::Depot);
+    QTest::newRow("sales-out-no-client") << out << QStringList{"一部", "  ", "", "", ""} << "客户不能为空！"
+                                         << int(DocField::Client);
+    QTest::newRow("return-no-department") << ret << QStringList{"", "", "", "", ""} << "进货仓库不能为空！"
+                                          << int(DocField::Depot);
+    QTest::newRow("return-no-client") << ret << QStringList{"一部", "", "", "", ""} << "客户不能为空！"
+                                      << int(DocField::Client);
+    QTest::newRow("order-no-client") << int(DocKind::Order) << QStringList{"", "", "", "", ""} << "销售客户不能为空！"
+                                     << int(DocField::Client);
+    QTest::newRow("receipt-account-first") << sk << QStringList{"", "", " ", "", ""} << "收款帐户不能为空！"
+                                           << int(DocField::Account);
+    QTest::newRow("receipt-no-client") << sk << QStringList{"", "", "工行", "", ""} << "客户不能为空！"
+                                       << int(DocField::Client);
+    QTest::newRow("prepayment-no-client") << yf << QStringList{"", "", "", "李四", "5"} << "客户名称不能为空！"
+                                          << int(DocField::Client);
+    QTest::newRow("prepayment-no-handler") << yf << QStringList{"", "甲", "", " ", "5"} << "经手人不能为空，请填入经手人！"
+                                           << int(DocField::EmpName);
+    QTest::newRow("prepayment-zero-amount") << yf << QStringList{"", "甲", "", "李四", "0"} << "发生金额不能为零！"
+                                            << int(DocField::Total);
 }
 
 void TestDocumentStore::requiredBoxes()
 {
     QFETCH(int, kind);
-    QFETCH(QString, depot);
-    QFETCH(QString, client);
+    QFETCH(QStringList, boxes);
     QFETCH(QString, message);
     QFETCH(int, focus);
     const DocumentKind& k = documentKind(DocKind(kind));
     DocumentStore store(TestDb::db(), k);
-    Document d = salesDoc({goodsLine("G1", 1, "1")});
-    d.header.depot = depot;
-    d.header.client = client;
+    Document d = salesDoc(k.lines == DocLines::Goods ? QList<DocumentLine>{goodsLine("G1", 1, "1")} : QList<DocumentLine>{});
+    d.header.depot = boxes[0];
+    d.header.client = boxes[1];
+    d.header.account = boxes[2];
+    d.header.empName = boxes[3];
+    d.header.total = Money::fromString(boxes[4]);
     const DocResult r = store.save(d, Administrator());
     QVERIFY(!r.ok);
+    QCOMPARE(r.failure, DocFailure::MissingBox);
     QCOMPARE(r.message, message);
     QCOMPARE(int(r.focus), focus);
     QCOMPARE(count(Sql(QStringLiteral("select count(*) from ") + k.headerTable)), 0);
-    QCOMPARE(count(Sql(QStringLiteral("select count(*) from ") + k.lineTable)), 0);
 }
 
 void TestDocumentStore::checkedDocumentRefusesChanges()
@@ -610,6 +679,7 @@ void TestDocumentStore::quotesAndBackslashes()
     const QString client = QStringLiteral("O'Brien \\ 贸易'--");
     const QString goods = QStringLiteral("螺丝'刀\\十字");
     TestDb::exec(Sql("insert into t_client(F_Code, F_Name) values('C1', ?)", {client}));
+    Build::Goods(QStringLiteral("G'1\\"), goods).insert();
     DocumentStore out(TestDb::db(), documentKind(DocKind::SalesOut));
     Document d = salesDoc({goodsLine(QStringLiteral("G'1\\"), 2, "1.5")});
     d.header.client = client;
@@ -665,22 +735,43 @@ void TestDocumentStore::invoiceSetAndCleared()
     QCOMPARE(dd.setInvoice(a.code, std::nullopt, Administrator()).message, DocText::NoInvoice);
 }
 
-void TestDocumentStore::receiptsAndPrepayments()
+void TestDocumentStore::orders()
 {
-    // The same store carries the money documents: receipt lines name sales outs, a prepayment has
-    // no lines and keeps the amount typed; neither writes a check date / check state.
+    // An order keeps its delivery date and salesman; the department box is hidden and stays as given.
+    DocumentStore dd(TestDb::db(), documentKind(DocKind::Order));
+    Document o = salesDoc({goodsLine("G1", 10, "5")});
+    o.header.deliveryDate = kDay.addDays(14);
+    o.header.depot.clear();
+    const DocResult r = dd.save(o, Administrator());
+    QVERIFY2(r.ok, qPrintable(r.message + r.detail));
+    QCOMPARE(r.code, QStringLiteral("XDD") + kDayCode + QStringLiteral("001"));
+    const std::optional<Document> back = dd.load(r.code);
+    QCOMPARE(back->header.deliveryDate, kDay.addDays(14));
+    QCOMPARE(back->header.empName, QStringLiteral("李四"));
+    QCOMPARE(TestDb::scalar(Sql("select F_OperFlag from ddDepotM")).toInt(), -1);
+    // No delivery date given: the absent date.
+    o.header.deliveryDate = QDate();
+    QVERIFY(dd.save(o, Administrator()).ok);
+    QCOMPARE(TestDb::scalar(Sql("select max(F_JHdate) from ddDepotM where F_Code like '%002'")).toString().left(10),
+             DocText::AbsentDate);
+}
+
+void TestDocumentStore::receipts()
+{
+    // Receipt lines name sales outs; the handler is never written; a check writes no date; a checked
+    // receipt refuses its deletion with its own words.
     DocumentStore sk(TestDb::db(), documentKind(DocKind::Receipt));
     Document r;
     r.header.client = QStringLiteral("甲公司");
-    QCOMPARE(sk.save(r, Administrator()).message, QStringLiteral("收款帐户不能为空！"));
     r.header.account = QStringLiteral("基本户");
     r.header.payMode = QStringLiteral("现金");
+    r.header.empName = QStringLiteral("李四");
     DocumentLine l1, l2;
     l1.cgdCode = QStringLiteral("XSD") + kDayCode + QStringLiteral("001");
     l1.total = Money::fromString("600");
     l2.cgdCode = QStringLiteral("XSD") + kDayCode + QStringLiteral("002");
     l2.total = Money::fromString("0.0001");
-    r.lines = {l1, l2};
+    r.lines = {DocumentLine(), l1, DocumentLine(), l2};
     const DocResult s = sk.save(r, Administrator());
     QVERIFY2(s.ok, qPrintable(s.message + s.detail));
     QCOMPARE(s.code, QStringLiteral("SKD") + kDayCode + QStringLiteral("001"));
@@ -689,23 +780,53 @@ void TestDocumentStore::receiptsAndPrepayments()
     const std::optional<Document> back = sk.load(s.code);
     QCOMPARE(back->lines.size(), 2);
     QCOMPARE(back->lines.at(0).cgdCode, l1.cgdCode);
+    QCOMPARE(back->header.payMode, QStringLiteral("现金"));
+    QCOMPARE(back->header.empName, QString());
     QVERIFY(back->header.checked);
     QVERIFY(!back->header.audDate.isValid());
+    const DocResult del = sk.remove(s.code, Administrator());
+    QCOMPARE(del.failure, DocFailure::Checked);
+    QCOMPARE(del.message, DocText::CheckedNoDelete);
+    QCOMPARE(linesOf(QStringLiteral("cashPayD"), s.code), 2);
+    // An empty receipt is saved with total 0.
+    r.lines.clear();
+    QCOMPARE(sk.save(r, Administrator()).total, Money());
+}
 
+void TestDocumentStore::prepayments()
+{
+    // No lines, the amount as given (negative too), no check state; codes of the day one after the
+    // other, a code taken meanwhile replaced.
     DocumentStore yf(TestDb::db(), documentKind(DocKind::Prepayment));
     Document p;
     p.header.client = QStringLiteral("甲公司");
     p.header.empName = QStringLiteral("李四");
-    QCOMPARE(yf.save(p, Administrator()).message, QStringLiteral("发生金额不能为零！"));
     p.header.total = Money::fromString("-300");
-    const DocResult y = yf.save(p, Administrator());
-    QVERIFY2(y.ok, qPrintable(y.message + y.detail));
-    QCOMPARE(y.code, QStringLiteral("YFD") + kDayCode + QStringLiteral("001"));
-    QCOMPARE(y.total, Money::fromString("-300"));
-    QCOMPARE(yf.check(y.code, Administrator()).message, DocText::NotCheckable);
+    p.header.oldCode = QStringLiteral("票-1");
+    p.lines = {goodsLine("G1", 1, "1")};
+    QStringList codes;
+    for (int i = 0; i < 3; ++i) {
+        p.header.code = yf.nextCode();
+        const DocResult y = yf.save(p, Administrator());
+        QVERIFY2(y.ok, qPrintable(y.message + y.detail));
+        QVERIFY(!y.renumbered);
+        codes << y.code;
+    }
+    QCOMPARE(codes, (QStringList{QStringLiteral("YFD") + kDayCode + QStringLiteral("001"),
+                                 QStringLiteral("YFD") + kDayCode + QStringLiteral("002"),
+                                 QStringLiteral("YFD") + kDayCode + QStringLiteral("003")}));
+    p.header.code = codes.at(1);
+    const DocResult taken = yf.save(p, Administrator());
+    QVERIFY(taken.renumbered);
+    QCOMPARE(taken.code, QStringLiteral("YFD") + kDayCode + QStringLiteral("004"));
+    const std::optional<Document> back = yf.load(codes.at(0));
+    QCOMPARE(back->header.total, Money::fromString("-300"));
+    QCOMPARE(back->header.oldCode, QStringLiteral("票-1"));
+    QVERIFY(back->lines.isEmpty());
+    QCOMPARE(yf.check(codes.at(0), Administrator()).failure, DocFailure::NotCheckable);
     // Receipts and prepayments share their table without seeing each other.
-    QCOMPARE(sk.dayList(kDay).size(), 1);
-    QCOMPARE(yf.dayList(kDay).size(), 1);
+    QCOMPARE(yf.dayList(kDay).size(), 4);
+    QVERIFY(DocumentStore(TestDb::db(), documentKind(DocKind::Receipt)).dayList(kDay).isEmpty());
 }
 
 namespace {

@@ -49,8 +49,10 @@ QString saveDoc(DocKind kind, const QString& client, const QString& emp, const Q
         l.price = Money::fromString(QLatin1String(s.price));
         l.rate = s.rate;
         l.jhCode = QString::fromUtf8(s.jhCode);
+        l.total = LineAmount(l.amount, l.price, l.rate);
         d.lines.append(l);
     }
+    Build::GoodsOf(d.lines);
     DocumentStore store(TestDb::db(), documentKind(kind));
     const DocResult r = store.save(d, Administrator());
     if (!r.ok)

@@ -77,11 +77,14 @@ void orderLine(const char* table, const char* doc, const char* jhCode, const cha
     Sql q(QStringLiteral("insert into %1(F_Code, F_GoodCode, F_GoodName, F_Type, F_Spec, F_Unit, F_Amount, F_Price, "
                          "F_Rate, F_TotalPrice")
               .arg(QLatin1String(table)));
-    q.add(jhCode ? QStringLiteral(", F_JHcode) values (?, ?, ?, ?, '规格', '个', ?, ?, 1, ?, ?)")
-                 : QStringLiteral(") values (?, ?, ?, ?, '规格', '个', ?, ?, 1, ?)"),
-          {doc, goodsCode, name, QStringLiteral("\\\\礼品"), qty, Money::fromDouble(price), Money::fromDouble(qty * price)});
     if (jhCode)
-        q.bind(jhCode);
+        q.add(QStringLiteral(", F_JHcode) values (?, ?, ?, ?, '规格', '个', ?, ?, 1, ?, ?)"),
+              {doc, goodsCode, name, QStringLiteral("\\\\礼品"), qty, Money::fromDouble(price),
+               Money::fromDouble(qty * price), jhCode});
+    else
+        q.add(QStringLiteral(") values (?, ?, ?, ?, '规格', '个', ?, ?, 1, ?)"),
+              {doc, goodsCode, name, QStringLiteral("\\\\礼品"), qty, Money::fromDouble(price),
+               Money::fromDouble(qty * price)});
     exec(q);
 }
 

@@ -39,6 +39,29 @@ using namespace ReportFixture;
 
 namespace {
 
+// The sales-out detail whose query is slowed on purpose when the client filter says "慢": a count to
+// a billion, minutes on either engine unless stopped.
+bool slowOrDetail(Database& db, const ReportFilter& f, ReportStatement* out, QString* error)
+{
+    if (f.client.trimmed() != QStringLiteral("慢"))
+        return findReport(QStringLiteral("xiaoshoudetail"))->query(db, f, out, error);
+    out->sql = Sql("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 1000000000) "
+                   "SELECT COUNT(*) AS F_ID FROM n");
+    out->fields = {{QStringLiteral("F_ID"), FieldKind::Int}};
+    return true;
+}
+
+const ReportDef& slowDetail()
+{
+    static const ReportDef d = [] {
+        ReportDef d = *findReport(QStringLiteral("xiaoshoudetail"));
+        d.query = slowOrDetail;
+        d.shape = ReportShape::OnePass;
+        return d;
+    }();
+    return d;
+}
+
 std::unique_ptr<TReportWindow> openWindow(const QString& key)
 {
     auto w = std::make_unique<TReportWindow>(*findReport(key));
@@ -127,6 +150,14 @@ ReportRows gridRows(TReportWindow& w, const QList<ReportField>& fields)
     return out;
 }
 
+// The query command as the operator gives it, then the wait for its rows: the query runs on the
+// window's worker.
+void clickQuery(TReportWindow& w)
+{
+    w.tbQuery->click();
+    QTRY_VERIFY(!w.isQuerying());
+}
+
 QString cellText(TReportWindow& w, int row, const QString& field)
 {
     const int c = w.DBGridEh1->columnOfField(field);
@@ -205,6 +236,7 @@ private Q_SLOTS:
     void chartPages_data();
     void chartPages();
     void numbersRightAligned();
+    void longQueryCancelledWhileTheWindowWorks();
 
 private:
     void checkPanelToRows();
@@ -273,7 +305,7 @@ void TestReportWindows::checkPanelToRows()
     QFETCH(int, count);
     auto w = openWindow(report);
     setControls(*w, settings);
-    w->tbQuery->click();
+    clickQuery(*w);
 
     QStringList coreSettings = settings;
     coreSettings.removeAll(QStringLiteral("nodates"));
@@ -292,7 +324,7 @@ void TestReportWindows::footersAndCount()
     auto w = openWindow(QStringLiteral("xiaoshoudetail"));
     QVERIFY(w->DBGridEh1->isFooterVisible());
     setControls(*w, {"goods-code=G2"});
-    w->tbQuery->click();
+    clickQuery(*w);
     // Sold 3 for 12, returned 3 for 15: the footer is net.
     DataGrid* g = w->DBGridEh1;
     QTRY_VERIFY(g->gridModel()->totalsKnown());
@@ -447,6 +479,7 @@ void TestReportWindows::outputWaitsForTheFirstQuery()
     for (QToolButton* b : {w->tbFirst, w->tbPrior, w->tbNext, w->tbLast, w->tbPrint, w->tbSet, w->tbExpert})
         QVERIFY(!b->isEnabled());
     QTest::keyClick(w.get(), Qt::Key_Q, Qt::ControlModifier);
+    QTRY_VERIFY(!w->isQuerying());
     for (QToolButton* b : {w->tbFirst, w->tbPrior, w->tbNext, w->tbLast, w->tbPrint, w->tbSet, w->tbExpert})
         QVERIFY(b->isEnabled());
     QCOMPARE(w->recordCount(), 4);
@@ -574,6 +607,7 @@ void TestReportWindows::threeClickSort()
         {Qt::DescendingOrder, descending}, {Qt::AscendingOrder, ascending}, {Qt::DescendingOrder, descending}};
     for (const auto& [order, rows] : clicks) {
         g->clickTitle(amount);
+        g->gridModel()->waitForRows(); // the rows in the new order are read on the worker
         QCOMPARE(g->sortMarker(amount), std::optional<Qt::SortOrder>(order));
         QCOMPARE(amounts(), rows);
     }
@@ -831,6 +865,67 @@ void TestReportWindows::numbersRightAligned()
     QCOMPARE(alignment("F_enterPrice"), Qt::AlignRight);
     QCOMPARE(alignment("F_goodcode"), Qt::AlignLeft);
     QCOMPARE(alignment("F_makedate"), Qt::AlignLeft);
+}
+
+// A query that runs long leaves the window usable: it takes keys and clicks, shows the earlier rows
+// until 取消 stops the query, and stays on them; a new 查询 takes the place of the one running, and
+// closing the window stops it too.
+void TestReportWindows::longQueryCancelledWhileTheWindowWorks()
+{
+    TReportWindow w(slowDetail());
+    w.show();
+    QApplication::setActiveWindow(&w);
+    clickQuery(w);
+    const int shown = w.DBGridEh1->gridModel()->rowCount();
+    QVERIFY(shown > 1);
+    const QString count = w.StatusPanels[2]->text();
+    QCOMPARE(count, QStringLiteral("记录数/%1").arg(shown));
+    const QString firstCode = cellText(w, 0, QStringLiteral("F_Code"));
+
+    auto* client = child<QLineEdit>(&w, "cbeClient");
+    client->setText(QStringLiteral("慢"));
+    QVERIFY(!w.tbCancel->isEnabled());
+    w.tbQuery->click();
+    QVERIFY(w.isQuerying());
+    QVERIFY(w.tbCancel->isEnabled());
+    QTest::qWait(200);
+    QVERIFY(w.isQuerying());
+    QVERIFY(w.StatusPanels[2]->text().startsWith(QStringLiteral("查询中")));
+    auto* oldCode = child<QLineEdit>(&w, "edtOldcode");
+    oldCode->setFocus();
+    QTest::keyClicks(oldCode, QStringLiteral("ab"));
+    QCOMPARE(oldCode->text(), QStringLiteral("ab"));
+    const QRect second = w.DBGridEh1->visualRect(w.DBGridEh1->gridModel()->index(1, 1));
+    QTest::mouseClick(w.DBGridEh1->viewport(), Qt::LeftButton, {}, second.center());
+    QCOMPARE(w.DBGridEh1->currentRow(), 1);
+    QCOMPARE(w.DBGridEh1->gridModel()->rowCount(), shown);
+    QVERIFY(w.isQuerying());
+
+    w.tbCancel->click();
+    QTRY_VERIFY(!w.isQuerying());
+    QCOMPARE(w.DBGridEh1->gridModel()->rowCount(), shown);
+    QCOMPARE(cellText(w, 0, QStringLiteral("F_Code")), firstCode);
+    QCOMPARE(w.StatusPanels[2]->text(), count);
+    QVERIFY(!w.tbCancel->isEnabled());
+    QCOMPARE(m_msg.shown.size(), 0); // stopping is no failure
+
+    // The next 查询 replaces the one running.
+    oldCode->clear();
+    w.tbQuery->click();
+    QVERIFY(w.isQuerying());
+    client->clear();
+    clickQuery(w);
+    QCOMPARE(w.DBGridEh1->gridModel()->rowCount(), shown);
+    QCOMPARE(w.StatusPanels[2]->text(), count);
+    QCOMPARE(m_msg.shown.size(), 0);
+
+    // Esc closes the window and stops its query.
+    client->setText(QStringLiteral("慢"));
+    w.tbQuery->click();
+    QVERIFY(w.isQuerying());
+    QTest::keyClick(&w, Qt::Key_Escape);
+    QVERIFY(!w.isVisible());
+    QTRY_VERIFY(!w.isQuerying());
 }
 
 TARVO_GUI_TEST_MAIN(TestReportWindows)

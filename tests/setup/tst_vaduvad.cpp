@@ -239,9 +239,11 @@ void TestVaduvad::upgradeAddsTheSearchIndexes()
     // A database of version 1, before the list searches had their own indexes.
     Run r = vaduvad({QStringLiteral("--init")});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-    const QStringList indexes{"ix_goods_code_prefix", "ix_goods_code_order", "ix_client_code_prefix",
-                              "ix_client_code_order", "ix_employee_code_prefix", "ix_employee_code_order"};
-    const int expected = int(Dialect::forEngine(m_db.engine).searchIndexStatements().size());
+    // Their names, from "CREATE INDEX IF NOT EXISTS <name> ON …".
+    QStringList indexes;
+    for (const QString& statement : Dialect::forEngine(m_db.engine).searchIndexStatements())
+        indexes << statement.section(QLatin1Char(' '), 5, 5);
+    const int expected = int(indexes.size());
     {
         Database db(m_db, m_dir.path(), QStringLiteral("tst-vaduvad-old"));
         QVERIFY(db.open());
@@ -258,8 +260,8 @@ void TestVaduvad::upgradeAddsTheSearchIndexes()
     int found = 0;
     for (const QString& ix : indexes) {
         const Sql exists = m_db.engine == Engine::Postgres
-                               ? Sql(QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?"), {ix})
-                               : Sql(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?"), {ix});
+                               ? Sql(QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE indexname = lower(?)"), {ix})
+                               : Sql(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ? COLLATE NOCASE"), {ix});
         found += db.scalar(exists).toInt();
     }
     QCOMPARE(found, expected);

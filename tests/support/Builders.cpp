@@ -118,4 +118,14 @@ DocOperator Administrator()
     return op;
 }
 
+void GoodsOf(const QList<DocumentLine>& lines)
+{
+    for (const DocumentLine& l : lines) {
+        const QString code = l.goodCode.trimmed();
+        if (!code.isEmpty() &&
+            !TestDb::scalar(Sql(QStringLiteral("select count(*) from t_goods where F_Code = ?"), {code})).toInt())
+            Goods(code, l.goodName).category(l.type).spec(l.spec).unit(l.unit).insert();
+    }
+}
+
 } // namespace Build

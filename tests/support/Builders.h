@@ -101,4 +101,8 @@ private:
 // The administrator ("000", every document right) as the document store takes it.
 DocOperator Administrator();
 
+// Goods for every goods code of these lines that names none yet (the store refuses a line of
+// unknown goods), named as the first line with the code names them.
+void GoodsOf(const QList<DocumentLine>& lines);
+
 } // namespace Build

@@ -1,0 +1,198 @@
+#include "GridPageSource.h"
+
+#include "Database.h"
+#include "GridFormat.h"
+
+#include <QSqlField>
+#include <QSqlRecord>
+#include <atomic>
+
+namespace GridPageSource {
+
+namespace {
+
+// Appends every row of an executed query to b.rows; the fields and types come from its record (after
+// the hidden ones), the keys of the last row from the fields named `keys`.
+bool readRows(QSqlQuery& q, const GridStatement& st, const QStringList& keys, GridBlock* b)
+{
+    const QSqlRecord rec = q.record();
+    const int hidden = st.hiddenFields();
+    QStringList names;
+    QList<QMetaType> metas;
+    for (int i = hidden; i < rec.count(); ++i) {
+        names << rec.fieldName(i);
+        metas << rec.field(i).metaType();
+    }
+    const int n = int(names.size());
+    QList<int> keyAt; // positions of the key fields in the record
+    for (const QString& k : keys) {
+        const int at = rec.indexOf(k);
+        if (at < 0) {
+            b->error = QStringLiteral("key field %1 is not in the result").arg(k);
+            return false;
+        }
+        keyAt << at;
+    }
+    if (b->fields.isEmpty()) {
+        b->fields = names;
+        b->types = metas;
+        b->rows.reset(n);
+    }
+    QVariantList row;
+    row.reserve(n);
+    while (q.next()) {
+        row.clear();
+        for (int i = 0; i < n; ++i) {
+            QVariant v = q.value(i + hidden);
+            if (v.typeId() == QMetaType::QString && metas.at(i).id() == QMetaType::Double && !v.isNull())
+                v = GridFormat::numberFromText(v.toString());
+            row.append(std::move(v));
+        }
+        b->rows.append(row);
+        if (!keyAt.isEmpty()) {
+            b->lastKey.clear();
+            for (int at : keyAt)
+                b->lastKey.append(q.value(at));
+        }
+    }
+    if (q.lastError().isValid()) {
+        b->error = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+// By a leading key: the rows of its next values, as many values at a time as the rows asked for
+// need (one at first, then twice as many as long as too few rows came), whole values only.
+GridBlock readLeading(Database& db, const GridStatement& st, qint64 limit, const QVariantList& after, bool reverse)
+{
+    GridBlock b;
+    QVariant last = after.value(0);
+    bool hasAfter = !after.isEmpty();
+    qint64 values = 1;
+    while (true) {
+        QSqlQuery q;
+        if (!db.query(st.leadingValues(values, last, hasAfter, reverse), q, true)) {
+            b.error = db.lastError();
+            return b;
+        }
+        QVariantList keys;
+        while (q.next())
+            keys << q.value(0);
+        if (q.lastError().isValid()) {
+            b.error = q.lastError().text();
+            return b;
+        }
+        q = QSqlQuery();
+        if (keys.isEmpty()) {
+            b.atEnd = true;
+            break;
+        }
+        const QVariant first = reverse ? keys.last() : keys.first();
+        const QVariant lastValue = reverse ? keys.first() : keys.last();
+        QSqlQuery rows;
+        if (!db.query(st.leadingRange(first, lastValue, reverse), rows, true)) {
+            b.error = db.lastError();
+            return b;
+        }
+        if (!readRows(rows, st, {}, &b))
+            return b;
+        last = keys.last();
+        hasAfter = true;
+        b.lastLeading = last;
+        b.hasLeading = true;
+        if (keys.size() < values) {
+            b.atEnd = true;
+            break;
+        }
+        if (limit >= 0 && b.rows.rowCount() >= limit)
+            break;
+        values *= 2;
+    }
+    if (b.hasLeading)
+        b.lastKey = {b.lastLeading};
+    b.ok = true;
+    return b;
+}
+
+} // namespace
+
+GridBlock read(Database& db, const GridStatement& st, qint64 limit, const QVariantList& after, bool reverse,
+               qint64 position)
+{
+    if (st.byLeadingKey())
+        return readLeading(db, st, limit, after, reverse);
+    GridBlock b;
+    QSqlQuery q;
+    if (!db.query(st.block(limit, after, reverse, position), q, true)) {
+        b.error = db.lastError();
+        return b;
+    }
+    if (!readRows(q, st, st.keyed() ? st.orderKeys() : QStringList(), &b))
+        return b;
+    b.atEnd = limit < 0 || b.rows.rowCount() < limit;
+    b.ok = true;
+    return b;
+}
+
+bool materialize(Database& db, GridStatement& st, QString* error)
+{
+    // The columns first (the statement read for no rows), so the table can be created without the
+    // statement's bound values, which a CREATE TABLE … AS cannot take on every engine; then one
+    // INSERT … SELECT numbers the rows in the order shown.
+    static std::atomic<int> serial{0};
+    const QString name = QStringLiteral("tarvo_grid_%1").arg(++serial);
+    QSqlQuery q;
+    if (!db.query(st.probe(), q, true)) {
+        *error = db.lastError();
+        return false;
+    }
+    const QSqlRecord rec = q.record();
+    q = QSqlQuery();
+    QStringList fields;
+    QList<QMetaType> types;
+    for (int i = 0; i < rec.count(); ++i) {
+        if (!Sql::isIdentifier(rec.fieldName(i)) || rec.fieldName(i).compare(QLatin1String("grid_rn"), Qt::CaseInsensitive) == 0) {
+            *error = QStringLiteral("result field \"%1\" cannot be kept in a table").arg(rec.fieldName(i));
+            return false;
+        }
+        fields << rec.fieldName(i);
+        types << rec.field(i).metaType();
+    }
+    // The whole result: a filter applies when the table is read, so it can change without a new run.
+    GridStatement whole = st;
+    whole.filter = Sql();
+    whole.table.clear();
+    if (whole.fields.isEmpty())
+        whole.fields = fields;
+    const QStringList make = GridStatement::tableStatements(name, fields, types, db.dialect());
+    if (!db.exec(Sql(make.at(0))) || !db.exec(whole.fill(name)) || !db.exec(Sql(make.at(1)))) {
+        *error = db.lastError();
+        db.exec(Sql(QStringLiteral("DROP TABLE IF EXISTS ") + name));
+        return false;
+    }
+    st.table = name;
+    return true;
+}
+
+void dropTable(const QString& connectionName, const QString& table)
+{
+    if (table.isEmpty())
+        return;
+    QSqlDatabase c = QSqlDatabase::database(connectionName, false);
+    if (c.isValid() && c.isOpen())
+        QSqlQuery(c).exec(QStringLiteral("DROP TABLE IF EXISTS ") + table);
+}
+
+void dropTable(Database& db, const QString& table)
+{
+    if (!table.isEmpty() && db.isOpen())
+        db.exec(Sql(QStringLiteral("DROP TABLE IF EXISTS ") + table));
+}
+
+GridTotalsResult totals(Database& db, const GridStatement& st, const QStringList& summed)
+{
+    return computeGridTotals(db, st.totals(summed));
+}
+
+} // namespace GridPageSource
