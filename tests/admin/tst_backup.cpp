@@ -1,5 +1,6 @@
 // Backup, restore and data clearing against a real database on both engines.
 
+#include "BackupContent.h"
 #include "DataBackup.h"
 #include "DataClear.h"
 #include "DatabaseSetup.h"
@@ -74,6 +75,54 @@ void writeFile(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
+// Takes the test database back to an older schema version by undoing what later versions added,
+// as the catalogue and the dialect describe it; DatabaseSetup::upgrade brings it forward again.
+void downgradeTo(int version)
+{
+    const Dialect& d = TestDb::db().dialect();
+    for (const EngineObject& o : d.engineObjects()) {
+        if (o.since <= version)
+            continue;
+        switch (o.kind) {
+        case EngineObject::Kind::Index: TestDb::exec(Sql(QStringLiteral("DROP INDEX ") + o.name)); break;
+        case EngineObject::Kind::Function: TestDb::exec(Sql(QStringLiteral("DROP FUNCTION ") + o.name)); break;
+        case EngineObject::Kind::Extension: TestDb::exec(Sql(QStringLiteral("DROP EXTENSION ") + o.name)); break;
+        }
+    }
+    for (const IndexDef& i : schemaIndexes())
+        if (i.since > version)
+            TestDb::exec(Sql(QStringLiteral("DROP INDEX ") + QLatin1String(i.name)));
+    for (const TableDef& t : schemaTables()) {
+        if (t.work)
+            continue;
+        if (!tableInVersion(t, version)) {
+            TestDb::exec(Sql(QStringLiteral("DROP TABLE ") + QLatin1String(t.name)));
+            continue;
+        }
+        for (const ColumnDef& c : t.columns)
+            if (c.since > version)
+                TestDb::exec(Sql(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(QLatin1String(t.name), QLatin1String(c.name))));
+    }
+    TestDb::exec(Sql("DELETE FROM tarvo_schema"));
+    TestDb::exec(Sql("INSERT INTO tarvo_schema (F_Version) VALUES (?)", {version}));
+}
+
+// The indexes of the live database that are not primary keys (lower case).
+QStringList liveIndexes()
+{
+    const bool pg = TestDb::engine() == Engine::Postgres;
+    QSqlQuery q;
+    const Sql sql = pg ? Sql("SELECT i.indexname FROM pg_indexes i WHERE i.schemaname = 'public' AND NOT EXISTS "
+                             "(SELECT 1 FROM pg_constraint c WHERE c.conname = i.indexname AND c.contype = 'p')")
+                       : Sql("SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_autoindex_%'");
+    QStringList names;
+    if (TestDb::db().query(sql, q))
+        while (q.next())
+            names << q.value(0).toString().toLower();
+    names.sort();
+    return names;
+}
+
 } // namespace
 
 class TestBackup : public QObject
@@ -89,6 +138,12 @@ private Q_SLOTS:
     void hostileBackupIsRefused_data();
     void hostileBackupIsRefused();
     void restoreRemovesForeignObjects();
+    void olderBackupIsUpgraded_data();
+    void olderBackupIsUpgraded();
+    void olderBackupTheUpgradeRefusesChangesNothing();
+    void olderBackupWithForeignObjectsIsRefused_data();
+    void olderBackupWithForeignObjectsIsRefused();
+    void everyObjectOfAFreshDatabaseIsAllowed();
     void unmergedWalIsRestored();
     void restoreBesideWriters();
     void filesAreOwnerOnly();
@@ -355,6 +410,164 @@ void TestBackup::restoreRemovesForeignObjects()
     QVERIFY(clients > 0);
     TestDb::exec(Sql("insert into depotM (F_Code, F_Flag) values ('XSD-T', -2)"));
     QCOMPARE(count("t_client"), clients);
+}
+
+void TestBackup::olderBackupIsUpgraded_data()
+{
+    QTest::addColumn<int>("version");
+    for (int v = 1; v < kSchemaVersion; ++v)
+        QTest::addRow("version-%d", v) << v;
+}
+
+void TestBackup::olderBackupIsUpgraded()
+{
+    // A backup made by an earlier program comes back with its rows, at the current version, with
+    // everything the later versions add.
+    QFETCH(int, version);
+    const QString file = QDir(m_dir.path()).filePath(QStringLiteral("older-%1.back").arg(version));
+    QFile::remove(file);
+    QMap<QString, QString> before = fingerprint();
+    before.remove(QStringLiteral("tarvo_schema"));
+    const QStringList indexes = liveIndexes();
+    QString error;
+    {
+        auto upgradeAgain = qScopeGuard([] {
+            QString why;
+            QVERIFY2(DatabaseSetup::upgrade(TestDb::db(), &why), qPrintable(why));
+        });
+        downgradeTo(version);
+        QVERIFY2(DataBackup::Backup(TestDb::db(), file, &error), qPrintable(error));
+    }
+    QCOMPARE(DatabaseSetup::schemaVersion(TestDb::db()), kSchemaVersion);
+    TestDb::exec(Sql("delete from depotD where F_ID in (select F_ID from depotD order by F_ID limit 3)"));
+    TestDb::exec(Sql("insert into t_client (F_Code, F_Name) values ('AFTER', '备份之后')"));
+
+    QVERIFY2(DataBackup::Restore(TestDb::db(), file, DatabaseSetup::migrate, &error), qPrintable(error));
+    QCOMPARE(DatabaseSetup::schemaVersion(TestDb::db()), kSchemaVersion);
+    QMap<QString, QString> after = fingerprint();
+    after.remove(QStringLiteral("tarvo_schema"));
+    QCOMPARE(after, before);
+    QCOMPARE(liveIndexes(), indexes);
+    for (const QString& table : BackupContent::ownTables()) {
+        QSqlQuery q;
+        QVERIFY(TestDb::db().query(Sql(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table)), q));
+        QStringList columns;
+        for (int c = 0; c < q.record().count(); ++c)
+            columns << q.record().fieldName(c).toLower();
+        QCOMPARE(columns, BackupContent::ownColumns(table));
+    }
+    // Saving works on the result: identities moved on, unique codes kept.
+    const qint64 maxId = TestDb::scalar(Sql("select MAX(F_ID) from t_client")).toLongLong();
+    QVERIFY(TestDb::db().insertReturningId(Sql("INSERT INTO t_client (F_Code, F_Name) VALUES ('N2', 'n2')")) > maxId);
+    const QString code = TestDb::scalar(Sql("select MIN(F_Code) from t_goods where F_Code <> ''")).toString();
+    QVERIFY(!TestDb::db().exec(Sql("INSERT INTO t_goods (F_Code, F_Name) VALUES (?, 'dup')", {code})));
+}
+
+void TestBackup::olderBackupTheUpgradeRefusesChangesNothing()
+{
+    // Version 2 made the codes unique: a version-1 backup holding one code twice is refused with
+    // the upgrade's own words, and the database is left as it was.
+    const QString file = QDir(m_dir.path()).filePath(QStringLiteral("older-duplicates.back"));
+    QFile::remove(file);
+    QString error;
+    {
+        auto upgradeAgain = qScopeGuard([] {
+            TestDb::exec(Sql("DELETE FROM t_client WHERE F_Code = 'DUP'"));
+            QString why;
+            QVERIFY2(DatabaseSetup::upgrade(TestDb::db(), &why), qPrintable(why));
+        });
+        downgradeTo(1);
+        TestDb::exec(Sql("INSERT INTO t_client (F_Code, F_Name) VALUES ('DUP', '一'), ('DUP', '二')"));
+        QVERIFY2(DataBackup::Backup(TestDb::db(), file, &error), qPrintable(error));
+    }
+    const QMap<QString, QString> before = fingerprint();
+    const QStringList indexes = liveIndexes();
+
+    error.clear();
+    QVERIFY(!DataBackup::Restore(TestDb::db(), file, DatabaseSetup::migrate, &error));
+    QVERIFY2(error.contains(QStringLiteral("“DUP” × 2")) && error.contains(QStringLiteral("版本 1")), qPrintable(error));
+    QVERIFY(TestDb::db().isOpen());
+    QCOMPARE(fingerprint(), before);
+    QCOMPARE(liveIndexes(), indexes);
+}
+
+void TestBackup::olderBackupWithForeignObjectsIsRefused_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("teardown");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("view") << 1 << "CREATE VIEW evil_view AS SELECT F_Code FROM t_client" << "DROP VIEW evil_view"
+                          << "evil_view";
+    QTest::newRow("extra-column") << 2 << "ALTER TABLE t_client ADD COLUMN evil_column integer"
+                                  << "ALTER TABLE t_client DROP COLUMN evil_column" << "evil_column";
+    // Named as an index of ours that its version does not have yet, defined otherwise.
+    QTest::newRow("index-of-a-later-version") << 3 << "CREATE INDEX ix_depotM_client_cover ON t_client (F_Name)"
+                                              << "DROP INDEX ix_depotM_client_cover" << "ix_depotm_client_cover";
+}
+
+void TestBackup::olderBackupWithForeignObjectsIsRefused()
+{
+    QFETCH(int, version);
+    QFETCH(QString, setup);
+    QFETCH(QString, teardown);
+    QFETCH(QString, named);
+    const QString file = QDir(m_dir.path()).filePath(QStringLiteral("older-foreign-%1.back").arg(QLatin1String(QTest::currentDataTag())));
+    QFile::remove(file);
+    QString error;
+    {
+        auto upgradeAgain = qScopeGuard([&] {
+            TestDb::exec(Sql(teardown));
+            QString why;
+            QVERIFY2(DatabaseSetup::upgrade(TestDb::db(), &why), qPrintable(why));
+        });
+        downgradeTo(version);
+        TestDb::exec(Sql(setup));
+        QVERIFY2(DataBackup::Backup(TestDb::db(), file, &error), qPrintable(error));
+    }
+    TestDb::exec(Sql("insert into t_client (F_Code, F_Name) values ('AFTER', '备份之后')"));
+    const QMap<QString, QString> before = fingerprint();
+
+    error.clear();
+    QVERIFY(!DataBackup::Restore(TestDb::db(), file, DatabaseSetup::migrate, &error));
+    QVERIFY2(error.contains(named, Qt::CaseInsensitive), qPrintable(error));
+    QCOMPARE(fingerprint(), before);
+}
+
+void TestBackup::everyObjectOfAFreshDatabaseIsAllowed()
+{
+    // What a new database of this version is made of is what a restore allows: every index and
+    // engine object the live database holds is one the catalogue or the dialect lists, and its
+    // backup passes the restore's check.
+    const Dialect& d = TestDb::db().dialect();
+    QStringList listed = schemaIndexNames(d);
+    listed.sort();
+    QCOMPARE(liveIndexes(), listed);
+    if (TestDb::engine() == Engine::Postgres) {
+        QStringList objects, expected;
+        QSqlQuery q;
+        QVERIFY(TestDb::db().query(Sql("SELECT 'extension ' || extname FROM pg_extension WHERE extname <> 'plpgsql' UNION ALL "
+                                       "SELECT 'function ' || p.oid::regprocedure::text FROM pg_proc p "
+                                       "JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = 'public' "
+                                       "AND NOT EXISTS (SELECT 1 FROM pg_depend x WHERE x.objid = p.oid AND x.deptype = 'e')"),
+                                   q));
+        while (q.next())
+            objects << q.value(0).toString().toLower();
+        for (const EngineObject& o : d.engineObjects())
+            if (o.kind != EngineObject::Kind::Index)
+                expected << (o.kind == EngineObject::Kind::Extension ? QStringLiteral("extension ") : QStringLiteral("function ")) + o.name;
+        objects.sort();
+        expected.sort();
+        QCOMPARE(objects, expected);
+    }
+    const QString file = QDir(m_dir.path()).filePath(QStringLiteral("fresh.back"));
+    QFile::remove(file);
+    QString error;
+    QVERIFY2(DataBackup::Backup(TestDb::db(), file, &error), qPrintable(error));
+    StagedBackup staged;
+    QVERIFY2(d.stageBackup(TestDb::settings(), TestDb::baseDir(), file, DatabaseSetup::migrate, &staged, &error),
+             qPrintable(error));
+    QCOMPARE(staged.backupVersion, kSchemaVersion);
 }
 
 void TestBackup::unmergedWalIsRestored()
