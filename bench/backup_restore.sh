@@ -7,6 +7,11 @@
 # Usage: bench/backup_restore.sh [BUILD_DIR]
 #   DEMO_DOCUMENTS  documents to generate (default 202000, about 1,000,000 lines)
 #   ENGINES         "sqlite postgres" (default) or one of them
+#   SKIP_BUILD      set: use the programs as they are in BUILD_DIR
+#   SQLITE_SOURCE   an existing SQLite demo database to use instead of generating one: it is
+#                   copied (never written) and the copy upgraded; when it is of an older schema
+#                   version, restoring a copy of it as it is (an older backup, upgraded while it is
+#                   restored) is timed as well
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
@@ -17,7 +22,7 @@ bin=$build/bin
 # password, which a Config.ini without [config] RestorePass keeps at its default.
 export TARVO_RESTORE_PASSWORD=${TARVO_RESTORE_PASSWORD-739264}
 
-cmake --build "$build" --target VAduvad tarvo-cli --parallel 2 >/dev/null
+[ -n "${SKIP_BUILD:-}" ] || cmake --build "$build" --target VAduvad tarvo-cli --parallel 2 >/dev/null
 
 work=$(mktemp -d /tmp/tarvo-bench.XXXXXX)
 pgdir=$(mktemp -d /tmp/tarvo-bench-pg.XXXXXX)
@@ -38,6 +43,31 @@ generate() {
   grep -o '明细 [0-9]* 行' "$work/out.txt" | grep -o '[0-9]*'
 }
 
+sqlite_scalar() { python3 -c 'import sqlite3, sys; print(sqlite3.connect(sys.argv[1]).execute(sys.argv[2]).fetchone()[0])' "$1" "$2"; }
+
+# A workstation saving every 0.2 s beside the restore, with the program's busy timeout (10 s): prints
+# the longest it waited for the write lock and how many saves failed past the timeout.
+probe_writer() {
+  python3 - "$1" "$2" <<'PY' &
+import sqlite3, sys, time
+db, stop = sys.argv[1], sys.argv[2]
+longest, failed = 0.0, 0
+import os
+while not os.path.exists(stop):
+    c = sqlite3.connect(db, timeout=10, isolation_level=None)
+    t0 = time.monotonic()
+    try:
+        c.execute("BEGIN IMMEDIATE")
+        c.execute("COMMIT")
+    except sqlite3.OperationalError:
+        failed += 1
+    longest = max(longest, time.monotonic() - t0)
+    c.close()
+    time.sleep(0.2)
+print(f"{longest:.2f} {failed}")
+PY
+}
+
 report() { # engine lines size backup base_backup restore base_restore
   printf '%-9s %s documents, %s lines, backup %s MB: backup %6s s (baseline %6s s, ratio %s); restore %6s s (baseline %6s s, ratio %s)\n' \
     "$1" "$docs" "$2" "$3" "$4" "$5" "$(ratio "$4" "$5")" "$6" "$7" "$(ratio "$6" "$7")"
@@ -47,14 +77,39 @@ for engine in $engines; do
   rm -rf "$work/bak"; mkdir -p "$work/bak"
   case $engine in
     sqlite)
-      lines=$(generate --driver sqlite --database "$work/bench.db")
       printf '[DBconn]\ndriver=sqlite\nDatabase=%s\n' "$work/bench.db" >"$work/Config.ini"
       cli=("$bin/tarvo-cli" --config "$work/Config.ini")
+      if [ -n "${SQLITE_SOURCE:-}" ]; then
+        cp "$SQLITE_SOURCE" "$work/bench.db"
+        cp "$SQLITE_SOURCE" "$work/older.back"
+        chmod u+w "$work/bench.db" "$work/older.back"
+        "$bin/VAduvad" --config "$work/Config.ini" --upgrade >"$work/out.txt" 2>&1 || { cat "$work/out.txt" >&2; exit 1; }
+        lines=$(sqlite_scalar "$work/bench.db" "SELECT (SELECT COUNT(*) FROM depotD) + (SELECT COUNT(*) FROM ddDepotD) + (SELECT COUNT(*) FROM cashPayD)")
+        docs=$(sqlite_scalar "$work/bench.db" "SELECT (SELECT COUNT(*) FROM depotM) + (SELECT COUNT(*) FROM ddDepotM) + (SELECT COUNT(*) FROM cashPayM)")
+      else
+        lines=$(generate --driver sqlite --database "$work/bench.db")
+      fi
       backup=$(timed "${cli[@]}" backup --dir "$work/bak")
       file=$(ls "$work"/bak/dp*.back)
       base_backup=$(timed cp "$work/bench.db" "$work/plain-copy.db")
+      rm -f "$work/stop"
+      probe_writer "$work/bench.db" "$work/stop" >"$work/probe.txt"
       restore=$(timed "${cli[@]}" restore "$file" --yes)
+      touch "$work/stop"; wait
+      read -r waited failed <"$work/probe.txt"
       base_restore=$(timed cp "$file" "$work/plain-restore.db")
+      printf '%-9s a workstation saving beside the restore waited at most %s s for the lock; %s saves failed\n' \
+        "$engine" "$waited" "$failed"
+      if [ -n "${SQLITE_SOURCE:-}" ]; then
+        from=$(sqlite_scalar "$work/older.back" "SELECT MAX(F_Version) FROM tarvo_schema")
+        to=$(sqlite_scalar "$work/bench.db" "SELECT MAX(F_Version) FROM tarvo_schema")
+        if [ "$from" -lt "$to" ]; then
+          older=$(timed "${cli[@]}" restore "$work/older.back" --yes)
+          base_older=$(timed cp "$work/older.back" "$work/plain-older.db")
+          printf '%-9s a backup of schema version %s restored into version %s: %6s s (baseline %6s s, ratio %s)\n' \
+            "$engine" "$from" "$to" "$older" "$base_older" "$(ratio "$older" "$base_older")"
+        fi
+      fi
       ;;
     postgres)
       pg=$("$root/scripts/pg-start" "$pgdir")

@@ -3,6 +3,7 @@
 #include "AppState.h"
 #include "DataBackup.h"
 #include "DataDm.h"
+#include "DatabaseSetup.h"
 #include "FormKeys.h"
 #include "IniFile.h"
 #include "Messages.h"
@@ -197,7 +198,7 @@ void TFrmDataBack::Restore()
         progress.setMinimumDuration(0);
         progress.show();
         BusyScope busy;
-        ok = DataBackup::Restore(dmData->db(), file, &error);
+        ok = DataBackup::Restore(dmData->db(), file, DatabaseSetup::migrate, &error);
     }
     if (!ok) {
         ShowMess(DataBackText::RestoreFailed + QLatin1Char('\n') + error, MessError);

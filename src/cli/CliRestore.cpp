@@ -4,6 +4,7 @@
 
 #include "DataBackup.h"
 #include "DataDm.h"
+#include "DatabaseSetup.h"
 
 #include <QCommandLineParser>
 
@@ -27,7 +28,7 @@ int cliRestore(CliSession& session, const QStringList& args)
         return 1;
     TdmData* dm = session.connect();
     QString error;
-    if (!DataBackup::Restore(dm->db(), p.positionalArguments().first(), &error)) {
+    if (!DataBackup::Restore(dm->db(), p.positionalArguments().first(), DatabaseSetup::migrate, &error)) {
         cliErr(QStringLiteral("恢复失败！") + QLatin1Char(' ') + error);
         return 1;
     }

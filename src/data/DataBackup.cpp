@@ -43,14 +43,14 @@ bool Backup(Database& db, const QString& file, QString* error)
     return ok;
 }
 
-bool Restore(Database& db, const QString& file, QString* error)
+bool Restore(Database& db, const QString& file, const SchemaUpgrade& upgrade, QString* error)
 {
     const Dialect& d = db.dialect();
     const ConnectionSettings s = db.settings();
     const QString baseDir = db.baseDir();
     QString why;
     StagedBackup staged;
-    if (!RunOffThread([&] { return d.stageBackup(s, baseDir, file, &staged, &why); })) {
+    if (!RunOffThread([&] { return d.stageBackup(s, baseDir, file, upgrade, &staged, &why); })) {
         if (error) *error = why;
         return false;
     }
@@ -60,7 +60,7 @@ bool Restore(Database& db, const QString& file, QString* error)
             db.open();
         return false;
     }
-    const bool loaded = RunOffThread([&] { return d.loadBackup(s, baseDir, staged, &why); });
+    const bool loaded = RunOffThread([&] { return d.loadBackup(s, baseDir, staged, upgrade, &why); });
     QString reopen;
     const bool reopened = d.finishRestore(db, &reopen);
     if (loaded && reopened && db.createWorkTables())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ConnectionSettings.h"
+#include "Schema.h"
 
 #include <QDate>
 #include <QObject>
@@ -25,8 +26,10 @@ bool Backup(Database& db, const QString& file, QString* error);
 
 // Replaces the rows of the program's tables with those of the backup in file, all or nothing: on
 // failure the database is as it was. The file is read and checked before anything is touched;
-// what is loaded is what was checked. db is open afterwards in every case.
-bool Restore(Database& db, const QString& file, QString* error);
+// what is loaded is what was checked. A backup of an older schema version is brought to the
+// current one by upgrade, the set-up's own migrations (DatabaseSetup::migrate), as part of the
+// restore; a step that refuses refuses the restore. db is open afterwards in every case.
+bool Restore(Database& db, const QString& file, const SchemaUpgrade& upgrade, QString* error);
 
 // Runs job on a worker thread while the calling thread's event loop keeps running; returns the
 // job's result.

@@ -41,6 +41,22 @@ enum class OpenFailure {
 // end), a month.
 enum class DateBucket { Day, TenDay, Month };
 
+// A schema object that only one engine has, beside the catalogue's tables and indexes.
+struct EngineObject
+{
+    enum class Kind {
+        Extension, // made before the tables: their column types may come from it
+        Function,  // made after the tables
+        Index,     // made with the catalogue's indexes
+    };
+    Kind kind;
+    // Lower case, as the engine names it; a function with its argument types as the server lists
+    // them ("initials(text)").
+    QString name;
+    QString sql;   // the statement that makes it, harmless when the object is there already
+    int since = 1; // the schema version that introduced it
+};
+
 // What differs between the two engines. Everything else is one portable SQL text; nothing outside
 // a Dialect asks which engine it is on.
 class Dialect
@@ -56,8 +72,10 @@ public:
     virtual QString identityColumn(const QString& name) const = 0;
     // "CREATE TEMP TABLE IF NOT EXISTS " or the engine's equivalent, for connection-private tables.
     virtual QString createWorkTablePrefix() const { return QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS "); }
-    // Statements run once when the database is created (extensions and the like).
-    virtual QStringList createDatabaseStatements() const { return {}; }
+    // The engine's own schema objects, each with the version that introduced it. The set-up, the
+    // upgrade and a restore's check of what a backup may hold all read this one list, so a new
+    // object is written here and nowhere else.
+    virtual QList<EngineObject> engineObjects() const { return {}; }
     // Statements run on every new connection.
     virtual QStringList sessionStatements() const = 0;
     // Moves an identity counter past the highest F_ID of a table, after rows were written with explicit ids.
@@ -72,9 +90,9 @@ public:
     virtual QString prefixMatch(const QString& column) const;
     // The index that serves prefixMatch on a column.
     virtual QString prefixIndexSql(const PrefixIndexDef& index) const;
-    // Indexes beyond the portable catalogue that the list searches and the report pages rely on
-    // (created with the schema and by the schema migrations that introduced them).
-    virtual QStringList searchIndexStatements() const { return {}; }
+    // The statements of the engine's own indexes (engineObjects), which the list searches and the
+    // report pages rely on.
+    QStringList searchIndexStatements() const;
 
     // A key for GROUP BY / ORDER BY over copied codes and names: PostgreSQL groups plain text much
     // faster than citext, SQLite needs nothing.
@@ -117,16 +135,18 @@ public:
     bool backup(Database& db, const QString& file, QString* error) const;
 
     // A restore runs in four steps. stage (any thread, no shared connection) reads file into a
-    // private place and checks it: a backup of ours, of this version, holding nothing but our
-    // tables, columns, indexes and rows; it changes nothing. begin (on db's thread) takes the
-    // database out of use where the engine needs it. load (any thread, a connection of its own)
-    // replaces the rows of our tables with the staged ones in one transaction, derived tables
-    // rebuilt. finish (on db's thread) leaves db open on the result, whatever happened.
+    // private place and checks it: a backup of ours, of this version or an older one, holding
+    // nothing but the tables, columns, indexes and rows of ours that its version holds; it changes
+    // nothing. begin (on db's thread) takes the database out of use where the engine needs it. load
+    // (any thread, a connection of its own) replaces the rows of our tables with the staged ones in
+    // one transaction, derived tables rebuilt. finish (on db's thread) leaves db open on the
+    // result, whatever happened. An older backup is brought to the current version by upgrade
+    // (while staged, or inside the load's transaction); without one it is refused.
     virtual bool stageBackup(const ConnectionSettings& s, const QString& baseDir, const QString& file,
-                             StagedBackup* out, QString* error) const = 0;
+                             const SchemaUpgrade& upgrade, StagedBackup* out, QString* error) const = 0;
     virtual bool beginRestore(Database& db, QString* error) const = 0;
     virtual bool loadBackup(const ConnectionSettings& s, const QString& baseDir, const StagedBackup& staged,
-                            QString* error) const = 0;
+                            const SchemaUpgrade& upgrade, QString* error) const = 0;
     virtual bool finishRestore(Database& db, QString* error) const = 0;
 
     // Rows one INSERT statement carries in Database::insertRows: 1 means one prepared statement

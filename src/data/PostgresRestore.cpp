@@ -1,8 +1,13 @@
 // The PostgreSQL half of a restore. Nothing of the archive is ever executed: pg_restore only reads
 // it (its table of contents, and the rows of our tables written to a private file as COPY text),
-// the schema is dropped and created again from the program's own DDL, and the rows go in as bound
-// values, all in one transaction. An archive holding anything but our tables, their identities,
-// keys and indexes is refused before the database is touched.
+// the schema is dropped and created again from the program's own DDL, and the rows go in as data
+// of a COPY statement of our own, all in one transaction. An archive holding anything but our
+// tables, their identities, keys and indexes and the engine objects of ours is refused before the
+// database is touched.
+//
+// COPY goes through libpq on the connection Qt opened (Qt's driver has no COPY): at a million
+// lines it is the difference between seconds and minutes, the rows being parsed by the server's
+// own input functions just as bound text values were.
 
 #include "RestoreEngines.h"
 
@@ -18,10 +23,13 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSet>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUuid>
+
+#include <libpq-fe.h>
 
 namespace PostgresRestore {
 
@@ -71,30 +79,47 @@ bool runProgram(const QString& program, const QStringList& args, const Connectio
 
 namespace {
 
-// The entries of an archive of ours, as pg_restore --list prints them without their owner: every
-// one of them is written by pg_dump from the schema our DDL makes.
-QSet<QString> allowedEntries()
+// The entries of an archive of ours of a schema version, as pg_restore --list prints them without
+// their owner. They come from what makes the schema: the catalogue's tables and indexes and the
+// dialect's own objects of that version, so an object of ours can never make our own backups
+// unrestorable; pg_dump adds the entries of its own header and of the schema "public".
+QSet<QString> allowedEntries(int version)
 {
     QSet<QString> e{
         QStringLiteral("ENCODING - ENCODING"), QStringLiteral("STDSTRINGS - STDSTRINGS"),
-        QStringLiteral("SEARCHPATH - SEARCHPATH"), QStringLiteral("EXTENSION - citext"),
-        QStringLiteral("COMMENT - EXTENSION citext"), QStringLiteral("SCHEMA - public"),
+        QStringLiteral("SEARCHPATH - SEARCHPATH"), QStringLiteral("SCHEMA - public"),
         QStringLiteral("COMMENT - SCHEMA public"), QStringLiteral("ACL - SCHEMA public"),
     };
     for (const TableDef& t : schemaTables()) {
-        if (t.work)
+        if (t.work || !tableInVersion(t, version))
             continue;
         const QString name = QString::fromLatin1(t.name).toLower();
         e << QStringLiteral("TABLE public ") + name << QStringLiteral("TABLE DATA public ") + name;
         if (!t.columns.empty() && t.columns.front().type == ColType::Id) {
-            // An identity column's sequence, its position and the primary key.
-            const QString seq = name + QStringLiteral("_f_id_seq");
+            // An identity column's sequence, its position and the primary key, named by the server.
+            const QString seq = name + QLatin1Char('_') + QString::fromLatin1(t.columns.front().name).toLower() +
+                                QStringLiteral("_seq");
             e << QStringLiteral("SEQUENCE public ") + seq << QStringLiteral("SEQUENCE SET public ") + seq
               << QStringLiteral("CONSTRAINT public %1 %1_pkey").arg(name);
         }
     }
-    for (const QString& ix : schemaIndexNames(Dialect::forEngine(Engine::Postgres)))
+    const Dialect& d = Dialect::forEngine(Engine::Postgres);
+    for (const QString& ix : schemaIndexNames(d, version))
         e << QStringLiteral("INDEX public ") + ix;
+    for (const EngineObject& o : d.engineObjects()) {
+        if (o.since > version)
+            continue;
+        switch (o.kind) {
+        case EngineObject::Kind::Extension:
+            e << QStringLiteral("EXTENSION - ") + o.name << QStringLiteral("COMMENT - EXTENSION ") + o.name;
+            break;
+        case EngineObject::Kind::Function:
+            e << QStringLiteral("FUNCTION public ") + o.name;
+            break;
+        case EngineObject::Kind::Index: // among the index names above
+            break;
+        }
+    }
     return e;
 }
 
@@ -193,7 +218,8 @@ QVariant copyField(const QByteArray& raw)
 }
 
 // Reads the COPY blocks of the extracted text one after the other. Outside a block every line is
-// ignored (pg_restore's SET lines and comments): nothing of this text is ever sent as SQL.
+// ignored (pg_restore's SET lines and comments): nothing of this text is ever sent as SQL. A block
+// is taken only for a table of ours and columns of that table.
 class CopyReader
 {
 public:
@@ -205,7 +231,8 @@ public:
         if (error) *error = m_file.errorString();
         return false;
     }
-    // Moves to the next block; false at the end of the text or on a block that is not ours.
+    // Moves to the next block; false at the end of the text or on a block that is not ours (then
+    // error is set).
     bool nextBlock(QString* error)
     {
         m_table.clear();
@@ -241,27 +268,31 @@ public:
         }
         return false;
     }
-    // The next row of the block; false at its end ("\.") or on an error (then error is set).
-    bool nextRow(QVariantList* row, QString* error)
+    // The next row of the block as it is written (without its line end), holding as many fields
+    // as the block has columns; false at the block's end ("\.") or on an error (then error is set).
+    bool nextLine(QByteArray* line, QString* error)
     {
         while (!m_file.atEnd()) {
-            QByteArray line = m_file.readLine();
-            if (line.endsWith('\n'))
-                line.chop(1);
-            if (line == "\\.")
+            *line = m_file.readLine();
+            if (line->endsWith('\n'))
+                line->chop(1);
+            if (*line == "\\.")
                 return false;
-            const QList<QByteArray> fields = line.split('\t');
-            if (fields.size() != m_columns.size()) {
+            if (line->count('\t') + 1 != m_columns.size()) {
                 if (error) *error = QStringLiteral("备份文件中表 %1 的数据行格式不正确。").arg(m_table);
                 return false;
             }
-            row->clear();
-            for (const QByteArray& f : fields)
-                row->append(copyField(f));
             return true;
         }
         if (error) *error = QStringLiteral("备份文件中表 %1 的数据不完整。").arg(m_table);
         return false;
+    }
+    static QVariantList fields(const QByteArray& line)
+    {
+        QVariantList row;
+        for (const QByteArray& f : line.split('\t'))
+            row << copyField(f);
+        return row;
     }
     const QString& table() const { return m_table; }
     const QStringList& columns() const { return m_columns; }
@@ -272,9 +303,29 @@ private:
     QStringList m_columns;
 };
 
+// What a backup's version may hold and must hold: entries of its archive that are not ours, tables
+// of ours it lacks, and data blocks of tables or columns the version does not have.
+QStringList foreignEntries(const QByteArray& list, int version, QStringList* load, QSet<QString>* tables)
+{
+    const QSet<QString> allowed = allowedEntries(version);
+    QStringList foreign;
+    for (const TocEntry& e : parseList(list, allowed)) {
+        if (!allowed.contains(e.entry)) {
+            foreign << describeEntry(e.entry);
+            continue;
+        }
+        if (e.entry.startsWith(QLatin1String("TABLE public ")))
+            tables->insert(e.entry.mid(13));
+        else if (e.entry.startsWith(QLatin1String("TABLE DATA public ")) &&
+                 BackupContent::loadedTables(version).contains(e.entry.mid(18)))
+            *load << e.line;
+    }
+    return foreign;
+}
+
 } // namespace
 
-bool stage(const ConnectionSettings& s, const QString& file, StagedBackup* out, QString* error)
+bool stage(const ConnectionSettings& s, const QString& file, bool canUpgrade, StagedBackup* out, QString* error)
 {
     if (!QFileInfo(file).isFile()) {
         if (error) *error = QStringLiteral("备份文件不存在：") + QDir::toNativeSeparators(file);
@@ -284,30 +335,12 @@ bool stage(const ConnectionSettings& s, const QString& file, StagedBackup* out, 
     QByteArray list;
     if (!runProgram(QStringLiteral("pg_restore"), {QStringLiteral("--list"), file}, s, 120000, &list, error))
         return false;
-    const QSet<QString> allowed = allowedEntries();
-    QStringList foreign, load;
+    // First against everything any version of ours holds: nothing else is ever extracted.
+    QStringList load;
     QSet<QString> tables;
-    for (const TocEntry& e : parseList(list, allowed)) {
-        if (!allowed.contains(e.entry)) {
-            foreign << describeEntry(e.entry);
-            continue;
-        }
-        if (e.entry.startsWith(QLatin1String("TABLE public ")))
-            tables.insert(e.entry.mid(13));
-        else if (e.entry.startsWith(QLatin1String("TABLE DATA public ")) &&
-                 BackupContent::loadedTables().contains(e.entry.mid(18)))
-            load << e.line;
-    }
+    QStringList foreign = foreignEntries(list, kSchemaVersion, &load, &tables);
     if (!foreign.isEmpty()) {
         if (error) *error = BackupContent::foreignObjectsProblem(foreign);
-        return false;
-    }
-    QStringList missing;
-    for (const QString& t : BackupContent::ownTables())
-        if (!tables.contains(t))
-            missing << t;
-    if (!missing.isEmpty()) {
-        if (error) *error = BackupContent::missingTablesProblem(missing);
         return false;
     }
 
@@ -335,12 +368,15 @@ bool stage(const ConnectionSettings& s, const QString& file, StagedBackup* out, 
     if (!r.open(error))
         return false;
     QString why;
+    QList<QPair<QString, QStringList>> blocks;
     while (r.nextBlock(&why)) {
+        blocks << qMakePair(r.table(), r.columns());
         const bool versions = r.table() == QLatin1String("tarvo_schema");
-        QVariantList row;
-        while (r.nextRow(&row, &why))
+        const qsizetype versionColumn = r.columns().indexOf(QStringLiteral("f_version"));
+        QByteArray line;
+        while (r.nextLine(&line, &why))
             if (versions)
-                staged.version = qMax(staged.version, row.value(r.columns().indexOf(QStringLiteral("f_version"))).toInt());
+                staged.version = qMax(staged.version, CopyReader::fields(line).value(versionColumn).toInt());
         if (!why.isEmpty())
             break;
     }
@@ -348,9 +384,34 @@ bool stage(const ConnectionSettings& s, const QString& file, StagedBackup* out, 
         if (error) *error = why;
         return false;
     }
-    const QString problem = BackupContent::versionProblem(staged.version);
+    const QString problem = BackupContent::versionProblem(staged.version, canUpgrade);
     if (!problem.isEmpty()) {
         if (error) *error = problem;
+        return false;
+    }
+    staged.backupVersion = staged.version;
+    if (staged.version < kSchemaVersion) {
+        // Then against what the backup's own version holds.
+        load.clear();
+        tables.clear();
+        foreign = foreignEntries(list, staged.version, &load, &tables);
+        for (const auto& [table, columns] : std::as_const(blocks)) {
+            const QStringList own = BackupContent::ownColumns(table, staged.version);
+            for (const QString& c : columns)
+                if (!own.contains(c))
+                    foreign << QStringLiteral("列 %1.%2").arg(table, c);
+        }
+        if (!foreign.isEmpty()) {
+            if (error) *error = BackupContent::foreignObjectsProblem(foreign);
+            return false;
+        }
+    }
+    QStringList missing;
+    for (const QString& t : BackupContent::ownTables(staged.version))
+        if (!tables.contains(t))
+            missing << t;
+    if (!missing.isEmpty()) {
+        if (error) *error = BackupContent::missingTablesProblem(missing);
         return false;
     }
     *out = staged;
@@ -359,8 +420,53 @@ bool stage(const ConnectionSettings& s, const QString& file, StagedBackup* out, 
 
 namespace {
 
-bool loadOnce(const ConnectionSettings& s, const QString& baseDir, const StagedBackup& staged, QString* error,
-              bool* deadlock)
+// The rows of one block into its table through COPY on the connection's own transaction: the
+// statement is ours (a table and columns of ours, as checked), and each line goes to the server as
+// the data it is, exactly as checked while staging.
+bool copyBlock(PGconn* conn, CopyReader& r, QString* error)
+{
+    const QByteArray statement = QStringLiteral("COPY public.%1 (%2) FROM STDIN").arg(r.table(), r.columns().join(QLatin1Char(','))).toUtf8();
+    PGresult* res = PQexec(conn, statement.constData());
+    const bool started = PQresultStatus(res) == PGRES_COPY_IN;
+    if (!started && error)
+        *error = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
+    PQclear(res);
+    if (!started)
+        return false;
+    QByteArray chunk, line;
+    QString why;
+    bool sent = true;
+    constexpr qsizetype kChunk = 1 << 20;
+    while (sent && r.nextLine(&line, &why)) {
+        chunk += line;
+        chunk += '\n';
+        if (chunk.size() >= kChunk) {
+            sent = PQputCopyData(conn, chunk.constData(), int(chunk.size())) == 1;
+            chunk.clear();
+        }
+    }
+    if (sent && why.isEmpty() && !chunk.isEmpty())
+        sent = PQputCopyData(conn, chunk.constData(), int(chunk.size())) == 1;
+    // A line the reader refused ends the COPY with an error of ours, and so the transaction.
+    const bool ok = sent && why.isEmpty();
+    if (PQputCopyEnd(conn, ok ? nullptr : "restore stopped") != 1 && why.isEmpty())
+        why = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    bool done = ok;
+    while ((res = PQgetResult(conn))) {
+        if (PQresultStatus(res) != PGRES_COMMAND_OK) {
+            done = false;
+            if (why.isEmpty())
+                why = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
+        }
+        PQclear(res);
+    }
+    if (!done && error)
+        *error = why.isEmpty() ? QString::fromUtf8(PQerrorMessage(conn)).trimmed() : why;
+    return done;
+}
+
+bool loadOnce(const ConnectionSettings& s, const QString& baseDir, const StagedBackup& staged,
+              const SchemaUpgrade& upgrade, QString* error, bool* deadlock)
 {
     Database db(s, baseDir, QStringLiteral("tarvo-restore-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
     if (!db.open()) {
@@ -372,6 +478,11 @@ bool loadOnce(const ConnectionSettings& s, const QString& baseDir, const StagedB
         *deadlock = db.lastSqlError().nativeErrorCode() == QLatin1String("40P01"); // deadlock_detected
         return false;
     };
+    // The driver's handle is libpq's connection (its type named after the struct behind PGconn).
+    const QVariant handle = db.db().driver()->handle();
+    if (!handle.isValid() || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return fail(QStringLiteral("PostgreSQL connection handle not available"));
+    PGconn* conn = *static_cast<PGconn* const*>(handle.constData());
     Transaction t(db);
     if (!t.started())
         return fail(QString());
@@ -392,10 +503,14 @@ bool loadOnce(const ConnectionSettings& s, const QString& baseDir, const StagedB
     if (!tables.isEmpty() && !db.exec(Sql(QStringLiteral("LOCK TABLE ") + tables.join(QStringLiteral(", ")) +
                                           QStringLiteral(" IN ACCESS EXCLUSIVE MODE"))))
         return fail(QString());
+    // The index builds after the load sort in memory where they can.
+    if (!db.exec(Sql(QStringLiteral("SET LOCAL maintenance_work_mem = '256MB'"))))
+        return fail(QString());
     // The whole schema goes, whatever a hand or an earlier program left in it (functions, views,
-    // tables): afterwards the database holds exactly what our DDL makes.
+    // tables): afterwards the database holds exactly what our DDL makes. The tables are made as the
+    // backup's version has them and get their rows before any index exists.
     QStringList ddl{QStringLiteral("DROP SCHEMA public CASCADE"), QStringLiteral("CREATE SCHEMA public")};
-    ddl << schemaStatements(db.dialect());
+    ddl << schemaTableStatements(db.dialect(), staged.version);
     for (const QString& statement : ddl)
         if (!db.exec(Sql(statement)))
             return fail(QString());
@@ -404,25 +519,20 @@ bool loadOnce(const ConnectionSettings& s, const QString& baseDir, const StagedB
     QString why;
     if (!r.open(&why))
         return fail(why);
-    constexpr int kBatch = 1000;
-    while (r.nextBlock(&why)) {
-        QList<QVariantList> rows;
-        QVariantList row;
-        while (r.nextRow(&row, &why)) {
-            rows << row;
-            if (rows.size() == kBatch) {
-                if (!db.insertRows(r.table(), r.columns(), rows))
-                    return fail(QStringLiteral("恢复表 %1 失败：%2").arg(r.table(), db.lastError()));
-                rows.clear();
-            }
-        }
-        if (!why.isEmpty())
-            return fail(why);
-        if (!db.insertRows(r.table(), r.columns(), rows))
-            return fail(QStringLiteral("恢复表 %1 失败：%2").arg(r.table(), db.lastError()));
-    }
+    while (r.nextBlock(&why))
+        if (!copyBlock(conn, r, &why))
+            return fail(QStringLiteral("恢复表 %1 失败：%2").arg(r.table(), why));
     if (!why.isEmpty())
         return fail(why);
+    if (staged.version < kSchemaVersion) {
+        if (!upgrade)
+            return fail(BackupContent::versionProblem(staged.version, false));
+        if (!upgrade(db, staged.version, &why))
+            return fail(BackupContent::upgradeProblem(staged.version, why.isEmpty() ? db.lastError() : why));
+    }
+    for (const QString& statement : schemaIndexStatements(db.dialect()))
+        if (!db.exec(Sql(statement)))
+            return fail(QString());
     for (const TableDef& table : schemaTables()) {
         if (table.work || table.columns.empty() || table.columns.front().type != ColType::Id)
             continue;
@@ -439,13 +549,14 @@ bool loadOnce(const ConnectionSettings& s, const QString& baseDir, const StagedB
 
 } // namespace
 
-bool load(const ConnectionSettings& s, const QString& baseDir, const StagedBackup& staged, QString* error)
+bool load(const ConnectionSettings& s, const QString& baseDir, const StagedBackup& staged, const SchemaUpgrade& upgrade,
+          QString* error)
 {
     // A deadlock with a save that held one of our tables already ends one of the two transactions;
     // when it ended the restore's, nothing was changed and it runs again.
     for (int attempt = 0;; ++attempt) {
         bool deadlock = false;
-        if (loadOnce(s, baseDir, staged, error, &deadlock))
+        if (loadOnce(s, baseDir, staged, upgrade, error, &deadlock))
             return true;
         if (!deadlock || attempt == 4)
             return false;

@@ -6,21 +6,24 @@
 
 namespace SqliteRestore {
 // Copies the backup file (and a -wal or -journal beside it) into a private folder, lets SQLite
-// merge the journal there and checks that copy.
-bool stage(const ConnectionSettings& s, const QString& baseDir, const QString& file, StagedBackup* out,
-           QString* error);
+// merge the journal there and checks that copy; an older one is upgraded there and checked again.
+bool stage(const ConnectionSettings& s, const QString& baseDir, const QString& file, const SchemaUpgrade& upgrade,
+           StagedBackup* out, QString* error);
 // Attaches the checked copy and replaces the rows of our tables with its rows in one write
 // transaction of a connection of its own.
-bool load(const ConnectionSettings& s, const QString& baseDir, const StagedBackup& staged, QString* error);
+bool load(const ConnectionSettings& s, const QString& baseDir, const StagedBackup& staged, const SchemaUpgrade& upgrade,
+          QString* error);
 } // namespace SqliteRestore
 
 namespace PostgresRestore {
 // Reads the archive's table of contents, refuses anything but our own objects, and extracts the
 // rows of our tables as text (pg_restore writing to a file, never to the server).
-bool stage(const ConnectionSettings& s, const QString& file, StagedBackup* out, QString* error);
-// In one transaction: the schema dropped and made again from our own DDL, the rows loaded with
-// bound values, identities moved on, derived tables rebuilt.
-bool load(const ConnectionSettings& s, const QString& baseDir, const StagedBackup& staged, QString* error);
+bool stage(const ConnectionSettings& s, const QString& file, bool canUpgrade, StagedBackup* out, QString* error);
+// In one transaction: the schema dropped and made again from our own DDL of the backup's version,
+// the rows loaded, an older version upgraded with the upgrade's own steps, the indexes made,
+// identities moved on, derived tables rebuilt.
+bool load(const ConnectionSettings& s, const QString& baseDir, const StagedBackup& staged, const SchemaUpgrade& upgrade,
+          QString* error);
 } // namespace PostgresRestore
 
 class QByteArray;

@@ -2,7 +2,6 @@
 
 #include "Dialect.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 
 namespace {
@@ -43,7 +42,7 @@ std::vector<TableDef> buildTables()
                              {"F_Spec", Txt, 255}, {"F_Unit", Txt, 50}, {"F_BarCode", Txt, 50},
                              {"F_EnterPrice", Mon}, {"F_SalePrice", Mon}, {"F_Depot", Txt, 50},
                              {"F_begAmount", Flt}, {"F_Mem", Txt, 255}, {"F_Flag", Bit},
-                             {"F_PyCode", Txt, 255}}});
+                             {"F_PyCode", Txt, 255, kNameInitialsVersion}}});
     t.push_back({"t_begDept", {{"F_ID", Id}, {"F_Depot", Txt, 50}, {"F_GoodCode", Txt, 50}, {"F_Amount", Flt},
                                {"F_Price", Mon}, {"F_totalPrice", Mon}, {"F_EditDate", Dat}}});
     t.push_back({"t_client", {{"F_ID", Id}, {"F_Code", Txt, 50}, {"F_Name", Txt, 255}, {"F_Type", Txt, 50},
@@ -51,12 +50,12 @@ std::vector<TableDef> buildTables()
                               {"F_Postcode", Txt, 50}, {"F_fax", Txt, 50}, {"F_handPhone", Txt, 50},
                               {"F_BegPrice", Mon}, {"F_Mem", Txt, 255}, {"F_useFlag", Bit}, {"F_bank", Txt, 255},
                               {"F_account", Txt, 50}, {"F_ratecode", Txt, 50}, {"F_homepage", Txt, 255},
-                              {"F_Email", Txt, 255}, {"F_Enrol", Txt, 50}, {"F_PyCode", Txt, 255},
-                              {"F_CreditLimit", Mon}}});
+                              {"F_Email", Txt, 255}, {"F_Enrol", Txt, 50}, {"F_PyCode", Txt, 255, kNameInitialsVersion},
+                              {"F_CreditLimit", Mon, 0, kCreditLimitVersion}}});
     t.push_back({"t_employee", {{"F_ID", Id}, {"F_Code", Txt, 50}, {"F_Name", Txt, 50}, {"F_Sex", Txt, 50},
                                 {"F_duty", Txt, 50}, {"F_dept", Txt, 50}, {"F_type", Txt, 50}, {"F_phone", Txt, 50},
                                 {"F_Mem", Txt, 255}, {"F_Flag", Bit}, {"F_imagePath", Txt, 255}, {"F_EmpImage", Img},
-                                {"F_PyCode", Txt, 50}}});
+                                {"F_PyCode", Txt, 50, kNameInitialsVersion}}});
     // Documents
     const std::vector<ColumnDef> docHead = {
         {"F_ID", Id}, {"F_Code", Txt, 50}, {"F_Flag", Int}, {"F_OperFlag", Int}, {"F_MakeDate", Dat},
@@ -136,8 +135,11 @@ std::vector<IndexDef> buildIndexes()
         {"ix_cashPayD_cgdcode", "cashPayD", "F_CGDCode"},
         // The receivables read headers only, by client: these carry every column they read, so a
         // client's documents (or every client's, in client order) come from the index alone.
-        {"ix_depotM_client_cover", "depotM", "F_Client, F_MakeDate, F_Flag, F_OperFlag, F_TotalPrice, F_Code"},
-        {"ix_cashPayM_client_cover", "cashPayM", "F_Client, F_MakeDate, F_Flag, F_OperFlag, F_TotalPrice, F_Code"},
+        // Version 4.
+        {"ix_depotM_client_cover", "depotM", "F_Client, F_MakeDate, F_Flag, F_OperFlag, F_TotalPrice, F_Code", false,
+         nullptr, 4},
+        {"ix_cashPayM_client_cover", "cashPayM", "F_Client, F_MakeDate, F_Flag, F_OperFlag, F_TotalPrice, F_Code",
+         false, nullptr, 4},
         {"ix_goods_code", "t_goods", "F_Code"},
         {"ix_goods_name", "t_goods", "F_Name"},
         {"ix_goods_type", "t_goods", "F_Type"},
@@ -155,12 +157,13 @@ std::vector<IndexDef> buildIndexes()
         // "A01" are one code. A blank code is no code (the editors refuse it; rows without one are
         // what the empty-row clean-up removes), so the unique indexes leave such rows out. Being
         // partial, they cannot serve look-ups by a bound code: the plain indexes above do.
-        {"ux_goods_code", "t_goods", "F_Code", true, "F_Code <> ''"},
-        {"ux_client_code", "t_client", "F_Code", true, "F_Code <> ''"},
-        {"ux_employee_code", "t_employee", "F_Code", true, "F_Code <> ''"},
-        {"ux_treecode_code", "t_treecode", "F_flag, F_code", true, "F_code <> ''"}, // within a kind
-        {"ux_operlist_code", "OperList", "F_Code", true, "F_Code <> ''"},
-        {"ux_partlist_code", "PartList", "F_Code", true, "F_Code <> ''"},
+        // Version 2.
+        {"ux_goods_code", "t_goods", "F_Code", true, "F_Code <> ''", 2},
+        {"ux_client_code", "t_client", "F_Code", true, "F_Code <> ''", 2},
+        {"ux_employee_code", "t_employee", "F_Code", true, "F_Code <> ''", 2},
+        {"ux_treecode_code", "t_treecode", "F_flag, F_code", true, "F_code <> ''", 2}, // within a kind
+        {"ux_operlist_code", "OperList", "F_Code", true, "F_Code <> ''", 2},
+        {"ux_partlist_code", "PartList", "F_Code", true, "F_Code <> ''", 2},
     };
 }
 
@@ -169,9 +172,9 @@ std::vector<IndexDef> buildIndexes()
 const std::vector<PrefixIndexDef>& prefixIndexes()
 {
     static const std::vector<PrefixIndexDef> indexes = {
-        {"ix_goods_pycode", "t_goods", "F_PyCode"},
-        {"ix_client_pycode", "t_client", "F_PyCode"},
-        {"ix_employee_pycode", "t_employee", "F_PyCode"},
+        {"ix_goods_pycode", "t_goods", "F_PyCode", kNameInitialsVersion},
+        {"ix_client_pycode", "t_client", "F_PyCode", kNameInitialsVersion},
+        {"ix_employee_pycode", "t_employee", "F_PyCode", kNameInitialsVersion},
     };
     return indexes;
 }
@@ -207,10 +210,25 @@ int columnLength(const QString& table, const QString& column)
     return 0;
 }
 
-QString createTableSql(const TableDef& t, const Dialect& d)
+bool tableInVersion(const TableDef& t, int version)
+{
+    return t.since <= version;
+}
+
+bool introducesDerivedTable(int version)
+{
+    for (const TableDef& t : schemaTables())
+        if (t.derived && t.since == version)
+            return true;
+    return false;
+}
+
+QString createTableSql(const TableDef& t, const Dialect& d, int version)
 {
     QStringList cols;
     for (const ColumnDef& c : t.columns) {
+        if (c.since > version)
+            continue;
         if (c.type == ColType::Id)
             cols << d.identityColumn(QLatin1String(c.name));
         else
@@ -218,6 +236,12 @@ QString createTableSql(const TableDef& t, const Dialect& d)
     }
     const QString head = t.work ? d.createWorkTablePrefix() : QStringLiteral("CREATE TABLE ");
     return head + QLatin1String(t.name) + QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+QString addColumnSql(const TableDef& t, const ColumnDef& c, const Dialect& d)
+{
+    return QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+        .arg(QLatin1String(t.name), QLatin1String(c.name), d.columnType(c.type, c.length));
 }
 
 QString createIndexSql(const IndexDef& i)
@@ -228,34 +252,85 @@ QString createIndexSql(const IndexDef& i)
              QLatin1String(i.columns), i.where ? QStringLiteral(" WHERE ") + QLatin1String(i.where) : QString());
 }
 
-QStringList schemaStatements(const Dialect& d)
+namespace {
+
+// The engine's objects of one kind of placement: those the tables need, or all the others.
+QStringList engineStatements(const Dialect& d, bool beforeTables, int since, int until)
 {
-    QStringList ddl = d.createDatabaseStatements();
+    QStringList out;
+    for (const EngineObject& o : d.engineObjects())
+        if ((o.kind == EngineObject::Kind::Extension) == beforeTables && o.since >= since && o.since <= until)
+            out << o.sql;
+    return out;
+}
+
+} // namespace
+
+QStringList schemaTableStatements(const Dialect& d, int version)
+{
+    QStringList ddl = engineStatements(d, true, 1, version);
     for (const TableDef& table : schemaTables())
-        if (!table.work)
-            ddl << createTableSql(table, d);
-    for (const IndexDef& i : schemaIndexes())
-        ddl << createIndexSql(i);
-    ddl << d.searchIndexStatements();
-    for (const PrefixIndexDef& i : prefixIndexes())
-        ddl << d.prefixIndexSql(i);
+        if (!table.work && tableInVersion(table, version))
+            ddl << createTableSql(table, d, version);
     return ddl;
 }
 
-QStringList schemaIndexNames(const Dialect& d)
+QStringList schemaIndexStatements(const Dialect& d, int version)
+{
+    QStringList ddl;
+    for (const IndexDef& i : schemaIndexes())
+        if (i.since <= version)
+            ddl << createIndexSql(i);
+    for (const PrefixIndexDef& i : prefixIndexes())
+        if (i.since <= version)
+            ddl << d.prefixIndexSql(i);
+    ddl << engineStatements(d, false, 1, version);
+    return ddl;
+}
+
+QStringList schemaStatements(const Dialect& d, int version)
+{
+    return schemaTableStatements(d, version) + schemaIndexStatements(d, version);
+}
+
+QStringList introducedStatements(const Dialect& d, int version,
+                                 const std::function<bool(const QString& table, const QString& column)>& hasColumn)
+{
+    QStringList ddl = engineStatements(d, true, version, version);
+    for (const TableDef& table : schemaTables()) {
+        if (table.work)
+            continue;
+        if (table.since == version) {
+            ddl << createTableSql(table, d, version);
+            continue;
+        }
+        if (table.since < version)
+            for (const ColumnDef& c : table.columns)
+                if (c.since == version &&
+                    !(hasColumn && hasColumn(QLatin1String(table.name), QLatin1String(c.name))))
+                    ddl << addColumnSql(table, c, d);
+    }
+    for (const IndexDef& i : schemaIndexes())
+        if (i.since == version)
+            ddl << createIndexSql(i);
+    for (const PrefixIndexDef& i : prefixIndexes())
+        if (i.since == version)
+            ddl << d.prefixIndexSql(i);
+    ddl << engineStatements(d, false, version, version);
+    return ddl;
+}
+
+QStringList schemaIndexNames(const Dialect& d, int version)
 {
     QStringList names;
     for (const IndexDef& i : schemaIndexes())
-        names << QString::fromLatin1(i.name).toLower();
-    // The engine's extra indexes are statements: their names are read from the text.
-    static const QRegularExpression named(QStringLiteral("INDEX\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?(\\w+)"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    for (const QString& s : d.searchIndexStatements()) {
-        const QRegularExpressionMatch m = named.match(s);
-        if (m.hasMatch())
-            names << m.captured(1).toLower();
-    }
+        if (i.since <= version)
+            names << QString::fromLatin1(i.name).toLower();
+    for (const EngineObject& o : d.engineObjects())
+        if (o.kind == EngineObject::Kind::Index && o.since <= version)
+            names << o.name.toLower();
     for (const PrefixIndexDef& i : prefixIndexes())
-        names << QString::fromLatin1(i.name).toLower();
+        if (i.since <= version)
+            names << QString::fromLatin1(i.name).toLower();
     return names;
 }

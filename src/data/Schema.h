@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 class Dialect;
@@ -9,11 +10,16 @@ class Dialect;
 // The tables of the database, described once and rendered into DDL by each engine's dialect.
 enum class ColType { Id, Text, Int, Bit, Money, Float, Date, Image };
 
+// Every table, column and index carries the schema version that introduced it. A database of an
+// older version holds exactly the entries of that version or before: the upgrade makes the entries
+// of each later version (DatabaseSetup::upgrade), and a restore checks an older backup against
+// them.
 struct ColumnDef
 {
     const char* name;
     ColType type;
     int length = 0; // text columns: the length the windows rely on (informational on both engines)
+    int since = 1;
 };
 
 struct TableDef
@@ -24,6 +30,7 @@ struct TableDef
     // Computed from other tables (a pre-aggregation): never loaded from a backup, rebuilt from its
     // sources after a restore or an upgrade (rebuildDerivedTables).
     bool derived = false;
+    int since = 1;
 };
 
 struct IndexDef
@@ -33,6 +40,7 @@ struct IndexDef
     const char* columns;
     bool unique = false;
     const char* where = nullptr; // a partial index: only the rows this condition holds for
+    int since = 1;
 };
 
 // A text column searched by its beginning without regard to case (the pinyin initials of the
@@ -42,6 +50,7 @@ struct PrefixIndexDef
     const char* name;
     const char* table;
     const char* column;
+    int since = 1;
 };
 
 // Version recorded in tarvo_schema; numbered migrations move an older database up to it. The
@@ -58,12 +67,35 @@ const TableDef* findTable(const QString& name);
 // The length a text column holds (case-insensitive names); 0 for an unknown column or one of another type.
 int columnLength(const QString& table, const QString& column);
 
-// "CREATE TABLE name (...)" (or the connection-private form for work tables).
-QString createTableSql(const TableDef& t, const Dialect& d);
+// "CREATE TABLE name (...)" with the columns of that version (or the connection-private form for
+// work tables).
+QString createTableSql(const TableDef& t, const Dialect& d, int version = kSchemaVersion);
+// "ALTER TABLE table ADD COLUMN …": a column that a later version added to an existing table.
+QString addColumnSql(const TableDef& t, const ColumnDef& c, const Dialect& d);
 QString createIndexSql(const IndexDef& i);
-// Everything a new database of the current version is made of, in order: the engine's own
-// statements, the tables (work tables left out), the catalogue's indexes and the engine's extra
-// ones. The set-up and the restore both build the schema from this.
-QStringList schemaStatements(const Dialect& d);
-// The names of every index schemaStatements creates (lower case).
-QStringList schemaIndexNames(const Dialect& d);
+
+// Everything a new database of a version is made of, in order: the engine's own objects that the
+// tables need, the tables (work tables left out), the catalogue's indexes and the engine's other
+// objects. The set-up and the restore both build the schema from this; a restore that loads many
+// rows makes the tables first and the indexes after the rows.
+QStringList schemaStatements(const Dialect& d, int version = kSchemaVersion);
+QStringList schemaTableStatements(const Dialect& d, int version = kSchemaVersion);
+QStringList schemaIndexStatements(const Dialect& d, int version = kSchemaVersion);
+// What a database of version - 1 lacks of version: its new engine objects, tables, columns and
+// indexes, in the order they can be made. The upgrade to version runs these.
+// hasColumn, when given, says whether a column is there already (a database that claims an older
+// version than its columns): such a column is kept, not added again.
+QStringList introducedStatements(const Dialect& d, int version,
+                                 const std::function<bool(const QString& table, const QString& column)>& hasColumn = {});
+// The names of every index schemaStatements(d, version) creates (lower case).
+QStringList schemaIndexNames(const Dialect& d, int version = kSchemaVersion);
+// Whether the version holds a table (and a derived one: whether it holds any) of the catalogue.
+bool tableInVersion(const TableDef& t, int version);
+bool introducesDerivedTable(int version);
+
+class Database;
+// Brings a database of an older schema version to kSchemaVersion with the numbered migrations,
+// inside the caller's transaction; may refuse (false, *why says why) and then the caller rolls
+// back. The set-up provides it (DatabaseSetup::migrate); the core takes it as a function so that
+// a restore of an older backup runs the very same steps as an upgrade.
+using SchemaUpgrade = std::function<bool(Database& db, int fromVersion, QString* why)>;

@@ -8,6 +8,14 @@
 // rows, and we would have to prove every definition text equal to ours. Copying rows into the
 // tables the program created keeps our schema exactly as it is, lets derived tables be left out
 // and rebuilt in the same transaction, and still takes the one write lock every connection obeys.
+//
+// Speed. Whatever can be done on the private copy is done there, before the write lock is taken:
+// an older backup is upgraded, and the copy's indexes are made exactly ours. Under the lock each
+// table is then emptied and filled with "INSERT INTO main.t SELECT * FROM copy.t": when both tables
+// have the same columns and every index of ours has its like in the copy, SQLite moves the rows and
+// the index entries over in their stored order instead of inserting row by row and keeping each
+// index up to date (at a million lines, seconds instead of minutes). The full integrity check of
+// the copy is what allows that: it proves every index entry of the copy agrees with its row.
 
 #include "RestoreEngines.h"
 
@@ -35,14 +43,16 @@ QString uniqueName(const char* what)
     return QLatin1String(what) + QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-// A plain connection for the staged copy, removed when done.
+// A plain connection, removed when done.
 class Connection
 {
 public:
-    explicit Connection(const QString& file) : m_name(uniqueName("tarvo-stage-"))
+    explicit Connection(const QString& file, const QString& options = QString()) : m_name(uniqueName("tarvo-stage-"))
     {
         m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         m_db.setDatabaseName(file);
+        if (!options.isEmpty())
+            m_db.setConnectOptions(options);
     }
     ~Connection()
     {
@@ -79,12 +89,58 @@ bool copyPrivate(const QString& from, const QString& to, QString* error)
     return true;
 }
 
-// Every schema object of the copy that the program does not make, described for the operator,
-// and the tables of ours it lacks.
-bool inspect(QSqlDatabase& db, QStringList* foreign, QStringList* missing, QString* error)
+QString quoted(const QString& name)
 {
-    const QStringList tables = BackupContent::ownTables();
-    const QStringList indexNames = schemaIndexNames(Dialect::forEngine(Engine::Sqlite));
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+// The text SQLite keeps for an index of ours: the statement without "IF NOT EXISTS".
+QString storedIndexSql(const IndexDef& i)
+{
+    return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)%5")
+        .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), QLatin1String(i.name), QLatin1String(i.table),
+             QLatin1String(i.columns), i.where ? QStringLiteral(" WHERE ") + QLatin1String(i.where) : QString());
+}
+
+bool sameSql(const QString& a, const QString& b)
+{
+    return a.simplified().compare(b.simplified(), Qt::CaseInsensitive) == 0;
+}
+
+// Statements that give schemaName (of the connection db) exactly the indexes of ours: an index of
+// ours defined otherwise (by a hand, or an older program) is made again, a missing one is made.
+bool indexRepairs(QSqlDatabase& db, const QString& schemaName, QStringList* ddl, QString* error)
+{
+    QHash<QString, QString> stored;
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT name, COALESCE(sql, '') FROM %1.sqlite_master WHERE type = 'index'").arg(schemaName))) {
+        if (error) *error = q.lastError().text();
+        return false;
+    }
+    while (q.next())
+        stored.insert(q.value(0).toString().toLower(), q.value(1).toString());
+    for (const IndexDef& i : schemaIndexes()) {
+        const QString name = QString::fromLatin1(i.name).toLower();
+        const auto it = stored.constFind(name);
+        if (it != stored.constEnd() && sameSql(*it, storedIndexSql(i)))
+            continue;
+        if (it != stored.constEnd())
+            *ddl << QStringLiteral("DROP INDEX %1.%2").arg(schemaName, quoted(QLatin1String(i.name)));
+        // An index is made in the schema of its table: the name is qualified, the table is not.
+        QString create = createIndexSql(i);
+        create.replace(QStringLiteral(" EXISTS %1 ").arg(QLatin1String(i.name)),
+                       QStringLiteral(" EXISTS %1.%2 ").arg(schemaName, QLatin1String(i.name)));
+        *ddl << create;
+    }
+    return true;
+}
+
+// Every schema object of the copy that the program's version does not make, described for the
+// operator, and the tables of ours it lacks.
+bool inspect(QSqlDatabase& db, int version, QStringList* foreign, QStringList* missing, QString* error)
+{
+    const QStringList tables = BackupContent::ownTables(version);
+    const QStringList indexNames = schemaIndexNames(Dialect::forEngine(Engine::Sqlite), version);
     QSet<QString> seen;
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("SELECT type, name, tbl_name, COALESCE(sql, '') FROM sqlite_master ORDER BY type, name"))) {
@@ -104,8 +160,9 @@ bool inspect(QSqlDatabase& db, QStringList* foreign, QStringList* missing, QStri
             }
             seen.insert(lname);
         } else if (type == QLatin1String("index")) {
-            // Indexes are never copied (ours are made by our DDL); one the program does not make is
-            // still a sign of a database that is not what it claims to be.
+            // Indexes are never taken as they are defined in a backup (ours are made by our DDL);
+            // one the program does not make is still a sign of a database that is not what it
+            // claims to be.
             if (lname.startsWith(QLatin1String("sqlite_autoindex_")) || indexNames.contains(lname))
                 continue;
             *foreign << QStringLiteral("索引 %1（表 %2）").arg(name, table);
@@ -120,9 +177,9 @@ bool inspect(QSqlDatabase& db, QStringList* foreign, QStringList* missing, QStri
     for (const QString& t : tables)
         if (!seen.contains(t))
             *missing << t;
-    // Columns of our tables that the program does not have.
+    // Columns of our tables that the program's version does not have.
     for (const QString& t : std::as_const(seen)) {
-        const QStringList ours = BackupContent::ownColumns(t);
+        const QStringList ours = BackupContent::ownColumns(t, version);
         QSqlQuery c(db);
         if (!c.exec(QStringLiteral("PRAGMA table_info(%1)").arg(t))) { // t is one of our table names
             if (error) *error = c.lastError().text();
@@ -137,10 +194,110 @@ bool inspect(QSqlDatabase& db, QStringList* foreign, QStringList* missing, QStri
     return true;
 }
 
+// Refuses a copy holding anything the program's version does not make, or lacking a table of it.
+bool refuseForeign(QSqlDatabase& db, int version, QString* error)
+{
+    QStringList foreign, missing;
+    if (!inspect(db, version, &foreign, &missing, error))
+        return false;
+    if (!foreign.isEmpty()) {
+        if (error) *error = BackupContent::foreignObjectsProblem(foreign);
+        return false;
+    }
+    if (!missing.isEmpty()) {
+        if (error) *error = BackupContent::missingTablesProblem(missing);
+        return false;
+    }
+    return true;
+}
+
+// The copy as it came: sound to the last index entry (the load copies index entries over as they
+// are), of a version this program can restore, holding only what that version holds.
+bool checkCopy(const QString& file, bool canUpgrade, int* version, QString* error)
+{
+    Connection c(file);
+    if (!c.db().open()) {
+        if (error) *error = QStringLiteral("备份文件不是有效的数据库：") + c.db().lastError().text();
+        return false;
+    }
+    QSqlQuery q(c.db());
+    if (!q.exec(QStringLiteral("PRAGMA integrity_check")) || !q.next()) {
+        if (error) *error = QStringLiteral("备份文件不是有效的数据库：") + q.lastError().text();
+        return false;
+    }
+    if (q.value(0).toString() != QLatin1String("ok")) {
+        if (error) *error = QStringLiteral("备份文件已损坏：") + q.value(0).toString();
+        return false;
+    }
+    *version = 0;
+    if (q.exec(QStringLiteral("SELECT MAX(F_Version) FROM tarvo_schema")) && q.next())
+        *version = q.value(0).toInt();
+    const QString problem = BackupContent::versionProblem(*version, canUpgrade);
+    if (!problem.isEmpty()) {
+        if (error) *error = problem;
+        return false;
+    }
+    return refuseForeign(c.db(), *version, error);
+}
+
+// The copy after the upgrade: what the current version holds.
+bool recheckCopy(const QString& file, QString* error)
+{
+    Connection c(file);
+    if (!c.db().open()) {
+        if (error) *error = c.db().lastError().text();
+        return false;
+    }
+    return refuseForeign(c.db(), kSchemaVersion, error);
+}
+
+// Brings the private copy from version up to the current one with the upgrade's own steps, in one
+// transaction of a connection of its own.
+bool upgradeCopy(const QString& file, int version, const SchemaUpgrade& upgrade, QString* error)
+{
+    ConnectionSettings cs;
+    cs.engine = Engine::Sqlite;
+    cs.database = file;
+    Database db(cs, QFileInfo(file).absolutePath(), uniqueName("tarvo-stage-upgrade-"));
+    if (!db.open(Database::OpenMode::Upgrade)) {
+        if (error) *error = db.lastError();
+        return false;
+    }
+    Transaction t(db);
+    if (!t.started() || !upgrade(db, version, error)) {
+        if (error && error->isEmpty()) *error = db.lastError();
+        return false;
+    }
+    if (!t.commit()) {
+        if (error) *error = db.lastError();
+        return false;
+    }
+    return true;
+}
+
+bool repairCopyIndexes(const QString& file, QString* error)
+{
+    Connection c(file);
+    if (!c.db().open()) {
+        if (error) *error = c.db().lastError().text();
+        return false;
+    }
+    QStringList ddl;
+    if (!indexRepairs(c.db(), QStringLiteral("main"), &ddl, error))
+        return false;
+    QSqlQuery q(c.db());
+    for (const QString& statement : ddl)
+        if (!q.exec(statement)) {
+            if (error) *error = q.lastError().text();
+            return false;
+        }
+    return true;
+}
+
 } // namespace
 
-bool stage(const ConnectionSettings& s, const QString& baseDir, const QString& file, StagedBackup* out,
-           QString* error)
+bool stage(const ConnectionSettings& s, const QString& baseDir, const QString& file, const SchemaUpgrade& upgrade,
+           StagedBackup* out, QString* error)
 {
     const QFileInfo fi(file);
     if (!fi.isFile()) {
@@ -165,95 +322,107 @@ bool stage(const ConnectionSettings& s, const QString& baseDir, const QString& f
             !copyPrivate(file + QLatin1String(suffix), staged.content + QLatin1String(suffix), error))
             return false;
 
-    Connection c(staged.content);
-    if (!c.db().open()) {
-        if (error) *error = QStringLiteral("备份文件不是有效的数据库：") + c.db().lastError().text();
+    // From here on only the private copy is read and written; the journal is merged into it when
+    // the last connection closes (and an attached database in WAL mode would be read through its
+    // -wal as well): what is loaded is what was checked.
+    int version = 0;
+    if (!checkCopy(staged.content, bool(upgrade), &version, error))
         return false;
+    staged.backupVersion = version;
+    if (version < kSchemaVersion) {
+        // The upgrade changes the copy with our own statements only; the result is checked again
+        // against the current version.
+        QString why;
+        if (!upgradeCopy(staged.content, version, upgrade, &why)) {
+            if (error) *error = BackupContent::upgradeProblem(version, why);
+            return false;
+        }
+        if (!recheckCopy(staged.content, error))
+            return false;
     }
-    QSqlQuery q(c.db());
-    if (!q.exec(QStringLiteral("PRAGMA integrity_check")) || !q.next()) {
-        if (error) *error = QStringLiteral("备份文件不是有效的数据库：") + q.lastError().text();
+    if (!repairCopyIndexes(staged.content, error))
         return false;
-    }
-    if (q.value(0).toString() != QLatin1String("ok")) {
-        if (error) *error = QStringLiteral("备份文件已损坏：") + q.value(0).toString();
-        return false;
-    }
-    QStringList foreign, missing;
-    if (!inspect(c.db(), &foreign, &missing, error))
-        return false;
-    if (!foreign.isEmpty()) {
-        if (error) *error = BackupContent::foreignObjectsProblem(foreign);
-        return false;
-    }
-    if (!missing.isEmpty()) {
-        if (error) *error = BackupContent::missingTablesProblem(missing);
-        return false;
-    }
-    if (q.exec(QStringLiteral("SELECT MAX(F_Version) FROM tarvo_schema")) && q.next())
-        staged.version = q.value(0).toInt();
-    const QString problem = BackupContent::versionProblem(staged.version);
-    if (!problem.isEmpty()) {
-        if (error) *error = problem;
-        return false;
-    }
-    // The journal is merged into the copy when this connection closes (and an attached database
-    // in WAL mode would be read through its -wal as well): what is loaded is what was checked.
+    staged.version = kSchemaVersion;
     *out = staged;
     return true;
 }
 
 namespace {
 
-// A consistent copy of the database as last committed, written while the restore holds the write
-// lock, so it is exactly what the restore replaces.
-bool keepCurrent(const ConnectionSettings& s, const QString& baseDir, QString* error)
+// A consistent copy of the database as last committed, kept beside it as "*.before-restore": the
+// content the restore replaces. It is written before the write lock is taken, so that other
+// workstations do not wait for it; when another connection committed meanwhile (data_version
+// moved), it is written again under the lock.
+class KeptCopy
 {
-    const QString file = s.sqliteFile(baseDir) + QStringLiteral(".before-restore");
-    // VACUUM INTO writes into an empty file only; emptied, an existing copy keeps its mode.
-    if (!FileModes::createPrivate(file, error))
-        return false;
-    Connection c(s.sqliteFile(baseDir));
-    c.db().setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=10000"));
-    if (!c.db().open()) {
-        if (error) *error = c.db().lastError().text();
-        return false;
+public:
+    KeptCopy(const ConnectionSettings& s, const QString& baseDir)
+        : m_file(s.sqliteFile(baseDir) + QStringLiteral(".before-restore")),
+          m_live(s.sqliteFile(baseDir), QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=10000"))
+    {
     }
-    QSqlQuery q(c.db());
-    if (!q.prepare(QStringLiteral("VACUUM INTO ?"))) {
-        if (error) *error = q.lastError().text();
-        return false;
+    bool write(QString* error)
+    {
+        if (!m_live.db().isOpen() && !m_live.db().open()) {
+            if (error) *error = m_live.db().lastError().text();
+            return false;
+        }
+        if (!dataVersion(&m_version, error))
+            return false;
+        // VACUUM INTO writes into an empty file only; emptied, an existing copy keeps its mode.
+        if (!FileModes::createPrivate(m_file, error))
+            return false;
+        QSqlQuery q(m_live.db());
+        if (!q.prepare(QStringLiteral("VACUUM INTO ?"))) {
+            if (error) *error = q.lastError().text();
+            return false;
+        }
+        q.addBindValue(m_file);
+        if (!q.exec()) {
+            if (error) *error = QStringLiteral("无法保留当前数据库为 ") + QDir::toNativeSeparators(m_file) + QStringLiteral("：") +
+                                q.lastError().text();
+            return false;
+        }
+        return true;
     }
-    q.addBindValue(file);
-    if (!q.exec()) {
-        if (error) *error = QStringLiteral("无法保留当前数据库为 ") + QDir::toNativeSeparators(file) + QStringLiteral("：") +
-                            q.lastError().text();
-        return false;
+    // Called holding the write lock: the copy is made again when it is no longer what is replaced.
+    bool confirm(QString* error)
+    {
+        qint64 now = 0;
+        if (!dataVersion(&now, error))
+            return false;
+        return now == m_version || write(error);
     }
-    return true;
-}
 
-// The columns of table that both the backup and the program have, in the program's order.
-QStringList sharedColumns(Database& db, const QString& table, QString* error)
+private:
+    bool dataVersion(qint64* out, QString* error)
+    {
+        QSqlQuery q(m_live.db());
+        if (!q.exec(QStringLiteral("PRAGMA data_version")) || !q.next()) {
+            if (error) *error = q.lastError().text();
+            return false;
+        }
+        *out = q.value(0).toLongLong();
+        return true;
+    }
+
+    QString m_file;
+    Connection m_live;
+    qint64 m_version = -1;
+};
+
+// The columns of table in schemaName, in their stored order (lower case).
+QStringList columnsOf(Database& db, const QString& schemaName, const QString& table, QString* error)
 {
-    QSet<QString> inBackup;
+    QStringList names;
     QSqlQuery q(db.db());
-    if (!q.exec(QStringLiteral("PRAGMA tarvo_backup.table_info(%1)").arg(table))) {
+    if (!q.exec(QStringLiteral("PRAGMA %1.table_info(%2)").arg(schemaName, table))) {
         if (error) *error = q.lastError().text();
         return {};
     }
     while (q.next())
-        inBackup.insert(q.value(1).toString().toLower());
-    QStringList shared;
-    for (const QString& c : BackupContent::ownColumns(table))
-        if (inBackup.contains(c))
-            shared << c;
-    return shared;
-}
-
-QString quoted(const QString& name)
-{
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+        names << q.value(1).toString().toLower();
+    return names;
 }
 
 // What a hand or an earlier program added to the database beside our schema (a trigger, a view, a
@@ -287,9 +456,8 @@ bool removeForeignObjects(Database& db, QString* error)
     for (const TableDef& t : schemaTables())
         if (!t.work && !present.contains(QString::fromLatin1(t.name).toLower()))
             ddl << createTableSql(t, db.dialect());
-    for (const IndexDef& i : schemaIndexes())
-        ddl << createIndexSql(i);
-    ddl << db.dialect().searchIndexStatements();
+    if (!indexRepairs(db.db(), QStringLiteral("main"), &ddl, error))
+        return false;
     for (const QString& statement : ddl)
         if (!db.exec(Sql(statement))) {
             if (error) *error = db.lastError();
@@ -298,27 +466,43 @@ bool removeForeignObjects(Database& db, QString* error)
     return true;
 }
 
-bool replaceRows(Database& db, const ConnectionSettings& s, const QString& baseDir, QString* error)
+bool replaceRows(Database& db, KeptCopy& kept, QString* error)
 {
     Transaction t(db);
     if (!t.started()) {
         if (error) *error = QStringLiteral("数据库正在被使用！请确定已关闭其它使用该数据库程序！\n") + db.lastError();
         return false;
     }
-    if (!keepCurrent(s, baseDir, error) || !removeForeignObjects(db, error))
+    if (!kept.confirm(error) || !removeForeignObjects(db, error))
         return false;
+    // Emptied whole (no trigger is left): SQLite frees the pages of the table and its indexes
+    // instead of deleting row by row.
     for (const QString& table : BackupContent::ownTables())
         if (!db.exec(Sql(QStringLiteral("DELETE FROM main.") + table))) {
             if (error) *error = db.lastError();
             return false;
         }
     for (const QString& table : BackupContent::loadedTables()) {
-        const QString columns = sharedColumns(db, table, error).join(QLatin1Char(','));
-        if (columns.isEmpty()) {
-            if (error && error->isEmpty()) *error = QStringLiteral("备份文件中的表 %1 没有可恢复的列。").arg(table);
+        const QStringList ours = columnsOf(db, QStringLiteral("main"), table, error);
+        const QStringList theirs = columnsOf(db, QStringLiteral("tarvo_backup"), table, error);
+        if (ours.isEmpty() || theirs.isEmpty())
             return false;
+        QString statement;
+        if (ours == theirs) {
+            // The same columns in the same order: the form SQLite copies as stored.
+            statement = QStringLiteral("INSERT INTO main.%1 SELECT * FROM tarvo_backup.%1").arg(table);
+        } else {
+            QStringList shared;
+            for (const QString& c : BackupContent::ownColumns(table))
+                if (theirs.contains(c))
+                    shared << c;
+            if (shared.isEmpty()) {
+                if (error) *error = QStringLiteral("备份文件中的表 %1 没有可恢复的列。").arg(table);
+                return false;
+            }
+            statement = QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM tarvo_backup.%1").arg(table, shared.join(QLatin1Char(',')));
         }
-        if (!db.exec(Sql(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM tarvo_backup.%1").arg(table, columns)))) {
+        if (!db.exec(Sql(statement))) {
             if (error) *error = QStringLiteral("恢复表 %1 失败：%2").arg(table, db.lastError());
             return false;
         }
@@ -334,8 +518,16 @@ bool replaceRows(Database& db, const ConnectionSettings& s, const QString& baseD
 
 } // namespace
 
-bool load(const ConnectionSettings& s, const QString& baseDir, const StagedBackup& staged, QString* error)
+bool load(const ConnectionSettings& s, const QString& baseDir, const StagedBackup& staged, const SchemaUpgrade&,
+          QString* error)
 {
+    if (staged.version != kSchemaVersion) { // staging upgrades the copy
+        if (error) *error = BackupContent::versionProblem(staged.version, false);
+        return false;
+    }
+    KeptCopy kept(s, baseDir);
+    if (!kept.write(error))
+        return false;
     Database db(s, baseDir, uniqueName("tarvo-restore-"));
     if (!db.open()) {
         if (error) *error = db.lastError();
@@ -345,7 +537,7 @@ bool load(const ConnectionSettings& s, const QString& baseDir, const StagedBacku
         if (error) *error = db.lastError();
         return false;
     }
-    const bool ok = replaceRows(db, s, baseDir, error);
+    const bool ok = replaceRows(db, kept, error);
     db.exec(Sql(QStringLiteral("DETACH DATABASE tarvo_backup")));
     return ok;
 }

@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "Dialect.h"
+#include "DerivedTables.h"
 #include "FileModes.h"
 #include "NameInitials.h"
 #include "Passwords.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QCryptographicHash>
 #include <QFileInfo>
+#include <QHash>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QLockFile>
@@ -595,6 +597,38 @@ int schemaVersion(Database& db)
     return ok && !v.isNull() ? v.toInt() : 0;
 }
 
+namespace {
+
+// One step, without a transaction of its own: the check, the objects of the version, the fill and
+// the version row.
+bool applyStep(Database& db, int version, QString* why)
+{
+    const Migration* m = nullptr;
+    for (const Migration& candidate : migrations())
+        if (candidate.version == version)
+            m = &candidate;
+    auto fail = [&](const QString& reason) {
+        if (why) *why = QStringLiteral("升级到版本 %1 失败：%2").arg(version).arg(reason.isEmpty() ? db.lastError() : reason);
+        return false;
+    };
+    QString reason;
+    if (m && m->check && !m->check(db, &reason))
+        return fail(reason);
+    const auto hasColumn = [&db](const QString& table, const QString& column) {
+        return db.db().record(table).contains(column);
+    };
+    for (const QString& statement : introducedStatements(db.dialect(), version, hasColumn))
+        if (!db.exec(Sql(statement)))
+            return fail(QString());
+    if (m && m->fill && !m->fill(db, &reason))
+        return fail(reason);
+    if (!db.exec(Sql(QStringLiteral("INSERT INTO tarvo_schema (F_Version) VALUES (?)"), {version})))
+        return fail(QString());
+    return true;
+}
+
+} // namespace
+
 bool upgrade(Database& db, QString* error)
 {
     const int from = schemaVersion(db);
@@ -606,70 +640,67 @@ bool upgrade(Database& db, QString* error)
         if (error) *error = QStringLiteral("数据库版本 %1 比本程序 (%2) 新，请升级程序。").arg(from).arg(kSchemaVersion);
         return false;
     }
-    for (const Migration& m : migrations()) {
-        if (m.version <= from)
-            continue;
-        // Each step in its own transaction together with its version row: a failed step leaves the
-        // database at the version before it, unchanged.
+    bool derived = false;
+    for (int version = from + 1; version <= kSchemaVersion; ++version) {
         Transaction t(db);
         if (!t.started()) {
             if (error) *error = db.lastError();
             return false;
         }
-        QString why;
-        if (!m.apply(db, &why)) {
-            if (error) *error = QStringLiteral("升级到版本 %1 失败：%2").arg(m.version).arg(why.isEmpty() ? db.lastError() : why);
+        if (!applyStep(db, version, error))
             return false;
-        }
-        if (!db.exec(Sql(QStringLiteral("INSERT INTO tarvo_schema (F_Version) VALUES (?)"), {m.version})) || !t.commit()) {
-            if (error) *error = QStringLiteral("升级到版本 %1 失败：%2").arg(m.version).arg(db.lastError());
+        // A derived table is filled from its sources once they have every column of the current
+        // version, in the last step's transaction.
+        derived = derived || introducesDerivedTable(version);
+        if (version == kSchemaVersion && derived && !rebuildDerivedTables(db, error))
+            return false;
+        if (!t.commit()) {
+            if (error) *error = QStringLiteral("升级到版本 %1 失败：%2").arg(version).arg(db.lastError());
             return false;
         }
     }
     return true;
 }
 
+bool migrate(Database& db, int fromVersion, QString* why)
+{
+    for (int version = fromVersion + 1; version <= kSchemaVersion; ++version)
+        if (!applyStep(db, version, why))
+            return false;
+    return true;
+}
+
 namespace {
 
 // Version 2: the codes of categories (within a kind), goods, clients, employees, operators and
-// roles become unique. Duplicates already stored are listed and nothing is changed: which of two
-// rows keeps the code is the operator's decision, not the upgrade's.
-bool uniqueMasterCodes(Database& db, QString* why)
+// roles become unique (the catalogue's unique indexes of version 2). Duplicates already stored are
+// listed and nothing is changed: which of two rows keeps the code is the operator's decision, not
+// the upgrade's.
+bool noDuplicateMasterCodes(Database& db, QString* why)
 {
-    struct Key
-    {
-        const char* index; // the catalogue's unique index
-        const char* caption;
-    };
-    static const Key keys[] = {
-        {"ux_treecode_code", "货品类别"}, {"ux_goods_code", "货品"},   {"ux_client_code", "客户"},
+    static const QHash<QString, const char*> captions = {
+        {"ux_treecode_code", "货品类别"}, {"ux_goods_code", "货品"},      {"ux_client_code", "客户"},
         {"ux_employee_code", "员工"},     {"ux_operlist_code", "操作员"}, {"ux_partlist_code", "角色"},
     };
-    auto indexDef = [](const char* name) -> const IndexDef* {
-        for (const IndexDef& i : schemaIndexes())
-            if (qstrcmp(i.name, name) == 0)
-                return &i;
-        return nullptr;
-    };
     QStringList found;
-    for (const Key& k : keys) {
-        const IndexDef* i = indexDef(k.index);
-        if (!i)
+    for (const IndexDef& i : schemaIndexes()) {
+        if (i.since != 2 || !i.unique)
             continue;
         // Grouped by the columns themselves, so case-insensitively as the index will compare them.
         QSqlQuery q;
         if (!db.query(Sql(QStringLiteral("SELECT %1, COUNT(*) FROM %2 WHERE %3 GROUP BY %1 HAVING COUNT(*) > 1 "
                                          "ORDER BY %1")
-                              .arg(QLatin1String(i->columns), QLatin1String(i->table),
-                                   QLatin1String(i->where ? i->where : "1 = 1"))),
+                              .arg(QLatin1String(i.columns), QLatin1String(i.table),
+                                   QLatin1String(i.where ? i.where : "1 = 1"))),
                       q)) {
             if (why) *why = db.lastError();
             return false;
         }
         const int codeColumn = q.record().count() - 2; // the code is the last of the key columns
+        const QString caption = QString::fromUtf8(captions.value(QString::fromLatin1(i.name), i.table));
         while (q.next())
             found << QStringLiteral("%1 “%2” × %3")
-                         .arg(QString::fromUtf8(k.caption), q.value(codeColumn).toString())
+                         .arg(caption, q.value(codeColumn).toString())
                          .arg(q.value(codeColumn + 1).toLongLong());
     }
     if (!found.isEmpty()) {
@@ -678,62 +709,24 @@ bool uniqueMasterCodes(Database& db, QString* why)
                    found.join(QLatin1Char('\n'));
         return false;
     }
-    for (const Key& k : keys) {
-        const IndexDef* i = indexDef(k.index);
-        if (!i)
-            continue;
-        if (!db.exec(Sql(createIndexSql(*i)))) {
-            if (why) *why = db.lastError();
-            return false;
-        }
-    }
     return true;
 }
 
-// The pinyin initials of the names, filled for the rows there are, and their index. A column
-// already there (added by hand, or a database that only claims an older version) is kept.
-bool nameInitials(Database& db, QString* why)
+// The pinyin initials of the names there are (the columns and their indexes come with the version).
+bool fillNameInitials(Database& db, QString* why)
 {
-    for (const QString& table : NameInitials::Tables()) {
-        const int length = columnLength(table, NameInitials::Column);
-        const bool present = db.db().record(table).contains(NameInitials::Column);
-        if ((!present && !db.exec(Sql(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
-                                          .arg(table, NameInitials::Column,
-                                               db.dialect().columnType(ColType::Text, length))))) ||
-            !NameInitials::FillMissing(db, table, why)) {
+    for (const QString& table : NameInitials::Tables())
+        if (!NameInitials::FillMissing(db, table, why)) {
             if (why->isEmpty()) *why = db.lastError();
             return false;
         }
-    }
-    for (const PrefixIndexDef& i : prefixIndexes())
-        if (!db.exec(Sql(db.dialect().prefixIndexSql(i)))) {
-            *why = db.lastError();
-            return false;
-        }
     return true;
 }
 
-// The indexes of Dialect::searchIndexStatements() not made yet.
-bool searchIndexes(Database& db, QString* why)
+// The import target of the client's credit limit (NULL: none), unmapped; the column comes with the
+// version.
+bool creditLimitTarget(Database& db, QString* why)
 {
-    for (const QString& statement : db.dialect().searchIndexStatements())
-        if (!db.exec(Sql(statement))) {
-            *why = db.lastError();
-            return false;
-        }
-    return true;
-}
-
-// The client's credit limit (NULL: none) and its import target, unmapped.
-bool creditLimit(Database& db, QString* why)
-{
-    const QString table = QStringLiteral("t_client"), column = QStringLiteral("F_CreditLimit");
-    if (!db.db().record(table).contains(column) &&
-        !db.exec(Sql(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
-                         .arg(table, column, db.dialect().columnType(ColType::Money, 0))))) {
-        *why = db.lastError();
-        return false;
-    }
     const Map& m = creditLimitMapping;
     bool ok = false;
     const int present = db.scalar(Sql(QStringLiteral("SELECT COUNT(*) FROM cfg_import WHERE F_tablename = ? AND S_Field = ?"),
@@ -756,27 +749,20 @@ const QList<Migration>& migrations()
     // Migration n moves a database of version n-1 to n; the last one's number is kSchemaVersion.
     // A new database gets the whole current schema from the catalogue and needs none of them.
     static const QList<Migration> list = {
-        {2, uniqueMasterCodes},
-        // 3: the indexes the list searches rely on beyond the portable catalogue (PostgreSQL: the
-        //    lower-cased code for prefix searches, code and F_ID for the list order).
-        {3, searchIndexes},
+        {2, noDuplicateMasterCodes},
+        // 3: the engine's indexes for the list searches (PostgreSQL: the lower-cased code for prefix
+        //    searches, code and F_ID for the list order).
+        {3},
         // 4: the receivables' covering indexes on the headers' client.
-        {4, [](Database& db, QString* why) {
-             for (const IndexDef& i : schemaIndexes())
-                 if (QLatin1String(i.name).endsWith(QLatin1String("_client_cover")) && !db.exec(Sql(createIndexSql(i)))) {
-                     *why = db.lastError();
-                     return false;
-                 }
-             return true;
-         }},
-        // 5: the list of 3, grown by the indexes the report pages read in (PostgreSQL: the document
-        //    and line codes with nulls first).
-        {5, searchIndexes},
+        {4},
+        // 5: the engine's indexes the report pages read in (PostgreSQL: the document and line codes
+        //    with nulls first).
+        {5},
         // The pinyin initials of goods, client and employee names, filled for the rows there are, with
         // the index of their prefix search.
-        {kNameInitialsVersion, nameInitials},
+        {kNameInitialsVersion, nullptr, fillNameInitials},
         // The client's credit limit, and the import target for it.
-        {kCreditLimitVersion, creditLimit},
+        {kCreditLimitVersion, nullptr, creditLimitTarget},
     };
     return list;
 }

@@ -52,15 +52,24 @@ bool install(const ConnectionSettings& s, const QString& baseDir, bool replace, 
 
 // The schema version recorded in the database (0 when none is recorded).
 int schemaVersion(Database& db);
-// Applies the numbered migrations from the recorded version up to the current one.
+// Applies the numbered migrations from the recorded version up to the current one, each in its
+// own transaction together with its version row: a step that fails leaves the database at the
+// version before it.
 bool upgrade(Database& db, QString* error);
+// The same steps from fromVersion up to the current one, inside the caller's transaction (a
+// restore of an older backup): a SchemaUpgrade. Derived tables are left to the caller.
+bool migrate(Database& db, int fromVersion, QString* why);
 
-// One numbered schema change. apply runs inside the transaction that also records the version; it
-// may refuse (false, why set) and then nothing of it stays.
+// One numbered schema change. What it adds to the schema is not written here: the catalogue's
+// tables, columns and indexes and the engine's objects tagged with its version are made by the
+// step itself, between check and fill. check may refuse (false, why set), and then nothing of the
+// step stays; fill gives what was made its first rows or values. A version whose change is only
+// new objects needs neither.
 struct Migration
 {
     int version;
-    bool (*apply)(Database& db, QString* why);
+    bool (*check)(Database& db, QString* why) = nullptr;
+    bool (*fill)(Database& db, QString* why) = nullptr;
 };
 const QList<Migration>& migrations();
 

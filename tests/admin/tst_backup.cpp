@@ -1,7 +1,9 @@
 // Backup, restore and data clearing against a real database on both engines.
 
+#include "BackupContent.h"
 #include "DataBackup.h"
 #include "DataClear.h"
+#include "DatabaseSetup.h"
 #include "Database.h"
 #include "DemoData.h"
 #include "Dialect.h"
@@ -73,6 +75,57 @@ void writeFile(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
+// Takes the test database back to an older schema version by undoing what later versions added,
+// as the catalogue and the dialect describe it; DatabaseSetup::upgrade brings it forward again.
+void downgradeTo(int version)
+{
+    const Dialect& d = TestDb::db().dialect();
+    for (const EngineObject& o : d.engineObjects()) {
+        if (o.since <= version)
+            continue;
+        switch (o.kind) {
+        case EngineObject::Kind::Index: TestDb::exec(Sql(QStringLiteral("DROP INDEX ") + o.name)); break;
+        case EngineObject::Kind::Function: TestDb::exec(Sql(QStringLiteral("DROP FUNCTION ") + o.name)); break;
+        case EngineObject::Kind::Extension: TestDb::exec(Sql(QStringLiteral("DROP EXTENSION ") + o.name)); break;
+        }
+    }
+    for (const IndexDef& i : schemaIndexes())
+        if (i.since > version)
+            TestDb::exec(Sql(QStringLiteral("DROP INDEX ") + QLatin1String(i.name)));
+    for (const PrefixIndexDef& i : prefixIndexes())
+        if (i.since > version)
+            TestDb::exec(Sql(QStringLiteral("DROP INDEX ") + QLatin1String(i.name)));
+    for (const TableDef& t : schemaTables()) {
+        if (t.work)
+            continue;
+        if (!tableInVersion(t, version)) {
+            TestDb::exec(Sql(QStringLiteral("DROP TABLE ") + QLatin1String(t.name)));
+            continue;
+        }
+        for (const ColumnDef& c : t.columns)
+            if (c.since > version)
+                TestDb::exec(Sql(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(QLatin1String(t.name), QLatin1String(c.name))));
+    }
+    TestDb::exec(Sql("DELETE FROM tarvo_schema"));
+    TestDb::exec(Sql("INSERT INTO tarvo_schema (F_Version) VALUES (?)", {version}));
+}
+
+// The indexes of the live database that are not primary keys (lower case).
+QStringList liveIndexes()
+{
+    const bool pg = TestDb::engine() == Engine::Postgres;
+    QSqlQuery q;
+    const Sql sql = pg ? Sql("SELECT i.indexname FROM pg_indexes i WHERE i.schemaname = 'public' AND NOT EXISTS "
+                             "(SELECT 1 FROM pg_constraint c WHERE c.conname = i.indexname AND c.contype = 'p')")
+                       : Sql("SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_autoindex_%'");
+    QStringList names;
+    if (TestDb::db().query(sql, q))
+        while (q.next())
+            names << q.value(0).toString().toLower();
+    names.sort();
+    return names;
+}
+
 } // namespace
 
 class TestBackup : public QObject
@@ -88,6 +141,12 @@ private Q_SLOTS:
     void hostileBackupIsRefused_data();
     void hostileBackupIsRefused();
     void restoreRemovesForeignObjects();
+    void olderBackupIsUpgraded_data();
+    void olderBackupIsUpgraded();
+    void olderBackupTheUpgradeRefusesChangesNothing();
+    void olderBackupWithForeignObjectsIsRefused_data();
+    void olderBackupWithForeignObjectsIsRefused();
+    void everyObjectOfAFreshDatabaseIsAllowed();
     void unmergedWalIsRestored();
     void restoreBesideWriters();
     void filesAreOwnerOnly();
@@ -131,7 +190,7 @@ void TestBackup::restoreGivesBackTheBackup()
     TestDb::exec(Sql("insert into t_client (F_Code, F_Name) values ('NEW', '新客户')"));
     QVERIFY(fingerprint() != before);
 
-    QVERIFY2(DataBackup::Restore(TestDb::db(), file, &error), qPrintable(error));
+    QVERIFY2(DataBackup::Restore(TestDb::db(), file, DatabaseSetup::migrate, &error), qPrintable(error));
     QVERIFY(TestDb::db().isOpen());
     QCOMPARE(fingerprint(), before);
     // The connection works as before, work tables included, and new ids follow the restored ones.
@@ -153,7 +212,10 @@ void TestBackup::damagedBackupIsRefused_data()
     QTest::newRow("empty-file") << "empty";
     QTest::newRow("unrelated-sqlite-file") << "foreign";
     QTest::newRow("newer-schema-version") << "newer";
-    QTest::newRow("older-schema-version") << "older";
+    // Without an upgrade at hand an older backup is refused as such; with one, a backup that claims
+    // an older version while holding what later versions add is not what it claims to be.
+    QTest::newRow("older-schema-version-without-upgrade") << "older";
+    QTest::newRow("older-version-holding-later-indexes") << "older-claimed";
     QTest::newRow("missing-file") << "missing";
 }
 
@@ -167,12 +229,13 @@ void TestBackup::damagedBackupIsRefused()
     QString error;
     if (kind == QLatin1String("newer"))
         TestDb::exec(Sql("insert into tarvo_schema (F_Version) values (?)", {kSchemaVersion + 1}));
-    if (kind == QLatin1String("older")) {
+    const bool older = kind.startsWith(QLatin1String("older"));
+    if (older) {
         TestDb::exec(Sql("delete from tarvo_schema"));
         TestDb::exec(Sql("insert into tarvo_schema (F_Version) values (1)"));
     }
     QVERIFY2(DataBackup::Backup(TestDb::db(), good, &error), qPrintable(error));
-    if (kind == QLatin1String("newer") || kind == QLatin1String("older")) {
+    if (kind == QLatin1String("newer") || older) {
         TestDb::exec(Sql("delete from tarvo_schema"));
         TestDb::exec(Sql("insert into tarvo_schema (F_Version) values (?)", {kSchemaVersion}));
         QVERIFY(QFile::copy(good, bad));
@@ -202,8 +265,11 @@ void TestBackup::damagedBackupIsRefused()
     const QMap<QString, QString> before = fingerprint();
 
     error.clear();
-    QVERIFY(!DataBackup::Restore(TestDb::db(), bad, &error));
+    const SchemaUpgrade upgrade = kind == QLatin1String("older") ? SchemaUpgrade() : SchemaUpgrade(DatabaseSetup::migrate);
+    QVERIFY(!DataBackup::Restore(TestDb::db(), bad, upgrade, &error));
     QVERIFY(!error.isEmpty());
+    if (kind == QLatin1String("older-claimed")) // a unique index of version 2
+        QVERIFY2(error.contains(QStringLiteral("ux_goods_code")), qPrintable(error));
     if (kind == QLatin1String("newer"))
         QVERIFY2(error.contains(QString::number(kSchemaVersion + 1)), qPrintable(error));
     if (kind == QLatin1String("older")) // says what is true: an older backup, not an old database
@@ -235,7 +301,7 @@ void TestBackup::restoreEndsOtherConnections()
         QVERIFY(q.exec(QStringLiteral("begin")));
         QVERIFY(q.exec(QStringLiteral("select * from t_client limit 1 for update")));
 
-        QVERIFY2(DataBackup::Restore(TestDb::db(), file, &error), qPrintable(error));
+        QVERIFY2(DataBackup::Restore(TestDb::db(), file, DatabaseSetup::migrate, &error), qPrintable(error));
 
         QSqlQuery after(second);
         QVERIFY(!after.exec(QStringLiteral("select count(*) from t_goods"))); // ended
@@ -305,7 +371,7 @@ void TestBackup::hostileBackupIsRefused()
     const QMap<QString, QString> before = fingerprint();
 
     error.clear();
-    QVERIFY(!DataBackup::Restore(TestDb::db(), file, &error));
+    QVERIFY(!DataBackup::Restore(TestDb::db(), file, DatabaseSetup::migrate, &error));
     QVERIFY2(error.contains(named), qPrintable(error)); // the operator reads what is wrong
     QVERIFY(TestDb::db().isOpen());
     QCOMPARE(fingerprint(), before);
@@ -330,7 +396,7 @@ void TestBackup::restoreRemovesForeignObjects()
     } else {
         TestDb::exec(Sql("CREATE TRIGGER evil_trigger AFTER INSERT ON depotM BEGIN DELETE FROM t_client; END"));
     }
-    QVERIFY2(DataBackup::Restore(TestDb::db(), file, &error), qPrintable(error));
+    QVERIFY2(DataBackup::Restore(TestDb::db(), file, DatabaseSetup::migrate, &error), qPrintable(error));
 
     const Sql foreign = pg ? Sql("SELECT (SELECT COUNT(*) FROM pg_views WHERE schemaname = 'public') + "
                                  "(SELECT COUNT(*) FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
@@ -347,6 +413,164 @@ void TestBackup::restoreRemovesForeignObjects()
     QVERIFY(clients > 0);
     TestDb::exec(Sql("insert into depotM (F_Code, F_Flag) values ('XSD-T', -2)"));
     QCOMPARE(count("t_client"), clients);
+}
+
+void TestBackup::olderBackupIsUpgraded_data()
+{
+    QTest::addColumn<int>("version");
+    for (int v = 1; v < kSchemaVersion; ++v)
+        QTest::addRow("version-%d", v) << v;
+}
+
+void TestBackup::olderBackupIsUpgraded()
+{
+    // A backup made by an earlier program comes back with its rows, at the current version, with
+    // everything the later versions add.
+    QFETCH(int, version);
+    const QString file = QDir(m_dir.path()).filePath(QStringLiteral("older-%1.back").arg(version));
+    QFile::remove(file);
+    QMap<QString, QString> before = fingerprint();
+    before.remove(QStringLiteral("tarvo_schema"));
+    const QStringList indexes = liveIndexes();
+    QString error;
+    {
+        auto upgradeAgain = qScopeGuard([] {
+            QString why;
+            QVERIFY2(DatabaseSetup::upgrade(TestDb::db(), &why), qPrintable(why));
+        });
+        downgradeTo(version);
+        QVERIFY2(DataBackup::Backup(TestDb::db(), file, &error), qPrintable(error));
+    }
+    QCOMPARE(DatabaseSetup::schemaVersion(TestDb::db()), kSchemaVersion);
+    TestDb::exec(Sql("delete from depotD where F_ID in (select F_ID from depotD order by F_ID limit 3)"));
+    TestDb::exec(Sql("insert into t_client (F_Code, F_Name) values ('AFTER', '备份之后')"));
+
+    QVERIFY2(DataBackup::Restore(TestDb::db(), file, DatabaseSetup::migrate, &error), qPrintable(error));
+    QCOMPARE(DatabaseSetup::schemaVersion(TestDb::db()), kSchemaVersion);
+    QMap<QString, QString> after = fingerprint();
+    after.remove(QStringLiteral("tarvo_schema"));
+    QCOMPARE(after, before);
+    QCOMPARE(liveIndexes(), indexes);
+    for (const QString& table : BackupContent::ownTables()) {
+        QSqlQuery q;
+        QVERIFY(TestDb::db().query(Sql(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table)), q));
+        QStringList columns;
+        for (int c = 0; c < q.record().count(); ++c)
+            columns << q.record().fieldName(c).toLower();
+        QCOMPARE(columns, BackupContent::ownColumns(table));
+    }
+    // Saving works on the result: identities moved on, unique codes kept.
+    const qint64 maxId = TestDb::scalar(Sql("select MAX(F_ID) from t_client")).toLongLong();
+    QVERIFY(TestDb::db().insertReturningId(Sql("INSERT INTO t_client (F_Code, F_Name) VALUES ('N2', 'n2')")) > maxId);
+    const QString code = TestDb::scalar(Sql("select MIN(F_Code) from t_goods where F_Code <> ''")).toString();
+    QVERIFY(!TestDb::db().exec(Sql("INSERT INTO t_goods (F_Code, F_Name) VALUES (?, 'dup')", {code})));
+}
+
+void TestBackup::olderBackupTheUpgradeRefusesChangesNothing()
+{
+    // Version 2 made the codes unique: a version-1 backup holding one code twice is refused with
+    // the upgrade's own words, and the database is left as it was.
+    const QString file = QDir(m_dir.path()).filePath(QStringLiteral("older-duplicates.back"));
+    QFile::remove(file);
+    QString error;
+    {
+        auto upgradeAgain = qScopeGuard([] {
+            TestDb::exec(Sql("DELETE FROM t_client WHERE F_Code = 'DUP'"));
+            QString why;
+            QVERIFY2(DatabaseSetup::upgrade(TestDb::db(), &why), qPrintable(why));
+        });
+        downgradeTo(1);
+        TestDb::exec(Sql("INSERT INTO t_client (F_Code, F_Name) VALUES ('DUP', '一'), ('DUP', '二')"));
+        QVERIFY2(DataBackup::Backup(TestDb::db(), file, &error), qPrintable(error));
+    }
+    const QMap<QString, QString> before = fingerprint();
+    const QStringList indexes = liveIndexes();
+
+    error.clear();
+    QVERIFY(!DataBackup::Restore(TestDb::db(), file, DatabaseSetup::migrate, &error));
+    QVERIFY2(error.contains(QStringLiteral("“DUP” × 2")) && error.contains(QStringLiteral("版本 1")), qPrintable(error));
+    QVERIFY(TestDb::db().isOpen());
+    QCOMPARE(fingerprint(), before);
+    QCOMPARE(liveIndexes(), indexes);
+}
+
+void TestBackup::olderBackupWithForeignObjectsIsRefused_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("teardown");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("view") << 1 << "CREATE VIEW evil_view AS SELECT F_Code FROM t_client" << "DROP VIEW evil_view"
+                          << "evil_view";
+    QTest::newRow("extra-column") << 2 << "ALTER TABLE t_client ADD COLUMN evil_column integer"
+                                  << "ALTER TABLE t_client DROP COLUMN evil_column" << "evil_column";
+    // Named as an index of ours that its version does not have yet, defined otherwise.
+    QTest::newRow("index-of-a-later-version") << 3 << "CREATE INDEX ix_depotM_client_cover ON t_client (F_Name)"
+                                              << "DROP INDEX ix_depotM_client_cover" << "ix_depotm_client_cover";
+}
+
+void TestBackup::olderBackupWithForeignObjectsIsRefused()
+{
+    QFETCH(int, version);
+    QFETCH(QString, setup);
+    QFETCH(QString, teardown);
+    QFETCH(QString, named);
+    const QString file = QDir(m_dir.path()).filePath(QStringLiteral("older-foreign-%1.back").arg(QLatin1String(QTest::currentDataTag())));
+    QFile::remove(file);
+    QString error;
+    {
+        auto upgradeAgain = qScopeGuard([&] {
+            TestDb::exec(Sql(teardown));
+            QString why;
+            QVERIFY2(DatabaseSetup::upgrade(TestDb::db(), &why), qPrintable(why));
+        });
+        downgradeTo(version);
+        TestDb::exec(Sql(setup));
+        QVERIFY2(DataBackup::Backup(TestDb::db(), file, &error), qPrintable(error));
+    }
+    TestDb::exec(Sql("insert into t_client (F_Code, F_Name) values ('AFTER', '备份之后')"));
+    const QMap<QString, QString> before = fingerprint();
+
+    error.clear();
+    QVERIFY(!DataBackup::Restore(TestDb::db(), file, DatabaseSetup::migrate, &error));
+    QVERIFY2(error.contains(named, Qt::CaseInsensitive), qPrintable(error));
+    QCOMPARE(fingerprint(), before);
+}
+
+void TestBackup::everyObjectOfAFreshDatabaseIsAllowed()
+{
+    // What a new database of this version is made of is what a restore allows: every index and
+    // engine object the live database holds is one the catalogue or the dialect lists, and its
+    // backup passes the restore's check.
+    const Dialect& d = TestDb::db().dialect();
+    QStringList listed = schemaIndexNames(d);
+    listed.sort();
+    QCOMPARE(liveIndexes(), listed);
+    if (TestDb::engine() == Engine::Postgres) {
+        QStringList objects, expected;
+        QSqlQuery q;
+        QVERIFY(TestDb::db().query(Sql("SELECT 'extension ' || extname FROM pg_extension WHERE extname <> 'plpgsql' UNION ALL "
+                                       "SELECT 'function ' || p.oid::regprocedure::text FROM pg_proc p "
+                                       "JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = 'public' "
+                                       "AND NOT EXISTS (SELECT 1 FROM pg_depend x WHERE x.objid = p.oid AND x.deptype = 'e')"),
+                                   q));
+        while (q.next())
+            objects << q.value(0).toString().toLower();
+        for (const EngineObject& o : d.engineObjects())
+            if (o.kind != EngineObject::Kind::Index)
+                expected << (o.kind == EngineObject::Kind::Extension ? QStringLiteral("extension ") : QStringLiteral("function ")) + o.name;
+        objects.sort();
+        expected.sort();
+        QCOMPARE(objects, expected);
+    }
+    const QString file = QDir(m_dir.path()).filePath(QStringLiteral("fresh.back"));
+    QFile::remove(file);
+    QString error;
+    QVERIFY2(DataBackup::Backup(TestDb::db(), file, &error), qPrintable(error));
+    StagedBackup staged;
+    QVERIFY2(d.stageBackup(TestDb::settings(), TestDb::baseDir(), file, DatabaseSetup::migrate, &staged, &error),
+             qPrintable(error));
+    QCOMPARE(staged.backupVersion, kSchemaVersion);
 }
 
 void TestBackup::unmergedWalIsRestored()
@@ -376,7 +600,7 @@ void TestBackup::unmergedWalIsRestored()
     }
     QSqlDatabase::removeDatabase(QStringLiteral("walwriter"));
 
-    QVERIFY2(DataBackup::Restore(TestDb::db(), file, &error), qPrintable(error));
+    QVERIFY2(DataBackup::Restore(TestDb::db(), file, DatabaseSetup::migrate, &error), qPrintable(error));
     QCOMPARE(TestDb::scalar(Sql("select F_Name from t_client where F_Code = 'WAL1'")).toString(), QStringLiteral("只在日志中"));
     QCOMPARE(TestDb::scalar(Sql("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
 }
@@ -445,7 +669,7 @@ void TestBackup::restoreBesideWriters()
     for (int r = 0; r < kRestores; ++r) {
         QThread::msleep(150);
         ++started;
-        const bool ok = DataBackup::Restore(TestDb::db(), file, &error);
+        const bool ok = DataBackup::Restore(TestDb::db(), file, DatabaseSetup::migrate, &error);
         ++finished;
         QVERIFY2(ok, qPrintable(error));
     }
@@ -500,7 +724,7 @@ void TestBackup::filesAreOwnerOnly()
     QVERIFY2(DataBackup::Backup(TestDb::db(), file, &error), qPrintable(error));
     QCOMPARE(QFile::permissions(file) & others, QFile::Permissions());
     if (TestDb::engine() == Engine::Sqlite) {
-        QVERIFY2(DataBackup::Restore(TestDb::db(), file, &error), qPrintable(error));
+        QVERIFY2(DataBackup::Restore(TestDb::db(), file, DatabaseSetup::migrate, &error), qPrintable(error));
         const QString kept = TestDb::db().sqliteFile() + QStringLiteral(".before-restore");
         QVERIFY(QFileInfo::exists(kept));
         QCOMPARE(QFile::permissions(kept) & others, QFile::Permissions());

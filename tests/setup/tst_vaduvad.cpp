@@ -608,7 +608,7 @@ void TestVaduvad::superuserMakesARoleForTheProgram()
         QFile::remove(file);
         QVERIFY2(DataBackup::Backup(db, file, &error), qPrintable(error));
         QVERIFY(db.exec(Sql("INSERT INTO t_client (F_Code, F_Name) VALUES ('R2', '之后')")));
-        QVERIFY2(DataBackup::Restore(db, file, &error), qPrintable(error));
+        QVERIFY2(DataBackup::Restore(db, file, DatabaseSetup::migrate, &error), qPrintable(error));
         QCOMPARE(db.scalar(Sql("SELECT COUNT(*) FROM t_client")).toInt(), 1);
         QCOMPARE(db.scalar(Sql("SELECT COUNT(*) FROM pg_tables WHERE schemaname = 'public' AND tableowner <> current_user")).toInt(), 0);
     }
