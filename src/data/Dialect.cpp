@@ -65,28 +65,6 @@ private:
     PGcancel* m_cancel;
 };
 
-// A private connection for one job on the current thread, removed when the job ends.
-class ScopedConnection
-{
-public:
-    ScopedConnection(const QString& driver)
-        : m_name(QStringLiteral("tarvo-job-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
-    {
-        m_db = QSqlDatabase::addDatabase(driver, m_name);
-    }
-    ~ScopedConnection()
-    {
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    QSqlDatabase& db() { return m_db; }
-
-private:
-    QString m_name;
-    QSqlDatabase m_db;
-};
-
 // Writes to a neighbour first and renames it into place only when complete, so a failed or
 // stopped copy never leaves a half file under the real name.
 QString partFile(const QString& file) { return file + QStringLiteral(".part"); }

@@ -4,6 +4,35 @@
 
 #include "BackupContent.h"
 
+#include <QSqlDatabase>
+#include <QString>
+#include <QUuid>
+
+// A private connection for one job on the current thread, under a name of its own, removed when
+// the job ends.
+class ScopedConnection
+{
+public:
+    explicit ScopedConnection(const QString& driver, const char* prefix = "tarvo-job-")
+        : m_name(QLatin1String(prefix) + QUuid::createUuid().toString(QUuid::WithoutBraces))
+    {
+        m_db = QSqlDatabase::addDatabase(driver, m_name);
+    }
+    ~ScopedConnection()
+    {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    ScopedConnection(const ScopedConnection&) = delete;
+    ScopedConnection& operator=(const ScopedConnection&) = delete;
+    QSqlDatabase& db() { return m_db; }
+
+private:
+    QString m_name;
+    QSqlDatabase m_db;
+};
+
 namespace SqliteRestore {
 // Copies the backup file (and a -wal or -journal beside it) into a private folder, lets SQLite
 // merge the journal there and checks that copy; an older one is upgraded there and checked again.

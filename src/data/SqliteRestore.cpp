@@ -43,28 +43,17 @@ QString uniqueName(const char* what)
     return QLatin1String(what) + QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-// A plain connection, removed when done.
-class Connection
+// A plain connection to an SQLite file, removed when done.
+class Connection : public ScopedConnection
 {
 public:
-    explicit Connection(const QString& file, const QString& options = QString()) : m_name(uniqueName("tarvo-stage-"))
+    explicit Connection(const QString& file, const QString& options = QString())
+        : ScopedConnection(QStringLiteral("QSQLITE"), "tarvo-stage-")
     {
-        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        m_db.setDatabaseName(file);
+        db().setDatabaseName(file);
         if (!options.isEmpty())
-            m_db.setConnectOptions(options);
+            db().setConnectOptions(options);
     }
-    ~Connection()
-    {
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    QSqlDatabase& db() { return m_db; }
-
-private:
-    QString m_name;
-    QSqlDatabase m_db;
 };
 
 bool copyPrivate(const QString& from, const QString& to, QString* error)
