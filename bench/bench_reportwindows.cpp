@@ -15,7 +15,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -57,7 +59,8 @@ int main(int argc, char** argv)
     }
     const double base = Bench::median(scans);
     std::printf("%s: %lld lines; join scan %.3f s\n", qPrintable(engineName(s.engine)), lines, base);
-    std::printf("%-22s %9s %10s %7s %10s %7s\n", "window", "rows", "first rows", "ratio", "count+sums", "ratio");
+    std::printf("%-22s %9s %10s %7s %10s %7s %9s\n", "window", "rows", "first rows", "ratio", "count+sums", "ratio",
+                "blocked");
 
     for (const ReportDef& def : reportCatalogue()) {
         if (!def.query)
@@ -72,11 +75,26 @@ int main(int argc, char** argv)
                 d->setChecked(false);
         QList<double> first, total;
         int rows = 0;
+        // The longest time the window's event loop did not turn during a query: a 1 ms timer's
+        // largest gap between two ticks.
+        double blocked = 0;
+        QElapsedTimer tick;
+        QTimer beat;
+        beat.setInterval(1);
+        QObject::connect(&beat, &QTimer::timeout, [&] {
+            blocked = std::max(blocked, seconds(tick));
+            tick.restart();
+        });
+        bool refused = false;
         for (int i = 0; i <= rounds; ++i) {
             QElapsedTimer t;
             t.start();
-            if (!w->RunQuery())
-                return 1;
+            tick.start();
+            beat.start();
+            if (!w->RunQuery()) {
+                refused = true; // a report that needs a filter (the client of a ledger) is left out
+                break;
+            }
             QApplication::processEvents(); // the first rows painted
             const double shown = seconds(t);
             while (!w->DBGridEh1->gridModel()->totalsKnown())
@@ -87,9 +105,14 @@ int main(int argc, char** argv)
                 total << seconds(t);
             }
         }
+        beat.stop();
+        if (refused) {
+            std::printf("%-22s refused the query without filters: left out\n", qPrintable(w->def().windowClass));
+            continue;
+        }
         const double f = Bench::median(first), a = Bench::median(total);
-        std::printf("%-22s %9d %9.3fs %6.1fx %9.3fs %6.1fx\n", qPrintable(w->def().windowClass), rows, f, f / base, a,
-                    a / base);
+        std::printf("%-22s %9d %9.3fs %6.1fx %9.3fs %6.1fx %8.0fms\n", qPrintable(w->def().windowClass), rows, f,
+                    f / base, a, a / base, blocked * 1000);
     }
     const auto [rss, hwm] = Bench::residentMb();
     std::printf("memory: %.0f MB resident, %.0f MB peak\n", rss, hwm);
