@@ -97,6 +97,9 @@ public:
     // A key for GROUP BY / ORDER BY over copied codes and names: PostgreSQL groups plain text much
     // faster than citext, SQLite needs nothing.
     virtual QString textKey(const QString& expr) const { return expr; }
+    // Whether a textKey group is already one without regard to case (SQLite: the columns compare
+    // so), or several spellings of one case-free group need grouping once more (PostgreSQL).
+    virtual bool textKeyIsCaseFree() const { return true; }
     // A grouping key over a text that compares without regard to case, as the columns do ("Acme"
     // and "ACME" are one client), ordered alike on both engines (letters folded, then by code
     // point).

@@ -38,15 +38,16 @@ void addGoodsFilters(Sql& q, const ReportFilter& f, bool untrimmedName = false)
 const QList<ReportField> kGoodsFields = {{"F_GoodCode", FK::Text}, {"F_GoodName", FK::Text}, {"F_Type", FK::Text},
                                          {"F_Spec", FK::Text}, {"F_Unit", FK::Text}};
 
-// A summary grouped by a header column (or none) and, optionally, by the goods. Grouped twice: by
-// the copied texts as the engine groups them fastest (PostgreSQL: plain text, letter case and
-// all), then those few rows without regard to case, as the columns compare ("Acme" and "ACME" are
-// one client), each group showing one spelling. A missing text (a document without a handler)
-// sorts first on both engines.
+// A summary grouped by a header column (or none) and, optionally, by the goods, without regard to
+// letter case as the columns compare ("Acme" and "ACME" are one client), each group showing one
+// spelling. Where the engine groups text fastest with its case (PostgreSQL: plain text), grouped
+// twice: by the exact spellings, then those rows without regard to case. A missing text (a
+// document without a handler) sorts first on both engines.
 bool summary(Database& db, const ReportFilter& f, const QString& headerColumn, const QString& headerField, bool byGoods,
              bool untrimmedName, const std::function<void(Sql&)>& headerFilter, ReportStatement* out, QString* error)
 {
     const Dialect& dl = db.dialect();
+    const bool twice = !dl.textKeyIsCaseFree();
     QStringList columns;
     QList<ReportField> fields;
     if (!headerColumn.isEmpty()) {
@@ -61,40 +62,47 @@ bool summary(Database& db, const ReportFilter& f, const QString& headerColumn, c
     QStringList inner, innerKeys, outer, outerKeys, order;
     for (int i = 0; i < columns.size(); ++i) {
         const QString& name = fields[i].name;
-        const QString grouped = QStringLiteral("g.") + name;
+        const QString grouped = twice ? QStringLiteral("g.") + name : columns[i];
         inner << dl.groupSpelling(columns[i]) + QStringLiteral(" as ") + name;
         innerKeys << dl.textKey(columns[i]);
         outer << dl.groupSpelling(grouped) + QStringLiteral(" as ") + name;
         outerKeys << dl.caseFreeKey(grouped);
-        order << dl.caseFreeKey(grouped) + QStringLiteral(" nulls first");
+        // Ordered on the groups' own keys, which a one-pass grouping has already sorted.
+        order << (twice ? dl.caseFreeKey(grouped) : dl.textKey(columns[i])) + QStringLiteral(" nulls first");
     }
-    QString innerFigures, figures;
-    if (byGoods) {
-        innerFigures = QStringLiteral("SUM(") + net(QStringLiteral("d.F_Amount")) + QStringLiteral(") as q, SUM(")
-            + net(QStringLiteral("d.F_TotalPrice")) + QStringLiteral(") as a");
-        // Net quantity, average price (net amount over net quantity, a net quantity of 0 counting
-        // as 1) and net amount.
-        figures = QStringLiteral("SUM(g.q) as F_Amount, SUM(g.a)/(case when SUM(g.q) = 0 then 1 else SUM(g.q) end) "
-                                 "as F_Price, SUM(g.a) as F_TotalPrice");
+    // Net quantity, average price (net amount over net quantity, a net quantity of 0 counting as 1)
+    // and net amount; or the net amount alone.
+    const QString qty = twice ? QStringLiteral("g.q") : net(QStringLiteral("d.F_Amount"));
+    const QString amount = twice ? QStringLiteral("g.a") : net(QStringLiteral("d.F_TotalPrice"));
+    const QString figures = byGoods ? QStringLiteral("SUM(%1) as F_Amount, SUM(%2)/(case when SUM(%1) = 0 then 1 else "
+                                                     "SUM(%1) end) as F_Price, SUM(%2) as F_TotalPrice")
+                                          .arg(qty, amount)
+                                    : QStringLiteral("SUM(%1) as F_TotalPrice").arg(amount);
+    if (byGoods)
         fields << ReportField{"F_Amount", FK::Qty} << ReportField{"F_Price", FK::Money}
                << ReportField{"F_TotalPrice", FK::Money};
-    } else {
-        innerFigures = QStringLiteral("SUM(") + net(QStringLiteral("d.F_TotalPrice")) + QStringLiteral(") as a");
-        figures = QStringLiteral("SUM(g.a) as F_TotalPrice");
+    else
         fields << ReportField{"F_TotalPrice", FK::Money};
-    }
-    Sql lines = salesLines(QStringLiteral("select ") + inner.join(QStringLiteral(", ")) + QStringLiteral(", ")
-                               + innerFigures,
+    const QString innerFigures = twice ? QStringLiteral("SUM(%1) as q, SUM(%2) as a")
+                                             .arg(net(QStringLiteral("d.F_Amount")), net(QStringLiteral("d.F_TotalPrice")))
+                                       : figures;
+    Sql lines = salesLines(QStringLiteral("select ") + (twice ? inner : outer).join(QStringLiteral(", "))
+                               + QStringLiteral(", ") + innerFigures,
                            f);
     addGoodsFilters(lines, f, untrimmedName);
     if (headerFilter)
         headerFilter(lines);
     lines.add(QStringLiteral(" group by ") + innerKeys.join(QStringLiteral(", ")));
-    Sql q(QStringLiteral("select ") + outer.join(QStringLiteral(", ")) + QStringLiteral(", ") + figures
-          + QStringLiteral(" from ("));
-    q.add(lines);
-    q.add(QStringLiteral(") g group by ") + outerKeys.join(QStringLiteral(", ")) + QStringLiteral(" order by ")
-          + order.join(QStringLiteral(", ")));
+    Sql q;
+    if (twice) {
+        q.add(QStringLiteral("select ") + outer.join(QStringLiteral(", ")) + QStringLiteral(", ") + figures
+              + QStringLiteral(" from ("));
+        q.add(lines);
+        q.add(QStringLiteral(") g group by ") + outerKeys.join(QStringLiteral(", ")));
+    } else {
+        q = lines;
+    }
+    q.add(QStringLiteral(" order by ") + order.join(QStringLiteral(", ")));
     return statement(q, fields, out);
 }
 
