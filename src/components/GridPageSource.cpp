@@ -63,31 +63,47 @@ bool readRows(QSqlQuery& q, const GridStatement& st, const QStringList& keys, Gr
 }
 
 // By a leading key: the rows of its next values, as many values at a time as the rows asked for
-// need (one at first, then twice as many as long as too few rows came), whole values only.
+// need (one at first, then twice as many as long as too few rows came), whole values only. The
+// values are fetched as many as rows are asked for at once (a value has a row at least, mostly),
+// so the leading statement runs about once a block, not once for every range read.
 GridBlock readLeading(Database& db, const GridStatement& st, qint64 limit, const QVariantList& after, bool reverse)
 {
     GridBlock b;
-    QVariant last = after.value(0);
-    bool hasAfter = !after.isEmpty();
+    QVariant fetchedLast = after.value(0); // the last value fetched, read or not
+    bool hasFetched = !after.isEmpty();
+    bool exhausted = false;                // no value after the fetched ones
+    QVariantList pending;                  // fetched, not read yet, in reading order
     qint64 values = 1;
     while (true) {
-        QSqlQuery q;
-        if (!db.query(st.leadingValues(values, last, hasAfter, reverse), q, true)) {
-            b.error = db.lastError();
-            return b;
+        if (pending.size() < values && !exhausted) {
+            const qint64 ask = qMax<qint64>(values - pending.size(), limit < 0 ? 1024 : limit);
+            QSqlQuery q;
+            if (!db.query(st.leadingValues(ask, fetchedLast, hasFetched, reverse), q, true)) {
+                b.error = db.lastError();
+                return b;
+            }
+            qint64 got = 0;
+            while (q.next()) {
+                pending << q.value(0);
+                ++got;
+            }
+            if (q.lastError().isValid()) {
+                b.error = q.lastError().text();
+                return b;
+            }
+            q = QSqlQuery();
+            if (got > 0) {
+                fetchedLast = pending.last();
+                hasFetched = true;
+            }
+            exhausted = got < ask;
         }
-        QVariantList keys;
-        while (q.next())
-            keys << q.value(0);
-        if (q.lastError().isValid()) {
-            b.error = q.lastError().text();
-            return b;
-        }
-        q = QSqlQuery();
-        if (keys.isEmpty()) {
+        if (pending.isEmpty()) {
             b.atEnd = true;
             break;
         }
+        const QVariantList keys = pending.mid(0, qMin<qsizetype>(values, pending.size()));
+        pending.remove(0, keys.size());
         const QVariant first = reverse ? keys.last() : keys.first();
         const QVariant lastValue = reverse ? keys.first() : keys.last();
         QSqlQuery rows;
@@ -97,11 +113,9 @@ GridBlock readLeading(Database& db, const GridStatement& st, qint64 limit, const
         }
         if (!readRows(rows, st, {}, &b))
             return b;
-        last = keys.last();
-        hasAfter = true;
-        b.lastLeading = last;
+        b.lastLeading = keys.last();
         b.hasLeading = true;
-        if (keys.size() < values) {
+        if (pending.isEmpty() && exhausted) {
             b.atEnd = true;
             break;
         }

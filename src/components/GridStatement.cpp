@@ -268,10 +268,14 @@ Sql GridStatement::leadingValues(qint64 limit, const QVariant& after, bool hasAf
     Sql s = withValues(QStringLiteral("WITH grid_keys (grid_key) AS (") + withoutFinalOrderBy(trimmed(options.leading))
                            + QStringLiteral(") SELECT grid_key FROM grid_keys"),
                        options.leading);
-    if (hasAfter)
-        s.add(reverse ? QStringLiteral(" WHERE grid_key < ?") : QStringLiteral(" WHERE grid_key > ?"),
+    // A missing value (a document without a handler) comes first, as in the rows' own order; it is
+    // compared with IS NULL, never with < or >, which would end the reading at it.
+    if (hasAfter && after.isNull())
+        s.add(reverse ? QStringLiteral(" WHERE 1 = 0") : QStringLiteral(" WHERE grid_key IS NOT NULL"));
+    else if (hasAfter)
+        s.add(reverse ? QStringLiteral(" WHERE (grid_key < ? OR grid_key IS NULL)") : QStringLiteral(" WHERE grid_key > ?"),
               {SqlValue::raw(after)});
-    s.add(reverse ? QStringLiteral(" ORDER BY grid_key DESC") : QStringLiteral(" ORDER BY grid_key"));
+    s.add(reverse ? QStringLiteral(" ORDER BY grid_key DESC NULLS LAST") : QStringLiteral(" ORDER BY grid_key ASC NULLS FIRST"));
     if (limit >= 0)
         s.add(QStringLiteral(" LIMIT ?"), {limit});
     return s;

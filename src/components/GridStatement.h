@@ -26,7 +26,8 @@ struct GridQueryOptions
     // Pages by a leading key, for grouped results too large to compute whole (a summary per client
     // and goods): `leading` selects the values of the result's first order key, each once, in
     // order, as one column; range(first, last) gives the statement of the rows whose leading value
-    // lies between first and last (both included), in the result's order. A block is the rows of the
+    // lies between first and last (both included; a null first stands for the missing value, which
+    // comes before every other), in the result's order. A block is the rows of the
     // next values of the leading key; the statement itself serves only the count, the sums and a
     // sort by another column (which computes it whole, into a table as `materialize` does).
     Sql leading;

@@ -49,6 +49,8 @@ Sql source(const QString& select, const QString& from, const QString& kindCondit
     else
         addUntrimmedFilter(q, QStringLiteral("d.F_Type"), f.category, Match::Prefix);
     addUntrimmedFilter(q, orderColumn, f.orderCode, Match::Contains);
+    if (f.orderKeyRange && dialect)
+        addLeadingRange(q, dialect->caseFreeKey(orderColumn), f.orderKeyRange->first, f.orderKeyRange->second);
     // Each column compared as itself, so by its own letter-case rule; a line without goods code is
     // no taken line.
     for (const auto& [order, goods] : f.taken)
@@ -176,6 +178,31 @@ ReportStatement OrderQuantities::statement(const OrderQuantityFilter& f, const D
         q.add(QStringLiteral(" left join ddDepotM o on o.F_Code = g.F_orderKey"));
     q.add(QStringLiteral(" order by ") + order.join(QStringLiteral(", ")));
     return {q, resultFields(f)};
+}
+
+Sql OrderQuantities::orderKeys(const OrderQuantityFilter& f, const Dialect& dialect)
+{
+    // Each source's codes under the same filters as statement(); without the goods filters the
+    // orders' headers alone give theirs.
+    const bool goodsFilters = !f.goodsCode.trimmed().isEmpty() || !f.goodsName.trimmed().isEmpty()
+        || !f.category.trimmed().isEmpty() || f.categoryAndBelow || !f.taken.isEmpty();
+    OrderQuantityFilter headers = f;
+    headers.goodsCode.clear();
+    headers.goodsName.clear();
+    headers.category.clear();
+    Sql q = goodsFilters ? source(dialect.caseFreeKey(QStringLiteral("m.F_Code")),
+                                  QStringLiteral("ddDepotD d join ddDepotM m on d.F_Code = m.F_Code"),
+                                  QStringLiteral("m.F_Flag = %1").arg(DocFlag::Order), QStringLiteral("m.F_Code"), f,
+                                  &dialect)
+                         : source(dialect.caseFreeKey(QStringLiteral("m.F_Code")), QStringLiteral("ddDepotM m"),
+                                  QStringLiteral("m.F_Flag = %1").arg(DocFlag::Order), QStringLiteral("m.F_Code"),
+                                  headers, &dialect);
+    q.add(QStringLiteral(" union "));
+    q.add(source(dialect.caseFreeKey(QStringLiteral("d.F_JHcode")),
+                 QStringLiteral("depotD d join depotM m on d.F_Code = m.F_Code"),
+                 SalesDocumentCondition(QStringLiteral("m")) + QStringLiteral(" and d.F_JHcode <> ''"),
+                 QStringLiteral("d.F_JHcode"), f, &dialect));
+    return q;
 }
 
 QList<OrderLineQuantity> OrderQuantities::rows(const OrderQuantityFilter& filter, bool* ok)

@@ -59,6 +59,9 @@ struct OrderQuantityFilter
     QList<OrderGoodsKey> taken;
     // Adds the order's F_client, F_makedate and F_JHdate (empty for an order code no order has).
     bool withOrderHeader = false;
+    // Only the order codes whose case-free key (Dialect::caseFreeKey) lies between these, both
+    // included: a page of a report read by order code (addLeadingRange). Needs the dialect.
+    std::optional<std::pair<QVariant, QVariant>> orderKeyRange;
 };
 
 // One row of the result.
@@ -98,6 +101,11 @@ public:
     // spelling. Give the connection's dialect: it takes the engine's fastest forms and shows the same
     // spelling on both engines (without it, any one of a group's spellings).
     static ReportStatement statement(const OrderQuantityFilter& filter, const Dialect* dialect = nullptr);
+
+    // The case-free keys of the order codes that statement(filter) holds rows of (and a few that
+    // have none: an order whose lines do not all pass the goods filters), each once, unordered: the
+    // leading values of a report read by order code.
+    static Sql orderKeys(const OrderQuantityFilter& filter, const Dialect& dialect);
 
     // The same, read. *ok false on a database failure (lastError()).
     QList<OrderLineQuantity> rows(const OrderQuantityFilter& filter, bool* ok = nullptr);

@@ -40,15 +40,12 @@ Sql around(const QString& head, const Sql& inner, const QString& tail)
     return s;
 }
 
-} // namespace
-
-bool queryOrderExecutionSummary(Database& db, const ReportFilter& f, ReportStatement* out, QString*)
+// One row per order and goods line (and the order's client): the rows of one order and goods at
+// different prices add up. Codes and names group as the columns compare them, without regard to
+// case, and show one spelling. Ordered by the order code first.
+Sql executionSummary(const OrderQuantityFilter& q, const Dialect& dl)
 {
-    const Dialect& dl = db.dialect();
-    const ReportStatement lines = OrderQuantities::statement(orderFilter(f), &dl);
-    // One row per order and goods line (and the order's client): the rows of one order and goods at
-    // different prices add up. Codes and names group as the columns compare them, without regard to
-    // case, and show one spelling.
+    const ReportStatement lines = OrderQuantities::statement(q, &dl);
     QStringList keys, shown;
     for (const char* k : {"F_oldcode", "F_client", "F_code", "F_name", "F_type", "F_spec", "F_unit"}) {
         const QString column = QStringLiteral("q.") + QLatin1String(k);
@@ -57,18 +54,35 @@ bool queryOrderExecutionSummary(Database& db, const ReportFilter& f, ReportState
     }
     keys << QStringLiteral("q.F_rate");
     const QString k = keys.join(QStringLiteral(", "));
-    Sql s = around(QStringLiteral("select ") + shown[1] + QStringLiteral(" as F_client, ") + shown[0]
-                       + QStringLiteral(" as F_OLDcode, ") + shown[2] + QStringLiteral(" as F_code, ") + shown[3]
-                       + QStringLiteral(" as F_name, ") + shown[4] + QStringLiteral(" as F_type, ") + shown[5]
-                       + QStringLiteral(" as F_spec, ") + shown[6]
-                       + QStringLiteral(" as F_unit, q.F_rate, SUM(q.F_yinWg) as F_yinWG, SUM(q.F_yiWg) as F_yiWG, "
-                                        "SUM(q.F_yiTH) as F_yiTH, SUM(q.F_weiWg) as F_weiWG from ("),
-                   lines.sql, QStringLiteral(") q group by ") + k + QStringLiteral(" order by ") + k);
+    return around(QStringLiteral("select ") + shown[1] + QStringLiteral(" as F_client, ") + shown[0]
+                      + QStringLiteral(" as F_OLDcode, ") + shown[2] + QStringLiteral(" as F_code, ") + shown[3]
+                      + QStringLiteral(" as F_name, ") + shown[4] + QStringLiteral(" as F_type, ") + shown[5]
+                      + QStringLiteral(" as F_spec, ") + shown[6]
+                      + QStringLiteral(" as F_unit, q.F_rate, SUM(q.F_yinWg) as F_yinWG, SUM(q.F_yiWg) as F_yiWG, "
+                                       "SUM(q.F_yiTH) as F_yiTH, SUM(q.F_weiWg) as F_weiWG from ("),
+                  lines.sql, QStringLiteral(") q group by ") + k + QStringLiteral(" order by ") + k);
+}
+
+} // namespace
+
+bool queryOrderExecutionSummary(Database& db, const ReportFilter& f, ReportStatement* out, QString*)
+{
+    const Dialect& dl = db.dialect();
+    const OrderQuantityFilter q = orderFilter(f);
+    // Over every order the result is large: read a page of order codes at a time, each computed from
+    // the lines of those orders and of the deliveries naming them, found through the code indexes.
+    out->leading = OrderQuantities::orderKeys(q, dl);
+    const Dialect* d = &dl;
+    out->range = [d, q](const QVariant& first, const QVariant& last) {
+        OrderQuantityFilter page = q;
+        page.orderKeyRange = std::make_pair(first, last);
+        return executionSummary(page, *d);
+    };
     static const QList<ReportField> fields = {
         {"F_client", FK::Text}, {"F_OLDcode", FK::Text}, {"F_code", FK::Text}, {"F_name", FK::Text},
         {"F_type", FK::Text},   {"F_spec", FK::Text},    {"F_unit", FK::Text}, {"F_rate", FK::Qty},
         {"F_yinWG", FK::Qty},   {"F_yiWG", FK::Qty},     {"F_yiTH", FK::Qty},  {"F_weiWG", FK::Qty}};
-    return statement(s, fields, out);
+    return statement(executionSummary(q, dl), fields, out);
 }
 
 bool queryOrderExecutionDetail(Database& db, const ReportFilter& f, ReportStatement* out, QString*)

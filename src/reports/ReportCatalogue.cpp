@@ -172,6 +172,7 @@ QList<ReportDef> buildCatalogue()
         d.toneWhen = {"F_weiWg", RowCondition::Compare::AtMost, 0, true, RowTone::RedOnButtonFace};
         d.templates = {"\\Qr\\frXiaoshouDdtotal.frf"};
         d.query = queryOrderExecutionSummary;
+        d.shape = ReportShape::LeadingPages;
         c << d;
     }
     {
@@ -262,6 +263,7 @@ QList<ReportDef> buildCatalogue()
         d.templates = {"\\Qr\\frSuppletotalTj.frf"};
         d.dateTextObject = "Memo28";
         d.query = queryClientSummary;
+        d.shape = ReportShape::LeadingPages;
         c << d;
     }
     {
@@ -287,6 +289,7 @@ QList<ReportDef> buildCatalogue()
         d.templates = {"\\Qr\\frEmptotalTj.frf"};
         d.dateTextObject = "Memo28";
         d.query = querySalespersonSummary;
+        d.shape = ReportShape::LeadingPages;
         c << d;
     }
     {

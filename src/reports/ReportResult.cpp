@@ -85,3 +85,15 @@ bool readRows(QSqlQuery& q, const QList<ReportField>& fields, ReportRows* out, Q
     }
     return true;
 }
+
+void addLeadingRange(Sql& sql, const QString& key, const QVariant& first, const QVariant& last)
+{
+    if (first.isNull() && last.isNull())
+        sql.add(QStringLiteral(" and ") + key + QStringLiteral(" is null"));
+    else if (first.isNull())
+        sql.add(QStringLiteral(" and (") + key + QStringLiteral(" is null or ") + key + QStringLiteral(" <= ?)"),
+                {SqlValue::raw(last)});
+    else
+        sql.add(QStringLiteral(" and ") + key + QStringLiteral(" >= ? and ") + key + QStringLiteral(" <= ?"),
+                {SqlValue::raw(first), SqlValue::raw(last)});
+}

@@ -45,11 +45,16 @@ struct ReportStatement
     // unique ({"F_Code", "F_ID"}); pages are read after the last row's values of them.
     QStringList keys;
     // LeadingPages: the values of the result's first order key, each once, in order (one column);
-    // and the statement of the rows whose leading value lies between first and last (both included),
+    // and the statement of the rows whose leading value lies between first and last (both included;
+    // a null first value is the missing one, which comes first: see addLeadingRange),
     // in the result's order: sql restricted to those values, computed from their lines only.
     Sql leading;
     std::function<Sql(const QVariant& first, const QVariant& last)> range;
 };
+
+// Adds " and <key between first and last>" for a LeadingPages range: with a null first the missing
+// values as well (they come first), with both null those alone.
+void addLeadingRange(Sql& sql, const QString& key, const QVariant& first, const QVariant& last);
 
 // Reads every row of an executed query into rows with the given fields (taken by position). False,
 // with *error naming the row and field, when a money value is none that money can hold (beyond

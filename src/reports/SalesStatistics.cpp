@@ -38,23 +38,33 @@ void addGoodsFilters(Sql& q, const ReportFilter& f, bool untrimmedName = false)
 const QList<ReportField> kGoodsFields = {{"F_GoodCode", FK::Text}, {"F_GoodName", FK::Text}, {"F_Type", FK::Text},
                                          {"F_Spec", FK::Text}, {"F_Unit", FK::Text}};
 
-// A summary grouped by a header column (or none) and, optionally, by the goods, without regard to
-// letter case as the columns compare ("Acme" and "ACME" are one client), each group showing one
-// spelling. Where the engine groups text fastest with its case (PostgreSQL: plain text), grouped
-// twice: by the exact spellings, then those rows without regard to case. A missing text (a
-// document without a handler) sorts first on both engines.
-bool summary(Database& db, const ReportFilter& f, const QString& headerColumn, const QString& headerField, bool byGoods,
-             bool untrimmedName, const std::function<void(Sql&)>& headerFilter, ReportStatement* out, QString* error)
+// What a summary groups by: a header column (or none) and, optionally, the goods; with the filters
+// on the header that its window has.
+struct SummarySpec
 {
-    const Dialect& dl = db.dialect();
+    QString headerColumn; // "m.F_Client"; empty: none
+    QString headerField;  // the result's name of it
+    bool byGoods = false;
+    bool untrimmedName = false; // the goods name filter as typed
+    void (*headerFilter)(Sql& q, const ReportFilter& f) = nullptr;
+};
+
+// The summary's statement, grouped without regard to letter case as the columns compare ("Acme" and
+// "ACME" are one client), each group showing one spelling. Where the engine groups text fastest
+// with its case (PostgreSQL: plain text), grouped twice: by the exact spellings, then those rows
+// without regard to case. A missing text (a document without a handler) sorts first on both
+// engines. `lines` adds a condition on the lines read (a page's header values), if any.
+Sql summarySql(const Dialect& dl, const ReportFilter& f, const SummarySpec& spec, QList<ReportField>* fieldsOut,
+               const std::function<void(Sql&)>& lines)
+{
     const bool twice = !dl.textKeyIsCaseFree();
     QStringList columns;
     QList<ReportField> fields;
-    if (!headerColumn.isEmpty()) {
-        columns << headerColumn;
-        fields << ReportField{headerField, FK::Text};
+    if (!spec.headerColumn.isEmpty()) {
+        columns << spec.headerColumn;
+        fields << ReportField{spec.headerField, FK::Text};
     }
-    if (byGoods) {
+    if (spec.byGoods) {
         for (const ReportField& g : kGoodsFields)
             columns << QStringLiteral("d.") + g.name;
         fields << kGoodsFields;
@@ -74,11 +84,11 @@ bool summary(Database& db, const ReportFilter& f, const QString& headerColumn, c
     // and net amount; or the net amount alone.
     const QString qty = twice ? QStringLiteral("g.q") : net(QStringLiteral("d.F_Amount"));
     const QString amount = twice ? QStringLiteral("g.a") : net(QStringLiteral("d.F_TotalPrice"));
-    const QString figures = byGoods ? QStringLiteral("SUM(%1) as F_Amount, SUM(%2)/(case when SUM(%1) = 0 then 1 else "
-                                                     "SUM(%1) end) as F_Price, SUM(%2) as F_TotalPrice")
-                                          .arg(qty, amount)
-                                    : QStringLiteral("SUM(%1) as F_TotalPrice").arg(amount);
-    if (byGoods)
+    const QString figures = spec.byGoods ? QStringLiteral("SUM(%1) as F_Amount, SUM(%2)/(case when SUM(%1) = 0 then 1 "
+                                                          "else SUM(%1) end) as F_Price, SUM(%2) as F_TotalPrice")
+                                               .arg(qty, amount)
+                                         : QStringLiteral("SUM(%1) as F_TotalPrice").arg(amount);
+    if (spec.byGoods)
         fields << ReportField{"F_Amount", FK::Qty} << ReportField{"F_Price", FK::Money}
                << ReportField{"F_TotalPrice", FK::Money};
     else
@@ -86,24 +96,70 @@ bool summary(Database& db, const ReportFilter& f, const QString& headerColumn, c
     const QString innerFigures = twice ? QStringLiteral("SUM(%1) as q, SUM(%2) as a")
                                              .arg(net(QStringLiteral("d.F_Amount")), net(QStringLiteral("d.F_TotalPrice")))
                                        : figures;
-    Sql lines = salesLines(QStringLiteral("select ") + (twice ? inner : outer).join(QStringLiteral(", "))
-                               + QStringLiteral(", ") + innerFigures,
-                           f);
-    addGoodsFilters(lines, f, untrimmedName);
-    if (headerFilter)
-        headerFilter(lines);
-    lines.add(QStringLiteral(" group by ") + innerKeys.join(QStringLiteral(", ")));
+    Sql grouped = salesLines(QStringLiteral("select ") + (twice ? inner : outer).join(QStringLiteral(", "))
+                                 + QStringLiteral(", ") + innerFigures,
+                             f);
+    addGoodsFilters(grouped, f, spec.untrimmedName);
+    if (spec.headerFilter)
+        spec.headerFilter(grouped, f);
+    if (lines)
+        lines(grouped);
+    grouped.add(QStringLiteral(" group by ") + innerKeys.join(QStringLiteral(", ")));
     Sql q;
     if (twice) {
         q.add(QStringLiteral("select ") + outer.join(QStringLiteral(", ")) + QStringLiteral(", ") + figures
               + QStringLiteral(" from ("));
-        q.add(lines);
+        q.add(grouped);
         q.add(QStringLiteral(") g group by ") + outerKeys.join(QStringLiteral(", ")));
     } else {
-        q = lines;
+        q = grouped;
     }
     q.add(QStringLiteral(" order by ") + order.join(QStringLiteral(", ")));
+    if (fieldsOut)
+        *fieldsOut = fields;
+    return q;
+}
+
+// A summary's statement. Grouped by a header column and the goods, the result is large (a row per
+// client and goods): it is then also read a page of header values at a time, each page computed
+// from the documents of those values alone (ReportShape::LeadingPages), found through the header
+// column's index.
+bool summary(Database& db, const ReportFilter& f, const SummarySpec& spec, ReportStatement* out)
+{
+    const Dialect& dl = db.dialect();
+    QList<ReportField> fields;
+    const Sql q = summarySql(dl, f, spec, &fields, {});
+    if (!spec.headerColumn.isEmpty() && spec.byGoods) {
+        // The header values as the result orders its first column: case-free, each once.
+        const QString key = dl.caseFreeKey(spec.headerColumn);
+        Sql leading(QStringLiteral("select distinct ") + key + QStringLiteral(" from depotM m where ")
+                    + SalesDocumentCondition(QStringLiteral("m")));
+        addPeriod(leading, QStringLiteral("m.F_MakeDate"), f);
+        if (spec.headerFilter)
+            spec.headerFilter(leading, f);
+        out->leading = leading;
+        const Dialect* d = &dl;
+        out->range = [d, f, spec, key](const QVariant& first, const QVariant& last) {
+            return summarySql(*d, f, spec, nullptr, [&](Sql& lines) { addLeadingRange(lines, key, first, last); });
+        };
+    }
     return statement(q, fields, out);
+}
+
+void clientAndDepotContain(Sql& q, const ReportFilter& f)
+{
+    addTextFilter(q, QStringLiteral("m.F_Client"), f.client, Match::Contains);
+    addTextFilter(q, QStringLiteral("m.F_Depot"), f.depot, Match::Contains);
+}
+
+void clientContains(Sql& q, const ReportFilter& f)
+{
+    addTextFilter(q, QStringLiteral("m.F_Client"), f.client, Match::Contains);
+}
+
+void salespersonStarts(Sql& q, const ReportFilter& f)
+{
+    addTextFilter(q, QStringLiteral("m.F_EmpName"), f.salesperson, Match::Prefix);
 }
 
 } // namespace
@@ -120,40 +176,32 @@ bool runRows(Database& db, const Sql& sql, const QList<ReportField>& fields, Rep
     return readRows(q, fields, out, error);
 }
 
-bool querySalesSummary(Database& db, const ReportFilter& f, ReportStatement* out, QString* error)
+bool querySalesSummary(Database& db, const ReportFilter& f, ReportStatement* out, QString*)
 {
-    // Goods, client, department: the client and the department contain the typed text; the goods
-    // filters apply in every mode.
-    auto headerFilters = [&f](Sql& q) {
-        addTextFilter(q, QStringLiteral("m.F_Client"), f.client, Match::Contains);
-        addTextFilter(q, QStringLiteral("m.F_Depot"), f.depot, Match::Contains);
-    };
+    // Goods, client, salesperson, department: the client and the department contain the typed text;
+    // the goods filters apply in every mode.
     switch (f.group) {
     case ReportFilter::Group::Goods:
-        return summary(db, f, QString(), QString(), true, false, headerFilters, out, error);
+        return summary(db, f, {QString(), QString(), true, false, clientAndDepotContain}, out);
     case ReportFilter::Group::Client:
-        return summary(db, f, QStringLiteral("m.F_Client"), QStringLiteral("F_client"), false, false, headerFilters, out, error);
+        return summary(db, f, {QStringLiteral("m.F_Client"), QStringLiteral("F_client"), false, false, clientAndDepotContain}, out);
     case ReportFilter::Group::Salesperson:
-        return summary(db, f, QStringLiteral("m.F_EmpName"), QStringLiteral("F_empname"), false, false, headerFilters, out, error);
+        return summary(db, f, {QStringLiteral("m.F_EmpName"), QStringLiteral("F_empname"), false, false, clientAndDepotContain}, out);
     case ReportFilter::Group::Depot:
-        return summary(db, f, QStringLiteral("m.F_Depot"), QStringLiteral("F_depot"), false, false, headerFilters, out, error);
+        return summary(db, f, {QStringLiteral("m.F_Depot"), QStringLiteral("F_depot"), false, false, clientAndDepotContain}, out);
     }
     return false;
 }
 
-bool queryClientSummary(Database& db, const ReportFilter& f, ReportStatement* out, QString* error)
+bool queryClientSummary(Database& db, const ReportFilter& f, ReportStatement* out, QString*)
 {
-    return summary(db, f, QStringLiteral("m.F_Client"), QStringLiteral("F_client"), true, true,
-                   [&f](Sql& q) { addTextFilter(q, QStringLiteral("m.F_Client"), f.client, Match::Contains); }, out,
-                   error);
+    return summary(db, f, {QStringLiteral("m.F_Client"), QStringLiteral("F_client"), true, true, clientContains}, out);
 }
 
-bool querySalespersonSummary(Database& db, const ReportFilter& f, ReportStatement* out, QString* error)
+bool querySalespersonSummary(Database& db, const ReportFilter& f, ReportStatement* out, QString*)
 {
     // The salesperson comes under the column name F_client.
-    return summary(db, f, QStringLiteral("m.F_EmpName"), QStringLiteral("F_client"), true, false,
-                   [&f](Sql& q) { addTextFilter(q, QStringLiteral("m.F_EmpName"), f.salesperson, Match::Prefix); },
-                   out, error);
+    return summary(db, f, {QStringLiteral("m.F_EmpName"), QStringLiteral("F_client"), true, false, salespersonStarts}, out);
 }
 
 bool querySalesDetail(Database& db, const ReportFilter& f, ReportStatement* out, QString* error)

@@ -6,6 +6,9 @@
 #include "ReportFixture.h"
 #include "ReportPresentation.h"
 
+#include "GridPageSource.h"
+#include "Money.h"
+
 #include "DatabaseSetup.h"
 #include "TestDb.h"
 
@@ -50,7 +53,9 @@ private slots:
 
     void cleanupTestCase() { m_sqlite.reset(); }
 
-    void sameRows_data()
+    // Each report with the settings it is run with: the periods, the text filters it has, its
+    // modes, toggles, buckets and kinds.
+    static void addCases(bool pagedOnly)
     {
         QTest::addColumn<QString>("report");
         QTest::addColumn<QStringList>("settings");
@@ -66,6 +71,8 @@ private slots:
             {FilterId::GoodsName, "goods-name=%"}, {FilterId::GoodsCode, "goods-code=g5"},
             {FilterId::OldCode, "oldcode=%_a\\"},  {FilterId::Category, "category=\\\\礼"}};
         for (const ReportDef& d : reportCatalogue()) {
+            if (pagedOnly && d.shape == ReportShape::OnePass)
+                continue;
             QList<QStringList> cases;
             // The receivables detail asks for one client, named exactly.
             const QStringList base = d.hasRequired ? QStringList{"client=丙公司"} : QStringList{};
@@ -92,6 +99,8 @@ private slots:
         }
     }
 
+    void sameRows_data() { addCases(false); }
+
     void sameRows()
     {
         QFETCH(QString, report);
@@ -101,6 +110,54 @@ private slots:
         const QStringList pg = rowsOf(TestDb::db(), d, f);
         const QStringList sqlite = rowsOf(m_sqlite->db(), d, f);
         QCOMPARE(pg, sqlite);
+    }
+
+    // A report read by pages (a few rows at a time after the last row's keys, or the next values of
+    // its leading key) shows the rows of its whole statement, in the same order, on both engines.
+    void pagesReadTheWholeResult_data() { addCases(true); }
+    void pagesReadTheWholeResult()
+    {
+        QFETCH(QString, report);
+        QFETCH(QStringList, settings);
+        const ReportDef& d = *findReport(report);
+        const ReportFilter f = filter(settings);
+        for (Database* db : {&TestDb::db(), &m_sqlite->db()}) {
+            const QStringList whole = rowsOf(*db, d, f);
+            ReportStatement prepared;
+            QString error;
+            QVERIFY2(prepareReport(*db, d, f, &prepared, &error), qPrintable(error));
+            GridStatement st;
+            st.sql = prepared.sql;
+            // The toggle filters the open result, as the window's grid does.
+            if (d.toggle && !d.showsEveryRow(f))
+                st.filter = Sql(d.toggle->condition);
+            st.options = reportReading(d, prepared);
+            QVERIFY(!st.options.materialize);
+            ReportRows paged;
+            paged.fields = prepared.fields;
+            QVariantList after;
+            for (int page = 0;; ++page) {
+                QVERIFY2(page <= whole.size(), "the pages do not end");
+                const GridBlock b = GridPageSource::read(*db, st, 3, after, false, paged.rows.size());
+                QVERIFY2(b.ok, qPrintable(b.error));
+                for (int r = 0; r < b.rows.rowCount(); ++r) {
+                    QVariantList row;
+                    for (int c = 0; c < paged.fields.size(); ++c) {
+                        // The grid keeps a decimal the server sends as text as money, whatever
+                        // the field holds (the grid's model converts it where it is shown).
+                        QVariant v = b.rows.value(r, c);
+                        if (v.metaType() == QMetaType::fromType<Money>() && paged.fields.at(c).kind != FieldKind::Money)
+                            v = v.value<Money>().toDouble();
+                        row << normalizeValue(v, paged.fields.at(c).kind);
+                    }
+                    paged.rows << row;
+                }
+                if (b.atEnd)
+                    break;
+                after = b.lastKey;
+            }
+            QCOMPARE(project(paged, paged.fieldNames()), whole);
+        }
     }
 };
 
