@@ -198,9 +198,11 @@ Sql OrderQuantities::orderKeys(const OrderQuantityFilter& f, const Dialect& dial
                                   QStringLiteral("m.F_Flag = %1").arg(DocFlag::Order), QStringLiteral("m.F_Code"),
                                   headers, &dialect);
     q.add(QStringLiteral(" union "));
+    // "> ''" (every code that is not empty, as "<> ''") lets SQLite start from the lines that name
+    // an order, through their order-code index, rather than from every sales header.
     q.add(source(dialect.caseFreeKey(QStringLiteral("d.F_JHcode")),
                  QStringLiteral("depotD d join depotM m on d.F_Code = m.F_Code"),
-                 SalesDocumentCondition(QStringLiteral("m")) + QStringLiteral(" and d.F_JHcode <> ''"),
+                 SalesDocumentCondition(QStringLiteral("m")) + QStringLiteral(" and d.F_JHcode > ''"),
                  QStringLiteral("d.F_JHcode"), f, &dialect));
     return q;
 }

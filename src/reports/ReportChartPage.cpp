@@ -8,6 +8,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QDate>
+#include <QSet>
 #include <QValueAxis>
 #include <QVBoxLayout>
 
@@ -44,31 +45,70 @@ ReportChartPage::ReportChartPage(const ChartDef& def, QWidget* parent) : QWidget
 
 void ReportChartPage::setRows(int rows, const RowValue& value)
 {
+    m_categories.clear();
+    m_heights.clear();
+    for (int r = 0; r < rows; ++r)
+        m_categories << categoryText(value(r, m_def.categoryField));
+    for (const ChartSeries& s : m_def.series) {
+        QList<qreal> heights;
+        heights.reserve(rows);
+        for (int r = 0; r < rows; ++r)
+            heights << number(value(r, s.field));
+        m_heights << heights;
+    }
+    m_pending = true;
+    if (isVisible())
+        build();
+}
+
+void ReportChartPage::showEvent(QShowEvent* event)
+{
+    build();
+    QWidget::showEvent(event);
+}
+
+QChart* ReportChartPage::chart() const
+{
+    build();
+    return m_chart;
+}
+
+QStringList ReportChartPage::categories() const
+{
+    build();
+    return m_categories;
+}
+
+void ReportChartPage::build() const
+{
+    if (!m_pending)
+        return;
+    m_pending = false;
     m_chart->removeAllSeries();
     for (QAbstractAxis* a : m_chart->axes())
         m_chart->removeAxis(a);
-    m_categories.clear();
-    for (int r = 0; r < rows; ++r)
-        m_categories << categoryText(value(r, m_def.categoryField));
+    const qsizetype rows = m_categories.size();
     // The category axis keeps each text once; two rows of one label (two goods of one name) would
     // lose a category and shift the bars after it. A repeat gets invisible marks of its own.
     QStringList axisTexts;
+    QSet<QString> taken; // a period's goods run to thousands: no search of the list for each
     for (const QString& c : std::as_const(m_categories)) {
         QString t = c;
-        while (axisTexts.contains(t))
+        while (taken.contains(t))
             t += QChar(0x200B);
+        taken.insert(t);
         axisTexts << t;
     }
 
     auto* series = new QBarSeries;
-    for (const ChartSeries& s : m_def.series) {
+    for (int i = 0; i < m_def.series.size(); ++i) {
+        const ChartSeries& s = m_def.series.at(i);
         auto* set = new QBarSet(s.title);
         const QColor color = QColor::fromRgb(s.rgb);
         set->setColor(color);
         set->setBorderColor(color.darker(130));
         set->setLabelColor(Qt::black);
-        for (int r = 0; r < rows; ++r)
-            *set << number(value(r, s.field));
+        set->append(m_heights.value(i)); // at once: each single append tells the chart anew
         series->append(set);
     }
     series->setLabelsVisible(m_def.valueLabels);
@@ -80,7 +120,7 @@ void ReportChartPage::setRows(int rows, const RowValue& value)
     categories->setTitleText(m_def.categoryAxisTitle);
     // Many categories (a period's goods) stand upright: a label then needs only its line's height
     // across (a slanted one is cut short well before the bars are crowded).
-    categories->setLabelsAngle(m_categories.size() > 12 ? -90 : 0);
+    categories->setLabelsAngle(rows > 12 ? -90 : 0);
     m_chart->addAxis(categories, Qt::AlignBottom);
     series->attachAxis(categories);
     auto* values = new QValueAxis;
@@ -105,6 +145,7 @@ void ReportChartPage::setRows(int rows, const RowValue& value)
 
 QList<double> ReportChartPage::values(const QString& seriesTitle) const
 {
+    build();
     QList<double> out;
     for (QAbstractSeries* s : m_chart->series())
         if (auto* bars = qobject_cast<QBarSeries*>(s))

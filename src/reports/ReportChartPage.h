@@ -10,7 +10,10 @@ class QChartView;
 
 // The chart page of a report window: a bar chart of the open result as the report's ChartDef
 // describes it (title, one bar series per value field in its colour, one category per row labelled
-// by the category field, axis titles). Filled again after each query; no rows, no bars.
+// by the category field, axis titles). Filled again after each query; no rows, no bars. The rows'
+// values are taken at once; the chart's objects, whose making and laying out take a few hundred
+// milliseconds for a few thousand bars on the window's thread, are made only when the page is
+// first shown after the rows changed (or the chart is asked for), so a query never waits for them.
 class ReportChartPage : public QWidget
 {
     Q_OBJECT
@@ -22,14 +25,22 @@ public:
     void setRows(int rows, const RowValue& value);
     void clear() { setRows(0, {}); }
 
-    QChart* chart() const { return m_chart; }
-    // The bars' categories in order (what the bottom axis shows), and one series' values.
-    QStringList categories() const { return m_categories; }
+    // The chart as it shows the rows (made now if they changed since).
+    QChart* chart() const;
+    // The bars' categories in order (what the bottom axis shows), and one series' values, as the
+    // chart shows them.
+    QStringList categories() const;
     QList<double> values(const QString& seriesTitle) const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void build() const;
     const ChartDef& m_def;
     QChartView* m_view;
     QChart* m_chart;
     QStringList m_categories;
+    QList<QList<qreal>> m_heights; // per series, per row
+    mutable bool m_pending = false; // the chart does not show the rows yet
 };
