@@ -86,8 +86,10 @@ bool queryInvoicingDetail(Database&, const ReportFilter& f, ReportStatement* out
     addTextFilter(q, QStringLiteral("d.F_GoodCode"), f.goodsCode, Match::Prefix);
     addUntrimmedFilter(q, QStringLiteral("d.F_GoodName"), f.goodsName, Match::Contains);
     addTextFilter(q, QStringLiteral("d.F_Type"), f.category, Match::Prefix);
-    // By document; the line id keeps the lines of one document in the order they were written.
+    // By document; the line id keeps the lines of one document in the order they were written. Read
+    // by pages in that order, after the last line's code and id.
     q.add(QStringLiteral(" order by d.F_Code, d.F_ID"));
+    out->keys = {QStringLiteral("F_Code"), QStringLiteral("F_ID")};
     static const QList<ReportField> fields = {
         {"F_ID", FK::Int},        {"F_Code", FK::Text},      {"F_GoodCode", FK::Text},  {"F_GoodName", FK::Text},
         {"F_Type", FK::Text},     {"F_Spec", FK::Text},      {"F_Unit", FK::Text},      {"F_Price", FK::Money},

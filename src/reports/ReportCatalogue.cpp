@@ -352,6 +352,7 @@ QList<ReportDef> buildCatalogue()
                         {DocFlag::SalesReturn, false, "Action303", "TFrmInXiaoshouDeptGl"}};
         d.drillKindField = "m_flag";
         d.query = queryInvoicingDetail;
+        d.shape = ReportShape::KeyPages;
         c << d;
     }
     {
