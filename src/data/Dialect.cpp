@@ -305,6 +305,7 @@ public:
     }
     QString textKey(const QString& expr) const override { return QLatin1Char('(') + expr + QStringLiteral(")::text"); }
     bool textKeyIsCaseFree() const override { return false; }
+    bool caseFreeRangeIndexed() const override { return false; }
     // Plain text, lower-cased, in code-point order: groups as citext compares, and sorts the same
     // whatever the server's locale.
     QString caseFreeKey(const QString& expr) const override

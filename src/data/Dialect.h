@@ -100,6 +100,10 @@ public:
     // Whether a textKey group is already one without regard to case (SQLite: the columns compare
     // so), or several spellings of one case-free group need grouping once more (PostgreSQL).
     virtual bool textKeyIsCaseFree() const { return true; }
+    // Whether a range over caseFreeKey of a column (key >= ? and key <= ?) is served by the column's
+    // own index. SQLite: yes, the columns' index compares as the key does. PostgreSQL: no (the key is
+    // an expression no index holds), so a page found that way scans the table.
+    virtual bool caseFreeRangeIndexed() const { return true; }
     // A grouping key over a text that compares without regard to case, as the columns do ("Acme"
     // and "ACME" are one client), ordered alike on both engines (letters folded, then by code
     // point).

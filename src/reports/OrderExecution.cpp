@@ -71,13 +71,16 @@ bool queryOrderExecutionSummary(Database& db, const ReportFilter& f, ReportState
     const OrderQuantityFilter q = orderFilter(f);
     // Over every order the result is large: read a page of order codes at a time, each computed from
     // the lines of those orders and of the deliveries naming them, found through the code indexes.
-    out->leading = OrderQuantities::orderKeys(q, dl);
-    const Dialect* d = &dl;
-    out->range = [d, q](const QVariant& first, const QVariant& last) {
-        OrderQuantityFilter page = q;
-        page.orderKeyRange = std::make_pair(first, last);
-        return executionSummary(page, *d);
-    };
+    // Where no index serves such a range every page would scan the lines: computed once instead.
+    if (dl.caseFreeRangeIndexed()) {
+        out->leading = OrderQuantities::orderKeys(q, dl);
+        const Dialect* d = &dl;
+        out->range = [d, q](const QVariant& first, const QVariant& last) {
+            OrderQuantityFilter page = q;
+            page.orderKeyRange = std::make_pair(first, last);
+            return executionSummary(page, *d);
+        };
+    }
     static const QList<ReportField> fields = {
         {"F_client", FK::Text}, {"F_OLDcode", FK::Text}, {"F_code", FK::Text}, {"F_name", FK::Text},
         {"F_type", FK::Text},   {"F_spec", FK::Text},    {"F_unit", FK::Text}, {"F_rate", FK::Qty},
