@@ -145,6 +145,10 @@ private:
     // Shows the session's document: header, people, check state, lines.
     void showDocument();
     void showTotal();
+    // 应收余额 beside the client box: the receivable of the client the box names.
+    void showBalance();
+    // The goods-code column's Enter: the text typed there applied as GoodsCellEntry decides.
+    void goodsCodeEntered(int row);
     Document collectDocument() const;
 
     void tbNewClick();

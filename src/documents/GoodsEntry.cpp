@@ -1,7 +1,11 @@
 #include "GoodsEntry.h"
 
+#include "DataDm.h"
 #include "Database.h"
 #include "GoodsCatalogue.h"
+#include "MasterList.h"
+#include "NameInitials.h"
+#include "PinyinInitials.h"
 
 #include <QSqlQuery>
 
@@ -77,4 +81,95 @@ int LineToAddTo(const QList<DocumentLine>& lines, int skipLine, const QString& g
             return i;
     }
     return -1;
+}
+
+GoodsCellAction GoodsCellEntry(TdmData& dm, int docMode, const QString& text, const QString& client,
+                               const QString& docCode, const QList<DocumentLine>& lines, int row)
+{
+    GoodsCellAction a;
+    const QString typed = text.trimmed();
+    GoodsLineAdder adder(dm);
+    bool failed = false;
+    // A code first, by the very look-up a typed code has always had.
+    if (std::optional<GoodsLine> g = adder.lineFor(typed, docMode, client, docCode, &failed)) {
+        a.kind = GoodsCellAction::Take;
+        a.typed.outcome = TypedGoods::One;
+        a.typed.code = a.typed.key = typed;
+        a.line = *g;
+        return a;
+    }
+    if (failed) {
+        a.kind = GoodsCellAction::Failed; // the look-up has shown it
+        return a;
+    }
+    a.typed = ResolveTypedGoods(dm.db(), typed, &a.error);
+    if (a.typed.failed) {
+        a.kind = GoodsCellAction::Failed;
+        return a;
+    }
+    switch (a.typed.outcome) {
+    case TypedGoods::Unknown: a.kind = GoodsCellAction::Unknown; return a;
+    case TypedGoods::Several: a.kind = GoodsCellAction::Pick; return a;
+    case TypedGoods::One: break;
+    }
+    std::optional<GoodsLine> g = adder.lineFor(a.typed.code, docMode, client, docCode, &failed);
+    if (!g) {
+        // Gone between the two look-ups (another workstation deleted it): as unknown.
+        a.kind = failed ? GoodsCellAction::Failed : GoodsCellAction::Unknown;
+        return a;
+    }
+    a.line = *g;
+    const DocumentLine typedLine = row >= 0 && row < lines.size() ? lines.at(row) : DocumentLine();
+    const bool blankLine = typedLine.goodName.trimmed().isEmpty() && typedLine.amount == 0;
+    if (a.typed.by != TypedGoods::ByBarCode || !blankLine) {
+        a.kind = GoodsCellAction::Take;
+        return a;
+    }
+    a.kind = GoodsCellAction::Scan;
+    a.addTo = LineToAddTo(lines, row, a.line.goodCode, a.line.price, a.line.rate);
+    return a;
+}
+
+TypedClient ResolveTypedClient(Database& db, const QString& typed, QString* error)
+{
+    TypedClient r;
+    const QString text = typed.trimmed();
+    if (text.isEmpty())
+        return r;
+    const QString active = QStringLiteral(" and ") + ActiveCondition(QStringLiteral("F_useFlag"));
+    QSqlQuery q;
+    // Any client's name stays as typed, a disabled one's too (the save judges it, as always).
+    if (!db.query(Sql(QStringLiteral("select F_Name from t_client where F_Name = ? limit 1"), {text}),
+                  q, true)) {
+        if (error) *error = db.lastError();
+        r.failed = true;
+        return r;
+    }
+    if (q.next()) {
+        r.outcome = TypedClient::Name;
+        r.name = text; // as typed: the name the document has always been given
+        return r;
+    }
+    r.key = PinyinInitials::searchKey(text);
+    if (r.key.isEmpty())
+        return r;
+    QSqlQuery byKey;
+    if (!db.query(Sql(QStringLiteral("select F_Name from t_client where ") +
+                          db.dialect().prefixMatch(NameInitials::Column) + active + QStringLiteral(" limit 2"),
+                      {Sql::likeLiteral(r.key) + QLatin1Char('%')}),
+                  byKey, true)) {
+        if (error) *error = db.lastError();
+        r.failed = true;
+        return r;
+    }
+    QStringList names;
+    while (byKey.next())
+        names << byKey.value(0).toString();
+    if (names.size() == 1) {
+        r.outcome = TypedClient::Name;
+        r.name = names.first();
+    } else if (names.size() > 1) {
+        r.outcome = TypedClient::Several;
+    }
+    return r;
 }

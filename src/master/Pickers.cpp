@@ -15,7 +15,15 @@ bool IsLineDocMode(int docMode)
 Sql GoodsPickerQuery(const GoodsPickerFilter& f, const Dialect* dialect)
 {
     Sql q(QStringLiteral("select * from t_goods where not exists (select 1 from tempCode e where e.F_code = t_goods.F_Code)"));
-    q.add(SearchCondition(QStringLiteral("F_Code"), SearchMatch::Prefix, f.code, dialect));
+    // The code box: codes beginning with the text, or the goods whose barcode it is (scanned there).
+    const Sql byCode = SearchCondition(QStringLiteral("F_Code"), SearchMatch::Prefix, f.code, dialect);
+    if (!byCode.isEmpty() && !f.code.trimmed().isEmpty()) {
+        q.add(QStringLiteral(" and ((1=1)"));
+        q.add(byCode);
+        q.add(QStringLiteral(" or F_BarCode = ?)"), {f.code.trimmed()});
+    } else {
+        q.add(byCode);
+    }
     if (!f.name.trimmed().isEmpty())
         q.add(NameSearchCondition(QStringLiteral("F_Name"), SearchMatch::Contains, NameInitials::Column, f.name, dialect));
     q.add(SearchCondition(QStringLiteral("F_Spec"), SearchMatch::Prefix, f.specs.trimmed(), dialect));

@@ -17,7 +17,7 @@ bool IsLineDocMode(int docMode);
 // What the goods picker filters on.
 struct GoodsPickerFilter
 {
-    QString code;         // prefix, as typed
+    QString code;         // prefix, as typed; or a barcode, equal (trimmed)
     QString name;         // contained, as typed (ignored when blank)
     QString specs;         // prefix, trimmed
     QString categoryPath; // empty or the root: every category

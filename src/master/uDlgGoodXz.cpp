@@ -196,6 +196,27 @@ QString TDlgGoodXz::PickGoods(const QString& text)
     return code.isEmpty() ? text : code;
 }
 
+void TDlgGoodXz::startWith(const QString& code, const QString& name)
+{
+    m_receiver = nullptr;
+    GoodsLineAdder(*dmData).clearExclusions();
+    edtCode->setText(code);
+    edtName->setText(name);
+    RunQuery(); // now, not after the typing pause the boxes' texts started
+}
+
+QString TDlgGoodXz::PickGoodsBy(const QString& code, const QString& name)
+{
+    startWith(code, name);
+    DispFormPos(this, 1);
+    DBGridEh1->setFocus(); // the goods found are what is chosen from: Enter takes the first
+    if (DBGridEh1->recordCount() > 0 && DBGridEh1->currentRow() < 0)
+        DBGridEh1->setCurrentRow(0);
+    if (exec() != QDialog::Accepted || DBGridEh1->recordCount() == 0)
+        return QString();
+    return DBGridEh1->currentValue(QStringLiteral("F_Code")).toString();
+}
+
 void TDlgGoodXz::AddGoodsLines(GoodsLineReceiver& receiver)
 {
     m_receiver = IsLineDocMode(DocMode) ? &receiver : nullptr;
