@@ -168,6 +168,8 @@ void TDlgGoodXz::RunQuery()
         return;
     GoodsPickerFilter f;
     f.code = edtCode->text();
+    // A failed look-up only leaves the barcode's goods out: the list's own query reports the fault.
+    f.barCodeGoods = GoodsWithBarCode(dmData->db(), f.code);
     f.name = edtName->text();
     f.specs = edtSpec->text();
     f.categoryPath = node->parent() ? NodeDataOf(node).path : QString();
