@@ -9,6 +9,7 @@
 #include "DocumentStore.h"
 #include "Messages.h"
 #include "TestDb.h"
+#include "WidgetMessages.h"
 #include "WindowTests.h"
 #include "uDlgCltXz.h"
 #include "uDlgGoodXz.h"
@@ -18,7 +19,10 @@
 #include "ufrmSKxiaoshouDeptGl.h"
 
 #include <QAction>
+#include <QDir>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
 #include <QLineEdit>
 #include <QPushButton>
 #include <memory>
@@ -103,6 +107,7 @@ private Q_SLOTS:
     void clientBoxByInitials_data();
     void clientBoxByInitials();
     void balanceBesideTheClient();
+    void creditQuestionKeepsTheDocument();
 
 private:
     ScriptedMessages m_msg;
@@ -477,6 +482,59 @@ void TestEditorKeys::balanceBesideTheClient()
     press(Qt::Key_S, Qt::ControlModifier);
     QVERIFY2(w.isBrowsing(), qPrintable(m_msg.lastText()));
     QCOMPARE(w.GroupBox1->lblBalance->text(), CreditText::BalanceLabel(Money::fromString(QStringLiteral("145"))));
+}
+
+// Saving a sales out that takes the client's receivable above its credit limit asks first; 否 (the
+// default) keeps the document in the editor as it was, nothing saved. With TARVO_SCREENSHOTS naming
+// a folder the program's own box is shown and pictured over the editor, and the editor with the
+// balance beside the client before it.
+void TestEditorKeys::creditQuestionKeepsTheDocument()
+{
+    TestDb::exec(Sql("update t_client set F_CreditLimit = ? where F_Code = 'K1'", {Money::fromString(QStringLiteral("100"))}));
+    storeDocument(DocKind::SalesOut, QStringLiteral("甲公司"), {goodsLine(QStringLiteral("G1"), 8, 10)});
+    TfrmOutXiaoshouDeptGl w;
+    w.setListDay(kDay);
+    w.resize(1000, 560);
+    QVERIFY(showActive(&w));
+    QVERIFY(w.runCommand(QStringLiteral("tbNew")));
+    w.cbeClient->setFocus();
+    w.cbeClient->setText(QStringLiteral("jgs"));
+    press(Qt::Key_Return);
+    QCOMPARE(w.GroupBox1->lblBalance->text(), CreditText::BalanceLabel(Money::fromString(QStringLiteral("80"))));
+    press(Qt::Key_F9);
+    enterCode(w.DBGridEh1, QStringLiteral("G1"));
+    type(QStringLiteral("3"));
+    press(Qt::Key_Return);
+    GridModel* m = w.DBGridEh1->gridModel();
+    m->setValue(0, QStringLiteral("F_Price"), QVariant::fromValue(Money::fromString(QStringLiteral("10"))));
+
+    const QDir shots(qEnvironmentVariable("TARVO_SCREENSHOTS"));
+    WidgetMessages real;
+    QString asked;
+    if (!shots.path().isEmpty() && shots.path() != QLatin1String(".")) {
+        QVERIFY(w.grab().save(shots.filePath(QStringLiteral("sales-out-balance.png"))));
+        setMessageService(&real);
+        whenModal<QMessageBox>([&](QMessageBox* box) {
+            asked = box->text();
+            QImage screen = w.grab().toImage();
+            QPainter p(&screen);
+            p.drawPixmap(box->mapToGlobal(QPoint()) - w.mapToGlobal(QPoint()), box->grab());
+            p.end();
+            screen.save(shots.filePath(QStringLiteral("sales-out-credit-question.png")));
+            QTest::keyClick(box, Qt::Key_Return); // Enter: the default, 否
+        });
+    }
+    press(Qt::Key_S, Qt::ControlModifier);
+    setMessageService(&m_msg);
+    if (asked.isEmpty())
+        asked = m_msg.lastText();
+    // 80 owed + 30 on this sale, above the limit of 100.
+    QCOMPARE(asked, CreditText::OverLimit(QStringLiteral("甲公司"), Money::fromString(QStringLiteral("110")),
+                                          Money::fromString(QStringLiteral("100"))));
+    QVERIFY(!w.isBrowsing());
+    QCOMPARE(goodsLines(w.DBGridEh1), QStringList{QStringLiteral("G1×3")});
+    QCOMPARE(w.cbeClient->text(), QStringLiteral("甲公司"));
+    QCOMPARE(TestDb::db().scalar(Sql("select count(*) from depotM")).toInt(), 1);
 }
 
 TARVO_GUI_TEST_MAIN(TestEditorKeys)
