@@ -214,7 +214,8 @@ int main(int argc, char** argv)
         const double base = Bench::median(typed), med = Bench::median(scanned), p90 = percentile(scanned, 0.9),
                      worst = *std::max_element(scanned.cbegin(), scanned.cend());
         std::printf("engine %s, %d goods, %d scans\n", pg ? "postgres" : "sqlite", goods, scans);
-        std::printf("typed code + Enter: median %.2f ms\n", base);
+        std::printf("typed code + Enter: median %.2f ms, 90%% %.2f ms, slowest %.2f ms\n", base, percentile(typed, 0.9),
+                    *std::max_element(typed.cbegin(), typed.cend()));
         std::printf("scan + Enter:       median %.2f ms (%.2fx), 90%% %.2f ms (%.2fx), slowest %.2f ms (%.2fx)\n", med,
                     med / base, p90, p90 / base, worst, worst / base);
         std::printf("document: %d lines, quantity %.0f\n", lineCount, quantity);

@@ -104,7 +104,8 @@ void DocumentEditorWindow::goodsCodeEntered(int row)
     const int codeColumn = DBGridEh1->positionOfColumn(DBGridEh1->columnOfField(QStringLiteral("F_GoodCode")));
     const int amountColumn = DBGridEh1->positionOfColumn(DBGridEh1->columnOfField(QStringLiteral("F_Amount")));
     auto entry = [&](const QString& typed) {
-        return GoodsCellEntry(*dmData, kind().docMode, typed, clientText(), CurrentCode(), DBGridEh1->lines(), row);
+        return GoodsCellEntry(*dmData, kind().docMode, typed, clientText(), CurrentCode(),
+                              [this] { return DBGridEh1->lines(); }, row);
     };
     GoodsCellAction a = entry(text);
     if (a.kind == GoodsCellAction::Pick) {

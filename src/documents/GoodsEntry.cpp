@@ -24,9 +24,9 @@ bool codesOf(Database& db, const Sql& sql, QStringList* codes, QString* error)
     return true;
 }
 
-} // namespace
-
-TypedGoods ResolveTypedGoods(Database& db, const QString& typed, QString* error)
+// The resolver from the given step on: the code (skipped by a caller that has looked it up
+// already), the barcode, the initials.
+TypedGoods resolve(Database& db, const QString& typed, bool tryCode, QString* error)
 {
     TypedGoods r;
     const QString text = typed.trimmed();
@@ -34,7 +34,8 @@ TypedGoods ResolveTypedGoods(Database& db, const QString& typed, QString* error)
         return r;
     QStringList codes;
     // The code, as the line's look-up has always matched it.
-    if (!codesOf(db, Sql(QStringLiteral("select F_Code from t_goods where F_Code = ? limit 2"), {text}), &codes, error)) {
+    if (tryCode &&
+        !codesOf(db, Sql(QStringLiteral("select F_Code from t_goods where F_Code = ? limit 2"), {text}), &codes, error)) {
         r.failed = true;
         return r;
     }
@@ -70,6 +71,13 @@ TypedGoods ResolveTypedGoods(Database& db, const QString& typed, QString* error)
     return r;
 }
 
+} // namespace
+
+TypedGoods ResolveTypedGoods(Database& db, const QString& typed, QString* error)
+{
+    return resolve(db, typed, true, error);
+}
+
 int LineToAddTo(const QList<DocumentLine>& lines, int skipLine, const QString& goodCode, Money newPrice, double newRate)
 {
     for (int i = 0; i < lines.size(); ++i) {
@@ -84,7 +92,7 @@ int LineToAddTo(const QList<DocumentLine>& lines, int skipLine, const QString& g
 }
 
 GoodsCellAction GoodsCellEntry(TdmData& dm, int docMode, const QString& text, const QString& client,
-                               const QString& docCode, const QList<DocumentLine>& lines, int row)
+                               const QString& docCode, const std::function<QList<DocumentLine>()>& gridLines, int row)
 {
     GoodsCellAction a;
     const QString typed = text.trimmed();
@@ -102,7 +110,7 @@ GoodsCellAction GoodsCellEntry(TdmData& dm, int docMode, const QString& text, co
         a.kind = GoodsCellAction::Failed; // the look-up has shown it
         return a;
     }
-    a.typed = ResolveTypedGoods(dm.db(), typed, &a.error);
+    a.typed = resolve(dm.db(), typed, false, &a.error); // no such code: the look-up above says so
     if (a.typed.failed) {
         a.kind = GoodsCellAction::Failed;
         return a;
@@ -119,9 +127,14 @@ GoodsCellAction GoodsCellEntry(TdmData& dm, int docMode, const QString& text, co
         return a;
     }
     a.line = *g;
+    if (a.typed.by != TypedGoods::ByBarCode) {
+        a.kind = GoodsCellAction::Take;
+        return a;
+    }
+    const QList<DocumentLine> lines = gridLines();
     const DocumentLine typedLine = row >= 0 && row < lines.size() ? lines.at(row) : DocumentLine();
     const bool blankLine = typedLine.goodName.trimmed().isEmpty() && typedLine.amount == 0;
-    if (a.typed.by != TypedGoods::ByBarCode || !blankLine) {
+    if (!blankLine) {
         a.kind = GoodsCellAction::Take;
         return a;
     }

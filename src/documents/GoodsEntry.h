@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 class Database;
 class TdmData;
@@ -60,12 +61,12 @@ struct GoodsCellAction
 };
 
 // The action for `text` committed into line `row` of `lines` (the grid's lines, the typed one
-// included) of a document of docMode for client. A code is looked up exactly as a typed code always
+// included; read only for a barcode) of a document of docMode for client. A code is looked up exactly as a typed code always
 // was and wins over everything else. A barcode adds to a line of the same goods only when the
 // typed line held nothing else (a barcode typed over a line's code replaces its goods as a code
 // does).
 GoodsCellAction GoodsCellEntry(TdmData& dm, int docMode, const QString& text, const QString& client,
-                               const QString& docCode, const QList<DocumentLine>& lines, int row);
+                               const QString& docCode, const std::function<QList<DocumentLine>()>& lines, int row);
 
 // What a text typed into the client box of a document editor stands for: a client's name as it
 // stands, else the pinyin initials of enabled clients' names.
