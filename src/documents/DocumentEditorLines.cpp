@@ -94,7 +94,7 @@ void DocumentEditorWindow::gridEnter(int row, int column)
     DBGridEh1->setCurrentCell(added, DBGridEh1->positionOfColumn(codeColumn));
 }
 
-void DocumentEditorWindow::goodsCodeEntered(int row)
+void DocumentEditorWindow::goodsCodeEntered(int row, bool moveOn)
 {
     GridModel* m = DBGridEh1->gridModel();
     const QString text = m->value(row, QStringLiteral("F_GoodCode")).toString().trimmed();
@@ -114,7 +114,8 @@ void DocumentEditorWindow::goodsCodeEntered(int row)
         const bool byBarCode = a.typed.by == TypedGoods::ByBarCode;
         const QString chosen = dlg.PickGoodsBy(byBarCode ? a.typed.key : QString(), byBarCode ? QString() : a.typed.key);
         if (chosen.isEmpty()) { // none chosen: the text stays for correction
-            DBGridEh1->setCurrentCell(row, codeColumn);
+            if (moveOn)
+                DBGridEh1->setCurrentCell(row, codeColumn);
             return;
         }
         a = entry(chosen); // as if its code had been typed
@@ -123,12 +124,14 @@ void DocumentEditorWindow::goodsCodeEntered(int row)
     case GoodsCellAction::Failed:
         if (!a.error.isEmpty())
             ShowMess(DataDmText::OpenFailed, MessError, a.error);
-        DBGridEh1->setCurrentCell(row, codeColumn);
+        if (moveOn)
+            DBGridEh1->setCurrentCell(row, codeColumn);
         return;
     case GoodsCellAction::Unknown:
     case GoodsCellAction::Pick: // a goods deleted while the picker was open
         ShowMess(DocText::UnknownGoods(text), MessWarning);
-        DBGridEh1->setCurrentCell(row, codeColumn);
+        if (moveOn)
+            DBGridEh1->setCurrentCell(row, codeColumn);
         return;
     case GoodsCellAction::Take:
     case GoodsCellAction::Scan: break;
@@ -138,7 +141,8 @@ void DocumentEditorWindow::goodsCodeEntered(int row)
         // The goods is on the document already: one more of it; the typed line is blank again.
         m->setValue(a.addTo, QStringLiteral("F_Amount"), m->value(a.addTo, QStringLiteral("F_Amount")).toDouble() + 1);
         m->setValue(row, QStringLiteral("F_GoodCode"), QString());
-        DBGridEh1->setCurrentCell(row, codeColumn);
+        if (moveOn)
+            DBGridEh1->setCurrentCell(row, codeColumn);
         return;
     }
     const GoodsLine& g = a.line;
@@ -153,12 +157,14 @@ void DocumentEditorWindow::goodsCodeEntered(int row)
     if (scanned) {
         // Quantity 1 and straight on to the next scan: the code cell of a blank line after it.
         m->setValue(row, QStringLiteral("F_Amount"), 1.0);
+        if (!moveOn)
+            return;
         int next = row + 1;
         if (next >= m->rowCount() || !DBGridEh1->isBlank(next))
             next = DBGridEh1->appendBlank(CurrentCode());
         DBGridEh1->setCurrentCell(next, codeColumn);
         return;
     }
-    if (kind().enterFlow == EnterFlow::LookUpAndMove)
+    if (moveOn && kind().enterFlow == EnterFlow::LookUpAndMove)
         DBGridEh1->setCurrentCell(row, amountColumn);
 }

@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -288,6 +289,13 @@ void DocumentEditorWindow::bindCommands()
     if (Action1)
         connect(Action1, &QAction::triggered, this, &DocumentEditorWindow::Action1Click);
     connect(DBGridEh1, &DataGrid::enterPressed, this, &DocumentEditorWindow::gridEnter);
+    // After the cursor's move has ended: a look-up or a notice does not run inside it.
+    connect(DBGridEh1, &DocumentLineGrid::goodsCodeLeft, this, [this](int row) {
+        QTimer::singleShot(0, this, [this, row] {
+            if (!isBrowsing() && kind().enterFlow != EnterFlow::NextColumn && row < DBGridEh1->gridModel()->rowCount())
+                goodsCodeEntered(row, false);
+        });
+    });
     connect(DBGridEh1, &DataGrid::cellButtonClicked, this, [this] { pickLines(); });
     connect(DBGridEh1, &DocumentLineGrid::linesChanged, this, &DocumentEditorWindow::showTotal);
     connect(GroupBox1, &DocumentHeaderForm::clientChosen, this, &DocumentEditorWindow::showBalance);

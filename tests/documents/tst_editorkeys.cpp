@@ -101,6 +101,8 @@ private Q_SLOTS:
     void scansAddToTheirLine();
     void textTypedIntoTheCodeColumn_data();
     void textTypedIntoTheCodeColumn();
+    void textLeftWithoutEnter_data();
+    void textLeftWithoutEnter();
     void initialsOfSeveralGoodsOpenThePicker();
     void goodsPickerStartsFiltered_data();
     void goodsPickerStartsFiltered();
@@ -359,6 +361,42 @@ void TestEditorKeys::textTypedIntoTheCodeColumn()
     QCOMPARE(m->value(0, QStringLiteral("F_GoodName")).toString().isEmpty(), goods.isEmpty());
     QCOMPARE(fieldAtCursor(w.DBGridEh1), goods.isEmpty() ? QStringLiteral("F_GoodCode") : QStringLiteral("F_Amount"));
     QCOMPARE(m->value(0, QStringLiteral("F_Amount")).toDouble(), 0.0); // a typed code leaves the quantity to the operator
+}
+
+// A text typed into the code cell and left by Tab is taken as Enter takes it, the cursor staying
+// where Tab put it.
+void TestEditorKeys::textLeftWithoutEnter_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("line"); // the line afterwards, code × quantity
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("code") << "G1" << "G1×0" << "苹果" << "";
+    QTest::newRow("barcode") << "6902" << "G2×1" << "香蕉" << "";
+    QTest::newRow("unknown") << "6999" << "6999×0" << "" << DocText::UnknownGoods(QStringLiteral("6999"));
+}
+
+void TestEditorKeys::textLeftWithoutEnter()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, line);
+    QFETCH(QString, name);
+    QFETCH(QString, notice);
+    addScanGoods();
+    TfrmOutXiaoshouDeptGl w;
+    QVERIFY(showActive(&w));
+    QVERIFY(w.runCommand(QStringLiteral("tbNew")));
+    press(Qt::Key_F9);
+    DataGrid* g = w.DBGridEh1;
+    g->setCurrentCell(0, g->positionOfColumn(g->columnOfField(QStringLiteral("F_GoodCode"))));
+    g->setFocus();
+    type(typed);
+    press(Qt::Key_Tab);
+    // The look-up runs once the cursor's move has ended.
+    QTRY_COMPARE(m_msg.lastText(), notice);
+    QTRY_COMPARE(g->gridModel()->value(0, QStringLiteral("F_GoodName")).toString(), name);
+    QCOMPARE(goodsLines(w.DBGridEh1), QStringList{line});
+    QVERIFY(fieldAtCursor(g) != QLatin1String("F_GoodCode"));
 }
 
 // "bjb" stands for 笔记本 and 笔记本A4: the picker opens with the initials in its name box, and the
