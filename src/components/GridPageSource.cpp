@@ -50,6 +50,9 @@ bool readRows(QSqlQuery& q, const GridStatement& st, const QStringList& keys, Gr
         }
         b->rows.append(row);
         if (!keyAt.isEmpty()) {
+            if (b->rows.rowCount() == 1)
+                for (int at : keyAt)
+                    b->firstKey.append(q.value(at));
             b->lastKey.clear();
             for (int at : keyAt)
                 b->lastKey.append(q.value(at));
@@ -118,13 +121,13 @@ GridBlock readLeading(Database& db, const GridStatement& st, qint64 limit, const
 } // namespace
 
 GridBlock read(Database& db, const GridStatement& st, qint64 limit, const QVariantList& after, bool reverse,
-               qint64 position)
+               qint64 position, qint64 skip)
 {
     if (st.byLeadingKey())
         return readLeading(db, st, limit, after, reverse);
     GridBlock b;
     QSqlQuery q;
-    if (!db.query(st.block(limit, after, reverse, position), q, true)) {
+    if (!db.query(st.block(limit, after, reverse, position, skip), q, true)) {
         b.error = db.lastError();
         return b;
     }

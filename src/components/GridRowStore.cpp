@@ -54,14 +54,45 @@ void GridRowStore::reset(int fields)
     m_other.clear();
 }
 
-void GridRowStore::append(const QVariantList& values)
+QByteArray& GridRowStore::openRow()
 {
     if (m_blocks.empty() || m_blocks.back().size() >= kBlockBytes) {
+        // A store that stays small (one page of rows) does not hold a whole block's worth.
         m_blocks.emplace_back();
-        m_blocks.back().reserve(kBlockBytes + 4096);
+        m_blocks.back().reserve(m_blocks.size() == 1 ? 64 * 1024 : kBlockBytes + 4096);
     }
     QByteArray& b = m_blocks.back();
     m_rows.push_back((quint64(m_blocks.size() - 1) << 40) | quint64(b.size()));
+    return b;
+}
+
+void GridRowStore::appendNullRow()
+{
+    QByteArray& b = openRow();
+    b.append(qsizetype(m_fields), char(Null));
+}
+
+void GridRowStore::appendRowOf(const GridRowStore& other, int row)
+{
+    const char* from = other.cellAt(row, 0);
+    const char* to = from;
+    for (int f = 0; f < m_fields; ++f) {
+        if (Tag(*to) == Other) {
+            // Points into the other store's own list.
+            QVariantList values;
+            for (int g = 0; g < m_fields; ++g)
+                values.append(other.value(row, g));
+            append(values);
+            return;
+        }
+        to += cellSize(to);
+    }
+    openRow().append(from, to - from);
+}
+
+void GridRowStore::append(const QVariantList& values)
+{
+    QByteArray& b = openRow();
     for (int f = 0; f < m_fields; ++f) {
         const QVariant& v = f < values.size() ? values.at(f) : QVariant();
         if (!v.isValid() || v.isNull()) {
@@ -136,12 +167,25 @@ void GridRowStore::append(GridRowStore&& other)
         }
         return;
     }
-    const quint64 shift = quint64(m_blocks.size()) << 40;
-    for (QByteArray& b : other.m_blocks)
-        m_blocks.push_back(std::move(b));
+    // Where each of the other's blocks goes: packed onto our last block while it has room (pages of
+    // a few hundred rows would otherwise each keep a block's allocation), else taken over.
+    std::vector<quint64> moved(other.m_blocks.size());
+    for (size_t i = 0; i < other.m_blocks.size(); ++i) {
+        QByteArray& b = other.m_blocks[i];
+        if (!m_blocks.empty() && m_blocks.back().size() + b.size() <= kBlockBytes) {
+            QByteArray& last = m_blocks.back();
+            moved[i] = (quint64(m_blocks.size() - 1) << 40) | quint64(last.size());
+            last.append(b);
+        } else {
+            b.squeeze();
+            moved[i] = quint64(m_blocks.size()) << 40;
+            m_blocks.push_back(std::move(b));
+        }
+    }
+    constexpr quint64 offsetMask = (quint64(1) << 40) - 1;
     m_rows.reserve(m_rows.size() + other.m_rows.size());
     for (quint64 at : other.m_rows)
-        m_rows.push_back(at + shift);
+        m_rows.push_back(moved[size_t(at >> 40)] + (at & offsetMask));
     other.reset(other.m_fields);
 }
 
