@@ -9,7 +9,10 @@
 //   totals    from open, until the count and sum are shown (the window stays responsive meanwhile);
 //   scroll    the scroll bar dragged to the bottom step by step: each step reads one block after the
 //             last key and paints; the slowest and the median step, and how many;
-//   last      from open, moving to the last row (every row read in one statement), painted;
+//   last      moving to the last row of an open grid whose count is shown (its last page read
+//             backwards, the rows before it not read), painted;
+//   last early the same right after opening: includes waiting for the count (what positions the rows);
+//   back      from the last row, a page up (Page Up), painted: rows read before the last page;
 //   sort      a title click re-sorting the open result, painted;
 //   count+sum the server's record count and footer sum alone (what totals waits for);
 //   report    the same statement computed once into a temporary table (a report window), first
@@ -31,6 +34,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
+#include <QKeyEvent>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -115,7 +119,7 @@ int main(int argc, char** argv)
     const Sql list("select * from t_goods where (1=1) order by F_Code, F_ID");
     const GridQueryOptions keyed{MasterListKeys};
 
-    QList<double> baseline, open, totals, scrollMax, scrollMedian, last, sort, aggregate, report, bareAll;
+    QList<double> baseline, open, totals, scrollMax, scrollMedian, last, lastEarly, back, sort, aggregate, report, bareAll;
     int scrollSteps = 0;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer t;
@@ -204,10 +208,34 @@ int main(int argc, char** argv)
         t.restart();
         grid.moveToLast();
         settle();
+        lastEarly << t.nsecsElapsed() / 1e6;
+
+        grid.openQuery(list, keyed);
+        while (!grid.gridModel()->totalsKnown())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        settle();
+        t.restart();
+        grid.moveToLast();
+        settle();
         last << t.nsecsElapsed() / 1e6;
         if (run == 0)
-            std::printf("last: row %d, %s; peak resident %.0f MB\n", grid.currentRow() + 1,
-                        qPrintable(grid.currentValue(QStringLiteral("F_Code")).toString()), Bench::residentMb().second);
+            std::printf("last: row %d, %s, rows before it %s; peak resident %.0f MB\n", grid.currentRow() + 1,
+                        qPrintable(grid.currentValue(QStringLiteral("F_Code")).toString()),
+                        grid.gridModel()->hasUnreadRows() ? "not read" : "read", Bench::residentMb().second);
+        {
+            QList<double> ups;
+            for (int i = 0; i < 20; ++i) {
+                t.restart();
+                QKeyEvent up(QEvent::KeyPress, Qt::Key_PageUp, Qt::NoModifier);
+                QApplication::sendEvent(&grid, &up);
+                settle();
+                ups << t.nsecsElapsed() / 1e6;
+            }
+            back << Bench::median(ups);
+            if (run == 0)
+                std::printf("back: 20 pages up to row %d, %s\n", grid.currentRow() + 1,
+                            qPrintable(grid.currentValue(QStringLiteral("F_Code")).toString()));
+        }
 
         grid.openQuery(list, keyed);
         settle();
@@ -259,6 +287,8 @@ int main(int argc, char** argv)
     line("scroll max", Bench::median(scrollMax));
     line("scroll med", Bench::median(scrollMedian));
     line("last", Bench::median(last));
+    line("last early", Bench::median(lastEarly));
+    line("page up", Bench::median(back));
     line("sort", Bench::median(sort));
     line("count+sum", Bench::median(aggregate));
     line("report", Bench::median(report));

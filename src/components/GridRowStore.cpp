@@ -92,57 +92,90 @@ void GridRowStore::appendRowOf(const GridRowStore& other, int row)
 
 void GridRowStore::append(const QVariantList& values)
 {
-    QByteArray& b = openRow();
-    for (int f = 0; f < m_fields; ++f) {
-        const QVariant& v = f < values.size() ? values.at(f) : QVariant();
-        if (!v.isValid() || v.isNull()) {
-            b.append(char(Null));
-            continue;
-        }
-        switch (v.typeId()) {
-        case QMetaType::LongLong:
-            b.append(char(Int64));
-            put<qint64>(b, v.toLongLong());
-            break;
-        case QMetaType::Int:
-            b.append(char(Int32));
-            put<qint32>(b, v.toInt());
-            break;
-        case QMetaType::Double:
-            b.append(char(Double));
-            put<double>(b, v.toDouble());
-            break;
-        case QMetaType::QString: {
-            const QByteArray u = v.toString().toUtf8();
-            b.append(char(Text));
-            put<quint32>(b, quint32(u.size()));
-            b.append(u);
-            break;
-        }
-        case QMetaType::QDate:
-            b.append(char(Date));
-            put<qint64>(b, v.toDate().toJulianDay());
-            break;
-        case QMetaType::QByteArray: {
-            const QByteArray raw = v.toByteArray();
-            b.append(char(Bytes));
-            put<quint32>(b, quint32(raw.size()));
-            b.append(raw);
-            break;
-        }
-        case QMetaType::Bool:
-            b.append(char(Bool));
-            b.append(char(v.toBool() ? 1 : 0));
-            break;
-        default:
-            if (v.typeId() == qMetaTypeId<Money>()) {
-                b.append(char(MoneyUnits));
-                put<qint64>(b, v.value<Money>().units());
-            } else {
-                b.append(char(Other));
-                put<quint32>(b, quint32(m_other.size()));
-                m_other.append(v);
-            }
+    openRow();
+    for (int f = 0; f < m_fields; ++f)
+        putValue(f < values.size() ? values.at(f) : QVariant());
+}
+
+void GridRowStore::putNull()
+{
+    m_blocks.back().append(char(Null));
+}
+
+void GridRowStore::putInt64(qint64 v)
+{
+    QByteArray& b = m_blocks.back();
+    b.append(char(Int64));
+    put<qint64>(b, v);
+}
+
+void GridRowStore::putDouble(double v)
+{
+    QByteArray& b = m_blocks.back();
+    b.append(char(Double));
+    put<double>(b, v);
+}
+
+void GridRowStore::putText(const char* utf8, qsizetype size)
+{
+    QByteArray& b = m_blocks.back();
+    b.append(char(Text));
+    put<quint32>(b, quint32(size));
+    b.append(utf8, size);
+}
+
+void GridRowStore::putBytes(const char* data, qsizetype size)
+{
+    QByteArray& b = m_blocks.back();
+    b.append(char(Bytes));
+    put<quint32>(b, quint32(size));
+    b.append(data, size);
+}
+
+void GridRowStore::putValue(const QVariant& v)
+{
+    QByteArray& b = m_blocks.back();
+    if (!v.isValid() || v.isNull()) {
+        b.append(char(Null));
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+        putInt64(v.toLongLong());
+        break;
+    case QMetaType::Int:
+        b.append(char(Int32));
+        put<qint32>(b, v.toInt());
+        break;
+    case QMetaType::Double:
+        putDouble(v.toDouble());
+        break;
+    case QMetaType::QString: {
+        const QByteArray u = static_cast<const QString*>(v.constData())->toUtf8();
+        putText(u.constData(), u.size());
+        break;
+    }
+    case QMetaType::QDate:
+        b.append(char(Date));
+        put<qint64>(b, v.toDate().toJulianDay());
+        break;
+    case QMetaType::QByteArray: {
+        const QByteArray& raw = *static_cast<const QByteArray*>(v.constData());
+        putBytes(raw.constData(), raw.size());
+        break;
+    }
+    case QMetaType::Bool:
+        b.append(char(Bool));
+        b.append(char(v.toBool() ? 1 : 0));
+        break;
+    default:
+        if (v.typeId() == qMetaTypeId<Money>()) {
+            b.append(char(MoneyUnits));
+            put<qint64>(b, v.value<Money>().units());
+        } else {
+            b.append(char(Other));
+            put<quint32>(b, quint32(m_other.size()));
+            m_other.append(v);
         }
     }
 }

@@ -30,6 +30,15 @@ public:
     void appendRowOf(const GridRowStore& other, int row);
     // Appends a row of nulls.
     void appendNullRow();
+    // Builds a row cell by cell, fieldCount() cells after beginRow (reading straight from a
+    // statement, without a QVariant per cell). Texts are UTF-8.
+    void beginRow() { openRow(); }
+    void putNull();
+    void putInt64(qint64 v);
+    void putDouble(double v);
+    void putText(const char* utf8, qsizetype size);
+    void putBytes(const char* data, qsizetype size);
+    void putValue(const QVariant& v);
     QVariant value(int row, int field) const;
     // Forgets the rows from row on (a read that failed half-way).
     void truncate(int rows);

@@ -76,6 +76,7 @@ private Q_SLOTS:
     void keyedBlocksHoldEveryRowOnce();
     void deferredTotalsEqualSynchronousOnes_data();
     void deferredTotalsEqualSynchronousOnes();
+    void rowsReadStraightEqualTheDriversValues();
     void lastRowsFirstThenTheRest_data();
     void lastRowsFirstThenTheRest();
     void workerReadsWhatTheWindowsConnectionReads_data();
@@ -724,6 +725,37 @@ void TestGridModel::keyedBlocksHoldEveryRowOnce()
                      qPrintable(QStringLiteral("null out of place at row %1").arg(r)));
         }
     }
+}
+
+void TestGridModel::rowsReadStraightEqualTheDriversValues()
+{
+    // A block's first row comes through the driver, the rest straight from the statement: blocks
+    // of one row hold only the former. Same values, same types, nulls, empty and Chinese texts.
+    tiedGoods();
+    TestDb::exec(Sql("INSERT INTO t_goods(F_Code, F_Name, F_Spec, F_Unit, F_begAmount, F_EnterPrice) VALUES "
+                     "('Z1', '货品（甲）', '', NULL, -3, 1234567.125), ('Z2', 'ä€😀', 'x', '个', 0, NULL)"));
+    const Sql list("select F_ID, F_Code, F_Name, F_Spec, F_Unit, F_begAmount, F_EnterPrice, F_Mem, F_Flag "
+                   "from t_goods order by F_Code, F_ID");
+    const GridQueryOptions options{{QStringLiteral("F_Code"), QStringLiteral("F_ID")}, false, Sql(), {}};
+    GridModel single, straight;
+    single.setFetchBlockSize(1);
+    straight.setFetchBlockSize(100000);
+    for (GridModel* m : {&single, &straight}) {
+        m->setColumns(tiedColumns());
+        QVERIFY2(m->setQuery(list, TestDb::db(), options), qPrintable(m->lastError()));
+        while (m->canFetchMore())
+            m->fetchMore();
+    }
+    QCOMPARE(straight.rowCount(), 302);
+    QCOMPARE(single.rowCount(), straight.rowCount());
+    for (int r = 0; r < straight.rowCount(); ++r) {
+        const QVariantList a = single.rowValues(r), b = straight.rowValues(r);
+        QCOMPARE(b, a);
+        for (int f = 0; f < a.size(); ++f)
+            QVERIFY2(a.at(f).typeId() == b.at(f).typeId() && a.at(f).isNull() == b.at(f).isNull(),
+                     qPrintable(QStringLiteral("row %1 field %2: %3 / %4").arg(r).arg(f).arg(a.at(f).typeName(), b.at(f).typeName())));
+    }
+    QCOMPARE(straight.value(straight.rowCount() - 1, QStringLiteral("F_Name")).toString(), QStringLiteral("ä€😀"));
 }
 
 void TestGridModel::lastRowsFirstThenTheRest_data()
