@@ -6,6 +6,7 @@
 //   baseline  a bare QSqlQuery of the list statement reading its first block of rows;
 //   open      the grid opening the same statement as a list does (read after its keys), first rows
 //             painted; the record count and footer sum follow in the background;
+//   repaint   one repaint of the open grid alone (what open adds to the bare read at the least);
 //   totals    from open, until the count and sum are shown (the window stays responsive meanwhile);
 //   scroll    the scroll bar dragged to the bottom step by step: each step reads one block after the
 //             last key and paints; the slowest and the median step, and how many;
@@ -119,7 +120,7 @@ int main(int argc, char** argv)
     const Sql list("select * from t_goods where (1=1) order by F_Code, F_ID");
     const GridQueryOptions keyed{MasterListKeys};
 
-    QList<double> baseline, open, totals, scrollMax, scrollMedian, last, lastEarly, back, sort, aggregate, report, bareAll;
+    QList<double> baseline, open, repaint, totals, scrollMax, scrollMedian, last, lastEarly, back, sort, aggregate, report, bareAll;
     int scrollSteps = 0;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer t;
@@ -157,6 +158,9 @@ int main(int argc, char** argv)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         grid.repaint();
         totals << t.nsecsElapsed() / 1e6;
+        t.restart();
+        grid.viewport()->repaint();
+        repaint << t.nsecsElapsed() / 1e6;
         if (run == 0) {
             std::printf("open: %d rows read of %d; footer %s\n", grid.gridModel()->fetchedRows(), grid.recordCount(),
                         qPrintable(grid.footerText(6)));
@@ -283,6 +287,7 @@ int main(int argc, char** argv)
     auto line = [b](const char* name, double ms) { std::printf("%-10s %12.2f %10.1f\n", name, ms, b > 0 ? ms / b : 0); };
     line("baseline", b);
     line("open", Bench::median(open));
+    line("repaint", Bench::median(repaint));
     line("totals", Bench::median(totals));
     line("scroll max", Bench::median(scrollMax));
     line("scroll med", Bench::median(scrollMedian));
@@ -293,6 +298,8 @@ int main(int argc, char** argv)
     line("count+sum", Bench::median(aggregate));
     line("report", Bench::median(report));
     line("bare all", Bench::median(bareAll));
+    std::printf("open against the bare read plus one repaint: %.2f x\n",
+                Bench::median(open) / (b + Bench::median(repaint)));
     dmData = nullptr;
     setMessageService(nullptr);
     return 0;

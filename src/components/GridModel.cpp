@@ -21,7 +21,7 @@ namespace {
 constexpr int kMaxChunk = 32768;
 // The same read after the last key: every block costs the same at any depth, so blocks stay small
 // enough that no step of a scroll is felt.
-constexpr int kMaxKeyedChunk = 2048;
+constexpr int kMaxKeyedChunk = 1024;
 // Rows of one page read between pages already held (readLastRows), in fetch blocks: by default
 // 512, a screenful many times over, read in a few milliseconds while the rows are painted.
 constexpr int kPageBlocks = 2;

@@ -3,6 +3,7 @@
 #include "Money.h"
 
 #include <QDate>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -216,7 +217,11 @@ void GridRowStore::append(GridRowStore&& other)
         }
     }
     constexpr quint64 offsetMask = (quint64(1) << 40) - 1;
-    m_rows.reserve(m_rows.size() + other.m_rows.size());
+    // Grown by half again when full, never to the exact size: appended block after block, an exact
+    // reserve would copy the whole index every time.
+    const size_t needed = m_rows.size() + other.m_rows.size();
+    if (needed > m_rows.capacity())
+        m_rows.reserve(std::max(needed, m_rows.capacity() + m_rows.capacity() / 2));
     for (quint64 at : other.m_rows)
         m_rows.push_back(moved[size_t(at >> 40)] + (at & offsetMask));
     other.reset(other.m_fields);
