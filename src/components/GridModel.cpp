@@ -744,7 +744,24 @@ bool GridModel::readLastRows()
         return true;
     if (!m_st.keyed() || m_st.byLeadingKey())
         return false;
-    waitForTotals();
+    if (!m_countKnown && !m_totalsKnown) {
+        // The count alone places the rows; the sums, slower, follow as they would have.
+        auto r = std::make_shared<GridTotalsResult>();
+        const GridStatement st = m_st;
+        const int generation = m_generation;
+        bool done = false;
+        submit(m_worker, [r, st](Database& db) { *r = GridPageSource::totals(db, st, {}); }, [&done](bool) { done = true; });
+        if (m_worker)
+            m_worker->wait(m_fetchTicket);
+        if (generation != m_generation)
+            return false;
+        if (done && r->ok && !m_countKnown) {
+            m_serverRows = qMax<qint64>(r->values.value(0).toLongLong(), m_rowCount);
+            m_countKnown = true;
+        }
+    }
+    if (!m_countKnown)
+        waitForTotals();
     if (!m_countKnown || m_serverRows > std::numeric_limits<int>::max())
         return false;
     if (m_atEnd || m_serverRows <= m_rowCount)
