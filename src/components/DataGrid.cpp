@@ -495,7 +495,8 @@ void DataGrid::setRowColors(RowColorFn fn)
 
 DataGrid::RowColors DataGrid::rowColors(int row) const
 {
-    return m_rowColors && row >= 0 && row < m_model->rowCount() ? m_rowColors(row) : RowColors{};
+    // A row not read yet (between pages read on a worker) has no values to colour it by yet.
+    return m_rowColors && row >= 0 && row < m_model->rowCount() && m_model->isRowHeld(row) ? m_rowColors(row) : RowColors{};
 }
 
 void DataGrid::updateGeometries()

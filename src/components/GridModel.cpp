@@ -185,6 +185,7 @@ void GridModel::resetState()
     m_store.reset(0);
     m_pages.clear();
     m_sparse = false;
+    m_pageAsked = false;
     m_rowCount = 0;
     m_lastKey.clear();
     m_totalsFuture.cancel();
@@ -802,7 +803,7 @@ QVariant GridModel::pagedCell(int row, int field) const
     return p ? p->rows.value(row - p->start, field) : QVariant();
 }
 
-bool GridModel::readPageAt(int row)
+bool GridModel::planPage(int row, PagePlan* plan) const
 {
     // The gap around row: after the rows read in order or a page, before the next page or the end.
     int gapStart = m_store.rowCount();
@@ -814,7 +815,7 @@ bool GridModel::readPageAt(int row)
     }
     const int gapEnd = next < m_pages.size() ? m_pages[next].start : m_rowCount;
     if (row < gapStart || row >= gapEnd)
-        return true;
+        return false;
     const QVariantList beyond = next < m_pages.size() ? m_pages[next].firstKey : QVariantList();
     // A page next to what is held is read from there (after its last key, or backwards before the
     // first key of what follows); a page in the middle skips rows from the nearer side.
@@ -826,46 +827,43 @@ bool GridModel::readPageAt(int row)
         start = gapEnd - want;
     const qint64 skipForward = start - gapStart;
     const qint64 skipBackward = gapEnd - (start + want);
-    const bool reverse = skipBackward < skipForward || (skipBackward == skipForward && next >= m_pages.size());
+    plan->start = start;
+    plan->want = want;
+    plan->reverse = skipBackward < skipForward || (skipBackward == skipForward && next >= m_pages.size());
+    plan->skip = plan->reverse ? skipBackward : skipForward;
+    plan->after = plan->reverse ? beyond : before;
+    return true;
+}
 
-    auto b = std::make_shared<GridBlock>();
-    const GridStatement st = m_st;
-    const QVariantList after = reverse ? beyond : before;
-    const qint64 skip = reverse ? skipBackward : skipForward;
-    const int generation = m_generation;
-    bool done = false;
-    submit(m_worker, [b, st, want, after, reverse, skip](Database& db) { *b = GridPageSource::read(db, st, want, after, reverse, 0, skip); },
-           [&done](bool) { done = true; });
-    if (m_worker)
-        m_worker->wait(m_fetchTicket);
-    if (generation != m_generation || !m_sparse)
-        return false; // the source changed meanwhile
-    const bool ok = done && b->ok;
+void GridModel::applyPage(const PagePlan& plan, GridBlock& b, bool done)
+{
+    const bool ok = done && b.ok;
+    const int want = plan.want;
     GridRowStore rows(int(m_fields.size()));
-    const int got = ok ? qMin(b->rows.rowCount(), want) : 0;
+    const int got = ok ? qMin(b.rows.rowCount(), want) : 0;
     // Rows the result no longer has (it changed since it was counted) or that failed stay empty,
     // so the same page is not asked for again with every paint.
-    if (reverse) {
+    if (plan.reverse) {
         for (int i = got; i < want; ++i)
             rows.appendNullRow();
         for (int i = got - 1; i >= 0; --i)
-            rows.appendRowOf(b->rows, i);
+            rows.appendRowOf(b.rows, i);
     } else {
         if (got == want)
-            rows = std::move(b->rows);
+            rows = std::move(b.rows);
         else
             for (int i = 0; i < got; ++i)
-                rows.appendRowOf(b->rows, i);
+                rows.appendRowOf(b.rows, i);
         for (int i = got; i < want; ++i)
             rows.appendNullRow();
     }
-    QVariantList firstKey = reverse ? b->lastKey : b->firstKey;
-    QVariantList lastKey = reverse ? b->firstKey : b->lastKey;
+    QVariantList firstKey = plan.reverse ? b.lastKey : b.firstKey;
+    QVariantList lastKey = plan.reverse ? b.firstKey : b.lastKey;
     if (got == 0)
-        firstKey = lastKey = reverse ? beyond : before;
-    placePage(start, std::move(rows), std::move(firstKey), std::move(lastKey));
+        firstKey = lastKey = plan.after;
+    placePage(plan.start, std::move(rows), std::move(firstKey), std::move(lastKey));
     if (!ok) {
-        m_lastError = done ? b->error : QStringLiteral("cancelled");
+        m_lastError = done ? b.error : QStringLiteral("cancelled");
         if (done) {
             // Reported once the view has finished what it is doing (this may be a paint).
             QPointer<GridModel> self(this);
@@ -875,7 +873,80 @@ bool GridModel::readPageAt(int row)
             });
         }
     }
-    return ok;
+}
+
+bool GridModel::readPageAt(int row)
+{
+    const int generation = m_generation;
+    if (m_pageAsked && m_worker) {
+        // A page asked for by the view is on its way and may be this one: it is placed first.
+        m_worker->wait(m_pageTicket);
+        if (generation != m_generation || !m_sparse)
+            return false;
+    }
+    PagePlan plan;
+    if (!planPage(row, &plan))
+        return true;
+    auto b = std::make_shared<GridBlock>();
+    const GridStatement st = m_st;
+    bool done = false;
+    submit(m_worker,
+           [b, st, plan](Database& db) { *b = GridPageSource::read(db, st, plan.want, plan.after, plan.reverse, 0, plan.skip); },
+           [&done](bool) { done = true; });
+    if (m_worker)
+        m_worker->wait(m_fetchTicket);
+    if (generation != m_generation || !m_sparse)
+        return false; // the source changed meanwhile
+    PagePlan now;
+    if (!planPage(row, &now))
+        return true; // placed meanwhile
+    if (now.start != plan.start || now.want != plan.want || now.reverse != plan.reverse || now.skip != plan.skip)
+        return readPageAt(row);
+    applyPage(plan, *b, done);
+    return done && b->ok;
+}
+
+void GridModel::askPageAt(int row)
+{
+    // For the view, on a worker: asked now, shown when it comes; nothing waits for it.
+    PagePlan plan;
+    if (m_pageAsked || !m_worker || !planPage(row, &plan))
+        return;
+    auto b = std::make_shared<GridBlock>();
+    const GridStatement st = m_st;
+    const int generation = m_generation;
+    m_pageAsked = true;
+    QPointer<GridModel> self(this);
+    m_pageTicket = m_worker->post(
+        [b, st, plan](Database& db, const QueryWorker::Run&) {
+            *b = GridPageSource::read(db, st, plan.want, plan.after, plan.reverse, 0, plan.skip);
+        },
+        [self, b, plan, row, generation](bool cancelled) {
+            if (!self || generation != self->m_generation)
+                return;
+            self->m_pageAsked = false;
+            if (!self->m_sparse)
+                return;
+            // Placed unless what is held changed meanwhile; either way the rows are painted again
+            // (and asked for again if still missing).
+            PagePlan now;
+            if (self->planPage(row, &now) && now.start == plan.start && now.want == plan.want
+                && now.reverse == plan.reverse && now.skip == plan.skip)
+                self->applyPage(plan, *b, !cancelled);
+            if (!self->m_columns.isEmpty())
+                emit self->dataChanged(self->index(plan.start, 0),
+                                       self->index(plan.start + plan.want - 1, int(self->m_columns.size()) - 1));
+        });
+}
+
+bool GridModel::isRowHeld(int row) const
+{
+    if (row < 0 || row >= m_rowCount)
+        return false;
+    if (m_mode != Mode::Sql || row < m_store.rowCount())
+        return true;
+    auto it = std::upper_bound(m_pages.cbegin(), m_pages.cend(), row, [](int r, const Page& p) { return r < p.start; });
+    return it != m_pages.cbegin() && row < std::prev(it)->start + std::prev(it)->rows.rowCount();
 }
 
 void GridModel::placePage(int start, GridRowStore rows, QVariantList firstKey, QVariantList lastKey)
@@ -994,6 +1065,12 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rowCount || index.column() >= m_columns.size())
         return QVariant();
+    if (m_sparse && m_worker && (role == Qt::DisplayRole || role == Qt::EditRole) && !isRowHeld(index.row())) {
+        // A row between the pages held, painted: on a worker its page is asked for and shows when
+        // it comes, so the window never waits on the worker while it paints.
+        const_cast<GridModel*>(this)->askPageAt(index.row());
+        return QVariant();
+    }
     switch (role) {
     case Qt::DisplayRole:
         return displayText(index.row(), index.column());

@@ -150,6 +150,8 @@ public:
     bool readLastRows();
     // True while rows of the result between the pages read are still to be read (see readLastRows).
     bool hasUnreadRows() const { return m_sparse; }
+    // True when the row's values are held (always, but for rows not read yet between pages).
+    bool isRowHeld(int row) const;
     // Waits until what was asked of a worker (a query, a block, a new order, a filter) has come and
     // shows; nothing to wait for on the window's connection.
     void waitForRows();
@@ -264,8 +266,21 @@ private:
     }
     // A row after the ones read in order (readLastRows): from its page, read now when it is not yet.
     QVariant pagedCell(int row, int field) const;
+    // The page to read for a row between pages: where it goes, and how it is read.
+    struct PagePlan
+    {
+        int start = 0;
+        int want = 0;
+        bool reverse = false;
+        qint64 skip = 0;
+        QVariantList after; // keys it is read after (before, when reverse); empty: from the end
+    };
+    bool planPage(int row, PagePlan* plan) const;
+    void applyPage(const PagePlan& plan, GridBlock& block, bool done);
     // Reads the page of the result around row, a row no page holds yet; false when it failed.
     bool readPageAt(int row);
+    // The same on the worker without waiting (rows asked for by the view as it paints).
+    void askPageAt(int row);
     // fetchAll while rows are unread between pages.
     void readUnreadRows();
     // Adds rows read (in order) that belong at rows start… to the pages, joining neighbours.
@@ -290,6 +305,8 @@ private:
     };
     std::vector<Page> m_pages;
     bool m_sparse = false; // m_rowCount is the result's count, some of its rows not read yet
+    bool m_pageAsked = false; // a page asked of the worker for the view, not placed yet
+    quint64 m_pageTicket = 0;
     int m_rowCount = 0;
 
     // Statement source

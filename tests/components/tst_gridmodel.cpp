@@ -824,6 +824,16 @@ void TestGridModel::lastRowsFirstThenTheRest()
     QCOMPARE(jumped.rowCount(), expected);
     QVERIFY(jumped.hasUnreadRows());
     QCOMPARE(jumped.rowValues(expected - 1), forward.rowValues(expected - 1));
+    if (onWorker) {
+        // A row the view paints comes later, without the window waiting for the worker.
+        const int r = expected / 2;
+        QSignalSpy changed(&jumped, &QAbstractItemModel::dataChanged);
+        QVERIFY(!jumped.isRowHeld(r));
+        QCOMPARE(jumped.data(jumped.index(r, 1)), QVariant());
+        QTRY_VERIFY(jumped.isRowHeld(r));
+        QVERIFY(!changed.isEmpty());
+        QCOMPARE(jumped.data(jumped.index(r, 1)), forward.data(forward.index(r, 1)));
+    }
     if (visit == QLatin1String("backwards")) {
         for (int r = expected - 1; r >= 0; --r)
             QCOMPARE(jumped.rowValues(r), forward.rowValues(r));
