@@ -21,7 +21,7 @@
 //   bare all  a bare QSqlQuery reading every row into memory (what "last" cannot beat).
 // Memory: the process's resident size before the grid opens and after it read every row. Figures are printed as milliseconds and as ratios against the baseline
 // of the same run.
-// --shot writes a picture of the opened grid (footer, disabled rows in red).
+// --shot writes a picture of the opened grid (footer, disabled rows in red), and one at its last row.
 
 #include "BenchSupport.h"
 #include "AppStyle.h"
@@ -222,6 +222,11 @@ int main(int argc, char** argv)
         grid.moveToLast();
         settle();
         last << t.nsecsElapsed() / 1e6;
+        if (run == 0 && !shot.isEmpty()) {
+            QString atLast = shot;
+            atLast.insert(atLast.lastIndexOf(QLatin1Char('.')), QStringLiteral("-last"));
+            grid.grab().save(atLast);
+        }
         if (run == 0)
             std::printf("last: row %d, %s, rows before it %s; peak resident %.0f MB\n", grid.currentRow() + 1,
                         qPrintable(grid.currentValue(QStringLiteral("F_Code")).toString()),
