@@ -39,6 +39,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <numeric>
 #include <cstdio>
 
 namespace {
@@ -197,6 +198,17 @@ int main(int argc, char** argv)
                     break;
             }
             scrollSteps = int(steps.size());
+            if (run == 0) {
+                // The slowest steps and where they came: a machine's load shows as scattered spikes,
+                // the grid's own cost as steps that grow with depth.
+                QList<int> order(steps.size());
+                std::iota(order.begin(), order.end(), 0);
+                std::sort(order.begin(), order.end(), [&](int a, int b) { return steps.at(a) > steps.at(b); });
+                std::printf("slowest scroll steps:");
+                for (int i = 0; i < qMin(5, int(order.size())); ++i)
+                    std::printf(" #%d %.1f ms", order.at(i), steps.at(order.at(i)));
+                std::printf("\n");
+            }
             scrollMedian << Bench::median(steps);
             scrollMax << *std::max_element(steps.cbegin(), steps.cend());
         }
