@@ -6,10 +6,14 @@
 //   baseline  a bare QSqlQuery of the list statement reading its first block of rows;
 //   open      the grid opening the same statement as a list does (read after its keys), first rows
 //             painted; the record count and footer sum follow in the background;
+//   repaint   one repaint of the open grid alone (what open adds to the bare read at the least);
 //   totals    from open, until the count and sum are shown (the window stays responsive meanwhile);
 //   scroll    the scroll bar dragged to the bottom step by step: each step reads one block after the
 //             last key and paints; the slowest and the median step, and how many;
-//   last      from open, moving to the last row (every row read in one statement), painted;
+//   last      moving to the last row of an open grid whose count is shown (its last page read
+//             backwards, the rows before it not read), painted;
+//   last early the same right after opening: includes waiting for the count (what positions the rows);
+//   back      from the last row, a page up (Page Up), painted: rows read before the last page;
 //   sort      a title click re-sorting the open result, painted;
 //   count+sum the server's record count and footer sum alone (what totals waits for);
 //   report    the same statement computed once into a temporary table (a report window), first
@@ -17,7 +21,7 @@
 //   bare all  a bare QSqlQuery reading every row into memory (what "last" cannot beat).
 // Memory: the process's resident size before the grid opens and after it read every row. Figures are printed as milliseconds and as ratios against the baseline
 // of the same run.
-// --shot writes a picture of the opened grid (footer, disabled rows in red).
+// --shot writes a picture of the opened grid (footer, disabled rows in red), and one at its last row.
 
 #include "BenchSupport.h"
 #include "AppStyle.h"
@@ -31,9 +35,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
+#include <QKeyEvent>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <numeric>
 #include <cstdio>
 
 namespace {
@@ -115,7 +121,7 @@ int main(int argc, char** argv)
     const Sql list("select * from t_goods where (1=1) order by F_Code, F_ID");
     const GridQueryOptions keyed{MasterListKeys};
 
-    QList<double> baseline, open, totals, scrollMax, scrollMedian, last, sort, aggregate, report, bareAll;
+    QList<double> baseline, open, repaint, totals, scrollMax, scrollMedian, last, lastEarly, back, sort, aggregate, report, bareAll;
     int scrollSteps = 0;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer t;
@@ -153,6 +159,9 @@ int main(int argc, char** argv)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         grid.repaint();
         totals << t.nsecsElapsed() / 1e6;
+        t.restart();
+        grid.viewport()->repaint();
+        repaint << t.nsecsElapsed() / 1e6;
         if (run == 0) {
             std::printf("open: %d rows read of %d; footer %s\n", grid.gridModel()->fetchedRows(), grid.recordCount(),
                         qPrintable(grid.footerText(6)));
@@ -189,6 +198,17 @@ int main(int argc, char** argv)
                     break;
             }
             scrollSteps = int(steps.size());
+            if (run == 0) {
+                // The slowest steps and where they came: a machine's load shows as scattered spikes,
+                // the grid's own cost as steps that grow with depth.
+                QList<int> order(steps.size());
+                std::iota(order.begin(), order.end(), 0);
+                std::sort(order.begin(), order.end(), [&](int a, int b) { return steps.at(a) > steps.at(b); });
+                std::printf("slowest scroll steps:");
+                for (int i = 0; i < qMin(5, int(order.size())); ++i)
+                    std::printf(" #%d %.1f ms", order.at(i), steps.at(order.at(i)));
+                std::printf("\n");
+            }
             scrollMedian << Bench::median(steps);
             scrollMax << *std::max_element(steps.cbegin(), steps.cend());
         }
@@ -204,10 +224,39 @@ int main(int argc, char** argv)
         t.restart();
         grid.moveToLast();
         settle();
+        lastEarly << t.nsecsElapsed() / 1e6;
+
+        grid.openQuery(list, keyed);
+        while (!grid.gridModel()->totalsKnown())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        settle();
+        t.restart();
+        grid.moveToLast();
+        settle();
         last << t.nsecsElapsed() / 1e6;
+        if (run == 0 && !shot.isEmpty()) {
+            QString atLast = shot;
+            atLast.insert(atLast.lastIndexOf(QLatin1Char('.')), QStringLiteral("-last"));
+            grid.grab().save(atLast);
+        }
         if (run == 0)
-            std::printf("last: row %d, %s; peak resident %.0f MB\n", grid.currentRow() + 1,
-                        qPrintable(grid.currentValue(QStringLiteral("F_Code")).toString()), Bench::residentMb().second);
+            std::printf("last: row %d, %s, rows before it %s; peak resident %.0f MB\n", grid.currentRow() + 1,
+                        qPrintable(grid.currentValue(QStringLiteral("F_Code")).toString()),
+                        grid.gridModel()->hasUnreadRows() ? "not read" : "read", Bench::residentMb().second);
+        {
+            QList<double> ups;
+            for (int i = 0; i < 20; ++i) {
+                t.restart();
+                QKeyEvent up(QEvent::KeyPress, Qt::Key_PageUp, Qt::NoModifier);
+                QApplication::sendEvent(&grid, &up);
+                settle();
+                ups << t.nsecsElapsed() / 1e6;
+            }
+            back << Bench::median(ups);
+            if (run == 0)
+                std::printf("back: 20 pages up to row %d, %s\n", grid.currentRow() + 1,
+                            qPrintable(grid.currentValue(QStringLiteral("F_Code")).toString()));
+        }
 
         grid.openQuery(list, keyed);
         settle();
@@ -255,14 +304,19 @@ int main(int argc, char** argv)
     auto line = [b](const char* name, double ms) { std::printf("%-10s %12.2f %10.1f\n", name, ms, b > 0 ? ms / b : 0); };
     line("baseline", b);
     line("open", Bench::median(open));
+    line("repaint", Bench::median(repaint));
     line("totals", Bench::median(totals));
     line("scroll max", Bench::median(scrollMax));
     line("scroll med", Bench::median(scrollMedian));
     line("last", Bench::median(last));
+    line("last early", Bench::median(lastEarly));
+    line("page up", Bench::median(back));
     line("sort", Bench::median(sort));
     line("count+sum", Bench::median(aggregate));
     line("report", Bench::median(report));
     line("bare all", Bench::median(bareAll));
+    std::printf("open against the bare read plus one repaint: %.2f x\n",
+                Bench::median(open) / (b + Bench::median(repaint)));
     dmData = nullptr;
     setMessageService(nullptr);
     return 0;

@@ -207,6 +207,12 @@ DataGrid::DataGrid(QWidget* parent)
     setTabKeyNavigation(false);
 
     connect(m_header, &QHeaderView::sectionClicked, this, &DataGrid::clickTitle);
+    // The bar let go at its end means the end of the result, not the end of the rows read so far.
+    connect(verticalScrollBar(), &QAbstractSlider::sliderReleased, this, [this] {
+        QScrollBar* bar = verticalScrollBar();
+        if (bar->value() == bar->maximum() && m_model->canFetchMore() && m_model->readLastRows())
+            scrollToBottom();
+    });
     connect(m_header, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
         if (size > 0 && logical < m_widths.size())
             m_widths[logical] = size;
@@ -457,9 +463,17 @@ void DataGrid::setMultiSelect(bool on)
     setSelectionMode(on ? ExtendedSelection : SingleSelection);
 }
 
+QModelIndex DataGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    if (action == MoveEnd && (modifiers & Qt::ControlModifier) && m_model->canFetchMore())
+        m_model->readLastRows();
+    return QTableView::moveCursor(action, modifiers);
+}
+
 void DataGrid::moveToLast()
 {
-    m_model->fetchAll();
+    if (!m_model->readLastRows())
+        m_model->fetchAll();
     if (m_model->rowCount() > 0)
         setCurrentRow(m_model->rowCount() - 1);
 }
@@ -481,7 +495,8 @@ void DataGrid::setRowColors(RowColorFn fn)
 
 DataGrid::RowColors DataGrid::rowColors(int row) const
 {
-    return m_rowColors && row >= 0 && row < m_model->rowCount() ? m_rowColors(row) : RowColors{};
+    // A row not read yet (between pages read on a worker) has no values to colour it by yet.
+    return m_rowColors && row >= 0 && row < m_model->rowCount() && m_model->isRowHeld(row) ? m_rowColors(row) : RowColors{};
 }
 
 void DataGrid::updateGeometries()

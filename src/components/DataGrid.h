@@ -122,7 +122,9 @@ public:
     // Whole-row selection (default on) and several selected rows (default off).
     void setRowSelect(bool on);
     void setMultiSelect(bool on);
-    // Moves to the last row: reads every remaining row of a statement first, in one statement.
+    // Moves to the last row: a statement read after its keys reads its last page (the rows between
+    // follow when they are shown); any other reads every remaining row first, in one statement.
+    // Ctrl+End and the scroll bar let go at its end do the same.
     void moveToLast();
 
     // --- appearance -----------------------------------------------------------------------------
@@ -185,6 +187,7 @@ Q_SIGNALS:
 protected:
     void updateGeometries() override;
     void keyPressEvent(QKeyEvent* event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;

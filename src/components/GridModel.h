@@ -142,6 +142,16 @@ public:
     void fetchMore(const QModelIndex& parent = QModelIndex()) override;
     // Reads every remaining row in one statement (on a worker: and waits for them).
     void fetchAll();
+    // Makes the last rows of a statement read after its keys present without reading the ones
+    // before them: the last page is read backwards and the model has every row of the result from
+    // then on, those between the rows read and the last page read a page at a time when they are
+    // asked for (by position, from whichever side is nearer). Waits for the count. False when that
+    // cannot be done (no keys, a leading key, the count unknown): fetchAll() is the way then.
+    bool readLastRows();
+    // True while rows of the result between the pages read are still to be read (see readLastRows).
+    bool hasUnreadRows() const { return m_sparse; }
+    // True when the row's values are held (always, but for rows not read yet between pages).
+    bool isRowHeld(int row) const;
     // Waits until what was asked of a worker (a query, a block, a new order, a filter) has come and
     // shows; nothing to wait for on the window's connection.
     void waitForRows();
@@ -250,8 +260,33 @@ private:
     GridValueType fieldType(int field) const;
     QVariant cell(int row, int field) const
     {
-        return m_mode == Mode::Sql ? m_store.value(row, field) : m_memory.at(row, field);
+        if (m_mode != Mode::Sql)
+            return m_memory.at(row, field);
+        return row < m_store.rowCount() ? m_store.value(row, field) : pagedCell(row, field);
     }
+    // A row after the ones read in order (readLastRows): from its page, read now when it is not yet.
+    QVariant pagedCell(int row, int field) const;
+    // The page to read for a row between pages: where it goes, and how it is read.
+    struct PagePlan
+    {
+        int start = 0;
+        int want = 0;
+        bool reverse = false;
+        qint64 skip = 0;
+        QVariantList after; // keys it is read after (before, when reverse); empty: from the end
+    };
+    bool planPage(int row, PagePlan* plan) const;
+    void applyPage(const PagePlan& plan, GridBlock& block, bool done);
+    // Reads the page of the result around row, a row no page holds yet; false when it failed.
+    bool readPageAt(int row);
+    // The same on the worker without waiting (rows asked for by the view as it paints).
+    void askPageAt(int row);
+    // fetchAll while rows are unread between pages.
+    void readUnreadRows();
+    // Adds rows read (in order) that belong at rows start… to the pages, joining neighbours.
+    void placePage(int start, GridRowStore rows, QVariantList firstKey, QVariantList lastKey);
+    // True when every row of the result is held, in order (count and sums can come from them).
+    bool holdsAll() const { return !m_sparse && m_atEnd && m_rowCount >= m_serverRows; }
 
     GridColumns m_columns;
     QHash<QString, GridValueType> m_declaredTypes; // lower-case field → type, kept across column sets
@@ -260,7 +295,18 @@ private:
     Mode m_mode = Mode::Closed;
     QStringList m_fields;
     GridMemoryRows m_memory; // memory rows
-    GridRowStore m_store;    // statement rows
+    GridRowStore m_store;    // statement rows read in order from the first
+    // Rows read past a gap (readLastRows): pages in row order, none touching another or m_store.
+    struct Page
+    {
+        int start = 0;
+        GridRowStore rows;
+        QVariantList firstKey, lastKey; // order keys of its first and last row
+    };
+    std::vector<Page> m_pages;
+    bool m_sparse = false; // m_rowCount is the result's count, some of its rows not read yet
+    bool m_pageAsked = false; // a page asked of the worker for the view, not placed yet
+    quint64 m_pageTicket = 0;
     int m_rowCount = 0;
 
     // Statement source

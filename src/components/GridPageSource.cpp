@@ -5,11 +5,119 @@
 
 #include <QSqlField>
 #include <QSqlRecord>
+#include <QSqlResult>
 #include <atomic>
+#include <sqlite3.h>
 
 namespace GridPageSource {
 
 namespace {
+
+// The SQLite statement behind an executed query, or null on another engine.
+sqlite3_stmt* sqliteStatement(const QSqlQuery& q)
+{
+    const QSqlResult* r = q.result();
+    if (!r)
+        return nullptr;
+    const QVariant h = r->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3_stmt* const*>(h.constData());
+}
+
+// A value of the statement's current row as the driver would give it (for the keys).
+QVariant sqliteValue(sqlite3_stmt* stmt, int i)
+{
+    switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(stmt, i)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(stmt, i));
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
+                                          sqlite3_column_bytes(stmt, i)));
+    case SQLITE_BLOB: {
+        const char* p = static_cast<const char*>(sqlite3_column_blob(stmt, i));
+        return QVariant(QByteArray(p, sqlite3_column_bytes(stmt, i)));
+    }
+    default: return QVariant();
+    }
+}
+
+// On SQLite the rows after the first are read straight from the statement into the row store:
+// texts stay the UTF-8 the database holds instead of going to UTF-16 in the driver and back, and no
+// QVariant is made per cell. The driver has already stepped to the first row when the query ran and
+// keeps it aside, so that row comes through the query, and every later one from the statement; the
+// query is not asked for rows again. Values come out as the driver gives them (whole numbers as
+// 64-bit integers, texts, blobs), and a text in a column of real numbers goes through the same
+// conversion as on the other path.
+bool readSqliteRows(QSqlQuery& q, sqlite3_stmt* stmt, int hidden, const QList<QMetaType>& metas,
+                    const QList<int>& keyAt, GridBlock* b)
+{
+    if (!q.next()) {
+        if (q.lastError().isValid()) {
+            b->error = q.lastError().text();
+            return false;
+        }
+        return true;
+    }
+    const int n = int(metas.size());
+    QList<bool> realColumn(n);
+    for (int i = 0; i < n; ++i)
+        realColumn[i] = metas.at(i).id() == QMetaType::Double;
+    auto keys = [&](QVariantList* into) {
+        into->clear();
+        for (int at : keyAt)
+            into->append(sqliteValue(stmt, at));
+    };
+    if (!keyAt.isEmpty())
+        keys(&b->firstKey);
+    bool first = true;
+    while (true) {
+        GridRowStore& rows = b->rows;
+        rows.beginRow();
+        for (int i = 0; i < n; ++i) {
+            const int c = i + hidden;
+            if (first) {
+                // The row the driver stepped to and keeps: through the query.
+                QVariant v = q.value(c);
+                if (v.typeId() == QMetaType::QString && realColumn.at(i) && !v.isNull())
+                    v = GridFormat::numberFromText(v.toString());
+                rows.putValue(v);
+                continue;
+            }
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_INTEGER: rows.putInt64(sqlite3_column_int64(stmt, c)); break;
+            case SQLITE_FLOAT: rows.putDouble(sqlite3_column_double(stmt, c)); break;
+            case SQLITE_TEXT: {
+                const char* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+                const int size = sqlite3_column_bytes(stmt, c);
+                if (realColumn.at(i))
+                    rows.putValue(GridFormat::numberFromText(QString::fromUtf8(t, size)));
+                else
+                    rows.putText(t, size);
+                break;
+            }
+            case SQLITE_BLOB:
+                rows.putBytes(static_cast<const char*>(sqlite3_column_blob(stmt, c)), sqlite3_column_bytes(stmt, c));
+                break;
+            default: rows.putNull();
+            }
+        }
+        if (!keyAt.isEmpty()) {
+            if (first)
+                b->lastKey = b->firstKey;
+            else
+                keys(&b->lastKey);
+        }
+        first = false;
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE)
+            return true;
+        if (rc != SQLITE_ROW) {
+            b->error = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt)));
+            return false;
+        }
+    }
+}
 
 // Appends every row of an executed query to b.rows; the fields and types come from its record (after
 // the hidden ones), the keys of the last row from the fields named `keys`.
@@ -38,6 +146,8 @@ bool readRows(QSqlQuery& q, const GridStatement& st, const QStringList& keys, Gr
         b->types = metas;
         b->rows.reset(n);
     }
+    if (sqlite3_stmt* stmt = sqliteStatement(q))
+        return readSqliteRows(q, stmt, hidden, metas, keyAt, b);
     QVariantList row;
     row.reserve(n);
     while (q.next()) {
@@ -50,6 +160,9 @@ bool readRows(QSqlQuery& q, const GridStatement& st, const QStringList& keys, Gr
         }
         b->rows.append(row);
         if (!keyAt.isEmpty()) {
+            if (b->rows.rowCount() == 1)
+                for (int at : keyAt)
+                    b->firstKey.append(q.value(at));
             b->lastKey.clear();
             for (int at : keyAt)
                 b->lastKey.append(q.value(at));
@@ -132,13 +245,13 @@ GridBlock readLeading(Database& db, const GridStatement& st, qint64 limit, const
 } // namespace
 
 GridBlock read(Database& db, const GridStatement& st, qint64 limit, const QVariantList& after, bool reverse,
-               qint64 position)
+               qint64 position, qint64 skip)
 {
     if (st.byLeadingKey())
         return readLeading(db, st, limit, after, reverse);
     GridBlock b;
     QSqlQuery q;
-    if (!db.query(st.block(limit, after, reverse, position), q, true)) {
+    if (!db.query(st.block(limit, after, reverse, position, skip), q, true)) {
         b.error = db.lastError();
         return b;
     }

@@ -19,6 +19,7 @@ struct GridBlock
     GridRowStore rows;         // in the order read (backwards for a reverse read)
     QStringList fields;        // the result's fields and types, as the server describes them
     QList<QMetaType> types;
+    QVariantList firstKey;     // the order keys of the first row read
     QVariantList lastKey;      // the order keys of the last row read, as the server sent them
     QVariant lastLeading;      // by a leading key: its last value read
     bool hasLeading = false;
@@ -32,9 +33,10 @@ struct GridBlock
 namespace GridPageSource {
 
 // The next block after `after` (see GridStatement::block; by a leading key, `after` holds the last
-// leading value read), or from `position` for a statement read by position.
+// leading value read), or from `position` for a statement read by position. Keyed, `skip` rows are
+// passed over first.
 GridBlock read(Database& db, const GridStatement& st, qint64 limit, const QVariantList& after, bool reverse,
-               qint64 position);
+               qint64 position, qint64 skip = 0);
 // Computes the statement once into a new table of the connection (st.table); false with the reason.
 bool materialize(Database& db, GridStatement& st, QString* error);
 // Drops a table made by materialize, by connection name: the Database object may be gone already,

@@ -3,6 +3,7 @@
 #include "Money.h"
 
 #include <QDate>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -54,64 +55,128 @@ void GridRowStore::reset(int fields)
     m_other.clear();
 }
 
-void GridRowStore::append(const QVariantList& values)
+QByteArray& GridRowStore::openRow()
 {
     if (m_blocks.empty() || m_blocks.back().size() >= kBlockBytes) {
+        // A store that stays small (one page of rows) does not hold a whole block's worth.
         m_blocks.emplace_back();
-        m_blocks.back().reserve(kBlockBytes + 4096);
+        m_blocks.back().reserve(m_blocks.size() == 1 ? 64 * 1024 : kBlockBytes + 4096);
     }
     QByteArray& b = m_blocks.back();
     m_rows.push_back((quint64(m_blocks.size() - 1) << 40) | quint64(b.size()));
+    return b;
+}
+
+void GridRowStore::appendNullRow()
+{
+    QByteArray& b = openRow();
+    b.append(qsizetype(m_fields), char(Null));
+}
+
+void GridRowStore::appendRowOf(const GridRowStore& other, int row)
+{
+    const char* from = other.cellAt(row, 0);
+    const char* to = from;
     for (int f = 0; f < m_fields; ++f) {
-        const QVariant& v = f < values.size() ? values.at(f) : QVariant();
-        if (!v.isValid() || v.isNull()) {
-            b.append(char(Null));
-            continue;
+        if (Tag(*to) == Other) {
+            // Points into the other store's own list.
+            QVariantList values;
+            for (int g = 0; g < m_fields; ++g)
+                values.append(other.value(row, g));
+            append(values);
+            return;
         }
-        switch (v.typeId()) {
-        case QMetaType::LongLong:
-            b.append(char(Int64));
-            put<qint64>(b, v.toLongLong());
-            break;
-        case QMetaType::Int:
-            b.append(char(Int32));
-            put<qint32>(b, v.toInt());
-            break;
-        case QMetaType::Double:
-            b.append(char(Double));
-            put<double>(b, v.toDouble());
-            break;
-        case QMetaType::QString: {
-            const QByteArray u = v.toString().toUtf8();
-            b.append(char(Text));
-            put<quint32>(b, quint32(u.size()));
-            b.append(u);
-            break;
-        }
-        case QMetaType::QDate:
-            b.append(char(Date));
-            put<qint64>(b, v.toDate().toJulianDay());
-            break;
-        case QMetaType::QByteArray: {
-            const QByteArray raw = v.toByteArray();
-            b.append(char(Bytes));
-            put<quint32>(b, quint32(raw.size()));
-            b.append(raw);
-            break;
-        }
-        case QMetaType::Bool:
-            b.append(char(Bool));
-            b.append(char(v.toBool() ? 1 : 0));
-            break;
-        default:
-            if (v.typeId() == qMetaTypeId<Money>()) {
-                b.append(char(MoneyUnits));
-                put<qint64>(b, v.value<Money>().units());
-            } else {
-                b.append(char(Other));
-                put<quint32>(b, quint32(m_other.size()));
-                m_other.append(v);
-            }
+        to += cellSize(to);
+    }
+    openRow().append(from, to - from);
+}
+
+void GridRowStore::append(const QVariantList& values)
+{
+    openRow();
+    for (int f = 0; f < m_fields; ++f)
+        putValue(f < values.size() ? values.at(f) : QVariant());
+}
+
+void GridRowStore::putNull()
+{
+    m_blocks.back().append(char(Null));
+}
+
+void GridRowStore::putInt64(qint64 v)
+{
+    QByteArray& b = m_blocks.back();
+    b.append(char(Int64));
+    put<qint64>(b, v);
+}
+
+void GridRowStore::putDouble(double v)
+{
+    QByteArray& b = m_blocks.back();
+    b.append(char(Double));
+    put<double>(b, v);
+}
+
+void GridRowStore::putText(const char* utf8, qsizetype size)
+{
+    QByteArray& b = m_blocks.back();
+    b.append(char(Text));
+    put<quint32>(b, quint32(size));
+    b.append(utf8, size);
+}
+
+void GridRowStore::putBytes(const char* data, qsizetype size)
+{
+    QByteArray& b = m_blocks.back();
+    b.append(char(Bytes));
+    put<quint32>(b, quint32(size));
+    b.append(data, size);
+}
+
+void GridRowStore::putValue(const QVariant& v)
+{
+    QByteArray& b = m_blocks.back();
+    if (!v.isValid() || v.isNull()) {
+        b.append(char(Null));
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+        putInt64(v.toLongLong());
+        break;
+    case QMetaType::Int:
+        b.append(char(Int32));
+        put<qint32>(b, v.toInt());
+        break;
+    case QMetaType::Double:
+        putDouble(v.toDouble());
+        break;
+    case QMetaType::QString: {
+        const QByteArray u = static_cast<const QString*>(v.constData())->toUtf8();
+        putText(u.constData(), u.size());
+        break;
+    }
+    case QMetaType::QDate:
+        b.append(char(Date));
+        put<qint64>(b, v.toDate().toJulianDay());
+        break;
+    case QMetaType::QByteArray: {
+        const QByteArray& raw = *static_cast<const QByteArray*>(v.constData());
+        putBytes(raw.constData(), raw.size());
+        break;
+    }
+    case QMetaType::Bool:
+        b.append(char(Bool));
+        b.append(char(v.toBool() ? 1 : 0));
+        break;
+    default:
+        if (v.typeId() == qMetaTypeId<Money>()) {
+            b.append(char(MoneyUnits));
+            put<qint64>(b, v.value<Money>().units());
+        } else {
+            b.append(char(Other));
+            put<quint32>(b, quint32(m_other.size()));
+            m_other.append(v);
         }
     }
 }
@@ -136,12 +201,29 @@ void GridRowStore::append(GridRowStore&& other)
         }
         return;
     }
-    const quint64 shift = quint64(m_blocks.size()) << 40;
-    for (QByteArray& b : other.m_blocks)
-        m_blocks.push_back(std::move(b));
-    m_rows.reserve(m_rows.size() + other.m_rows.size());
+    // Where each of the other's blocks goes: packed onto our last block while it has room (pages of
+    // a few hundred rows would otherwise each keep a block's allocation), else taken over.
+    std::vector<quint64> moved(other.m_blocks.size());
+    for (size_t i = 0; i < other.m_blocks.size(); ++i) {
+        QByteArray& b = other.m_blocks[i];
+        if (!m_blocks.empty() && m_blocks.back().size() + b.size() <= kBlockBytes) {
+            QByteArray& last = m_blocks.back();
+            moved[i] = (quint64(m_blocks.size() - 1) << 40) | quint64(last.size());
+            last.append(b);
+        } else {
+            b.squeeze();
+            moved[i] = quint64(m_blocks.size()) << 40;
+            m_blocks.push_back(std::move(b));
+        }
+    }
+    constexpr quint64 offsetMask = (quint64(1) << 40) - 1;
+    // Grown by half again when full, never to the exact size: appended block after block, an exact
+    // reserve would copy the whole index every time.
+    const size_t needed = m_rows.size() + other.m_rows.size();
+    if (needed > m_rows.capacity())
+        m_rows.reserve(std::max(needed, m_rows.capacity() + m_rows.capacity() / 2));
     for (quint64 at : other.m_rows)
-        m_rows.push_back(at + shift);
+        m_rows.push_back(moved[size_t(at >> 40)] + (at & offsetMask));
     other.reset(other.m_fields);
 }
 

@@ -23,9 +23,22 @@ public:
 
     // Appends one row; values.size() must equal fieldCount().
     void append(const QVariantList& values);
-    // Appends the rows of another store of the same fields, taking its blocks over without copying
-    // them (a block read on a worker's thread joins the model's rows).
+    // Appends the rows of another store of the same fields (a block read on a worker's thread joins
+    // the model's rows): small blocks are packed onto the last one, large ones taken over as they are.
     void append(GridRowStore&& other);
+    // Appends one row of another store of the same fields as it is held there.
+    void appendRowOf(const GridRowStore& other, int row);
+    // Appends a row of nulls.
+    void appendNullRow();
+    // Builds a row cell by cell, fieldCount() cells after beginRow (reading straight from a
+    // statement, without a QVariant per cell). Texts are UTF-8.
+    void beginRow() { openRow(); }
+    void putNull();
+    void putInt64(qint64 v);
+    void putDouble(double v);
+    void putText(const char* utf8, qsizetype size);
+    void putBytes(const char* data, qsizetype size);
+    void putValue(const QVariant& v);
     QVariant value(int row, int field) const;
     // Forgets the rows from row on (a read that failed half-way).
     void truncate(int rows);
@@ -34,6 +47,8 @@ public:
     qint64 bytes() const;
 
 private:
+    // Starts a row: the block it goes into, with the row's index entry made.
+    QByteArray& openRow();
     const char* cellAt(int row, int field) const;
 
     int m_fields = 0;

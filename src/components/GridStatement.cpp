@@ -223,7 +223,7 @@ Sql GridStatement::ordered() const
     return s;
 }
 
-Sql GridStatement::block(qint64 limit, const QVariantList& after, bool reverse, qint64 position) const
+Sql GridStatement::block(qint64 limit, const QVariantList& after, bool reverse, qint64 position, qint64 skip) const
 {
     if (!keyed()) {
         // The statement's own order, completed by every field; blocks by position.
@@ -257,7 +257,9 @@ Sql GridStatement::block(qint64 limit, const QVariantList& after, bool reverse, 
     for (int i = 0; i < keys.size(); ++i)
         order << keys.at(i) + (descending.at(i) ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" ASC NULLS FIRST"));
     s.add(QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", ")));
-    if (limit >= 0)
+    if (skip > 0)
+        s.add(QStringLiteral(" LIMIT ? OFFSET ?"), {qint64(limit < 0 ? std::numeric_limits<qint64>::max() : limit), skip});
+    else if (limit >= 0)
         s.add(QStringLiteral(" LIMIT ?"), {limit});
     return s;
 }

@@ -63,8 +63,9 @@ public:
     // The next block of at most limit rows (limit < 0: every row left). Keyed: the rows after the
     // keys `after` in the result's order (empty: from the first row); reverse reads backwards from
     // the last row, or from the row before the keys `after`, in reverse order. Otherwise by
-    // position: the rows from `position` on.
-    Sql block(qint64 limit, const QVariantList& after, bool reverse, qint64 position) const;
+    // position: the rows from `position` on. Keyed, skip passes over that many rows first (a page
+    // far from any row read yet).
+    Sql block(qint64 limit, const QVariantList& after, bool reverse, qint64 position, qint64 skip = 0) const;
     // The next values of the leading key after `after` (null: from the first), at most limit,
     // backwards when reverse.
     Sql leadingValues(qint64 limit, const QVariant& after, bool hasAfter, bool reverse) const;

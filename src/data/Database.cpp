@@ -4,10 +4,84 @@
 #include "InputChecks.h"
 #include "Schema.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <sqlite3.h>
+
+namespace {
+
+// The SQLite connection behind a Qt one, or null (another engine, or not open).
+sqlite3* sqliteHandle(const QSqlDatabase& db)
+{
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(h.constData());
+}
+
+// Binds one value as the Qt driver binds it (same types, same texts for dates and times), without
+// its per-value bookkeeping. The value must outlive the statement's next step.
+int bindSqlite(sqlite3_stmt* st, int at, const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return sqlite3_bind_null(st, at);
+    switch (v.typeId()) {
+    case QMetaType::QString: {
+        const QString& text = *static_cast<const QString*>(v.constData());
+        if (text.isNull())
+            return sqlite3_bind_null(st, at);
+        return sqlite3_bind_text16(st, at, text.constData(), int(text.size() * sizeof(char16_t)), SQLITE_STATIC);
+    }
+    case QMetaType::Int:
+    case QMetaType::Bool:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return sqlite3_bind_int(st, at, v.toInt());
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Long:
+        return sqlite3_bind_int64(st, at, v.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return sqlite3_bind_double(st, at, v.toDouble());
+    case QMetaType::QByteArray: {
+        const QByteArray& b = *static_cast<const QByteArray*>(v.constData());
+        if (b.isNull())
+            return sqlite3_bind_null(st, at);
+        return sqlite3_bind_blob(st, at, b.constData(), int(b.size()), SQLITE_STATIC);
+    }
+    case QMetaType::QDateTime: {
+        const QString text = v.toDateTime().toString(Qt::ISODateWithMs);
+        return sqlite3_bind_text16(st, at, text.utf16(), int(text.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+    }
+    case QMetaType::QTime: {
+        const QString text = v.toTime().toString(QStringLiteral("hh:mm:ss.zzz"));
+        return sqlite3_bind_text16(st, at, text.utf16(), int(text.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+    }
+    default: {
+        const QString text = v.toString();
+        return sqlite3_bind_text16(st, at, text.utf16(), int(text.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+    }
+    }
+}
+
+// The driver's error for a failed step, in the form the Qt driver gives it (callers show its text
+// and tell a unique index's refusal by its code).
+QSqlError sqliteError(sqlite3* h, int rc)
+{
+    return QSqlError(QStringLiteral("Unable to fetch row"), QString::fromUtf8(sqlite3_errmsg(h)),
+                     QSqlError::ConnectionError, QString::number(rc));
+}
+
+} // namespace
 
 Database::Database(const ConnectionSettings& settings, const QString& baseDir, const QString& connectionName)
     : m_settings(settings), m_baseDir(baseDir), m_connectionName(connectionName),
@@ -300,6 +374,40 @@ bool Database::insertRows(const QString& table, const QStringList& columns, cons
         tuple += QStringLiteral(",?");
     tuple += u')';
     const int perInsert = m_dialect->rowsPerInsert(int(columns.size()));
+    if (sqlite3* h = perInsert <= 1 ? sqliteHandle(m_db) : nullptr) {
+        // One statement stepped once per row, bound through the engine itself: with thousands of
+        // rows (an import) the driver's bookkeeping per bound value cost more than the insert.
+        const QByteArray text = (head + tuple).toUtf8();
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v2(h, text.constData(), int(text.size()), &st, nullptr);
+        if (rc != SQLITE_OK) {
+            setError(QSqlError(QStringLiteral("Unable to execute statement"), QString::fromUtf8(sqlite3_errmsg(h)),
+                               QSqlError::StatementError, QString::number(rc)));
+            sqlite3_finalize(st);
+            return false;
+        }
+        for (const QVariantList& row : rows) {
+            sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+            for (qsizetype c = 0; c < row.size() && c < columns.size(); ++c) {
+                const QVariant& v = row.at(c);
+                // Money goes as SQLite keeps it, a double: copied when bound.
+                rc = v.typeId() == qMetaTypeId<Money>() ? bindSqlite(st, int(c) + 1, bindable(v))
+                                                       : bindSqlite(st, int(c) + 1, v);
+                if (rc != SQLITE_OK)
+                    break;
+            }
+            if (rc == SQLITE_OK)
+                rc = sqlite3_step(st);
+            if (rc != SQLITE_DONE) {
+                setError(sqliteError(h, rc));
+                sqlite3_finalize(st);
+                return false;
+            }
+        }
+        sqlite3_finalize(st);
+        return true;
+    }
     if (perInsert <= 1) {
         QSqlQuery q(m_db);
         if (!q.prepare(head + tuple)) {

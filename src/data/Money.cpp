@@ -228,7 +228,14 @@ Money Money::times(double factor, bool* ok) const
                 mantissa = mantissa * 10 + quint64(*p - '0');
                 ++digits;
             }
-        exponent = std::atoi(p + 1) - (digits - 1);
+        // The text is not NUL-terminated: the exponent is read within [p, end) only.
+        int e = 0;
+        const char* q = p + 1;
+        const bool minus = q < end && *q == '-';
+        if (q < end && (*q == '-' || *q == '+'))
+            ++q;
+        std::from_chars(q, end, e);
+        exponent = (minus ? -e : e) - (digits - 1);
     }
     const bool negative = (m_units < 0) != (factor < 0);
     const quint64 a = m_units < 0 ? quint64(-(m_units + 1)) + 1 : quint64(m_units);

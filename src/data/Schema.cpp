@@ -164,6 +164,8 @@ std::vector<IndexDef> buildIndexes()
         {"ux_treecode_code", "t_treecode", "F_flag, F_code", true, "F_code <> ''", 2}, // within a kind
         {"ux_operlist_code", "OperList", "F_Code", true, "F_Code <> ''", 2},
         {"ux_partlist_code", "PartList", "F_Code", true, "F_Code <> ''", 2},
+        // A text typed into a goods line that is no goods code is looked up as a barcode.
+        {"ix_goods_barcode", "t_goods", "F_BarCode", false, nullptr, kBarCodeIndexVersion},
     };
 }
 

@@ -58,7 +58,9 @@ struct PrefixIndexDef
 // numbers changes the first line only.
 constexpr int kNameInitialsVersion = 6;
 constexpr int kCreditLimitVersion = kNameInitialsVersion + 1;
-constexpr int kSchemaVersion = kCreditLimitVersion;
+// The index of goods by barcode (a scanned text is looked up by it).
+constexpr int kBarCodeIndexVersion = kCreditLimitVersion + 1;
+constexpr int kSchemaVersion = kBarCodeIndexVersion;
 
 const std::vector<TableDef>& schemaTables();
 const std::vector<IndexDef>& schemaIndexes();

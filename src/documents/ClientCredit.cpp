@@ -22,6 +22,11 @@ QString MovedPastAccepted(const QString& client, Money balance, Money accepted)
         .arg(client.trimmed(), balance.toString(2), accepted.toString(2));
 }
 
+QString BalanceLabel(const std::optional<Money>& balance)
+{
+    return BalanceCaption + QStringLiteral("：") + (balance ? balance->toString(2) : QStringLiteral("读取失败"));
+}
+
 } // namespace CreditText
 
 std::optional<Money> ClientReceivable(Database& db, const QString& client, QString* error)
@@ -29,13 +34,14 @@ std::optional<Money> ClientReceivable(Database& db, const QString& client, QStri
     const QString name = client.trimmed();
     if (name.isEmpty())
         return Money();
-    // The summary over all dates (no date ticked), narrowed to names containing this one; the row
-    // of this very client is its receivable (the summary counts a name in any letter case as one).
+    // The summary over all dates (no date ticked) of this one client, matched whole and in any
+    // letter case as the summary counts it: its documents come through the client indexes, not a
+    // scan of every document.
     ReportFilter f;
     f.client = name;
     ReportStatement st;
     ReportRows rows;
-    if (!queryReceivablesSummary(db, f, &st, error) || !runRows(db, st.sql, st.fields, &rows, error))
+    if (!queryReceivablesSummary(db, f, Match::Exact, &st, error) || !runRows(db, st.sql, st.fields, &rows, error))
         return std::nullopt;
     for (int i = 0; i < rows.rows.size(); ++i)
         if (rows.value(i, QStringLiteral("F_Unit")).toString().trimmed().compare(name, Qt::CaseInsensitive) == 0)

@@ -17,6 +17,8 @@ QString OverLimit(const QString& client, Money balance, Money limit);
 // The save refused because the receivable moved past what the operator accepted meanwhile.
 QString MovedPastAccepted(const QString& client, Money balance, Money accepted);
 inline const QString BalanceCaption = QStringLiteral("应收余额");
+// The label beside the client box: "应收余额：1234.50", or that the figure could not be read.
+QString BalanceLabel(const std::optional<Money>& balance);
 } // namespace CreditText
 
 // The client's receivable over all dates: the closing balance of the receivables summary for this

@@ -1,6 +1,7 @@
 #include "DocumentEditorWindow.h"
 
 #include "DataDm.h"
+#include "GoodsEntry.h"
 #include "Messages.h"
 #include "uDlgGoodXz.h"
 
@@ -76,41 +77,94 @@ void DocumentEditorWindow::gridEnter(int row, int column)
     if (isBrowsing() || row < 0 || kind().enterFlow == EnterFlow::NextColumn)
         return;
     GridModel* m = DBGridEh1->gridModel();
-    const QString code = m->value(row, QStringLiteral("F_GoodCode")).toString().trimmed();
-    if (code.isEmpty())
-        return;
     const int codeColumn = DBGridEh1->columnOfField(QStringLiteral("F_GoodCode"));
     const int amountColumn = DBGridEh1->columnOfField(QStringLiteral("F_Amount"));
     if (column == codeColumn) {
-        bool failed = false;
-        const std::optional<GoodsLine> g =
-            GoodsLineAdder(*dmData).lineFor(code, kind().docMode, clientText(), CurrentCode(), &failed);
-        if (!g) {
-            if (!failed)
-                ShowMess(DocText::UnknownGoods(code), MessWarning);
-            DBGridEh1->setCurrentCell(row, DBGridEh1->positionOfColumn(codeColumn));
-            return;
-        }
-        m->setValue(row, QStringLiteral("F_GoodCode"), g->goodCode);
-        m->setValue(row, QStringLiteral("F_GoodName"), g->goodName);
-        m->setValue(row, QStringLiteral("F_Type"), g->type);
-        m->setValue(row, QStringLiteral("F_Spec"), g->specs);
-        m->setValue(row, QStringLiteral("F_Unit"), g->unit);
-        m->setValue(row, QStringLiteral("F_Price"), QVariant::fromValue(g->price));
-        m->setValue(row, QStringLiteral("F_Rate"), 1.0);
-        m->setValue(row, QStringLiteral("F_Code"), CurrentCode());
+        goodsCodeEntered(row);
+        return;
     }
-    if (kind().enterFlow != EnterFlow::LookUpAndMove)
+    if (kind().enterFlow != EnterFlow::LookUpAndMove || column != amountColumn ||
+        m->value(row, QStringLiteral("F_GoodCode")).toString().trimmed().isEmpty())
+        return;
+    if (m->value(row, QStringLiteral("F_Amount")).toDouble() == 0) {
+        ShowMess(DocText::ZeroQuantity, MessWarning);
+        return;
+    }
+    const int added = DBGridEh1->appendBlank(CurrentCode());
+    DBGridEh1->setCurrentCell(added, DBGridEh1->positionOfColumn(codeColumn));
+}
+
+void DocumentEditorWindow::goodsCodeEntered(int row, bool moveOn)
+{
+    GridModel* m = DBGridEh1->gridModel();
+    const QString text = m->value(row, QStringLiteral("F_GoodCode")).toString().trimmed();
+    if (text.isEmpty())
         return;
     // By field, not by place: the operator may have moved the columns.
-    if (column == codeColumn) {
-        DBGridEh1->setCurrentCell(row, DBGridEh1->positionOfColumn(amountColumn));
-    } else if (column == amountColumn) {
-        if (m->value(row, QStringLiteral("F_Amount")).toDouble() == 0) {
-            ShowMess(DocText::ZeroQuantity, MessWarning);
+    const int codeColumn = DBGridEh1->positionOfColumn(DBGridEh1->columnOfField(QStringLiteral("F_GoodCode")));
+    const int amountColumn = DBGridEh1->positionOfColumn(DBGridEh1->columnOfField(QStringLiteral("F_Amount")));
+    auto entry = [&](const QString& typed) {
+        return GoodsCellEntry(*dmData, kind().docMode, typed, clientText(), CurrentCode(),
+                              [this] { return DBGridEh1->lines(); }, row);
+    };
+    GoodsCellAction a = entry(text);
+    if (a.kind == GoodsCellAction::Pick) {
+        TDlgGoodXz dlg(this);
+        dlg.DocMode = kind().docMode;
+        const bool byBarCode = a.typed.by == TypedGoods::ByBarCode;
+        const QString chosen = dlg.PickGoodsBy(byBarCode ? a.typed.key : QString(), byBarCode ? QString() : a.typed.key);
+        if (chosen.isEmpty()) { // none chosen: the text stays for correction
+            if (moveOn)
+                DBGridEh1->setCurrentCell(row, codeColumn);
             return;
         }
-        const int added = DBGridEh1->appendBlank(CurrentCode());
-        DBGridEh1->setCurrentCell(added, DBGridEh1->positionOfColumn(codeColumn));
+        a = entry(chosen); // as if its code had been typed
     }
+    switch (a.kind) {
+    case GoodsCellAction::Failed:
+        if (!a.error.isEmpty())
+            ShowMess(DataDmText::OpenFailed, MessError, a.error);
+        if (moveOn)
+            DBGridEh1->setCurrentCell(row, codeColumn);
+        return;
+    case GoodsCellAction::Unknown:
+    case GoodsCellAction::Pick: // a goods deleted while the picker was open
+        ShowMess(DocText::UnknownGoods(text), MessWarning);
+        if (moveOn)
+            DBGridEh1->setCurrentCell(row, codeColumn);
+        return;
+    case GoodsCellAction::Take:
+    case GoodsCellAction::Scan: break;
+    }
+    const bool scanned = a.kind == GoodsCellAction::Scan;
+    if (scanned && a.addTo >= 0) {
+        // The goods is on the document already: one more of it; the typed line is blank again.
+        m->setValue(a.addTo, QStringLiteral("F_Amount"), m->value(a.addTo, QStringLiteral("F_Amount")).toDouble() + 1);
+        m->setValue(row, QStringLiteral("F_GoodCode"), QString());
+        if (moveOn)
+            DBGridEh1->setCurrentCell(row, codeColumn);
+        return;
+    }
+    const GoodsLine& g = a.line;
+    m->setValue(row, QStringLiteral("F_GoodCode"), g.goodCode);
+    m->setValue(row, QStringLiteral("F_GoodName"), g.goodName);
+    m->setValue(row, QStringLiteral("F_Type"), g.type);
+    m->setValue(row, QStringLiteral("F_Spec"), g.specs);
+    m->setValue(row, QStringLiteral("F_Unit"), g.unit);
+    m->setValue(row, QStringLiteral("F_Price"), QVariant::fromValue(g.price));
+    m->setValue(row, QStringLiteral("F_Rate"), 1.0);
+    m->setValue(row, QStringLiteral("F_Code"), CurrentCode());
+    if (scanned) {
+        // Quantity 1 and straight on to the next scan: the code cell of a blank line after it.
+        m->setValue(row, QStringLiteral("F_Amount"), 1.0);
+        if (!moveOn)
+            return;
+        int next = row + 1;
+        if (next >= m->rowCount() || !DBGridEh1->isBlank(next))
+            next = DBGridEh1->appendBlank(CurrentCode());
+        DBGridEh1->setCurrentCell(next, codeColumn);
+        return;
+    }
+    if (moveOn && kind().enterFlow == EnterFlow::LookUpAndMove)
+        DBGridEh1->setCurrentCell(row, amountColumn);
 }

@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -288,8 +289,16 @@ void DocumentEditorWindow::bindCommands()
     if (Action1)
         connect(Action1, &QAction::triggered, this, &DocumentEditorWindow::Action1Click);
     connect(DBGridEh1, &DataGrid::enterPressed, this, &DocumentEditorWindow::gridEnter);
+    // After the cursor's move has ended: a look-up or a notice does not run inside it.
+    connect(DBGridEh1, &DocumentLineGrid::goodsCodeLeft, this, [this](int row) {
+        QTimer::singleShot(0, this, [this, row] {
+            if (!isBrowsing() && kind().enterFlow != EnterFlow::NextColumn && row < DBGridEh1->gridModel()->rowCount())
+                goodsCodeEntered(row, false);
+        });
+    });
     connect(DBGridEh1, &DataGrid::cellButtonClicked, this, [this] { pickLines(); });
     connect(DBGridEh1, &DocumentLineGrid::linesChanged, this, &DocumentEditorWindow::showTotal);
+    connect(GroupBox1, &DocumentHeaderForm::clientChosen, this, &DocumentEditorWindow::showBalance);
     connect(dtpXzDate, &QDateEdit::dateChanged, this, [this] {
         if (isBrowsing())
             LoadDayList();
@@ -429,7 +438,27 @@ void DocumentEditorWindow::showDocument()
     for (const DocumentLine& l : doc.lines)
         m_currentTotal += l.total;
     showTotal();
+    showBalance();
     updateCommands();
+}
+
+void DocumentEditorWindow::showBalance()
+{
+    QLabel* label = GroupBox1->lblBalance;
+    if (!label)
+        return;
+    const QString client = clientText();
+    label->setToolTip(QString());
+    if (client.isEmpty()) {
+        label->clear();
+        return;
+    }
+    QString error;
+    const std::optional<Money> balance = ClientReceivable(dmData->db(), client, &error);
+    label->setText(CreditText::BalanceLabel(balance));
+    // Not a message box each time the client changes: the label says it failed, the tip says why.
+    if (!balance)
+        label->setToolTip(error);
 }
 
 void DocumentEditorWindow::showTotal()
@@ -486,6 +515,7 @@ void DocumentEditorWindow::tbEditClick()
 void DocumentEditorWindow::tbSaveClick()
 {
     DBGridEh1->setFocus(); // commits a cell being typed
+    GroupBox1->resolveClient(); // initials typed into the client box, if leaving it did not
     const QString shownCode = edtCode->text().trimmed();
     const Document doc = m_session.identified(collectDocument());
     const std::optional<DocResult> saved =
@@ -570,6 +600,7 @@ bool DocumentEditorWindow::beginNewFrom(const Document& source)
         l.id = -1;
         DBGridEh1->putLine(l, CurrentCode());
     }
+    showBalance();
     return true;
 }
 

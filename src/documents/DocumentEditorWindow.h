@@ -145,6 +145,12 @@ private:
     // Shows the session's document: header, people, check state, lines.
     void showDocument();
     void showTotal();
+    // 应收余额 beside the client box: the receivable of the client the box names.
+    void showBalance();
+    // The goods-code column's Enter (moveOn) or the cursor leaving the cell: the text typed there
+    // applied as GoodsCellEntry decides. Only Enter moves the cursor on (to the quantity, or to the
+    // next blank line after a scan).
+    void goodsCodeEntered(int row, bool moveOn = true);
     Document collectDocument() const;
 
     void tbNewClick();

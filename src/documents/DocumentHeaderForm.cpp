@@ -1,7 +1,10 @@
 #include "DocumentHeaderForm.h"
 
 #include "AppState.h"
+#include "DataDm.h"
+#include "GoodsEntry.h"
 #include "KeyPreview.h"
+#include "Messages.h"
 #include "MoneyEdit.h"
 #include "ReturnPicker.h"
 #include "UiServices.h"
@@ -83,7 +86,17 @@ DocumentHeaderForm::DocumentHeaderForm(const DocumentKind& kind, QWidget* parent
         }
         auto* label = new QLabel(b.caption, this);
         label->setBuddy(w);
-        place(label, w, b.span);
+        QWidget* placed = w;
+        if (b.field == DocField::Client && kind.credit != CreditRule::None) {
+            placed = new QWidget(this);
+            auto* row = new QHBoxLayout(placed);
+            row->setContentsMargins(0, 0, 0, 0);
+            row->addWidget(w, 1);
+            lblBalance = new QLabel(placed);
+            lblBalance->setObjectName(QStringLiteral("lblBalance"));
+            row->addWidget(lblBalance);
+        }
+        place(label, placed, b.span);
         if (previous)
             setTabOrder(previous, w);
         previous = w;
@@ -141,6 +154,7 @@ QWidget* DocumentHeaderForm::makeBox(const HeaderBox& b)
         cbeClientButton->setObjectName(QStringLiteral("cbeClientButton"));
         cbeClientButton->setToolTip(QStringLiteral("选择往来单位"));
         connect(cbeClientButton, &QAction::triggered, this, &DocumentHeaderForm::pickClient);
+        connect(cbeClient, &QLineEdit::editingFinished, this, &DocumentHeaderForm::resolveClient);
         w = cbeClient;
         break;
     }
@@ -220,6 +234,9 @@ void DocumentHeaderForm::load(const DocumentHeader& h)
     info.type = h.invoiceType;
     info.number = h.invoiceNumber;
     setInvoice(m_kind.has(HasInvoice) && h.invoiced, info);
+    // A document's client as stored is no text typed: it stays as it is.
+    if (cbeClient)
+        m_resolvedClient = cbeClient->text();
 }
 
 void DocumentHeaderForm::loadNew(const DocumentHeader& h)
@@ -265,6 +282,8 @@ void DocumentHeaderForm::setText(DocField field, const QString& text)
 {
     if (QWidget* w = box(field))
         setBoxText(w, text);
+    if (field == DocField::Client && cbeClient)
+        m_resolvedClient = cbeClient->text();
 }
 
 QWidget* DocumentHeaderForm::firstBox() const
@@ -321,4 +340,27 @@ void DocumentHeaderForm::pickClient()
     const QString chosen = dlg.PickClient(cbeClient->text());
     if (!chosen.trimmed().isEmpty())
         cbeClient->setText(chosen);
+    m_resolvedClient = cbeClient->text();
+    emit clientChosen();
+}
+
+void DocumentHeaderForm::resolveClient()
+{
+    if (!cbeClient || m_resolving || !isEnabled() || cbeClient->text() == m_resolvedClient)
+        return;
+    m_resolving = true;
+    QString error;
+    const TypedClient r = ResolveTypedClient(dmData->db(), cbeClient->text(), &error);
+    if (r.failed) {
+        ShowMess(DataDmText::OpenFailed, MessError, error);
+    } else if (r.outcome == TypedClient::Name) {
+        cbeClient->setText(r.name);
+    } else if (r.outcome == TypedClient::Several) {
+        TDlgCltXz dlg(this);
+        dlg.TypeFilter.clear();
+        cbeClient->setText(dlg.PickClientBy(cbeClient->text(), r.key));
+    }
+    m_resolvedClient = cbeClient->text();
+    m_resolving = false;
+    emit clientChosen();
 }

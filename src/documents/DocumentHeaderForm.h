@@ -9,6 +9,7 @@ class QAction;
 class QComboBox;
 class QDateEdit;
 class QGridLayout;
+class QLabel;
 class QLineEdit;
 
 // The header panel of a document (GroupBox1), built from the kind's header boxes: each box with its
@@ -51,13 +52,24 @@ public:
     void setInvoice(bool invoiced, const InvoiceInfo& info = InvoiceInfo());
     InvoiceInfo invoice() const;
 
+    // The client box by pinyin initials: a text that is no client's name and the initials of one
+    // enabled client becomes its name; of several, the client picker opens filtered by them. Run
+    // when the box is left or Enter pressed in it (and before a save); nothing for a text already
+    // resolved. Emits clientChosen when the box's client may have changed.
+    void resolveClient();
+
     QLineEdit* edtCode;
     QLineEdit* cbeClient = nullptr;
+    QLabel* lblBalance = nullptr; // 应收余额 beside the client box (kinds that show it)
     QAction* cbeClientButton = nullptr; // opens the client picker
     QWidget* pKP = nullptr;
     QLineEdit* edtKPtype = nullptr;
     QLineEdit* edtKPdate = nullptr;
     QLineEdit* edtKPcode = nullptr;
+
+Q_SIGNALS:
+    // The client box holds a client chosen in the picker or typed and resolved.
+    void clientChosen();
 
 private:
     QWidget* makeBox(const HeaderBox& b);
@@ -70,6 +82,8 @@ private:
     int m_cell = 0;
     QHash<int, QWidget*> m_boxes; // by DocField
     bool m_invoiced = false;
+    QString m_resolvedClient; // the client box's text last resolved
+    bool m_resolving = false;
 };
 
 // A read-only box, shaded: shown, not for typing (codes, makers, dates of making).

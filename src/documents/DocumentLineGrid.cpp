@@ -1,5 +1,6 @@
 #include "DocumentLineGrid.h"
 
+#include <QItemSelectionModel>
 #include <QPalette>
 
 namespace {
@@ -64,6 +65,18 @@ DocumentLineGrid::DocumentLineGrid(const DocumentKind& kind, QWidget* parent) : 
         return {};
     });
     connect(gridModel(), &GridModel::valueChanged, this, &DocumentLineGrid::recompute);
+    // Connected after the view's own handler, which has committed the cell's editor by now.
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current, const QModelIndex& previous) {
+                if (!isEditable() || !previous.isValid() || current == previous)
+                    return;
+                if (previous.column() != columnOfField(QStringLiteral("F_GoodCode")))
+                    return;
+                const int row = previous.row();
+                if (row < gridModel()->rowCount() && !isBlank(row) &&
+                    gridModel()->value(row, QStringLiteral("F_GoodName")).toString().isEmpty())
+                    emit goodsCodeLeft(row);
+            });
     connect(gridModel(), &QAbstractItemModel::rowsInserted, this, &DocumentLineGrid::linesChanged);
     connect(gridModel(), &QAbstractItemModel::rowsRemoved, this, &DocumentLineGrid::linesChanged);
     connect(gridModel(), &QAbstractItemModel::modelReset, this, &DocumentLineGrid::linesChanged);

@@ -39,6 +39,9 @@ public:
 Q_SIGNALS:
     // The lines or their amounts changed (the window's total box follows).
     void linesChanged();
+    // The cursor left the goods-code cell of this line (by Tab, a click, the arrows) while the
+    // line holds a code and no goods name yet: a text typed there and not looked up by Enter.
+    void goodsCodeLeft(int row);
 
 private:
     void recompute(int row, const QString& field);

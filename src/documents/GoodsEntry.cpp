@@ -1,7 +1,11 @@
 #include "GoodsEntry.h"
 
+#include "DataDm.h"
 #include "Database.h"
 #include "GoodsCatalogue.h"
+#include "MasterList.h"
+#include "NameInitials.h"
+#include "PinyinInitials.h"
 
 #include <QSqlQuery>
 
@@ -20,9 +24,9 @@ bool codesOf(Database& db, const Sql& sql, QStringList* codes, QString* error)
     return true;
 }
 
-} // namespace
-
-TypedGoods ResolveTypedGoods(Database& db, const QString& typed, QString* error)
+// The resolver from the given step on: the code (skipped by a caller that has looked it up
+// already), the barcode, the initials.
+TypedGoods resolve(Database& db, const QString& typed, bool tryCode, QString* error)
 {
     TypedGoods r;
     const QString text = typed.trimmed();
@@ -30,7 +34,8 @@ TypedGoods ResolveTypedGoods(Database& db, const QString& typed, QString* error)
         return r;
     QStringList codes;
     // The code, as the line's look-up has always matched it.
-    if (!codesOf(db, Sql(QStringLiteral("select F_Code from t_goods where F_Code = ? limit 2"), {text}), &codes, error)) {
+    if (tryCode &&
+        !codesOf(db, Sql(QStringLiteral("select F_Code from t_goods where F_Code = ? limit 2"), {text}), &codes, error)) {
         r.failed = true;
         return r;
     }
@@ -66,6 +71,13 @@ TypedGoods ResolveTypedGoods(Database& db, const QString& typed, QString* error)
     return r;
 }
 
+} // namespace
+
+TypedGoods ResolveTypedGoods(Database& db, const QString& typed, QString* error)
+{
+    return resolve(db, typed, true, error);
+}
+
 int LineToAddTo(const QList<DocumentLine>& lines, int skipLine, const QString& goodCode, Money newPrice, double newRate)
 {
     for (int i = 0; i < lines.size(); ++i) {
@@ -77,4 +89,100 @@ int LineToAddTo(const QList<DocumentLine>& lines, int skipLine, const QString& g
             return i;
     }
     return -1;
+}
+
+GoodsCellAction GoodsCellEntry(TdmData& dm, int docMode, const QString& text, const QString& client,
+                               const QString& docCode, const std::function<QList<DocumentLine>()>& gridLines, int row)
+{
+    GoodsCellAction a;
+    const QString typed = text.trimmed();
+    GoodsLineAdder adder(dm);
+    bool failed = false;
+    // A code first, by the very look-up a typed code has always had.
+    if (std::optional<GoodsLine> g = adder.lineFor(typed, docMode, client, docCode, &failed)) {
+        a.kind = GoodsCellAction::Take;
+        a.typed.outcome = TypedGoods::One;
+        a.typed.code = a.typed.key = typed;
+        a.line = *g;
+        return a;
+    }
+    if (failed) {
+        a.kind = GoodsCellAction::Failed; // the look-up has shown it
+        return a;
+    }
+    a.typed = resolve(dm.db(), typed, false, &a.error); // no such code: the look-up above says so
+    if (a.typed.failed) {
+        a.kind = GoodsCellAction::Failed;
+        return a;
+    }
+    switch (a.typed.outcome) {
+    case TypedGoods::Unknown: a.kind = GoodsCellAction::Unknown; return a;
+    case TypedGoods::Several: a.kind = GoodsCellAction::Pick; return a;
+    case TypedGoods::One: break;
+    }
+    std::optional<GoodsLine> g = adder.lineFor(a.typed.code, docMode, client, docCode, &failed);
+    if (!g) {
+        // Gone between the two look-ups (another workstation deleted it): as unknown.
+        a.kind = failed ? GoodsCellAction::Failed : GoodsCellAction::Unknown;
+        return a;
+    }
+    a.line = *g;
+    if (a.typed.by != TypedGoods::ByBarCode) {
+        a.kind = GoodsCellAction::Take;
+        return a;
+    }
+    const QList<DocumentLine> lines = gridLines();
+    const DocumentLine typedLine = row >= 0 && row < lines.size() ? lines.at(row) : DocumentLine();
+    const bool blankLine = typedLine.goodName.trimmed().isEmpty() && typedLine.amount == 0;
+    if (!blankLine) {
+        a.kind = GoodsCellAction::Take;
+        return a;
+    }
+    a.kind = GoodsCellAction::Scan;
+    a.addTo = LineToAddTo(lines, row, a.line.goodCode, a.line.price, a.line.rate);
+    return a;
+}
+
+TypedClient ResolveTypedClient(Database& db, const QString& typed, QString* error)
+{
+    TypedClient r;
+    const QString text = typed.trimmed();
+    if (text.isEmpty())
+        return r;
+    const QString active = QStringLiteral(" and ") + ActiveCondition(QStringLiteral("F_useFlag"));
+    QSqlQuery q;
+    // Any client's name stays as typed, a disabled one's too (the save judges it, as always).
+    if (!db.query(Sql(QStringLiteral("select F_Name from t_client where F_Name = ? limit 1"), {text}),
+                  q, true)) {
+        if (error) *error = db.lastError();
+        r.failed = true;
+        return r;
+    }
+    if (q.next()) {
+        r.outcome = TypedClient::Name;
+        r.name = text; // as typed: the name the document has always been given
+        return r;
+    }
+    r.key = PinyinInitials::searchKey(text);
+    if (r.key.isEmpty())
+        return r;
+    QSqlQuery byKey;
+    if (!db.query(Sql(QStringLiteral("select F_Name from t_client where ") +
+                          db.dialect().prefixMatch(NameInitials::Column) + active + QStringLiteral(" limit 2"),
+                      {Sql::likeLiteral(r.key) + QLatin1Char('%')}),
+                  byKey, true)) {
+        if (error) *error = db.lastError();
+        r.failed = true;
+        return r;
+    }
+    QStringList names;
+    while (byKey.next())
+        names << byKey.value(0).toString();
+    if (names.size() == 1) {
+        r.outcome = TypedClient::Name;
+        r.name = names.first();
+    } else if (names.size() > 1) {
+        r.outcome = TypedClient::Several;
+    }
+    return r;
 }

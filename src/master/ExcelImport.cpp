@@ -5,6 +5,7 @@
 #include "InputChecks.h"
 #include "Money.h"
 #include "NameInitials.h"
+#include "PinyinInitials.h"
 #include "Schema.h"
 
 #include <QDir>
@@ -143,6 +144,36 @@ bool usedMappings(const TableDef* t, const QList<ImportMapping>& mappings, QList
         cols->append(c);
     }
     return true;
+}
+
+// The new rows' pinyin initials are written with them, from the name as it is written: a second
+// pass over the table (NameInitials::FillMissing) would read the rows back and update each one
+// again. Not when a mapping writes the initials column itself.
+struct Initials
+{
+    bool add = false;
+    int nameAt = -1; // among the columns written; -1: the name is not imported
+};
+
+Initials initialsFor(const QString& table, const QList<const ColumnDef*>& cols)
+{
+    Initials in;
+    if (!NameInitials::Tables().contains(table, Qt::CaseInsensitive))
+        return in;
+    for (int k = 0; k < cols.size(); ++k) {
+        if (NameInitials::Column.compare(QLatin1String(cols.at(k)->name), Qt::CaseInsensitive) == 0)
+            return in;
+        if (qstrcmp(cols.at(k)->name, "F_Name") == 0)
+            in.nameAt = k;
+    }
+    in.add = true;
+    return in;
+}
+
+void addInitials(const Initials& in, QVariantList* row)
+{
+    if (in.add)
+        row->append(PinyinInitials::of(in.nameAt >= 0 ? row->at(in.nameAt).toString() : QString()));
 }
 
 } // namespace
@@ -332,6 +363,9 @@ bool Import(Database& db, const ImportPreview& preview, int* imported, QString* 
         names << QLatin1String(c->name);
     if (used.isEmpty() || preview.rows.isEmpty())
         return true; // nothing mapped, nothing to write
+    const Initials initials = initialsFor(QLatin1String(t->name), cols);
+    if (initials.add)
+        names << NameInitials::Column;
     Transaction tx(db);
     if (!tx.started()) {
         if (error) *error = db.lastError();
@@ -371,9 +405,10 @@ bool Import(Database& db, const ImportPreview& preview, int* imported, QString* 
             }
             row << v.variant();
         }
+        addInitials(initials, &row);
         batch << row;
     }
-    if (!NameInitials::FillMissing(db, QLatin1String(t->name), error)) // the new rows' pinyin initials
+    if (!NameInitials::FillMissing(db, QLatin1String(t->name), error)) // older rows without initials
         return false; // rolled back
     if (!tx.commit()) {
         if (error) *error = db.lastError();
@@ -404,6 +439,9 @@ bool ImportSheet(Database& db, const WorkbookReader& book, const QString& sheet,
         if (isCode(*cols.at(k)))
             codeAt = k;
     }
+    const Initials initials = initialsFor(QLatin1String(t->name), cols);
+    if (initials.add)
+        names << NameInitials::Column;
     QSet<QString> seen;
     if (codeAt >= 0 && !ExistingCodes(db, table, &seen, error))
         return false;
@@ -498,6 +536,7 @@ bool ImportSheet(Database& db, const WorkbookReader& book, const QString& sheet,
         // After the first duplicate nothing more is written; the rest is read to count them all.
         if (dupTotal > 0)
             return true;
+        addInitials(initials, &row);
         batch << row;
         return batch.size() < kBatchRows || flush();
     };
@@ -519,7 +558,7 @@ bool ImportSheet(Database& db, const WorkbookReader& book, const QString& sheet,
     }
     if (progress)
         progress(rowsRead);
-    if (!NameInitials::FillMissing(db, QLatin1String(t->name), error)) // the new rows' pinyin initials
+    if (!NameInitials::FillMissing(db, QLatin1String(t->name), error)) // older rows without initials
         return false; // rolled back
     if (!tx.commit()) {
         if (error) *error = db.lastError();

@@ -23,6 +23,11 @@ Sql matchExpression(const QString& column, SearchMatch match, const QString& val
 
 } // namespace
 
+Sql SearchExpression(const QString& column, SearchMatch match, const QString& value, const Dialect* dialect)
+{
+    return matchExpression(column, match, value, dialect);
+}
+
 Sql SearchCondition(const QString& column, SearchMatch match, const QString& value, const Dialect* dialect)
 {
     if (value.isEmpty())

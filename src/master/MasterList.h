@@ -84,6 +84,8 @@ QString OrderByCodes(const QStringList& columns, const Dialect* dialect);
 // The search condition of one field for a value (empty Sql for an empty value); a prefix takes the
 // dialect's indexed form when one is given.
 Sql SearchCondition(const QString& column, SearchMatch match, const QString& value, const Dialect* dialect = nullptr);
+// The comparison of SearchCondition alone, without the leading " and " (to be combined).
+Sql SearchExpression(const QString& column, SearchMatch match, const QString& value, const Dialect* dialect = nullptr);
 // A name search: the name as match says, or, when the value can be pinyin initials (letters and
 // digits only, PinyinInitials::searchKey), the initials column beginning with it. Without an
 // initials column it is SearchCondition.

@@ -5,6 +5,7 @@
 #include "Sql.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class Database;
@@ -21,11 +22,15 @@ struct GoodsPickerFilter
     QString name;         // contained, as typed (ignored when blank)
     QString specs;         // prefix, trimmed
     QString categoryPath; // empty or the root: every category
+    QStringList barCodeGoods; // the goods whose barcode `code` is (GoodsWithBarCode): shown too
 };
 
 // The goods query of the picker: goods not yet added (the exclusion list), filtered, by code.
 // Disabled goods are not left out here.
 Sql GoodsPickerQuery(const GoodsPickerFilter& filter, const Dialect* dialect = nullptr);
+// The codes of the goods whose barcode is this text (trimmed; none for a blank text), through the
+// barcode index: what the picker's code box finds besides the codes beginning with it.
+QStringList GoodsWithBarCode(Database& db, const QString& text, QString* error = nullptr);
 // The picker's first list for a single choice: every enabled goods, no exclusion.
 Sql GoodsPickerFirstQuery(const Dialect* dialect = nullptr);
 

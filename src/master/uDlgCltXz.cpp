@@ -110,6 +110,13 @@ QString TDlgCltXz::PickClient(const QString& text)
     return name.isEmpty() ? text : name;
 }
 
+QString TDlgCltXz::PickClientBy(const QString& text, const QString& nameKey)
+{
+    edtName->setText(nameKey); // queried by PickClient, not after a typing pause
+    DBGrid1->setFocus();
+    return PickClient(text);
+}
+
 void TDlgCltXz::newClient()
 {
     TfrmCltEdit editor(nullptr, this);

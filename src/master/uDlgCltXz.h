@@ -23,6 +23,9 @@ public:
 
     // Returns the chosen client's name on OK, the given text otherwise.
     QString PickClient(const QString& text);
+    // As PickClient with the name box holding nameKey (the initials typed into a client box), the
+    // list showing what it finds.
+    QString PickClientBy(const QString& text, const QString& nameKey);
     void RunQuery();
 
     QComboBox* cbbType;

@@ -168,6 +168,8 @@ void TDlgGoodXz::RunQuery()
         return;
     GoodsPickerFilter f;
     f.code = edtCode->text();
+    // A failed look-up only leaves the barcode's goods out: the list's own query reports the fault.
+    f.barCodeGoods = GoodsWithBarCode(dmData->db(), f.code);
     f.name = edtName->text();
     f.specs = edtSpec->text();
     f.categoryPath = node->parent() ? NodeDataOf(node).path : QString();
@@ -194,6 +196,27 @@ QString TDlgGoodXz::PickGoods(const QString& text)
         return text;
     const QString code = DBGridEh1->currentValue(QStringLiteral("F_Code")).toString();
     return code.isEmpty() ? text : code;
+}
+
+void TDlgGoodXz::startWith(const QString& code, const QString& name)
+{
+    m_receiver = nullptr;
+    GoodsLineAdder(*dmData).clearExclusions();
+    edtCode->setText(code);
+    edtName->setText(name);
+    RunQuery(); // now, not after the typing pause the boxes' texts started
+}
+
+QString TDlgGoodXz::PickGoodsBy(const QString& code, const QString& name)
+{
+    startWith(code, name);
+    DispFormPos(this, 1);
+    DBGridEh1->setFocus(); // the goods found are what is chosen from: Enter takes the first
+    if (DBGridEh1->recordCount() > 0 && DBGridEh1->currentRow() < 0)
+        DBGridEh1->setCurrentRow(0);
+    if (exec() != QDialog::Accepted || DBGridEh1->recordCount() == 0)
+        return QString();
+    return DBGridEh1->currentValue(QStringLiteral("F_Code")).toString();
 }
 
 void TDlgGoodXz::AddGoodsLines(GoodsLineReceiver& receiver)

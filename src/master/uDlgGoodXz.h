@@ -28,6 +28,11 @@ public:
 
     // Shows every enabled goods; returns the chosen goods' code on OK, the given text otherwise.
     QString PickGoods(const QString& text);
+    // A single choice among the goods a text typed into a line stands for: the code box holds a
+    // barcode, the name box initials (startWith). Returns the chosen code, "" when none was chosen.
+    QString PickGoodsBy(const QString& code, const QString& name);
+    // Fills the code and name boxes and shows what they find (every goods, none left out).
+    void startWith(const QString& code, const QString& name);
     // Shows the goods not yet added; each double click (and "确定") hands one line to the receiver
     // and takes the goods off the list. For a DocMode outside the three kinds a double click just
     // closes the dialog.

@@ -30,7 +30,12 @@ QString receiptCondition(const QString& alias)
 
 } // namespace
 
-bool queryReceivablesSummary(Database& db, const ReportFilter& f, ReportStatement* out, QString*)
+bool queryReceivablesSummary(Database& db, const ReportFilter& f, ReportStatement* out, QString* error)
+{
+    return queryReceivablesSummary(db, f, Match::Contains, out, error);
+}
+
+bool queryReceivablesSummary(Database& db, const ReportFilter& f, Match clientMatch, ReportStatement* out, QString*)
 {
     const Dialect& dl = db.dialect();
     const QDate from = ReportDates::from(f.fromTicked, f.from);
@@ -49,7 +54,7 @@ bool queryReceivablesSummary(Database& db, const ReportFilter& f, ReportStatemen
     q.add(QStringLiteral("select c.F_Name as name, ") + key(QStringLiteral("c.F_Name"))
           + QStringLiteral(" as k, COALESCE(c.F_BegPrice, 0) as b, 0 as e, 0 as o from t_client c where ")
           + inUse(QStringLiteral("c")));
-    addTextFilter(q, QStringLiteral("c.F_Name"), f.client, Match::Contains);
+    addTextFilter(q, QStringLiteral("c.F_Name"), f.client, clientMatch);
     // Sales out and returns, net.
     const QString net = QStringLiteral("m.F_TotalPrice * m.F_OperFlag");
     q.add(QStringLiteral(" union all select ") + dl.groupSpelling(QStringLiteral("m.F_Client")) + QStringLiteral(", ")
@@ -58,7 +63,7 @@ bool queryReceivablesSummary(Database& db, const ReportFilter& f, ReportStatemen
               + QStringLiteral(" else 0 end), 0 from depotM m where ") + SalesDocumentCondition(QStringLiteral("m"))
               + QStringLiteral(" and m.F_MakeDate <= ?"),
           {from, from, to, last});
-    addTextFilter(q, QStringLiteral("m.F_Client"), f.client, Match::Contains);
+    addTextFilter(q, QStringLiteral("m.F_Client"), f.client, clientMatch);
     q.add(QStringLiteral(" group by ") + key(QStringLiteral("m.F_Client")));
     // Receipts and prepayments: before the period they lower the opening.
     q.add(QStringLiteral(" union all select ") + dl.groupSpelling(QStringLiteral("m.F_Client")) + QStringLiteral(", ")
@@ -68,14 +73,17 @@ bool queryReceivablesSummary(Database& db, const ReportFilter& f, ReportStatemen
                                "from cashPayM m where ")
               + receiptCondition(QStringLiteral("m")) + QStringLiteral(" and m.F_MakeDate <= ?"),
           {from, from, to, last});
-    addTextFilter(q, QStringLiteral("m.F_Client"), f.client, Match::Contains);
+    addTextFilter(q, QStringLiteral("m.F_Client"), f.client, clientMatch);
     q.add(QStringLiteral(" group by ") + key(QStringLiteral("m.F_Client")));
     // The documents of a client no longer in use are left out; a client name missing from the master
     // counts under that name. A name written twice in the master is one client, in use while one of
     // its rows is (a join on the name would count its documents twice).
     q.add(QStringLiteral(") u left join (select ") + key(QStringLiteral("c.F_Name"))
           + QStringLiteral(" as k, MAX(case when ") + inUse(QStringLiteral("c"))
-          + QStringLiteral(" then 1 else 0 end) as used from t_client c group by ") + key(QStringLiteral("c.F_Name"))
+          + QStringLiteral(" then 1 else 0 end) as used from t_client c where (1=1)"));
+    if (clientMatch == Match::Exact) // one client: its master rows only, by the name index
+        addTextFilter(q, QStringLiteral("c.F_Name"), f.client, clientMatch);
+    q.add(QStringLiteral(" group by ") + key(QStringLiteral("c.F_Name"))
           + QStringLiteral(") s on s.k = u.k where (s.k is null or s.used = 1) group by u.k order by u.k"));
     static const QList<ReportField> fields = {{"F_Unit", FK::Text}, {"F_Begin", FK::Money}, {"F_Enter", FK::Money},
                                               {"F_Out", FK::Money}, {"F_End", FK::Money}};

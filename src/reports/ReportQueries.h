@@ -29,6 +29,10 @@ bool queryOrderExecutionDetail(Database& db, const ReportFilter& f, ReportStatem
 
 // Receivables (SQL in Receivables.cpp)
 bool queryReceivablesSummary(Database& db, const ReportFilter& f, ReportStatement* out, QString* error);
+// The same with the client filter matched as clientMatch says: Exact gives one client's row (any
+// letter case) through the headers' client indexes, for its receivable at entry.
+bool queryReceivablesSummary(Database& db, const ReportFilter& f, Match clientMatch, ReportStatement* out,
+                             QString* error);
 bool queryReceivablesDetail(Database& db, const ReportFilter& f, ReportStatement* out, QString* error);
 
 // Invoicing (SQL in Invoicing.cpp)

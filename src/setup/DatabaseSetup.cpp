@@ -763,6 +763,8 @@ const QList<Migration>& migrations()
         {kNameInitialsVersion, nullptr, fillNameInitials},
         // The client's credit limit, and the import target for it.
         {kCreditLimitVersion, nullptr, creditLimitTarget},
+        // The index of goods by barcode.
+        {kBarCodeIndexVersion},
     };
     return list;
 }

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QScrollBar>
 #include <QtTest>
 
 #include "ZipEntry.h"
@@ -95,6 +96,8 @@ private Q_SLOTS:
     void footerShowsSumInColumnFormat();
     void openFailureIsReported();
     void selectionAndMouse();
+    void lastRowWithoutReadingTheRest_data();
+    void lastRowWithoutReadingTheRest();
     void exportWritesEveryColumnAndRow();
     void exportWritesNumbersAndDatesAsSuch();
 
@@ -498,6 +501,59 @@ void TestDataGrid::openFailureIsReported()
     QCOMPARE(m_msg->texts(), QStringList{DataDmText::OpenFailed});
     QCOMPARE(m_msg->shown.at(0).kind, int(MessError));
     QVERIFY(!g.isOpen());
+}
+
+void TestDataGrid::lastRowWithoutReadingTheRest_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("ctrl-end") << "ctrl-end";
+    QTest::newRow("move-to-last") << "move-to-last";
+    QTest::newRow("bar-let-go-at-its-end") << "bar";
+}
+
+void TestDataGrid::lastRowWithoutReadingTheRest()
+{
+    QFETCH(QString, how);
+    for (int i = 0; i < 60; ++i)
+        addGoods(QStringLiteral("G%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("货品 %1").arg(i), i);
+    DataGrid g;
+    g.gridModel()->setFetchBlockSize(8);
+    g.setColumns(goodsColumns());
+    g.resize(500, 200);
+    g.show();
+    QVERIFY(g.openQuery(Sql("select * from t_goods order by F_Code, F_ID"),
+                        GridQueryOptions{{QStringLiteral("F_Code"), QStringLiteral("F_ID")}, false, Sql(), {}}));
+    g.setCurrentRow(0);
+    if (how == QLatin1String("ctrl-end")) {
+        QTest::keyClick(&g, Qt::Key_End, Qt::ControlModifier);
+    } else if (how == QLatin1String("move-to-last")) {
+        g.moveToLast();
+    } else {
+        QScrollBar* bar = g.verticalScrollBar();
+        bar->setSliderDown(true);
+        bar->setValue(bar->maximum());
+        bar->setSliderDown(false);
+    }
+    QApplication::processEvents();
+    QCOMPARE(g.gridModel()->rowCount(), 60);
+    QVERIFY(g.gridModel()->hasUnreadRows()); // the rows between were not read for it
+    const int lastShown = g.rowAt(g.viewport()->height() - 2);
+    QCOMPARE(lastShown, 59);
+    QCOMPARE(g.gridModel()->value(59, QStringLiteral("F_Code")).toString(), QStringLiteral("G59"));
+    if (how != QLatin1String("bar")) {
+        QCOMPARE(g.currentRow(), 59);
+        QCOMPARE(g.currentValue(QStringLiteral("F_Code")).toString(), QStringLiteral("G59"));
+    }
+    // Back up a screen at a time to the first row: every row where it belongs.
+    QTest::keyClick(&g, Qt::Key_End, Qt::ControlModifier);
+    while (g.currentRow() > 0) {
+        const int at = g.currentRow();
+        QCOMPARE(g.currentValue(QStringLiteral("F_Code")).toString(), QStringLiteral("G%1").arg(at, 2, 10, QLatin1Char('0')));
+        QTest::keyClick(&g, Qt::Key_PageUp);
+        QVERIFY(g.currentRow() < at);
+    }
+    for (int r = 0; r < 60; ++r)
+        QCOMPARE(g.gridModel()->value(r, QStringLiteral("F_Code")).toString(), QStringLiteral("G%1").arg(r, 2, 10, QLatin1Char('0')));
 }
 
 void TestDataGrid::exportWritesEveryColumnAndRow()

@@ -76,6 +76,9 @@ private Q_SLOTS:
     void keyedBlocksHoldEveryRowOnce();
     void deferredTotalsEqualSynchronousOnes_data();
     void deferredTotalsEqualSynchronousOnes();
+    void rowsReadStraightEqualTheDriversValues();
+    void lastRowsFirstThenTheRest_data();
+    void lastRowsFirstThenTheRest();
     void workerReadsWhatTheWindowsConnectionReads_data();
     void workerReadsWhatTheWindowsConnectionReads();
     void queryStoppedOrFailedKeepsTheRowsShown();
@@ -722,6 +725,134 @@ void TestGridModel::keyedBlocksHoldEveryRowOnce()
                      qPrintable(QStringLiteral("null out of place at row %1").arg(r)));
         }
     }
+}
+
+void TestGridModel::rowsReadStraightEqualTheDriversValues()
+{
+    // A block's first row comes through the driver, the rest straight from the statement: blocks
+    // of one row hold only the former. Same values, same types, nulls, empty and Chinese texts.
+    tiedGoods();
+    TestDb::exec(Sql("INSERT INTO t_goods(F_Code, F_Name, F_Spec, F_Unit, F_begAmount, F_EnterPrice) VALUES "
+                     "('Z1', '货品（甲）', '', NULL, -3, 1234567.125), ('Z2', 'ä€😀', 'x', '个', 0, NULL)"));
+    const Sql list("select F_ID, F_Code, F_Name, F_Spec, F_Unit, F_begAmount, F_EnterPrice, F_Mem, F_Flag "
+                   "from t_goods order by F_Code, F_ID");
+    const GridQueryOptions options{{QStringLiteral("F_Code"), QStringLiteral("F_ID")}, false, Sql(), {}};
+    GridModel single, straight;
+    single.setFetchBlockSize(1);
+    straight.setFetchBlockSize(100000);
+    for (GridModel* m : {&single, &straight}) {
+        m->setColumns(tiedColumns());
+        QVERIFY2(m->setQuery(list, TestDb::db(), options), qPrintable(m->lastError()));
+        while (m->canFetchMore())
+            m->fetchMore();
+    }
+    QCOMPARE(straight.rowCount(), 302);
+    QCOMPARE(single.rowCount(), straight.rowCount());
+    for (int r = 0; r < straight.rowCount(); ++r) {
+        const QVariantList a = single.rowValues(r), b = straight.rowValues(r);
+        QCOMPARE(b, a);
+        for (int f = 0; f < a.size(); ++f)
+            QVERIFY2(a.at(f).typeId() == b.at(f).typeId() && a.at(f).isNull() == b.at(f).isNull(),
+                     qPrintable(QStringLiteral("row %1 field %2: %3 / %4").arg(r).arg(f).arg(a.at(f).typeName(), b.at(f).typeName())));
+    }
+    QCOMPARE(straight.value(straight.rowCount() - 1, QStringLiteral("F_Name")).toString(), QStringLiteral("ä€😀"));
+}
+
+void TestGridModel::lastRowsFirstThenTheRest_data()
+{
+    // The last rows read backwards first, then the rest in the order given: the same rows in the same
+    // places as reading forward, nulls and tied codes included.
+    QTest::addColumn<int>("sortColumn"); // -1: the keys' own order
+    QTest::addColumn<int>("sortOrder");
+    QTest::addColumn<bool>("filtered");
+    QTest::addColumn<bool>("materialize");
+    QTest::addColumn<bool>("onWorker");
+    QTest::addColumn<QString>("visit"); // backwards, middle-first, all-at-once
+    QTest::newRow("code-ties-backwards") << -1 << int(Qt::AscendingOrder) << false << false << false << "backwards";
+    QTest::newRow("code-ties-middle-first") << -1 << int(Qt::AscendingOrder) << false << false << false << "middle-first";
+    QTest::newRow("null-specs-ascending-middle-first") << 2 << int(Qt::AscendingOrder) << false << false << false << "middle-first";
+    QTest::newRow("null-amounts-descending-backwards") << 3 << int(Qt::DescendingOrder) << false << false << false << "backwards";
+    QTest::newRow("filtered-all-at-once") << 2 << int(Qt::DescendingOrder) << true << false << false << "all-at-once";
+    QTest::newRow("computed-once-middle-first") << 3 << int(Qt::AscendingOrder) << true << true << false << "middle-first";
+    QTest::newRow("worker-middle-first") << 3 << int(Qt::DescendingOrder) << false << false << true << "middle-first";
+    QTest::newRow("worker-all-at-once") << -1 << int(Qt::AscendingOrder) << true << false << true << "all-at-once";
+}
+
+void TestGridModel::lastRowsFirstThenTheRest()
+{
+    QFETCH(int, sortColumn);
+    QFETCH(int, sortOrder);
+    QFETCH(bool, filtered);
+    QFETCH(bool, materialize);
+    QFETCH(bool, onWorker);
+    QFETCH(QString, visit);
+    tiedGoods();
+    const Sql list("select * from t_goods where (1=1) order by F_Code, F_ID");
+    GridQueryOptions options;
+    if (materialize)
+        options.materialize = true;
+    else
+        options.keys = QStringList{QStringLiteral("F_Code"), QStringLiteral("F_ID")};
+    QueryWorker worker(TestDb::settings(), TestDb::baseDir());
+    GridModel forward, jumped;
+    for (GridModel* m : {&forward, &jumped}) {
+        m->setFetchBlockSize(m == &forward ? 100000 : 8); // pages of 16 rows
+        m->setColumns(tiedColumns());
+        if (m == &jumped && onWorker) {
+            m->setQueryOn(&worker, nullptr, [list, options](Database&, Sql* sql, GridQueryOptions* o, QString*) {
+                *sql = list;
+                *o = options;
+                return true;
+            });
+            m->waitForRows();
+        } else {
+            QVERIFY2(m->setQuery(list, TestDb::db(), options), qPrintable(m->lastError()));
+        }
+        if (filtered)
+            QVERIFY2(m->setFilter(Sql(QStringLiteral("F_ID % ? <> 0"), {3})), qPrintable(m->lastError()));
+        m->waitForRows();
+        if (sortColumn >= 0)
+            m->sort(sortColumn, Qt::SortOrder(sortOrder));
+        m->waitForRows();
+    }
+    forward.fetchAll();
+    const int expected = filtered ? 200 : 300;
+    QCOMPARE(forward.rowCount(), expected);
+    QAbstractItemModelTester tester(&jumped, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QVERIFY(jumped.fetchedRows() < expected);
+    QVERIFY(jumped.readLastRows());
+    QCOMPARE(jumped.rowCount(), expected);
+    QVERIFY(jumped.hasUnreadRows());
+    QCOMPARE(jumped.rowValues(expected - 1), forward.rowValues(expected - 1));
+    if (onWorker) {
+        // A row the view paints comes later, without the window waiting for the worker.
+        const int r = expected / 2;
+        QSignalSpy changed(&jumped, &QAbstractItemModel::dataChanged);
+        QVERIFY(!jumped.isRowHeld(r));
+        QCOMPARE(jumped.data(jumped.index(r, 1)), QVariant());
+        QTRY_VERIFY(jumped.isRowHeld(r));
+        QVERIFY(!changed.isEmpty());
+        QCOMPARE(jumped.data(jumped.index(r, 1)), forward.data(forward.index(r, 1)));
+    }
+    if (visit == QLatin1String("backwards")) {
+        for (int r = expected - 1; r >= 0; --r)
+            QCOMPARE(jumped.rowValues(r), forward.rowValues(r));
+    } else {
+        if (visit == QLatin1String("middle-first")) {
+            // Pages far from both ends, then rows on either side of them.
+            for (int r : {expected / 2, expected / 3, expected / 2 + 20, expected - 40})
+                QCOMPARE(jumped.rowValues(r), forward.rowValues(r));
+            QVERIFY(jumped.hasUnreadRows());
+        } else {
+            jumped.fetchAll();
+            QVERIFY(!jumped.hasUnreadRows());
+        }
+        for (int r = 0; r < expected; ++r)
+            QCOMPARE(jumped.rowValues(r), forward.rowValues(r));
+    }
+    QVERIFY(!jumped.hasUnreadRows());
+    QCOMPARE(jumped.rowCount(), expected);
+    QCOMPARE(jumped.footerValue(3), forward.footerValue(3));
 }
 
 void TestGridModel::deferredTotalsEqualSynchronousOnes_data()

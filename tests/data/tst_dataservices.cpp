@@ -46,6 +46,7 @@ private Q_SLOTS:
     void singleQuoteGoesThroughEveryService();
     void moneyRoundTripsExactly();
     void failedCommitEndsTheTransaction();
+    void insertedRowsReadBackAsOneStatementWritesThem();
     void whatNoEngineKeepsNeverReachesIt_data();
     void whatNoEngineKeepsNeverReachesIt();
     void backupOncePerDay();
@@ -431,6 +432,47 @@ void TestDataServices::whatNoEngineKeepsNeverReachesIt()
                            {{QStringLiteral("N1"), QVariant()}, {QStringLiteral("N2"), value}}));
     QVERIFY2(db.lastError().contains(error), qPrintable(db.lastError()));
     QCOMPARE(TestDb::scalar(Sql("select count(*) from depotD")).toInt(), 0);
+}
+
+void TestDataServices::insertedRowsReadBackAsOneStatementWritesThem()
+{
+    // The batched insert against the same row written by a statement of its own: the same values
+    // come back, and a code the unique index refuses fails the same way, named the same way.
+    Database& db = TestDb::db();
+    const QStringList columns{"F_Code", "F_Name", "F_Spec", "F_EnterPrice", "F_begAmount", "F_Flag", "F_Mem"};
+    const QVariantList values{QStringLiteral("B1"), QStringLiteral("矿泉水 ä😀"), QString(QLatin1String("")),
+                              QVariant::fromValue(Money::fromString(QStringLiteral("12.3456"))), 2.5, 1, QVariant()};
+    QVERIFY2(db.insertRows(QStringLiteral("t_goods"), columns, {values}), qPrintable(db.lastError()));
+    Sql one(QStringLiteral("insert into t_goods (") + columns.join(u',') + QStringLiteral(") values (?,?,?,?,?,?,?)"));
+    QVariantList second = values;
+    second[0] = QStringLiteral("B2");
+    for (const QVariant& v : second)
+        one.bind(SqlValue::raw(v));
+    QVERIFY2(db.exec(one), qPrintable(db.lastError()));
+    auto readBack = [&](const char* code) {
+        QSqlQuery q;
+        db.query(Sql(QStringLiteral("select ") + columns.mid(1).join(u',') + QStringLiteral(" from t_goods where F_Code = ?"),
+                     {QLatin1String(code)}),
+                 q);
+        QVariantList row;
+        if (q.next())
+            for (int i = 0; i < columns.size() - 1; ++i)
+                row << q.value(i);
+        return row;
+    };
+    const QVariantList a = readBack("B1"), b = readBack("B2");
+    QCOMPARE(a.size(), columns.size() - 1);
+    QCOMPARE(a, b);
+    QCOMPARE(a.at(0).toString(), values.at(1).toString());
+    QVERIFY(a.at(5).isNull());
+
+    QVERIFY(!db.exec(Sql("insert into t_goods (F_Code, F_Name) values (?, ?)", {"b1", "again"})));
+    const QString byStatement = db.lastError();
+    QVERIFY(db.lastErrorIsUniqueViolation());
+    QVERIFY(!db.insertRows(QStringLiteral("t_goods"), {"F_Code", "F_Name"}, {{QStringLiteral("B3"), QStringLiteral("x")},
+                                                                             {QStringLiteral("b1"), QStringLiteral("again")}}));
+    QVERIFY(db.lastErrorIsUniqueViolation());
+    QCOMPARE(db.lastError(), byStatement);
 }
 
 void TestDataServices::failedCommitEndsTheTransaction()

@@ -174,6 +174,22 @@ void TestValues::moneyTimesRoundsTheExactProduct_data()
     QTest::newRow("tiny-factor") << "100" << 1e-20 << qint64(0);
     QTest::newRow("big-price-rate") << "12345678901.2345" << 1.1 << qint64(135802467913580);
     QTest::newRow("largest-halved") << "99999999999.9999" << 0.5 << qint64(500000000000000);
+    // Quantity × rate as a line computes it: products such as 99 × 0.9 = 89.10000000000001 need all
+    // seventeen digits of the double.
+    QTest::newRow("qty-times-rate") << "1.8" << 99 * 0.9 << qint64(1603800);
+    QTest::newRow("qty-times-rate-below") << "6.73" << 87 * 0.95 << qint64(5562345);
+    QTest::newRow("half-qty-times-rate") << "3.72" << 106.5 * 0.85 << qint64(3367530);
+}
+
+namespace {
+// Leaves digits on the stack where the next call's locals will lie, as earlier formatting does in
+// a program: a product must not depend on what its frame held before.
+[[gnu::noinline]] void dirtyStack()
+{
+    [[maybe_unused]] volatile char digits[512];
+    for (int i = 0; i < 512; ++i)
+        digits[i] = '0';
+}
 }
 
 void TestValues::moneyTimesRoundsTheExactProduct()
@@ -182,7 +198,9 @@ void TestValues::moneyTimesRoundsTheExactProduct()
     QFETCH(double, factor);
     QFETCH(qint64, units);
     bool ok = false;
-    QCOMPARE(Money::fromString(price).times(factor, &ok).units(), units);
+    const Money m = Money::fromString(price);
+    dirtyStack();
+    QCOMPARE(m.times(factor, &ok).units(), units);
     QVERIFY(ok);
 }
 

@@ -1,12 +1,15 @@
 // The document editors from the keyboard: the header's Enter order, the focus after every change of
-// state, the line grid's cells that take input, the goods picker, and the goods line typed after
-// the client picker.
+// state, the line grid's cells that take input, the goods picker, the goods line typed after the
+// client picker, barcodes and pinyin initials typed into the goods-code column and the client box,
+// and the client's receivable shown beside the client box.
 
 #include "Builders.h"
+#include "ClientCredit.h"
 #include "DataGrid.h"
 #include "DocumentStore.h"
 #include "Messages.h"
 #include "TestDb.h"
+#include "WidgetMessages.h"
 #include "WindowTests.h"
 #include "uDlgCltXz.h"
 #include "uDlgGoodXz.h"
@@ -16,6 +19,10 @@
 #include "ufrmSKxiaoshouDeptGl.h"
 
 #include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
 #include <QLineEdit>
 #include <QPushButton>
 #include <memory>
@@ -42,6 +49,37 @@ QString fieldAtCursor(const DataGrid* g)
     return g->gridModel()->columns().at(g->currentIndex().column()).fieldName;
 }
 
+// Goods with barcodes (G1 and G2 come from init): 苹果 6901, 香蕉 6902, 笔记本 6903, and 笔记本A4
+// whose barcode is G2, another goods' code.
+void addScanGoods()
+{
+    Build::Goods(QStringLiteral("G3"), QStringLiteral("笔记本")).insert();
+    Build::Goods(QStringLiteral("G4"), QStringLiteral("笔记本A4")).insert();
+    const QList<QPair<const char*, const char*>> barCodes{{"G1", "6901"}, {"G2", "6902"}, {"G3", "6903"}, {"G4", "G2"}};
+    for (const auto& [code, barCode] : barCodes)
+        TestDb::exec(Sql("update t_goods set F_BarCode = ? where F_Code = ?",
+                         {QString::fromLatin1(barCode), QString::fromLatin1(code)}));
+}
+
+// Types a text into the goods-code cell of the current line and presses Enter, as a scanner does.
+void enterCode(DataGrid* g, const QString& text)
+{
+    g->setCurrentCell(g->currentRow(), g->positionOfColumn(g->columnOfField(QStringLiteral("F_GoodCode"))));
+    g->setFocus();
+    type(text);
+    press(Qt::Key_Return);
+}
+
+// The goods lines (code × quantity) of the grid, blank lines left out.
+QStringList goodsLines(const DocumentLineGrid* g)
+{
+    QStringList lines;
+    for (const DocumentLine& l : g->lines())
+        if (!l.goodCode.isEmpty())
+            lines << QStringLiteral("%1×%2").arg(l.goodCode).arg(l.amount);
+    return lines;
+}
+
 } // namespace
 
 class TestEditorKeys : public QObject
@@ -59,6 +97,19 @@ private Q_SLOTS:
     void amountTypedStaysUntilQuantityChanges();
     void goodsLineTypedAfterTheClientPicker();
     void goodsPickerFromTheKeyboard();
+    void scansAddToTheirLine_data();
+    void scansAddToTheirLine();
+    void textTypedIntoTheCodeColumn_data();
+    void textTypedIntoTheCodeColumn();
+    void textLeftWithoutEnter_data();
+    void textLeftWithoutEnter();
+    void initialsOfSeveralGoodsOpenThePicker();
+    void goodsPickerStartsFiltered_data();
+    void goodsPickerStartsFiltered();
+    void clientBoxByInitials_data();
+    void clientBoxByInitials();
+    void balanceBesideTheClient();
+    void creditQuestionKeepsTheDocument();
 
 private:
     ScriptedMessages m_msg;
@@ -245,6 +296,283 @@ void TestEditorKeys::goodsPickerFromTheKeyboard()
     QCOMPARE(offeredAfter, 0); // G2 taken off the list
     QCOMPARE(w.DBGridEh1->gridModel()->rowCount(), 1);
     QCOMPARE(w.DBGridEh1->gridModel()->value(0, QStringLiteral("F_GoodCode")).toString(), QStringLiteral("G2"));
+}
+
+// A scanner types the barcode and Enter: a goods already on the document adds 1 to its line, and
+// the cursor is always back in the code cell of a blank line, ready for the next scan.
+void TestEditorKeys::scansAddToTheirLine_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("sales-out") << int(DocKind::SalesOut);
+    QTest::newRow("return") << int(DocKind::SalesReturn);
+    QTest::newRow("order") << int(DocKind::Order);
+}
+
+void TestEditorKeys::scansAddToTheirLine()
+{
+    QFETCH(int, kind);
+    addScanGoods();
+    auto w = editorOf(DocKind(kind));
+    QVERIFY(showActive(w.get()));
+    QVERIFY(w->runCommand(QStringLiteral("tbNew")));
+    w->cbeClient->setText(QStringLiteral("甲公司"));
+    press(Qt::Key_F9);
+    for (const char* scan : {"6901", "6902", "6903", "6903"}) {
+        enterCode(w->DBGridEh1, QLatin1String(scan));
+        QVERIFY2(m_msg.shown.isEmpty(), qPrintable(m_msg.lastText()));
+        QCOMPARE(fieldAtCursor(w->DBGridEh1), QStringLiteral("F_GoodCode"));
+        QVERIFY(w->DBGridEh1->isBlank(w->DBGridEh1->currentRow()));
+    }
+    QCOMPARE(goodsLines(w->DBGridEh1), (QStringList{"G1×1", "G2×1", "G3×2"}));
+    QCOMPARE(w->DBGridEh1->gridModel()->value(0, QStringLiteral("F_GoodName")).toString(), QStringLiteral("苹果"));
+    QCOMPARE(w->DBGridEh1->gridModel()->rowCount(), 4); // the three lines and the blank one for the next scan
+}
+
+// One text typed and Enter: a code does what it always did (the cursor on to the quantity), and so
+// do the initials of one goods; an unknown text gives the notice and stays for correction.
+void TestEditorKeys::textTypedIntoTheCodeColumn_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("goods");  // the line's goods afterwards ("" none)
+    QTest::addColumn<QString>("cell");   // what the code cell holds afterwards
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("code") << "G1" << "G1" << "G1" << "";
+    QTest::newRow("code-wins-over-barcode") << "G2" << "G2" << "G2" << "";
+    QTest::newRow("initials-of-one") << "pg" << "G1" << "G1" << "";
+    QTest::newRow("unknown-barcode") << "6999" << "" << "6999" << DocText::UnknownGoods(QStringLiteral("6999"));
+}
+
+void TestEditorKeys::textTypedIntoTheCodeColumn()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, goods);
+    QFETCH(QString, cell);
+    QFETCH(QString, notice);
+    addScanGoods();
+    TfrmOutXiaoshouDeptGl w;
+    QVERIFY(showActive(&w));
+    QVERIFY(w.runCommand(QStringLiteral("tbNew")));
+    press(Qt::Key_F9);
+    enterCode(w.DBGridEh1, typed);
+    QCOMPARE(m_msg.lastText(), notice);
+    GridModel* m = w.DBGridEh1->gridModel();
+    QCOMPARE(m->rowCount(), 1);
+    QCOMPARE(m->value(0, QStringLiteral("F_GoodCode")).toString(), cell);
+    QCOMPARE(m->value(0, QStringLiteral("F_GoodName")).toString().isEmpty(), goods.isEmpty());
+    QCOMPARE(fieldAtCursor(w.DBGridEh1), goods.isEmpty() ? QStringLiteral("F_GoodCode") : QStringLiteral("F_Amount"));
+    QCOMPARE(m->value(0, QStringLiteral("F_Amount")).toDouble(), 0.0); // a typed code leaves the quantity to the operator
+}
+
+// A text typed into the code cell and left by Tab is taken as Enter takes it, the cursor staying
+// where Tab put it.
+void TestEditorKeys::textLeftWithoutEnter_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("line"); // the line afterwards, code × quantity
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("code") << "G1" << "G1×0" << "苹果" << "";
+    QTest::newRow("barcode") << "6902" << "G2×1" << "香蕉" << "";
+    QTest::newRow("unknown") << "6999" << "6999×0" << "" << DocText::UnknownGoods(QStringLiteral("6999"));
+}
+
+void TestEditorKeys::textLeftWithoutEnter()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, line);
+    QFETCH(QString, name);
+    QFETCH(QString, notice);
+    addScanGoods();
+    TfrmOutXiaoshouDeptGl w;
+    QVERIFY(showActive(&w));
+    QVERIFY(w.runCommand(QStringLiteral("tbNew")));
+    press(Qt::Key_F9);
+    DataGrid* g = w.DBGridEh1;
+    g->setCurrentCell(0, g->positionOfColumn(g->columnOfField(QStringLiteral("F_GoodCode"))));
+    g->setFocus();
+    type(typed);
+    press(Qt::Key_Tab);
+    // The look-up runs once the cursor's move has ended.
+    QTRY_COMPARE(m_msg.lastText(), notice);
+    QTRY_COMPARE(g->gridModel()->value(0, QStringLiteral("F_GoodName")).toString(), name);
+    QCOMPARE(goodsLines(w.DBGridEh1), QStringList{line});
+    QVERIFY(fieldAtCursor(g) != QLatin1String("F_GoodCode"));
+}
+
+// "bjb" stands for 笔记本 and 笔记本A4: the picker opens with the initials in its name box, and the
+// goods chosen there is taken as its code would be.
+void TestEditorKeys::initialsOfSeveralGoodsOpenThePicker()
+{
+    addScanGoods();
+    TfrmOutXiaoshouDeptGl w;
+    QVERIFY(showActive(&w));
+    QVERIFY(w.runCommand(QStringLiteral("tbNew")));
+    press(Qt::Key_F9);
+    QString nameBox;
+    int offered = -1;
+    whenModal<TDlgGoodXz>([&](TDlgGoodXz* d) {
+        nameBox = d->edtName->text();
+        offered = d->DBGridEh1->recordCount();
+        d->DBGridEh1->setCurrentRow(1);
+        d->BitBtn1->click();
+    });
+    enterCode(w.DBGridEh1, QStringLiteral("bjb"));
+    QCOMPARE(nameBox, QStringLiteral("bjb"));
+    QCOMPARE(offered, 2);
+    QCOMPARE(m_msg.lastText(), QString());
+    QCOMPARE(w.DBGridEh1->gridModel()->value(0, QStringLiteral("F_GoodCode")).toString(), QStringLiteral("G4"));
+    QCOMPARE(w.DBGridEh1->gridModel()->value(0, QStringLiteral("F_GoodName")).toString(), QStringLiteral("笔记本A4"));
+}
+
+void TestEditorKeys::goodsPickerStartsFiltered_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("offered");
+    QTest::newRow("initials-in-name-box") << "" << "bjb" << QStringList{"G3", "G4"};
+    QTest::newRow("barcode-in-code-box") << "6902" << "" << QStringList{"G2"};
+    // The code box finds codes beginning with the text and the goods whose barcode it is.
+    QTest::newRow("code-prefix-and-barcode") << "G2" << "" << QStringList{"G2", "G4"};
+    QTest::newRow("nothing") << "6999" << "" << QStringList{};
+}
+
+void TestEditorKeys::goodsPickerStartsFiltered()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, name);
+    QFETCH(QStringList, offered);
+    addScanGoods();
+    TDlgGoodXz d;
+    d.startWith(code, name);
+    QStringList got;
+    for (int row = 0; row < d.DBGridEh1->recordCount(); ++row)
+        got << d.DBGridEh1->gridModel()->value(row, QStringLiteral("F_Code")).toString();
+    QCOMPARE(got, offered);
+}
+
+// The client box: a client's name stays; the initials of one client become its name; those of
+// several open the client picker filtered by them; anything else stays as typed.
+void TestEditorKeys::clientBoxByInitials_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("client");
+    QTest::addColumn<int>("offered"); // rows of the picker when it opens; -1 it does not
+    QTest::newRow("name") << "乙公司" << "乙公司" << -1;
+    QTest::newRow("initials-of-one") << "JGS" << "甲公司" << -1;
+    QTest::newRow("initials-of-several") << "ygs" << "乙工商" << 2;
+    QTest::newRow("none") << "xyz" << "xyz" << -1;
+}
+
+void TestEditorKeys::clientBoxByInitials()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, client);
+    QFETCH(int, offered);
+    Build::Client(QStringLiteral("K2"), QStringLiteral("乙公司")).insert();
+    Build::Client(QStringLiteral("K3"), QStringLiteral("乙工商")).insert();
+    TfrmOutXiaoshouDeptGl w;
+    QVERIFY(showActive(&w));
+    QVERIFY(w.runCommand(QStringLiteral("tbNew")));
+    int shown = -1;
+    QString nameBox;
+    if (offered >= 0)
+        whenModal<TDlgCltXz>([&](TDlgCltXz* d) {
+            shown = d->DBGrid1->recordCount();
+            nameBox = d->edtName->text();
+            d->DBGrid1->setCurrentRow(1);
+            d->BitBtn1->click();
+        });
+    w.cbeClient->setFocus();
+    w.cbeClient->setText(typed);
+    press(Qt::Key_Return);
+    QCOMPARE(w.cbeClient->text(), client);
+    QCOMPARE(shown, offered);
+    if (offered >= 0)
+        QCOMPARE(nameBox, typed);
+    QCOMPARE(keyTarget(&w)->objectName(), QStringLiteral("edtOLDcode")); // Enter moved on as it always does
+    QCOMPARE(m_msg.lastText(), QString());
+}
+
+// 应收余额 beside the client box: the client's receivable (opening balance, sales out less returns
+// and receipts), shown when the client is chosen and again after a save.
+void TestEditorKeys::balanceBesideTheClient()
+{
+    TestDb::exec(Sql("update t_client set F_BegPrice = ? where F_Code = 'K1'", {Money::fromUnits(1000000)}));
+    storeDocument(DocKind::SalesOut, QStringLiteral("甲公司"), {goodsLine(QStringLiteral("G1"), 2, 25)});
+    storeDocument(DocKind::SalesReturn, QStringLiteral("甲公司"), {goodsLine(QStringLiteral("G1"), 1, 5)});
+    storeDocument(DocKind::Receipt, QStringLiteral("甲公司"), {receiptLine(QString(), 30)});
+    TfrmOutXiaoshouDeptGl w;
+    w.setListDay(kDay);
+    QVERIFY(showActive(&w));
+    QVERIFY(w.GroupBox1->lblBalance);
+    QCOMPARE(w.GroupBox1->lblBalance->text(), CreditText::BalanceLabel(Money::fromString(QStringLiteral("115"))));
+    QVERIFY(w.runCommand(QStringLiteral("tbNew")));
+    QCOMPARE(w.GroupBox1->lblBalance->text(), QString());
+    w.cbeClient->setFocus();
+    w.cbeClient->setText(QStringLiteral("jgs"));
+    press(Qt::Key_Return);
+    // 100 opening + 50 sold − 5 returned − 30 received.
+    QCOMPARE(w.GroupBox1->lblBalance->text(), CreditText::BalanceLabel(Money::fromString(QStringLiteral("115"))));
+    press(Qt::Key_F9);
+    enterCode(w.DBGridEh1, QStringLiteral("G1"));
+    w.DBGridEh1->gridModel()->setValue(0, QStringLiteral("F_Amount"), 3.0);
+    w.DBGridEh1->gridModel()->setValue(0, QStringLiteral("F_Price"), QVariant::fromValue(Money::fromString(QStringLiteral("10"))));
+    press(Qt::Key_S, Qt::ControlModifier);
+    QVERIFY2(w.isBrowsing(), qPrintable(m_msg.lastText()));
+    QCOMPARE(w.GroupBox1->lblBalance->text(), CreditText::BalanceLabel(Money::fromString(QStringLiteral("145"))));
+}
+
+// Saving a sales out that takes the client's receivable above its credit limit asks first; 否 (the
+// default) keeps the document in the editor as it was, nothing saved. With TARVO_SCREENSHOTS naming
+// a folder the program's own box is shown and pictured over the editor, and the editor with the
+// balance beside the client before it.
+void TestEditorKeys::creditQuestionKeepsTheDocument()
+{
+    TestDb::exec(Sql("update t_client set F_CreditLimit = ? where F_Code = 'K1'", {Money::fromString(QStringLiteral("100"))}));
+    storeDocument(DocKind::SalesOut, QStringLiteral("甲公司"), {goodsLine(QStringLiteral("G1"), 8, 10)});
+    TfrmOutXiaoshouDeptGl w;
+    w.setListDay(kDay);
+    w.resize(1000, 560);
+    QVERIFY(showActive(&w));
+    QVERIFY(w.runCommand(QStringLiteral("tbNew")));
+    w.cbeClient->setFocus();
+    w.cbeClient->setText(QStringLiteral("jgs"));
+    press(Qt::Key_Return);
+    QCOMPARE(w.GroupBox1->lblBalance->text(), CreditText::BalanceLabel(Money::fromString(QStringLiteral("80"))));
+    press(Qt::Key_F9);
+    enterCode(w.DBGridEh1, QStringLiteral("G1"));
+    type(QStringLiteral("3"));
+    press(Qt::Key_Return);
+    GridModel* m = w.DBGridEh1->gridModel();
+    m->setValue(0, QStringLiteral("F_Price"), QVariant::fromValue(Money::fromString(QStringLiteral("10"))));
+
+    const QDir shots(qEnvironmentVariable("TARVO_SCREENSHOTS"));
+    WidgetMessages real;
+    QString asked;
+    if (!shots.path().isEmpty() && shots.path() != QLatin1String(".")) {
+        QVERIFY(w.grab().save(shots.filePath(QStringLiteral("sales-out-balance.png"))));
+        setMessageService(&real);
+        whenModal<QMessageBox>([&](QMessageBox* box) {
+            asked = box->text();
+            QImage screen = w.grab().toImage();
+            QPainter p(&screen);
+            p.drawPixmap(box->mapToGlobal(QPoint()) - w.mapToGlobal(QPoint()), box->grab());
+            p.end();
+            screen.save(shots.filePath(QStringLiteral("sales-out-credit-question.png")));
+            QTest::keyClick(box, Qt::Key_Return); // Enter: the default, 否
+        });
+    }
+    press(Qt::Key_S, Qt::ControlModifier);
+    setMessageService(&m_msg);
+    if (asked.isEmpty())
+        asked = m_msg.lastText();
+    // 80 owed + 30 on this sale, above the limit of 100.
+    QCOMPARE(asked, CreditText::OverLimit(QStringLiteral("甲公司"), Money::fromString(QStringLiteral("110")),
+                                          Money::fromString(QStringLiteral("100"))));
+    QVERIFY(!w.isBrowsing());
+    QCOMPARE(goodsLines(w.DBGridEh1), QStringList{QStringLiteral("G1×3")});
+    QCOMPARE(w.cbeClient->text(), QStringLiteral("甲公司"));
+    QCOMPARE(TestDb::db().scalar(Sql("select count(*) from depotM")).toInt(), 1);
 }
 
 TARVO_GUI_TEST_MAIN(TestEditorKeys)

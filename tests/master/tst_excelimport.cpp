@@ -206,6 +206,8 @@ private Q_SLOTS:
     void failingRowNamedOnALineOfItsOwn_data();
     void failingRowNamedOnALineOfItsOwn();
     void rowsWithoutCodeAndNameAreImported();
+    void initialsWrittenWithTheRows_data();
+    void initialsWrittenWithTheRows();
     void streamedImportStopsAndCounts();
 
 private:
@@ -592,6 +594,51 @@ void TestExcelImport::sheetXmlAsWritersWriteIt()
     }
     QCOMPARE(t.columns, (QStringList{"A", "B"}));
     QCOMPARE(t.rows.value(0), values);
+}
+
+void TestExcelImport::initialsWrittenWithTheRows_data()
+{
+    // The new rows' pinyin initials, both ways: from the name as written, none without a name, and
+    // the sheet's own when a mapping imports the initials column.
+    QTest::addColumn<QList<ImportMapping>>("maps");
+    QTest::addColumn<QStringList>("initials"); // of G1, G2
+    const ImportMapping code{"F_Code", "货品编码", "货品编码"}, name{"F_Name", "货品名称", "货品名称"};
+    QTest::newRow("from-the-name") << QList<ImportMapping>{code, name} << QStringList{"kqs550ml", ""};
+    QTest::newRow("name-not-imported") << QList<ImportMapping>{code} << QStringList{"", ""};
+    QTest::newRow("initials-imported")
+        << QList<ImportMapping>{code, name, {"F_PyCode", "助记码", "助记码"}} << QStringList{"abc", ""};
+}
+
+void TestExcelImport::initialsWrittenWithTheRows()
+{
+    QFETCH(QList<ImportMapping>, maps);
+    QFETCH(QStringList, initials);
+    const QString path = QDir(m_dir.path()).filePath(QStringLiteral("initials.xlsx"));
+    QVERIFY(writeSheet(path, {"货品编码", "货品名称", "助记码"}, {{"G1", "矿泉水 550ml", "abc"}, {"G2", "", ""}}));
+    for (const bool streamed : {false, true}) {
+        TestDb::exec(Sql("delete from t_goods"));
+        QString why;
+        std::unique_ptr<WorkbookReader> book = WorkbookReader::open(path, &why);
+        QVERIFY2(book, qPrintable(why));
+        int n = 0;
+        if (streamed) {
+            QVERIFY2(ExcelImport::ImportSheet(TestDb::db(), *book, QStringLiteral("Sheet1"), QStringLiteral("t_goods"), maps,
+                                              &n, &why),
+                     qPrintable(why));
+        } else {
+            WorksheetTable sheet;
+            ImportPreview p;
+            QVERIFY2(book->readSheet(QStringLiteral("Sheet1"), &sheet, &why), qPrintable(why));
+            QVERIFY2(ExcelImport::BuildPreview(sheet, QStringLiteral("t_goods"), maps, &p, &why), qPrintable(why));
+            QVERIFY2(ExcelImport::Import(TestDb::db(), p, &n, &why), qPrintable(why));
+        }
+        QCOMPARE(n, 2);
+        for (int i = 0; i < 2; ++i) {
+            const QVariant v = TestDb::scalar(Sql("select F_PyCode from t_goods where F_Code = ?", {QStringLiteral("G%1").arg(i + 1)}));
+            QVERIFY2(!v.isNull(), streamed ? "streamed" : "previewed");
+            QCOMPARE(v.toString(), initials.at(i));
+        }
+    }
 }
 
 void TestExcelImport::numericCodesKeepTheirDigits()
