@@ -7,8 +7,24 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <algorithm>
+#include <cstdio>
 
 namespace Bench {
+
+std::optional<ConnectionSettings> scratchSettings(bool postgres, const QString& pgName)
+{
+    if (!postgres) {
+        ConnectionSettings s;
+        s.engine = Engine::Sqlite;
+        s.database = QStringLiteral("bench.db");
+        return s;
+    }
+    if (!qEnvironmentVariableIsSet("TARVO_TEST_PG")) {
+        std::fprintf(stderr, "TARVO_TEST_PG is not set\n");
+        return std::nullopt;
+    }
+    return pgSettings(pgName);
+}
 
 ConnectionSettings pgSettings(const QString& database)
 {

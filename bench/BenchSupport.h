@@ -6,6 +6,8 @@
 #include <QPair>
 #include <QString>
 
+#include <optional>
+
 class QCoreApplication;
 
 // What the benchmarks share: the PostgreSQL server of the tests (TARVO_TEST_PG, "host=… port=…
@@ -14,6 +16,10 @@ namespace Bench {
 
 // A database of that server under the given name.
 ConnectionSettings pgSettings(const QString& database);
+// The scratch database of a benchmark that makes its own: "bench.db" in the working folder on
+// SQLite, pgName on the tests' server; nullopt (after saying why on stderr) when PostgreSQL is asked
+// for and TARVO_TEST_PG is not set.
+std::optional<ConnectionSettings> scratchSettings(bool postgres, const QString& pgName);
 // Drops the benchmark's own database (through the server's "postgres" database).
 void dropPg(const ConnectionSettings& s);
 // The middle value (the upper one of an even count); 0 for none.

@@ -121,17 +121,10 @@ int main(int argc, char** argv)
     const int scans = opt("--scans", QStringLiteral("100")).toInt();
 
     QTemporaryDir dir;
-    ConnectionSettings s;
-    if (pg) {
-        if (!qEnvironmentVariableIsSet("TARVO_TEST_PG")) {
-            std::fprintf(stderr, "TARVO_TEST_PG is not set\n");
-            return 2;
-        }
-        s = Bench::pgSettings(QStringLiteral("tarvo_bench_%1").arg(QCoreApplication::applicationPid()));
-    } else {
-        s.engine = Engine::Sqlite;
-        s.database = QStringLiteral("bench.db");
-    }
+    const std::optional<ConnectionSettings> scratch = Bench::scratchSettings(pg, QStringLiteral("tarvo_bench_%1").arg(QCoreApplication::applicationPid()));
+    if (!scratch)
+        return 2;
+    const ConnectionSettings s = *scratch;
     QString err;
     if (!DatabaseSetup::install(s, dir.path(), true, &err)) {
         std::fprintf(stderr, "set-up failed: %s\n", qPrintable(err));
