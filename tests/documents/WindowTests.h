@@ -5,6 +5,7 @@
 #include "AppState.h"
 #include "Builders.h"
 #include "DocumentStore.h"
+#include "Messages.h"
 #include "TestDb.h"
 
 #include <QApplication>
@@ -23,6 +24,19 @@ inline void setOperator(const QString& code, bool rights)
     s.CurOperCode = code;
     s.CurOperName = code == QLatin1String("000") ? QStringLiteral("系统管理员") : QStringLiteral("张三");
     s.OperCanNew = s.OperCanEdit = s.OperCanDelete = s.OperCanCheck = s.OperCanSet = rights;
+}
+
+// The start of a document window test: empty tables, the clock fixed at 9:00 of `day`, the
+// administrator logged in, and `messages` (its answers cleared) as the message service. Returns the
+// service that was in place, for the test's clean-up.
+inline MessageService* startWindowTest(QDate day, ScriptedMessages& messages)
+{
+    TestDb::resetData();
+    setFixedNow(QDateTime(day, QTime(9, 0)));
+    setOperator(QStringLiteral("000"), true);
+    messages.clear();
+    messages.answers.clear();
+    return setMessageService(&messages);
 }
 
 // Runs `act` on the modal dialog of class D once it is up and active (the command that opens it

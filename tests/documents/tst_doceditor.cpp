@@ -14,6 +14,7 @@
 #include "MoneyInWords.h"
 #include "ShowChildForm.h"
 #include "TestDb.h"
+#include "WindowTests.h"
 #include "uDLGkpInfoGL.h"
 #include "uDLGxsthXZ.h"
 #include "uDlgXsddXz.h"
@@ -41,13 +42,8 @@ using Build::Administrator;
 
 const QDate kDay(2024, 3, 5);
 
-void setOperator(const QString& code, bool rights)
-{
-    AppState& s = appState();
-    s.CurOperCode = code;
-    s.CurOperName = code == QLatin1String("000") ? QStringLiteral("系统管理员") : QStringLiteral("张三");
-    s.OperCanNew = s.OperCanEdit = s.OperCanDelete = s.OperCanCheck = s.OperCanSet = rights;
-}
+using WindowTests::setOperator;
+using WindowTests::startWindowTest;
 
 DocumentLine line(const QString& goods, double amount, qint64 price)
 {
@@ -134,12 +130,7 @@ private:
 
 void TestDocEditor::init()
 {
-    TestDb::resetData();
-    setFixedNow(QDateTime(kDay, QTime(9, 0)));
-    setOperator(QStringLiteral("000"), true);
-    m_msg.clear();
-    m_msg.answers.clear();
-    m_prev = setMessageService(&m_msg);
+    m_prev = startWindowTest(kDay, m_msg);
     Build::Goods(QStringLiteral("G1"), QStringLiteral("苹果")).unit(QStringLiteral("箱")).insert();
     Build::Client(QStringLiteral("K1"), QStringLiteral("甲公司")).insert();
 }

@@ -118,12 +118,7 @@ private:
 
 void TestEditorKeys::init()
 {
-    TestDb::resetData();
-    setFixedNow(QDateTime(kDay, QTime(9, 0)));
-    setOperator(QStringLiteral("000"), true);
-    m_msg.clear();
-    m_msg.answers.clear();
-    m_prev = setMessageService(&m_msg);
+    m_prev = startWindowTest(kDay, m_msg);
     Build::Goods(QStringLiteral("G1"), QStringLiteral("苹果")).unit(QStringLiteral("箱")).enterPrice(Money::fromUnits(50000)).insert();
     Build::Goods(QStringLiteral("G2"), QStringLiteral("香蕉")).insert();
     Build::Client(QStringLiteral("K1"), QStringLiteral("甲公司")).insert();

@@ -74,13 +74,8 @@ private:
 
 void TestOrderWindows::init()
 {
-    TestDb::resetData();
-    setFixedNow(QDateTime(kDay, QTime(9, 0)));
-    setOperator(QStringLiteral("000"), true);
+    m_prev = startWindowTest(kDay, m_msg);
     appState().CurPartCode.clear();
-    m_msg.clear();
-    m_msg.answers.clear();
-    m_prev = setMessageService(&m_msg);
     for (const char* g : {"G1", "G2", "G3"})
         Build::Goods(QLatin1String(g), QLatin1String(g) + QStringLiteral("名")).unit(QStringLiteral("个")).insert();
     Build::Client(QStringLiteral("K1"), QStringLiteral("甲公司")).insert();

@@ -81,13 +81,8 @@ void TestPrepaymentWindows::initTestCase()
 
 void TestPrepaymentWindows::init()
 {
-    TestDb::resetData();
-    setFixedNow(QDateTime(kDay, QTime(9, 0)));
-    setOperator(QStringLiteral("000"), true);
+    m_prev = startWindowTest(kDay, m_msg);
     appState().CurPartCode.clear();
-    m_msg.clear();
-    m_msg.answers.clear();
-    m_prev = setMessageService(&m_msg);
     Build::Client(QStringLiteral("K1"), QStringLiteral("甲公司")).insert();
     Build::Row(QStringLiteral("t_employee")).set(QStringLiteral("F_Code"), QStringLiteral("E1")).set(QStringLiteral("F_Name"), QStringLiteral("王五")).set(QStringLiteral("F_Flag"), 0).insert();
 }

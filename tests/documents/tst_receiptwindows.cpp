@@ -65,12 +65,7 @@ private:
 
 void TestReceiptWindows::init()
 {
-    TestDb::resetData();
-    setFixedNow(QDateTime(kDay, QTime(9, 0)));
-    setOperator(QStringLiteral("000"), true);
-    m_msg.clear();
-    m_msg.answers.clear();
-    m_prev = setMessageService(&m_msg);
+    m_prev = startWindowTest(kDay, m_msg);
     Build::Goods(QStringLiteral("G1"), QStringLiteral("苹果")).insert();
     Build::Client(QStringLiteral("K1"), QStringLiteral("ABC")).insert();
     Build::Client(QStringLiteral("K2"), QStringLiteral("ABCD")).insert();
