@@ -477,13 +477,26 @@ public:
             if (error) *error = QStringLiteral("无法结束使用该数据库的其它连接（需要相应的权限）：") + q.lastError().text();
             return false;
         }
-        while (q.next()) {
-            if (!q.value(1).toBool()) {
+        QVariantList refused;
+        while (q.next())
+            if (!q.value(1).toBool())
+                refused << q.value(0);
+        q = QSqlQuery();
+        // A session may end by itself between the list and the signal: the server then answers
+        // false ("not a PostgreSQL backend process"). Only a session still there is in use.
+        for (const QVariant& pid : std::as_const(refused)) {
+            QSqlQuery still(db.db());
+            still.prepare(QStringLiteral("SELECT 1 FROM pg_stat_activity WHERE pid = ?"));
+            still.addBindValue(pid);
+            if (!still.exec()) {
+                if (error) *error = QStringLiteral("无法结束使用该数据库的其它连接：") + still.lastError().text();
+                return false;
+            }
+            if (still.next()) {
                 if (error) *error = QStringLiteral("数据库正在被使用！请确定已关闭其它使用该数据库程序！");
                 return false;
             }
         }
-        q = QSqlQuery();
         db.close();
         return true;
     }
