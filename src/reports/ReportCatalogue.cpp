@@ -278,6 +278,7 @@ QList<ReportDef> buildCatalogue()
         d.templates = {"\\Qr\\frSuppleDetailTj.frf"};
         d.dateTextObject = "Memo28";
         d.query = queryClientLedger;
+        d.shape = ReportShape::LeadingPages;
         c << d;
     }
     {
@@ -304,6 +305,7 @@ QList<ReportDef> buildCatalogue()
         d.templates = {"\\Qr\\frEmpDetailTj.frf"};
         d.dateTextObject = "Memo28";
         d.query = querySalespersonLedger;
+        d.shape = ReportShape::LeadingPages;
         c << d;
     }
     {

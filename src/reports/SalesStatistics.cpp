@@ -231,126 +231,135 @@ bool querySalesDetail(Database& db, const ReportFilter& f, ReportStatement* out,
 
 namespace {
 
-// The ledger of one party column (the client, or the salesperson): per goods an opening row, the
-// movements of the period per document, date, kind, unit price and party, a closing row and a
-// separator row, in tempBill (the connection's own). Set-based: the opening and the movements are
-// summed while they are read, and the closing quantity is the opening plus the movements, rather
-// than one raw row per line summed afterwards. The rows are the same.
-bool ledger(Database& db, const ReportFilter& f, const QString& party, bool partyPrefix, const QString& partyValue,
-            ReportStatement* out, QString* error)
+// What one party's ledger reads: the lines of sales out and returns with the goods filters and the
+// party's (the client contains the text, the salesperson starts with it).
+struct LedgerSpec
 {
-    auto fail = [&]() {
-        if (error)
-            *error = db.lastError();
-        return false;
-    };
-    auto filters = [&](Sql& q) {
-        addGoodsFilters(q, f);
-        addTextFilter(q, party, partyValue, partyPrefix ? Match::Prefix : Match::Contains);
-    };
+    QString party; // "m.F_Client", "m.F_EmpName"
+    bool partyPrefix = false;
+    QString partyValue;
+};
+
+// The ledger as one statement: per goods an opening row, the movements of the period per document,
+// date, kind, unit price and party, a closing row and a separator row. `lines` adds a condition on
+// the lines read (a page's goods), if any; the rows of a goods depend on that goods' lines alone, so
+// a page gives exactly the rows the whole ledger gives for its goods.
+//
+// The goods are grouped without regard to letter case, as the columns compare them, so that the
+// opening, the movements and the closing of one goods meet, and every row of a goods shows one
+// spelling (the smallest); a line without a goods code keeps its own empty one. The document codes
+// and the party group faster as plain text on PostgreSQL (one document has one of each).
+Sql ledgerSql(const Dialect& dl, const ReportFilter& f, const LedgerSpec& spec,
+              const std::function<void(Sql&)>& lines)
+{
     const QDate from = ReportDates::from(f.fromTicked, f.from);
     const QDate to = ReportDates::to(f.toTicked, f.to);
-    const QString head = QStringLiteral("insert into tempBill(F_goodCode, F_Code, F_makeDate, F_type, F_amount, "
-                                        "F_price, F_totalPrice, F_flag, F_client) ");
-    const QString lines = QStringLiteral(" from depotD d join depotM m on d.F_Code = m.F_Code where ")
-        + SalesDocumentCondition(QStringLiteral("m"));
-    const QString qty = net(QStringLiteral("d.F_Amount"));
-    // The goods are grouped without regard to letter case, as the columns compare them, so that the
-    // opening, the movements and the closing of one goods meet; the document codes and the party
-    // group faster as plain text on PostgreSQL (one document has one of each).
-    const Dialect& dl = db.dialect();
-    const QString goods = dl.caseFreeKey(QStringLiteral("d.F_GoodCode"));
-    const QString goodsSpelling = dl.groupSpelling(QStringLiteral("d.F_GoodCode"));
-
-    if (!db.exec(Sql("delete from tempBill")))
-        return fail();
-    // Opening: every goods with a matching line made before the period or within it (so every goods
-    // of the ledger has one, 0 when nothing was sold before). With the from-date open nothing lies
-    // before the period: the openings are zeros for the goods that moved, written after the movements.
     const bool openStart = !(f.fromTicked && f.from.isValid());
-    if (!openStart) {
-        Sql q(head + QStringLiteral("select ") + goodsSpelling
-                  + QStringLiteral(", '', '1900-08-14', -100, SUM(case when m.F_MakeDate < ? then ")
-                  + qty + QStringLiteral(" else 0 end), 0, 0, 1, ''") + lines,
-              {from});
+    const QString qty = net(QStringLiteral("d.F_Amount"));
+    const QString goods = dl.caseFreeKey(QStringLiteral("d.F_GoodCode"));
+    auto filtered = [&](Sql& q) {
+        addGoodsFilters(q, f);
+        addTextFilter(q, spec.party, spec.partyValue, spec.partyPrefix ? Match::Prefix : Match::Contains);
+        if (lines)
+            lines(q);
+    };
+    const QString join = QStringLiteral(" from depotD d join depotM m on d.F_Code = m.F_Code where ")
+        + SalesDocumentCondition(QStringLiteral("m"));
+
+    // The goods of the ledger: every goods with a matching line made before the period or within it
+    // (so every goods has an opening row, 0 when nothing was sold before), with its opening (the
+    // lines before the period) and its closing (everything made up to the period's end; for a
+    // period that ends before it starts, the lines up to that end). With the from-date open nothing
+    // lies before the period: the goods that moved, each opening 0.
+    Sql q(QStringLiteral("WITH ledger_goods AS MATERIALIZED (select x.k, x.c, x.o, x.e, t.F_Name, t.F_Type, "
+                         "t.F_Spec, t.F_Unit from (select ")
+          + goods + QStringLiteral(" as k, ") + dl.groupSpelling(QStringLiteral("d.F_GoodCode")) + QStringLiteral(" as c, "));
+    if (openStart)
+        q.add(QStringLiteral("0 as o, "));
+    else
+        q.add(QStringLiteral("SUM(case when m.F_MakeDate < ? then ") + qty + QStringLiteral(" else 0 end) as o, "), from);
+    if (from <= to)
+        q.add(QStringLiteral("SUM(") + qty + QStringLiteral(") as e") + join);
+    else
+        q.add(QStringLiteral("SUM(case when m.F_MakeDate <= ? then ") + qty + QStringLiteral(" else 0 end) as e") + join, to);
+    if (openStart)
+        addPeriod(q, QStringLiteral("m.F_MakeDate"), f);
+    else
         q.add(QStringLiteral(" and (m.F_MakeDate < ? or m.F_MakeDate <= ?)"), {from, to});
-        filters(q);
-        q.add(QStringLiteral(" group by ") + goods);
-        if (!db.exec(q))
-            return fail();
-    }
+    filtered(q);
+    q.add(QStringLiteral(" group by ") + goods + QStringLiteral(") x left join t_goods t on ")
+          + dl.caseFreeKey(QStringLiteral("t.F_Code")) + QStringLiteral(" = x.k), "));
+
     // Movements. The unit price is the line amount over its quantity (0 counting as 1), unsigned,
     // rounded to the four decimals money keeps so that equal prices group alike on both engines.
-    {
-        const QString price = QStringLiteral("ROUND(CAST(d.F_TotalPrice / (case when d.F_Amount = 0 then 1 else "
-                                             "d.F_Amount end) AS NUMERIC), 4)");
-        Sql q(head + QStringLiteral("select ") + goodsSpelling + QStringLiteral(", ")
-              + dl.textKey(QStringLiteral("d.F_Code")) + QStringLiteral(", m.F_MakeDate, m.F_Flag, SUM(") + qty
-              + QStringLiteral("), ") + price + QStringLiteral(", SUM(") + net(QStringLiteral("d.F_TotalPrice"))
-              + QStringLiteral("), 1, ") + dl.textKey(party) + lines);
-        addPeriod(q, QStringLiteral("m.F_MakeDate"), f);
-        filters(q);
-        q.add(QStringLiteral(" group by ") + goods + QStringLiteral(", ")
-              + dl.textKey(QStringLiteral("d.F_Code")) + QStringLiteral(", m.F_MakeDate, m.F_Flag, ") + price
-              + QStringLiteral(", ") + dl.textKey(party));
-        if (!db.exec(q))
-            return fail();
-    }
-    // One opening row per goods: every later row shows its spelling.
-    const QString billGoods = QStringLiteral(" from tempBill group by ") + dl.caseFreeKey(QStringLiteral("F_goodCode"));
-    if (openStart && !db.exec(Sql(head + QStringLiteral("select ") + dl.groupSpelling(QStringLiteral("F_goodCode"))
-                                  + QStringLiteral(", '', '1900-08-14', -100, 0, 0, 0, 1, ''") + billGoods)))
-        return fail();
-    // Closing: everything made up to the period's end. With the period in order that is the opening
-    // plus the movements, summed from the rows just written; a period that ends before it starts
-    // reads the lines again.
-    if (from <= to) {
-        if (!db.exec(Sql(head + QStringLiteral("select ") + dl.groupSpelling(QStringLiteral("F_goodCode"))
-                         + QStringLiteral(", '', '3000-08-14', 100, SUM(F_amount), 0, 0, 1, ''") + billGoods)))
-            return fail();
-    } else {
-        Sql q(head + QStringLiteral("select g.F_goodCode, '', '3000-08-14', 100, COALESCE(s.q, 0), 0, 0, 1, '' "
-                                    "from tempBill g left join (select d.F_GoodCode as c, SUM(")
-              + qty + QStringLiteral(") as q") + lines);
-        q.add(QStringLiteral(" and m.F_MakeDate <= ?"), to);
-        filters(q);
-        q.add(QStringLiteral(" group by d.F_GoodCode) s on s.c = g.F_goodCode where g.F_type = -100"));
-        if (!db.exec(q))
-            return fail();
-    }
-    if (!db.exec(Sql(head + QStringLiteral("select F_goodCode, '', '3001-08-14', 101, 0, 0, 0, 1, '' from tempBill "
-                                           "where F_type = -100"))))
-        return fail();
+    const QString price = QStringLiteral("ROUND(CAST(d.F_TotalPrice / (case when d.F_Amount = 0 then 1 else "
+                                         "d.F_Amount end) AS NUMERIC), 4)");
+    const QString code = dl.textKey(QStringLiteral("d.F_Code")), party = dl.textKey(spec.party);
+    q.add(QStringLiteral("ledger_moves AS (select ") + goods + QStringLiteral(" as k, ") + code
+          + QStringLiteral(" as code, m.F_MakeDate as dt, m.F_Flag as t, SUM(") + qty + QStringLiteral(") as q, ") + price
+          + QStringLiteral(" as p, SUM(") + net(QStringLiteral("d.F_TotalPrice")) + QStringLiteral(") as a, ") + party
+          + QStringLiteral(" as cl") + join);
+    addPeriod(q, QStringLiteral("m.F_MakeDate"), f);
+    filtered(q);
+    q.add(QStringLiteral(" group by ") + goods + QStringLiteral(", ") + code + QStringLiteral(", m.F_MakeDate, m.F_Flag, ")
+          + price + QStringLiteral(", ") + party + QStringLiteral(") "));
 
+    // Each goods: opening, movements by date and document, closing, separator (the marker dates
+    // sort them so); the kind, price and party settle ties within one document. Every result
+    // column named, once: a window keeps the result in a table of its own.
+    const QString goodsColumns = QStringLiteral("g.c, g.F_Name, g.F_Type, g.F_Spec, g.F_Unit, ");
+    q.add(QStringLiteral("select * from (select g.c as F_goodCode, g.F_Name, g.F_Type, g.F_Spec, g.F_Unit, "
+                         "'' as F_Code, %1 as F_itype, '1900-08-14' as F_makeDate, g.o as F_amount, 0 as F_price, "
+                         "0 as F_totalPrice, '' as F_client from ledger_goods g "
+                         "union all select %2mv.code, mv.t, mv.dt, mv.q, mv.p, mv.a, mv.cl from ledger_moves mv "
+                         "left join ledger_goods g on g.k = mv.k "
+                         "union all select %2'', %3, '3000-08-14', g.e, 0, 0, '' from ledger_goods g "
+                         "union all select %2'', %4, '3001-08-14', 0, 0, 0, '' from ledger_goods g) r order by ")
+              .arg(QString::number(LedgerKind::Opening), goodsColumns, QString::number(LedgerKind::Closing),
+                   QString::number(LedgerKind::Separator))
+          + dl.caseFreeKey(QStringLiteral("r.F_goodCode")) + QStringLiteral(" nulls first, r.F_makeDate, ")
+          + dl.caseFreeKey(QStringLiteral("r.F_Code")) + QStringLiteral(", r.F_itype, r.F_price, ")
+          + dl.caseFreeKey(QStringLiteral("r.F_client")) + QStringLiteral(" nulls first"));
+    return q;
+}
+
+// A ledger's statement, read a page of goods at a time (ReportShape::LeadingPages): the goods keys
+// are found by stepping through the lines' goods index from one key to the next (a few thousand
+// index probes, where a distinct over the lines reads every line), and a page reads its goods'
+// lines through the same index. The keys are those of every line, sold or not: a goods without a
+// matching line gives an empty page, which the reading passes over.
+bool ledger(Database& db, const ReportFilter& f, const LedgerSpec& spec, ReportStatement* out)
+{
+    const Dialect& dl = db.dialect();
+    const QString key = dl.caseFreeKey(QStringLiteral("d.F_GoodCode"));
+    out->leading = Sql(QStringLiteral("WITH RECURSIVE ledger_keys(k) AS (select (select ") + key
+                       + QStringLiteral(" from depotD d where ") + key + QStringLiteral(" is not null order by 1 limit 1) "
+                                                                                         "union all select (select ")
+                       + key + QStringLiteral(" from depotD d where ") + key
+                       + QStringLiteral(" > ledger_keys.k order by 1 limit 1) from ledger_keys where k is not null) "
+                                        "select ")
+                       + dl.caseFreeKey(QStringLiteral("k")) + QStringLiteral(" from ledger_keys where k is not null "
+                                                                             "union all select null where exists "
+                                                                             "(select 1 from depotD where F_GoodCode is null)"));
+    const Dialect* d = &dl;
+    out->range = [d, f, spec, key](const QVariant& first, const QVariant& last) {
+        return ledgerSql(*d, f, spec, [&](Sql& lines) { addLeadingRange(lines, key, first, last); });
+    };
     static const QList<ReportField> fields = {
         {"F_goodcode", FK::Text}, {"F_name", FK::Text}, {"F_type", FK::Text}, {"F_spec", FK::Text},
         {"F_unit", FK::Text}, {"F_code", FK::Text}, {"F_itype", FK::Int}, {"F_makeDate", FK::Date},
         {"F_amount", FK::Qty}, {"F_price", FK::Money}, {"F_totalPrice", FK::Money}, {"F_client", FK::Text}};
-    // Each goods: opening, movements by date and document, closing, separator (the marker dates
-    // sort them so); the kind, price and party settle ties within one document. Every row of a goods
-    // shows the spelling of its opening row (the columns compare without regard to case); a line
-    // without a goods code keeps its own empty one. Every result column named, once: a window keeps
-    // the result in a table of its own.
-    return statement(Sql(QStringLiteral("select COALESCE(o.F_goodCode, tb.F_goodCode) as F_goodCode, g.F_Name, g.F_Type, "
-                                        "g.F_Spec, g.F_Unit, tb.F_Code, tb.F_type as F_itype, tb.F_makeDate, tb.F_amount, "
-                                        "tb.F_price, tb.F_totalPrice, tb.F_client from tempBill tb "
-                                        "left join tempBill o on o.F_type = -100 and o.F_goodCode = tb.F_goodCode "
-                                        "left join t_goods g on tb.F_goodCode = g.F_Code order by ")
-                         + dl.caseFreeKey(QStringLiteral("tb.F_goodCode")) + QStringLiteral(" nulls first, tb.F_makeDate, ")
-                         + dl.caseFreeKey(QStringLiteral("tb.F_Code"))
-                         + QStringLiteral(", tb.F_type, tb.F_price, ") + dl.caseFreeKey(QStringLiteral("tb.F_client"))
-                         + QStringLiteral(" nulls first")),
-                     fields, out);
+    return statement(ledgerSql(dl, f, spec, {}), fields, out);
 }
 
 } // namespace
 
-bool queryClientLedger(Database& db, const ReportFilter& f, ReportStatement* out, QString* error)
+bool queryClientLedger(Database& db, const ReportFilter& f, ReportStatement* out, QString*)
 {
-    return ledger(db, f, QStringLiteral("m.F_Client"), false, f.client, out, error);
+    return ledger(db, f, {QStringLiteral("m.F_Client"), false, f.client}, out);
 }
 
-bool querySalespersonLedger(Database& db, const ReportFilter& f, ReportStatement* out, QString* error)
+bool querySalespersonLedger(Database& db, const ReportFilter& f, ReportStatement* out, QString*)
 {
-    return ledger(db, f, QStringLiteral("m.F_EmpName"), true, f.salesperson, out, error);
+    return ledger(db, f, {QStringLiteral("m.F_EmpName"), true, f.salesperson}, out);
 }

@@ -59,11 +59,13 @@ private slots:
     {
         QTest::addColumn<QString>("report");
         QTest::addColumn<QStringList>("settings");
-        // Ranges whose first and last days hold documents of both fixtures.
+        // Ranges whose first and last days hold documents of both fixtures, and one that ends before
+        // it starts.
         const QList<QStringList> periods{{},
                                          {"from=2024-01-10", "to=2024-02-20"},
                                          {"from=2024-04-02", "to=2024-04-20"},
-                                         {"from=2024-09-01", "to=2024-10-03"}};
+                                         {"from=2024-09-01", "to=2024-10-03"},
+                                         {"from=2024-04-20", "to=2024-02-10"}};
         // Texts that must match themselves (and letter case that must not matter), where a report
         // has the filter.
         const QList<QPair<FilterId, QString>> texts{
@@ -121,44 +123,98 @@ private slots:
         QFETCH(QStringList, settings);
         const ReportDef& d = *findReport(report);
         const ReportFilter f = filter(settings);
-        for (Database* db : {&TestDb::db(), &m_sqlite->db()}) {
-            const QStringList whole = rowsOf(*db, d, f);
-            ReportStatement prepared;
-            QString error;
-            QVERIFY2(prepareReport(*db, d, f, &prepared, &error), qPrintable(error));
-            GridStatement st;
-            st.sql = prepared.sql;
-            // The toggle filters the open result, as the window's grid does.
-            if (d.toggle && !d.showsEveryRow(f))
-                st.filter = Sql(d.toggle->condition);
-            st.options = reportReading(d, prepared);
-            if (st.options.materialize)
-                continue; // computed once on this engine: nothing is read by pages
-            ReportRows paged;
-            paged.fields = prepared.fields;
-            QVariantList after;
-            for (int page = 0;; ++page) {
-                QVERIFY2(page <= whole.size(), "the pages do not end");
-                const GridBlock b = GridPageSource::read(*db, st, 3, after, false, paged.rows.size());
-                QVERIFY2(b.ok, qPrintable(b.error));
-                for (int r = 0; r < b.rows.rowCount(); ++r) {
-                    QVariantList row;
-                    for (int c = 0; c < paged.fields.size(); ++c) {
-                        // The grid keeps a decimal the server sends as text as money, whatever
-                        // the field holds (the grid's model converts it where it is shown).
-                        QVariant v = b.rows.value(r, c);
-                        if (v.metaType() == QMetaType::fromType<Money>() && paged.fields.at(c).kind != FieldKind::Money)
-                            v = v.value<Money>().toDouble();
-                        row << normalizeValue(v, paged.fields.at(c).kind);
-                    }
-                    paged.rows << row;
-                }
-                if (b.atEnd)
-                    break;
-                after = b.lastKey;
-            }
-            QCOMPARE(project(paged, paged.fieldNames()), whole);
+        for (Database* db : {&TestDb::db(), &m_sqlite->db()})
+            comparePagesWithWhole(*db, d, f);
+    }
+
+    // A line without a goods code is a goods of its own in the ledgers (the first one: a missing
+    // code sorts first), the same on both engines and by pages. Written here and removed again, as
+    // the other reports are not about it.
+    void ledgerOfALineWithoutGoodsCode_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QStringList>("settings");
+        QTest::addColumn<QString>("first");
+        for (const char* report : {"suppledetail", "empdetail"}) {
+            QTest::newRow(report) << report << QStringList{} << "|-100||0";
+            QTest::newRow(qPrintable(QLatin1String(report) + QLatin1String(" after the line")))
+                << report << QStringList{"from=2024-02-11", "to=2024-02-20"} << "|-100||2";
+            QTest::newRow(qPrintable(QLatin1String(report) + QLatin1String(" ends before it starts")))
+                << report << QStringList{"from=2024-02-11", "to=2024-02-01"} << "|-100||2";
         }
+    }
+    void ledgerOfALineWithoutGoodsCode()
+    {
+        QFETCH(QString, report);
+        QFETCH(QStringList, settings);
+        QFETCH(QString, first);
+        const ReportDef& d = *findReport(report);
+        const ReportFilter f = filter(settings);
+        for (Database* db : {&TestDb::db(), &m_sqlite->db()}) {
+            QVERIFY(db->exec(Sql("insert into depotM(F_Code, F_Flag, F_OperFlag, F_MakeDate, F_date, F_Client, "
+                                 "F_Depot, F_EmpName, F_TotalPrice) values ('XSD5', -2, 1, '2024-02-10', "
+                                 "'2024-02-10', '甲公司', '一部', '张三', 6)")));
+            QVERIFY(db->exec(Sql("insert into depotD(F_Code, F_GoodCode, F_GoodName, F_Amount, F_Price, F_Rate, "
+                                 "F_TotalPrice) values ('XSD5', NULL, '散货', 2, 3, 1, 6)")));
+        }
+        auto cleanup = qScopeGuard([&] {
+            for (Database* db : {&TestDb::db(), &m_sqlite->db()}) {
+                db->exec(Sql("delete from depotD where F_Code = 'XSD5'"));
+                db->exec(Sql("delete from depotM where F_Code = 'XSD5'"));
+            }
+        });
+        const QStringList pg = rowsOf(TestDb::db(), d, f);
+        QCOMPARE(pg, rowsOf(m_sqlite->db(), d, f));
+        ReportRows rows;
+        QString error;
+        QVERIFY2(runReport(TestDb::db(), d, f, &rows, &error), qPrintable(error));
+        QVERIFY(!rows.rows.isEmpty());
+        QCOMPARE(project(rows, {"F_goodcode", "F_itype", "F_code", "F_amount"}).first(), first);
+        for (Database* db : {&TestDb::db(), &m_sqlite->db()})
+            comparePagesWithWhole(*db, d, f);
+    }
+
+private:
+    // Reads the report 3 rows at a time, as its window's grid pages it, and compares the rows with
+    // its whole statement's. A report computed once on this engine has no pages: nothing to compare.
+    static void comparePagesWithWhole(Database& db, const ReportDef& d, const ReportFilter& f)
+    {
+        const QStringList whole = rowsOf(db, d, f);
+        ReportStatement prepared;
+        QString error;
+        QVERIFY2(prepareReport(db, d, f, &prepared, &error), qPrintable(error));
+        GridStatement st;
+        st.sql = prepared.sql;
+        // The toggle filters the open result, as the window's grid does.
+        if (d.toggle && !d.showsEveryRow(f))
+            st.filter = Sql(d.toggle->condition);
+        st.options = reportReading(d, prepared);
+        if (st.options.materialize)
+            return;
+        ReportRows paged;
+        paged.fields = prepared.fields;
+        QVariantList after;
+        for (int page = 0;; ++page) {
+            QVERIFY2(page <= whole.size(), "the pages do not end");
+            const GridBlock b = GridPageSource::read(db, st, 3, after, false, paged.rows.size());
+            QVERIFY2(b.ok, qPrintable(b.error));
+            for (int r = 0; r < b.rows.rowCount(); ++r) {
+                QVariantList row;
+                for (int c = 0; c < paged.fields.size(); ++c) {
+                    // The grid keeps a decimal the server sends as text as money, whatever the
+                    // field holds (the grid's model converts it where it is shown).
+                    QVariant v = b.rows.value(r, c);
+                    if (v.metaType() == QMetaType::fromType<Money>() && paged.fields.at(c).kind != FieldKind::Money)
+                        v = v.value<Money>().toDouble();
+                    row << normalizeValue(v, paged.fields.at(c).kind);
+                }
+                paged.rows << row;
+            }
+            if (b.atEnd)
+                break;
+            after = b.lastKey;
+        }
+        QCOMPARE(project(paged, paged.fieldNames()), whole);
     }
 };
 

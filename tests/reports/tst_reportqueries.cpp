@@ -190,15 +190,15 @@ private slots:
         QCOMPARE(project(run(report, settings), fields), expected);
     }
 
-    // A ledger run replaces the previous run's rows; the closing quantity is the opening plus the
-    // movements, also for a period that ends before it starts.
-    void ledgerRunsReplaceEachOther()
+    // For a period that ends before it starts the closing is what was made up to that end, read from
+    // the lines again (here the same as the opening: nothing moves in such a period).
+    void ledgerOfAPeriodThatEndsBeforeItStarts()
     {
-        run(QStringLiteral("suppledetail"), {});
         const QStringList fields{"F_goodcode", "F_itype", "F_amount"};
         QCOMPARE(project(run(QStringLiteral("suppledetail"), {"goods-code=G2", "from=2024-02-01", "to=2024-01-31"}), fields),
                  (QStringList{"G2|-100|3", "G2|100|3", "G2|101|0"}));
-        QCOMPARE(TestDb::scalar(Sql("select count(*) from tempBill")).toInt(), 3);
+        QCOMPARE(project(run(QStringLiteral("suppledetail"), {"goods-code=G1", "from=2024-02-01", "to=2023-12-31"}), fields),
+                 (QStringList{"G1|-100|17", "G1|100|5", "G1|101|0"}));
     }
 
     void refusals_data()
@@ -222,11 +222,11 @@ private slots:
 
     void failedStatementReportsTheError()
     {
-        TestDb::exec(Sql("drop table tempBill"));
+        TestDb::exec(Sql("alter table t_goods rename to t_goods_gone"));
         ReportRows rows;
         QString error;
         const bool ok = runReport(TestDb::db(), *findReport(QStringLiteral("suppledetail")), {}, &rows, &error);
-        QVERIFY(TestDb::db().createWorkTables());
+        TestDb::exec(Sql("alter table t_goods_gone rename to t_goods"));
         QVERIFY(!ok);
         QVERIFY(!error.isEmpty());
     }
