@@ -327,10 +327,17 @@ Sql ledgerSql(const Dialect& dl, const ReportFilter& f, const LedgerSpec& spec,
 // are found by stepping through the lines' goods index from one key to the next (a few thousand
 // index probes, where a distinct over the lines reads every line), and a page reads its goods'
 // lines through the same index. The keys are those of every line, sold or not: a goods without a
-// matching line gives an empty page, which the reading passes over.
+// matching line gives an empty page, which the reading passes over. Where no index serves the
+// case-free goods key, each step and each page would scan the lines: computed once instead.
 bool ledger(Database& db, const ReportFilter& f, const LedgerSpec& spec, ReportStatement* out)
 {
+    static const QList<ReportField> fields = {
+        {"F_goodcode", FK::Text}, {"F_name", FK::Text}, {"F_type", FK::Text}, {"F_spec", FK::Text},
+        {"F_unit", FK::Text}, {"F_code", FK::Text}, {"F_itype", FK::Int}, {"F_makeDate", FK::Date},
+        {"F_amount", FK::Qty}, {"F_price", FK::Money}, {"F_totalPrice", FK::Money}, {"F_client", FK::Text}};
     const Dialect& dl = db.dialect();
+    if (!dl.caseFreeRangeIndexed())
+        return statement(ledgerSql(dl, f, spec, {}), fields, out);
     const QString key = dl.caseFreeKey(QStringLiteral("d.F_GoodCode"));
     out->leading = Sql(QStringLiteral("WITH RECURSIVE ledger_keys(k) AS (select (select ") + key
                        + QStringLiteral(" from depotD d where ") + key + QStringLiteral(" is not null order by 1 limit 1) "
@@ -345,10 +352,6 @@ bool ledger(Database& db, const ReportFilter& f, const LedgerSpec& spec, ReportS
     out->range = [d, f, spec, key](const QVariant& first, const QVariant& last) {
         return ledgerSql(*d, f, spec, [&](Sql& lines) { addLeadingRange(lines, key, first, last); });
     };
-    static const QList<ReportField> fields = {
-        {"F_goodcode", FK::Text}, {"F_name", FK::Text}, {"F_type", FK::Text}, {"F_spec", FK::Text},
-        {"F_unit", FK::Text}, {"F_code", FK::Text}, {"F_itype", FK::Int}, {"F_makeDate", FK::Date},
-        {"F_amount", FK::Qty}, {"F_price", FK::Money}, {"F_totalPrice", FK::Money}, {"F_client", FK::Text}};
     return statement(ledgerSql(dl, f, spec, {}), fields, out);
 }
 
