@@ -263,7 +263,12 @@ Sql ledgerSql(const Dialect& dl, const ReportFilter& f, const LedgerSpec& spec,
         if (lines)
             lines(q);
     };
-    const QString join = QStringLiteral(" from depotD d join depotM m on d.F_Code = m.F_Code where ")
+    // A page reads the few lines of its goods through the goods index. The whole ledger reads every
+    // line: in the headers' order, each header's lines lying together, rather than in the goods
+    // index's order, which visits the headers at random (a cross join keeps that order on SQLite;
+    // to PostgreSQL it is the same join).
+    const QString join = (lines ? QStringLiteral(" from depotD d join depotM m on d.F_Code = m.F_Code where ")
+                                : QStringLiteral(" from depotM m cross join depotD d where d.F_Code = m.F_Code and "))
         + SalesDocumentCondition(QStringLiteral("m"));
 
     // The goods of the ledger: every goods with a matching line made before the period or within it
@@ -284,8 +289,8 @@ Sql ledgerSql(const Dialect& dl, const ReportFilter& f, const LedgerSpec& spec,
         q.add(QStringLiteral("SUM(case when m.F_MakeDate <= ? then ") + qty + QStringLiteral(" else 0 end) as e") + join, to);
     if (openStart)
         addPeriod(q, QStringLiteral("m.F_MakeDate"), f);
-    else
-        q.add(QStringLiteral(" and (m.F_MakeDate < ? or m.F_MakeDate <= ?)"), {from, to});
+    else // before the period or within it: up to the later of the period's end and the day before it
+        q.add(QStringLiteral(" and m.F_MakeDate <= ?"), qMax(to, from.addDays(-1)));
     filtered(q);
     q.add(QStringLiteral(" group by ") + goods + QStringLiteral(") x left join t_goods t on ")
           + dl.caseFreeKey(QStringLiteral("t.F_Code")) + QStringLiteral(" = x.k), "));
