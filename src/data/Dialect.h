@@ -90,6 +90,12 @@ public:
     virtual QString prefixMatch(const QString& column) const;
     // The index that serves prefixMatch on a column.
     virtual QString prefixIndexSql(const PrefixIndexDef& index) const;
+    // The condition "the text of column holds an ASCII letter", no placeholder. A value matches a LIKE
+    // pattern (without regard to case, as the engine compares) that holds a letter only if this
+    // holds for it. A query that repeats it word for word may read the index letterIndexSql makes.
+    virtual QString asciiLetterCondition(const QString& column) const;
+    // The partial index over a column's values for which asciiLetterCondition holds.
+    virtual QString letterIndexSql(const LetterIndexDef& index) const;
     // The statements of the engine's own indexes (engineObjects), which the list searches and the
     // report pages rely on.
     QStringList searchIndexStatements() const;
