@@ -417,6 +417,7 @@ public:
     {
         return QStringLiteral("lower((%1)::text) ~ '[a-z]'").arg(column);
     }
+    int gatheredRowsLimit() const override { return 1000; }
     QString letterIndexSql(const LetterIndexDef& i) const override
     {
         // With F_ID beside the name, the search reads the index alone (the name is tested there).

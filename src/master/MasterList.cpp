@@ -120,10 +120,11 @@ NameSearchForm ChooseNameSearchForm(Database& db, const QString& table, const QS
     // a text most names match costs little to ask about.
     Sql count(QStringLiteral("select count(*) from ("));
     count.add(indexedArms(QStringLiteral("1"), table, column, match, initialsColumn, value, db.dialect()));
-    count.add(QStringLiteral(" limit ?) as found"), {kIndexedNameRows});
+    const int limit = db.dialect().gatheredRowsLimit();
+    count.add(QStringLiteral(" limit ?) as found"), {limit});
     bool ok = false;
     const int found = db.scalar(count, &ok).toInt();
-    return ok && found < kIndexedNameRows ? NameSearchForm::Indexed : NameSearchForm::Scan;
+    return ok && found < limit ? NameSearchForm::Indexed : NameSearchForm::Scan;
 }
 
 QString ActiveCondition(const QString& column)

@@ -110,13 +110,12 @@ Sql NameSearchCondition(const QString& column, SearchMatch match, const QString&
 Sql NameSearchCondition(const QString& table, const QString& column, SearchMatch match, const QString& initialsColumn,
                         const QString& value, const Dialect* dialect, NameSearchForm form);
 // The faster form of a name search of table for this value: Indexed when the text holds an ASCII
-// letter and the indexes find fewer rows than a scan in the list's order would test before its
-// first block is full; otherwise Scan (also when the count cannot be read: the search itself then
-// reports the fault).
+// letter and the indexes find fewer rows than the dialect's gatheredRowsLimit (beyond it, a scan in
+// the list's order fills its first block sooner); otherwise Scan (also when the count cannot be
+// read: the search itself then reports the fault).
 NameSearchForm ChooseNameSearchForm(Database& db, const QString& table, const QString& column, SearchMatch match,
                                     const QString& initialsColumn, const QString& value);
-// The number of rows the indexes gather at which the Indexed form stops being the faster one.
-constexpr int kIndexedNameRows = 2000;
+
 // "(col = 0 or col is null)": a row whose flag is null counts as active.
 QString ActiveCondition(const QString& column);
 

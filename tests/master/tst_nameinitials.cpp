@@ -75,6 +75,7 @@ private Q_SLOTS:
     void indexedFormFindsTheSameRows();
     void formChosenForTheText_data();
     void formChosenForTheText();
+    void formScansWhenManyMatch();
     void indexedFormReadsTheLetterIndex();
     void editorsKeepInitials();
     void importFillsInitials();
@@ -342,6 +343,24 @@ void TestNameInitials::formChosenForTheText()
     QCOMPARE(ChooseNameSearchForm(TestDb::db(), QStringLiteral("t_goods"), QStringLiteral("F_Mem"), SearchMatch::Contains,
                                   QString(), typed),
              NameSearchForm::Scan);
+}
+
+void TestNameInitials::formScansWhenManyMatch()
+{
+    // As many goods as the engine gathers at most, all with initials beginning "zz": walking the
+    // list's order finds a block of them sooner.
+    const int many = TestDb::db().dialect().gatheredRowsLimit();
+    Sql insert("insert into t_goods(F_Code, F_Name, F_PyCode) values ");
+    for (int i = 0; i < many; ++i)
+        insert.add(QLatin1String(i ? ", (?, ?, ?)" : "(?, ?, ?)"),
+                   {QStringLiteral("Z%1").arg(i), QStringLiteral("在这%1").arg(i), QStringLiteral("zz%1").arg(i)});
+    TestDb::exec(insert);
+    auto form = [](const QString& typed) {
+        return ChooseNameSearchForm(TestDb::db(), QStringLiteral("t_goods"), QStringLiteral("F_Name"), SearchMatch::Contains,
+                                    NameInitials::Column, typed);
+    };
+    QCOMPARE(form(QStringLiteral("zz")), NameSearchForm::Scan);
+    QCOMPARE(form(QStringLiteral("zz1")), NameSearchForm::Indexed); // zz1, zz10…, zz100…: fewer
 }
 
 void TestNameInitials::indexedFormReadsTheLetterIndex()
