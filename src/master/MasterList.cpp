@@ -78,7 +78,8 @@ Sql indexedArms(const QString& select, const QString& table, const QString& colu
     if (!key.isEmpty()) {
         // union all: a row found by both is there twice, which neither IN nor the count of rows to
         // gather minds.
-        s.add(QStringLiteral(" union all select ") + select + QStringLiteral(" from ") + table + QStringLiteral(" n where "));
+        s.add(QStringLiteral(" union all select ") + select + QStringLiteral(" from ") + table +
+              QStringLiteral(" n where "));
         s.add(matchExpression(n + initialsColumn, SearchMatch::Prefix, key, &dialect));
     }
     return s;
@@ -110,17 +111,22 @@ Sql NameSearchCondition(const QString& table, const QString& column, SearchMatch
     return s;
 }
 
-NameSearchForm ChooseNameSearchForm(Database& db, const QString& table, const QString& column, SearchMatch match,
+NameSearchForm ChooseNameSearchForm(Database& db, const QString& table, const QString& column,
                                     const QString& initialsColumn, const QString& value)
 {
     if (value.isEmpty() || !indexedApplies(table, column, value, &db.dialect()))
         return NameSearchForm::Scan;
+    const QString key = initialsColumn.isEmpty() ? QString() : PinyinInitials::searchKey(value);
+    if (key.isEmpty())
+        return NameSearchForm::Indexed; // only the few names that hold a letter can match
     // Gathering costs about a row fetched and sorted per row found; the scan in the list's order
-    // tests rows until a block is full, few when many names match. Counting stops at the limit, so
-    // a text most names match costs little to ask about.
-    Sql count(QStringLiteral("select count(*) from ("));
-    count.add(indexedArms(QStringLiteral("1"), table, column, match, initialsColumn, value, db.dialect()));
+    // tests rows until a block is full, few when many initials match. Only the initials are
+    // counted, through their index, and the count stops at the limit: cheap whatever the text. The
+    // names that hold a letter are left out: few in the shops this serves, and where the engine
+    // misjudges their index (PostgreSQL before a table's first vacuum) counting them would scan.
     const int limit = db.dialect().gatheredRowsLimit();
+    Sql count(QStringLiteral("select count(*) from (select 1 from ") + table + QStringLiteral(" n where "));
+    count.add(matchExpression(QStringLiteral("n.") + initialsColumn, SearchMatch::Prefix, key, &db.dialect()));
     count.add(QStringLiteral(" limit ?) as found"), {limit});
     bool ok = false;
     const int found = db.scalar(count, &ok).toInt();
@@ -159,7 +165,7 @@ Sql BuildMasterListQuery(Database& db, const MasterListDef& def, MasterListFilte
 {
     if (filter.field >= 0 && filter.field < def.searchFields.size()) {
         const SearchField& f = def.searchFields.at(filter.field);
-        filter.nameForm = ChooseNameSearchForm(db, def.table, f.column, f.match, f.initials, filter.value.trimmed());
+        filter.nameForm = ChooseNameSearchForm(db, def.table, f.column, f.initials, filter.value.trimmed());
     }
     return BuildMasterListQuery(def, filter, &db.dialect());
 }

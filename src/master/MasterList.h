@@ -110,10 +110,10 @@ Sql NameSearchCondition(const QString& column, SearchMatch match, const QString&
 Sql NameSearchCondition(const QString& table, const QString& column, SearchMatch match, const QString& initialsColumn,
                         const QString& value, const Dialect* dialect, NameSearchForm form);
 // The faster form of a name search of table for this value: Indexed when the text holds an ASCII
-// letter and the indexes find fewer rows than the dialect's gatheredRowsLimit (beyond it, a scan in
-// the list's order fills its first block sooner); otherwise Scan (also when the count cannot be
+// letter and fewer initials than the dialect's gatheredRowsLimit begin with it (beyond that, a scan
+// in the list's order fills its first block sooner); otherwise Scan (also when the count cannot be
 // read: the search itself then reports the fault).
-NameSearchForm ChooseNameSearchForm(Database& db, const QString& table, const QString& column, SearchMatch match,
+NameSearchForm ChooseNameSearchForm(Database& db, const QString& table, const QString& column,
                                     const QString& initialsColumn, const QString& value);
 
 // "(col = 0 or col is null)": a row whose flag is null counts as active.

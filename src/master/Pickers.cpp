@@ -40,8 +40,8 @@ Sql GoodsPickerQuery(const GoodsPickerFilter& f, const Dialect* dialect)
 Sql GoodsPickerQuery(Database& db, GoodsPickerFilter f)
 {
     if (!f.name.trimmed().isEmpty())
-        f.nameForm = ChooseNameSearchForm(db, QStringLiteral("t_goods"), QStringLiteral("F_Name"), SearchMatch::Contains,
-                                          NameInitials::Column, f.name);
+        f.nameForm =
+            ChooseNameSearchForm(db, QStringLiteral("t_goods"), QStringLiteral("F_Name"), NameInitials::Column, f.name);
     return GoodsPickerQuery(f, &db.dialect());
 }
 
@@ -132,7 +132,7 @@ Sql ClientPickerQuery(const ClientPickerFilter& f, const Dialect* dialect)
 
 Sql ClientPickerQuery(Database& db, ClientPickerFilter f)
 {
-    f.nameForm = ChooseNameSearchForm(db, QStringLiteral("t_client"), QStringLiteral("F_Name"), SearchMatch::Contains,
-                                      NameInitials::Column, f.name.trimmed());
+    f.nameForm = ChooseNameSearchForm(db, QStringLiteral("t_client"), QStringLiteral("F_Name"), NameInitials::Column,
+                                      f.name.trimmed());
     return ClientPickerQuery(f, &db.dialect());
 }

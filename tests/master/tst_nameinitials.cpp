@@ -325,6 +325,7 @@ void TestNameInitials::formChosenForTheText_data()
     QTest::addColumn<int>("form");
     QTest::newRow("letters") << "bjb" << int(NameSearchForm::Indexed);
     QTest::newRow("letters-no-match") << "qz" << int(NameSearchForm::Indexed);
+    QTest::newRow("letters-and-a-sign") << "o'n" << int(NameSearchForm::Indexed);
     // No letter: every name may hold the text, the indexes cannot narrow the search.
     QTest::newRow("digits") << "4" << int(NameSearchForm::Scan);
     QTest::newRow("han") << "笔记" << int(NameSearchForm::Scan);
@@ -337,11 +338,10 @@ void TestNameInitials::formChosenForTheText()
     QFETCH(QString, typed);
     QFETCH(int, form);
     QCOMPARE(int(ChooseNameSearchForm(TestDb::db(), QStringLiteral("t_goods"), QStringLiteral("F_Name"),
-                                      SearchMatch::Contains, NameInitials::Column, typed)),
+                                      NameInitials::Column, typed)),
              form);
     // A column without a letter index is always scanned.
-    QCOMPARE(ChooseNameSearchForm(TestDb::db(), QStringLiteral("t_goods"), QStringLiteral("F_Mem"), SearchMatch::Contains,
-                                  QString(), typed),
+    QCOMPARE(ChooseNameSearchForm(TestDb::db(), QStringLiteral("t_goods"), QStringLiteral("F_Mem"), QString(), typed),
              NameSearchForm::Scan);
 }
 
@@ -356,7 +356,7 @@ void TestNameInitials::formScansWhenManyMatch()
                    {QStringLiteral("Z%1").arg(i), QStringLiteral("在这%1").arg(i), QStringLiteral("zz%1").arg(i)});
     TestDb::exec(insert);
     auto form = [](const QString& typed) {
-        return ChooseNameSearchForm(TestDb::db(), QStringLiteral("t_goods"), QStringLiteral("F_Name"), SearchMatch::Contains,
+        return ChooseNameSearchForm(TestDb::db(), QStringLiteral("t_goods"), QStringLiteral("F_Name"),
                                     NameInitials::Column, typed);
     };
     QCOMPARE(form(QStringLiteral("zz")), NameSearchForm::Scan);
