@@ -10,6 +10,7 @@
 // makes, each against the code search's baseline.
 //
 //   bench_goodssearch [--engine sqlite|postgres] [--goods N] [--rounds R] [--keep]
+// --keep leaves the scratch database behind (SQLite: its folder) and prints where it is.
 // PostgreSQL is reached through TARVO_TEST_PG ("host=… port=… user=… password=…").
 
 #include "AppState.h"
@@ -26,6 +27,7 @@
 #include "uFrmGoodGl.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -270,9 +272,14 @@ int main(int argc, char** argv)
                     Bench::median(listPy), Bench::median(listPy) / base, Bench::median(pickPy),
                     Bench::median(pickPy) / base, Bench::median(lookPy), Bench::median(lookPy) / base);
     }
-    if (pg && !args.contains(QStringLiteral("--keep")))
-        Bench::dropPg(s);
-    else if (pg)
+    if (!args.contains(QStringLiteral("--keep"))) {
+        if (pg)
+            Bench::dropPg(s);
+    } else if (pg) {
         std::printf("kept database %s\n", qPrintable(s.database));
+    } else {
+        dir.setAutoRemove(false);
+        std::printf("kept database %s\n", qPrintable(QDir(dir.path()).filePath(s.database)));
+    }
     return rc;
 }

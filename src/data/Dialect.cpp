@@ -411,6 +411,20 @@ public:
         return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 ((lower(%3::text)) COLLATE \"C\")")
             .arg(QLatin1String(i.name), QLatin1String(i.table), QLatin1String(i.column));
     }
+    // citext's LIKE compares the lower-case forms of both sides, so the condition is asked of the
+    // name's lower-case form: whatever lower-cases to an ASCII letter counts, as it does for LIKE.
+    QString asciiLetterCondition(const QString& column) const override
+    {
+        return QStringLiteral("lower((%1)::text) ~ '[a-z]'").arg(column);
+    }
+    int gatheredRowsLimit() const override { return 1000; }
+    QString letterIndexSql(const LetterIndexDef& i) const override
+    {
+        // With F_ID beside the name, the search reads the index alone (the name is tested there).
+        return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3, F_ID) WHERE %4")
+            .arg(QLatin1String(i.name), QLatin1String(i.table), QLatin1String(i.column),
+                 asciiLetterCondition(QLatin1String(i.column)));
+    }
     QList<EngineObject> engineObjects() const override
     {
         QList<EngineObject> objects{
@@ -542,6 +556,21 @@ QString Dialect::prefixIndexSql(const PrefixIndexDef& i) const
     // A NOCASE column's own index serves LIKE 'abc%' (SQLite's LIKE optimisation).
     return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
         .arg(QLatin1String(i.name), QLatin1String(i.table), QLatin1String(i.column));
+}
+
+QString Dialect::asciiLetterCondition(const QString& column) const
+{
+    // SQLite's LIKE folds the case of ASCII letters only: a name it finds for a pattern with a letter
+    // holds that letter in one case or the other. GLOB compares case by case, so both are listed.
+    return column + QStringLiteral(" GLOB '*[A-Za-z]*'");
+}
+
+QString Dialect::letterIndexSql(const LetterIndexDef& i) const
+{
+    // The name itself is the key: the search tests it in the index, and the row id comes with it.
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3) WHERE %4")
+        .arg(QLatin1String(i.name), QLatin1String(i.table), QLatin1String(i.column),
+             asciiLetterCondition(QLatin1String(i.column)));
 }
 
 const Dialect& Dialect::forEngine(Engine e)

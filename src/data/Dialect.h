@@ -90,6 +90,16 @@ public:
     virtual QString prefixMatch(const QString& column) const;
     // The index that serves prefixMatch on a column.
     virtual QString prefixIndexSql(const PrefixIndexDef& index) const;
+    // The condition "the text of column holds an ASCII letter", no placeholder. A value matches a LIKE
+    // pattern (without regard to case, as the engine compares) that holds a letter only if this
+    // holds for it. A query that repeats it word for word may read the index letterIndexSql makes.
+    virtual QString asciiLetterCondition(const QString& column) const;
+    // The partial index over a column's values for which asciiLetterCondition holds.
+    virtual QString letterIndexSql(const LetterIndexDef& index) const;
+    // Up to how many rows found through indexes a search is faster gathering them and sorting them
+    // by code than walking the code order and testing each row (measured on 50,000 goods; sorting
+    // citext codes makes PostgreSQL's gathering dearer per row).
+    virtual int gatheredRowsLimit() const { return 2000; }
     // The statements of the engine's own indexes (engineObjects), which the list searches and the
     // report pages rely on.
     QStringList searchIndexStatements() const;

@@ -171,6 +171,16 @@ std::vector<IndexDef> buildIndexes()
 
 } // namespace
 
+const std::vector<LetterIndexDef>& letterIndexes()
+{
+    static const std::vector<LetterIndexDef> indexes = {
+        {"ix_goods_name_letters", "t_goods", "F_Name", kLetterNamesVersion},
+        {"ix_client_name_letters", "t_client", "F_Name", kLetterNamesVersion},
+        {"ix_employee_name_letters", "t_employee", "F_Name", kLetterNamesVersion},
+    };
+    return indexes;
+}
+
 const std::vector<PrefixIndexDef>& prefixIndexes()
 {
     static const std::vector<PrefixIndexDef> indexes = {
@@ -286,6 +296,9 @@ QStringList schemaIndexStatements(const Dialect& d, int version)
     for (const PrefixIndexDef& i : prefixIndexes())
         if (i.since <= version)
             ddl << d.prefixIndexSql(i);
+    for (const LetterIndexDef& i : letterIndexes())
+        if (i.since <= version)
+            ddl << d.letterIndexSql(i);
     ddl << engineStatements(d, false, 1, version);
     return ddl;
 }
@@ -318,6 +331,9 @@ QStringList introducedStatements(const Dialect& d, int version,
     for (const PrefixIndexDef& i : prefixIndexes())
         if (i.since == version)
             ddl << d.prefixIndexSql(i);
+    for (const LetterIndexDef& i : letterIndexes())
+        if (i.since == version)
+            ddl << d.letterIndexSql(i);
     ddl << engineStatements(d, false, version, version);
     return ddl;
 }
@@ -332,6 +348,9 @@ QStringList schemaIndexNames(const Dialect& d, int version)
         if (o.kind == EngineObject::Kind::Index && o.since <= version)
             names << o.name.toLower();
     for (const PrefixIndexDef& i : prefixIndexes())
+        if (i.since <= version)
+            names << QString::fromLatin1(i.name).toLower();
+    for (const LetterIndexDef& i : letterIndexes())
         if (i.since <= version)
             names << QString::fromLatin1(i.name).toLower();
     return names;

@@ -53,6 +53,17 @@ struct PrefixIndexDef
     int since = 1;
 };
 
+// A name column indexed over its rows whose name holds an ASCII letter (Dialect::asciiLetterCondition),
+// a small part of the names in a Chinese shop: only such a name can contain a typed text that has a
+// letter, so a name search for one reads this index instead of every name.
+struct LetterIndexDef
+{
+    const char* name;
+    const char* table;
+    const char* column;
+    int since = 1;
+};
+
 // Version recorded in tarvo_schema; numbered migrations move an older database up to it. The
 // migrations named here are numbered each one above the one before, so that moving them to other
 // numbers changes the first line only.
@@ -60,11 +71,14 @@ constexpr int kNameInitialsVersion = 6;
 constexpr int kCreditLimitVersion = kNameInitialsVersion + 1;
 // The index of goods by barcode (a scanned text is looked up by it).
 constexpr int kBarCodeIndexVersion = kCreditLimitVersion + 1;
-constexpr int kSchemaVersion = kBarCodeIndexVersion;
+// The indexes of the names that hold an ASCII letter (LetterIndexDef).
+constexpr int kLetterNamesVersion = kBarCodeIndexVersion + 1;
+constexpr int kSchemaVersion = kLetterNamesVersion;
 
 const std::vector<TableDef>& schemaTables();
 const std::vector<IndexDef>& schemaIndexes();
 const std::vector<PrefixIndexDef>& prefixIndexes();
+const std::vector<LetterIndexDef>& letterIndexes();
 const TableDef* findTable(const QString& name);
 // The length a text column holds (case-insensitive names); 0 for an unknown column or one of another type.
 int columnLength(const QString& table, const QString& column);

@@ -1,7 +1,10 @@
 #include "MasterList.h"
 
 #include "Dialect.h"
+#include "Schema.h"
 #include "PinyinInitials.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -51,6 +54,85 @@ Sql NameSearchCondition(const QString& column, SearchMatch match, const QString&
     return s;
 }
 
+namespace {
+
+bool hasAsciiLetter(const QString& value)
+{
+    return std::any_of(value.cbegin(), value.cend(), [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+    });
+}
+
+// The rows of table a name search finds, gathered through indexes: the names that hold a letter and
+// match, and the rows whose initials begin with the key (when there is one), each as `select`.
+// The letter condition is the one the partial index was made with, so the engine reads that index
+// instead of every name; a name without a letter cannot match a value with one.
+Sql indexedArms(const QString& select, const QString& table, const QString& column, SearchMatch match,
+                const QString& initialsColumn, const QString& value, const Dialect& dialect)
+{
+    const QString n = QStringLiteral("n.");
+    Sql s(QStringLiteral("select ") + select + QStringLiteral(" from ") + table + QStringLiteral(" n where ") +
+          dialect.asciiLetterCondition(n + column) + QStringLiteral(" and "));
+    s.add(matchExpression(n + column, match, value, &dialect));
+    const QString key = initialsColumn.isEmpty() ? QString() : PinyinInitials::searchKey(value);
+    if (!key.isEmpty()) {
+        // union all: a row found by both is there twice, which neither IN nor the count of rows to
+        // gather minds.
+        s.add(QStringLiteral(" union all select ") + select + QStringLiteral(" from ") + table +
+              QStringLiteral(" n where "));
+        s.add(matchExpression(n + initialsColumn, SearchMatch::Prefix, key, &dialect));
+    }
+    return s;
+}
+
+// Whether the Indexed form serves this search: a value with a letter, in a column whose names that
+// hold one are indexed.
+bool indexedApplies(const QString& table, const QString& column, const QString& value, const Dialect* dialect)
+{
+    if (!dialect || !hasAsciiLetter(value))
+        return false;
+    const std::vector<LetterIndexDef>& indexes = letterIndexes();
+    return std::any_of(indexes.cbegin(), indexes.cend(), [&](const LetterIndexDef& i) {
+        return table.compare(QLatin1String(i.table), Qt::CaseInsensitive) == 0 &&
+               column.compare(QLatin1String(i.column), Qt::CaseInsensitive) == 0;
+    });
+}
+
+} // namespace
+
+Sql NameSearchCondition(const QString& table, const QString& column, SearchMatch match, const QString& initialsColumn,
+                        const QString& value, const Dialect* dialect, NameSearchForm form)
+{
+    if (form != NameSearchForm::Indexed || !indexedApplies(table, column, value, dialect))
+        return NameSearchCondition(column, match, initialsColumn, value, dialect);
+    Sql s(QStringLiteral(" and F_ID in ("));
+    s.add(indexedArms(QStringLiteral("n.F_ID"), table, column, match, initialsColumn, value, *dialect));
+    s.add(QStringLiteral(")"));
+    return s;
+}
+
+NameSearchForm ChooseNameSearchForm(Database& db, const QString& table, const QString& column,
+                                    const QString& initialsColumn, const QString& value)
+{
+    if (value.isEmpty() || !indexedApplies(table, column, value, &db.dialect()))
+        return NameSearchForm::Scan;
+    const QString key = initialsColumn.isEmpty() ? QString() : PinyinInitials::searchKey(value);
+    if (key.isEmpty())
+        return NameSearchForm::Indexed; // only the few names that hold a letter can match
+    // Gathering costs about a row fetched and sorted per row found; the scan in the list's order
+    // tests rows until a block is full, few when many initials match. Only the initials are
+    // counted, through their index, and the count stops at the limit: cheap whatever the text. The
+    // names that hold a letter are left out: few in the shops this serves, and where the engine
+    // misjudges their index (PostgreSQL before a table's first vacuum) counting them would scan.
+    const int limit = db.dialect().gatheredRowsLimit();
+    Sql count(QStringLiteral("select count(*) from (select 1 from ") + table + QStringLiteral(" n where "));
+    count.add(matchExpression(QStringLiteral("n.") + initialsColumn, SearchMatch::Prefix, key, &db.dialect()));
+    count.add(QStringLiteral(" limit ?) as found"), {limit});
+    bool ok = false;
+    const int found = db.scalar(count, &ok).toInt();
+    return ok && found < limit ? NameSearchForm::Indexed : NameSearchForm::Scan;
+}
+
 QString ActiveCondition(const QString& column)
 {
     return QStringLiteral("(") + column + QStringLiteral(" = 0 or ") + column + QStringLiteral(" is null)");
@@ -69,13 +151,23 @@ Sql BuildMasterListQuery(const MasterListDef& def, const MasterListFilter& filte
     Sql q(QStringLiteral("select * from ") + def.table + QStringLiteral(" where (1=1)"));
     if (filter.field >= 0 && filter.field < def.searchFields.size()) {
         const SearchField& f = def.searchFields.at(filter.field);
-        q.add(NameSearchCondition(f.column, f.match, f.initials, filter.value.trimmed(), dialect));
+        q.add(NameSearchCondition(def.table, f.column, f.match, f.initials, filter.value.trimmed(), dialect,
+                                  filter.nameForm));
     }
     q.add(filter.extra);
     if (!filter.includeInactive && !def.inactiveColumn.isEmpty())
         q.add(QStringLiteral(" and ") + ActiveCondition(def.inactiveColumn));
     q.add(MasterListOrder);
     return q;
+}
+
+Sql BuildMasterListQuery(Database& db, const MasterListDef& def, MasterListFilter filter)
+{
+    if (filter.field >= 0 && filter.field < def.searchFields.size()) {
+        const SearchField& f = def.searchFields.at(filter.field);
+        filter.nameForm = ChooseNameSearchForm(db, def.table, f.column, f.initials, filter.value.trimmed());
+    }
+    return BuildMasterListQuery(def, filter, &db.dialect());
 }
 
 bool DeleteMasterRecord(Database& db, const QString& table, qint64 id, QString* error)

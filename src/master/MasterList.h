@@ -60,12 +60,25 @@ inline const QString MasterSaveFailed = QStringLiteral("保存失败，请检测
 // Saving an edited record that another workstation deleted meanwhile: nothing is written.
 inline const QString RecordGone = QStringLiteral("当前记录已不存在（可能已被他人删除），保存失败！");
 
+// How the statement of a name search finds its rows; both forms give the same rows in the same
+// order (ChooseNameSearchForm picks one).
+enum class NameSearchForm {
+    // Every row's name (and initials) is tested, in the list's order: the first rows of a text that
+    // many names match come soonest.
+    Scan,
+    // The rows are gathered through the initials' index and the index of the names that hold an
+    // ASCII letter, then ordered: for a text with a letter that few names match. Falls back to Scan
+    // where it does not apply (no letter typed, no dialect).
+    Indexed,
+};
+
 struct MasterListFilter
 {
     int field = -1;          // index into searchFields; -1: no search condition
     QString value;           // what was typed or chosen; trimmed here
     bool includeInactive = false;
     Sql extra;               // a further " and …" condition (the goods list's category)
+    NameSearchForm nameForm = NameSearchForm::Scan; // for a name field
 };
 
 // "select * from <table> where (1=1) <search> <extra> <active> order by F_Code, F_ID". The typed value
@@ -74,6 +87,8 @@ struct MasterListFilter
 // block after the last key (MasterListKeys). With a dialect a prefix search takes the form its code
 // indexes serve.
 Sql BuildMasterListQuery(const MasterListDef& def, const MasterListFilter& filter, const Dialect* dialect = nullptr);
+// The same, with the form of a name search chosen for what was typed (ChooseNameSearchForm).
+Sql BuildMasterListQuery(Database& db, const MasterListDef& def, MasterListFilter filter);
 inline const QString MasterListOrder = QStringLiteral(" order by F_Code, F_ID");
 // The grid keys of a list ordered by MasterListOrder.
 inline const QStringList MasterListKeys{QStringLiteral("F_Code"), QStringLiteral("F_ID")};
@@ -91,6 +106,16 @@ Sql SearchExpression(const QString& column, SearchMatch match, const QString& va
 // initials column it is SearchCondition.
 Sql NameSearchCondition(const QString& column, SearchMatch match, const QString& initialsColumn, const QString& value,
                         const Dialect* dialect = nullptr);
+// The same condition in the given form over the rows of table ("… and F_ID in (…)" when Indexed).
+Sql NameSearchCondition(const QString& table, const QString& column, SearchMatch match, const QString& initialsColumn,
+                        const QString& value, const Dialect* dialect, NameSearchForm form);
+// The faster form of a name search of table for this value: Indexed when the text holds an ASCII
+// letter and fewer initials than the dialect's gatheredRowsLimit begin with it (beyond that, a scan
+// in the list's order fills its first block sooner); otherwise Scan (also when the count cannot be
+// read: the search itself then reports the fault).
+NameSearchForm ChooseNameSearchForm(Database& db, const QString& table, const QString& column,
+                                    const QString& initialsColumn, const QString& value);
+
 // "(col = 0 or col is null)": a row whose flag is null counts as active.
 QString ActiveCondition(const QString& column);
 

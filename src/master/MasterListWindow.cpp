@@ -227,7 +227,7 @@ bool TMasterListWindow::isRedRow(int row) const
 
 Sql TMasterListWindow::listQuery(const MasterListFilter& filter) const
 {
-    return BuildMasterListQuery(*m_config.list, filter, &dmData->db().dialect());
+    return BuildMasterListQuery(dmData->db(), *m_config.list, filter);
 }
 
 void TMasterListWindow::reopen()

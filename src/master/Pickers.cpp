@@ -29,11 +29,20 @@ Sql GoodsPickerQuery(const GoodsPickerFilter& f, const Dialect* dialect)
         q.add(QStringLiteral("))"));
     }
     if (!f.name.trimmed().isEmpty())
-        q.add(NameSearchCondition(QStringLiteral("F_Name"), SearchMatch::Contains, NameInitials::Column, f.name, dialect));
+        q.add(NameSearchCondition(QStringLiteral("t_goods"), QStringLiteral("F_Name"), SearchMatch::Contains,
+                                  NameInitials::Column, f.name, dialect, f.nameForm));
     q.add(SearchCondition(QStringLiteral("F_Spec"), SearchMatch::Prefix, f.specs.trimmed(), dialect));
     q.add(CategoryCondition(QStringLiteral("F_Type"), f.categoryPath));
     q.add(MasterListOrder);
     return q;
+}
+
+Sql GoodsPickerQuery(Database& db, GoodsPickerFilter f)
+{
+    if (!f.name.trimmed().isEmpty())
+        f.nameForm =
+            ChooseNameSearchForm(db, QStringLiteral("t_goods"), QStringLiteral("F_Name"), NameInitials::Column, f.name);
+    return GoodsPickerQuery(f, &db.dialect());
 }
 
 QStringList GoodsWithBarCode(Database& db, const QString& text, QString* error)
@@ -114,9 +123,16 @@ Sql ClientPickerQuery(const ClientPickerFilter& f, const Dialect* dialect)
 {
     Sql q(QStringLiteral("select * from t_client where ") + ActiveCondition(QStringLiteral("F_useFlag")));
     q.add(SearchCondition(QStringLiteral("F_Code"), SearchMatch::Prefix, f.code.trimmed(), dialect));
-    q.add(NameSearchCondition(QStringLiteral("F_Name"), SearchMatch::Contains, NameInitials::Column, f.name.trimmed(),
-                              dialect));
+    q.add(NameSearchCondition(QStringLiteral("t_client"), QStringLiteral("F_Name"), SearchMatch::Contains,
+                              NameInitials::Column, f.name.trimmed(), dialect, f.nameForm));
     q.add(SearchCondition(QStringLiteral("F_Type"), SearchMatch::Contains, f.type.trimmed()));
     q.add(OrderByCodes({QStringLiteral("F_Code"), QStringLiteral("F_Type")}, dialect));
     return q;
+}
+
+Sql ClientPickerQuery(Database& db, ClientPickerFilter f)
+{
+    f.nameForm = ChooseNameSearchForm(db, QStringLiteral("t_client"), QStringLiteral("F_Name"), NameInitials::Column,
+                                      f.name.trimmed());
+    return ClientPickerQuery(f, &db.dialect());
 }

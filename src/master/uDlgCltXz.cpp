@@ -97,7 +97,7 @@ TDlgCltXz::~TDlgCltXz() = default;
 void TDlgCltXz::RunQuery()
 {
     m_typing->stop();
-    DBGrid1->openQuery(ClientPickerQuery({edtCode->text(), edtName->text(), TypeFilter}, &dmData->db().dialect()));
+    DBGrid1->openQuery(ClientPickerQuery(dmData->db(), {edtCode->text(), edtName->text(), TypeFilter}));
 }
 
 QString TDlgCltXz::PickClient(const QString& text)

@@ -173,7 +173,7 @@ void TDlgGoodXz::RunQuery()
     f.name = edtName->text();
     f.specs = edtSpec->text();
     f.categoryPath = node->parent() ? NodeDataOf(node).path : QString();
-    open(GoodsPickerQuery(f, &dmData->db().dialect()));
+    open(GoodsPickerQuery(dmData->db(), f));
 }
 
 void TDlgGoodXz::reopen()

@@ -765,6 +765,8 @@ const QList<Migration>& migrations()
         {kCreditLimitVersion, nullptr, creditLimitTarget},
         // The index of goods by barcode.
         {kBarCodeIndexVersion},
+        // The indexes of the names that hold an ASCII letter.
+        {kLetterNamesVersion},
     };
     return list;
 }

@@ -95,6 +95,9 @@ void downgradeTo(int version)
     for (const PrefixIndexDef& i : prefixIndexes())
         if (i.since > version)
             TestDb::exec(Sql(QStringLiteral("DROP INDEX ") + QLatin1String(i.name)));
+    for (const LetterIndexDef& i : letterIndexes())
+        if (i.since > version)
+            TestDb::exec(Sql(QStringLiteral("DROP INDEX ") + QLatin1String(i.name)));
     for (const TableDef& t : schemaTables()) {
         if (t.work)
             continue;

@@ -15,6 +15,7 @@
 #include "Pickers.h"
 #include "Schema.h"
 #include "TestDb.h"
+#include "GridModel.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -70,6 +71,12 @@ private Q_SLOTS:
     void goodsByInitials_data();
     void goodsByInitials();
     void prefixSearchReadsTheIndex();
+    void indexedFormFindsTheSameRows_data();
+    void indexedFormFindsTheSameRows();
+    void formChosenForTheText_data();
+    void formChosenForTheText();
+    void formScansWhenManyMatch();
+    void indexedFormReadsTheLetterIndex();
     void editorsKeepInitials();
     void importFillsInitials();
     void upgradeFillsExistingRows();
@@ -195,6 +202,191 @@ void TestNameInitials::prefixSearchReadsTheIndex()
         text += explained.value(explained.record().count() - 1).toString() + QLatin1Char('\n');
     if (pg)
         TestDb::exec(Sql("set enable_seqscan = on"));
+    QVERIFY2(text.contains(QLatin1String("ix_goods_pycode")), qPrintable(text));
+}
+
+namespace {
+
+// Names whose letters, signs and cases a name search must take as they are, beside the fixture's.
+void addAwkwardNames()
+{
+    int n = 0;
+    for (const char* name : {"O'Neil笔", "50%折扣", "a_b纸", "ab纸", "C:\\路径", "pen笔记本", "PEN盒", "Ａ４纸", "x%y_z\\w"}) {
+        ++n;
+        Build::Goods(QStringLiteral("W%1").arg(n), QString::fromUtf8(name)).insert();
+        Build::Client(QStringLiteral("W%1").arg(n), QString::fromUtf8(name)).insert();
+        addEmployee(QStringLiteral("W%1").arg(n), QString::fromUtf8(name));
+    }
+    // A name without initials.
+    TestDb::exec(Sql("insert into t_goods(F_Code, F_Name, F_PyCode) values ('W0', 'pencil', NULL)"));
+}
+
+// The F_IDs a statement gives, in its order.
+QList<qint64> idsOf(const Sql& sql)
+{
+    QSqlQuery q;
+    if (!TestDb::db().query(sql, q))
+        QTest::qFail(qPrintable(TestDb::db().lastError()), __FILE__, __LINE__);
+    QList<qint64> ids;
+    while (q.next())
+        ids << q.value(QStringLiteral("F_ID")).toLongLong();
+    return ids;
+}
+
+// The same, read by a grid in blocks of two rows after the last key, as the lists read it.
+QList<qint64> gridIdsOf(const Sql& sql)
+{
+    GridModel m;
+    m.setFetchBlockSize(2);
+    m.setDeferredTotals(true);
+    m.setColumns({GridColumn(QStringLiteral("F_ID"), QStringLiteral("ID"))});
+    if (!m.setQuery(sql, TestDb::db(), {MasterListKeys}))
+        QTest::qFail(qPrintable(m.lastError()), __FILE__, __LINE__);
+    m.fetchAll();
+    QList<qint64> ids;
+    for (int r = 0; r < m.rowCount(); ++r)
+        ids << m.value(r, 0).toLongLong();
+    return ids;
+}
+
+// The statement of one name search box for a text, in a given form.
+Sql nameSearch(const QString& where, const QString& typed, NameSearchForm form)
+{
+    const Dialect* d = &TestDb::db().dialect();
+    if (where == QLatin1String("goods-picker")) {
+        GoodsPickerFilter f;
+        f.name = typed;
+        f.nameForm = form;
+        return GoodsPickerQuery(f, d);
+    }
+    if (where == QLatin1String("client-picker")) {
+        ClientPickerFilter f{QString(), typed, QString()};
+        f.nameForm = form;
+        return ClientPickerQuery(f, d);
+    }
+    const MasterListDef& def = where == QLatin1String("goods-list")    ? GoodsListDef()
+                               : where == QLatin1String("client-list") ? ClientListDef()
+                                                                       : EmployeeListDef();
+    MasterListFilter f;
+    f.field = nameField(def);
+    f.value = typed;
+    f.includeInactive = true;
+    f.nameForm = form;
+    return BuildMasterListQuery(def, f, d);
+}
+
+} // namespace
+
+void TestNameInitials::indexedFormFindsTheSameRows_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("goods"); // what the goods list finds, by code
+    QTest::newRow("initials") << "bjb" << QStringList{"G1", "G2", "G6"};
+    QTest::newRow("upper-case") << "PEN" << QStringList{"W0", "W6", "W7"};
+    QTest::newRow("mixed-case-letters-and-digits") << "a4" << QStringList{"G2", "G3", "W8"};
+    QTest::newRow("digits-only") << "4" << QStringList{"G2", "G3"};
+    QTest::newRow("han") << "笔记" << QStringList{"G1", "G2", "W6"};
+    QTest::newRow("full-width") << "Ａ４" << QStringList{"G3", "W8"};
+    QTest::newRow("quote") << "o'n" << QStringList{"W1"};
+    QTest::newRow("percent") << "%" << QStringList{"W2", "W9"};
+    QTest::newRow("percent-with-letter") << "x%y" << QStringList{"W9"};
+    QTest::newRow("underscore-is-no-wildcard") << "a_b" << QStringList{"W3"};
+    QTest::newRow("backslash") << "c:\\" << QStringList{"W5"};
+    QTest::newRow("backslash-with-letter") << "z\\w" << QStringList{"W9"};
+    QTest::newRow("letters-and-sign") << "-100" << QStringList{"G6"};
+    QTest::newRow("no-match") << "qz" << QStringList{};
+}
+
+void TestNameInitials::indexedFormFindsTheSameRows()
+{
+    // Whatever the form, every search box finds the same rows in the same order, read whole or by
+    // a grid block after block.
+    QFETCH(QString, typed);
+    QFETCH(QStringList, goods);
+    addAwkwardNames();
+    for (const char* where : {"goods-list", "client-list", "employee-list", "goods-picker", "client-picker"}) {
+        const QString w = QLatin1String(where);
+        const QList<qint64> scan = idsOf(nameSearch(w, typed, NameSearchForm::Scan));
+        QCOMPARE(idsOf(nameSearch(w, typed, NameSearchForm::Indexed)), scan);
+        if (w.endsWith(QLatin1String("list")))
+            QCOMPARE(gridIdsOf(nameSearch(w, typed, NameSearchForm::Indexed)), scan);
+    }
+    QStringList codes;
+    QSqlQuery q;
+    QVERIFY(TestDb::db().query(nameSearch(QStringLiteral("goods-list"), typed, NameSearchForm::Indexed), q));
+    while (q.next())
+        codes << q.value(QStringLiteral("F_Code")).toString();
+    QCOMPARE(codes, goods);
+}
+
+void TestNameInitials::formChosenForTheText_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("form");
+    QTest::newRow("letters") << "bjb" << int(NameSearchForm::Indexed);
+    QTest::newRow("letters-no-match") << "qz" << int(NameSearchForm::Indexed);
+    QTest::newRow("letters-and-a-sign") << "o'n" << int(NameSearchForm::Indexed);
+    // No letter: every name may hold the text, the indexes cannot narrow the search.
+    QTest::newRow("digits") << "4" << int(NameSearchForm::Scan);
+    QTest::newRow("han") << "笔记" << int(NameSearchForm::Scan);
+    QTest::newRow("full-width-letters") << "ｂｊ" << int(NameSearchForm::Scan);
+    QTest::newRow("blank") << "" << int(NameSearchForm::Scan);
+}
+
+void TestNameInitials::formChosenForTheText()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, form);
+    QCOMPARE(int(ChooseNameSearchForm(TestDb::db(), QStringLiteral("t_goods"), QStringLiteral("F_Name"),
+                                      NameInitials::Column, typed)),
+             form);
+    // A column without a letter index is always scanned.
+    QCOMPARE(ChooseNameSearchForm(TestDb::db(), QStringLiteral("t_goods"), QStringLiteral("F_Mem"), QString(), typed),
+             NameSearchForm::Scan);
+}
+
+void TestNameInitials::formScansWhenManyMatch()
+{
+    // As many goods as the engine gathers at most, all with initials beginning "zz": walking the
+    // list's order finds a block of them sooner.
+    const int many = TestDb::db().dialect().gatheredRowsLimit();
+    Sql insert("insert into t_goods(F_Code, F_Name, F_PyCode) values ");
+    for (int i = 0; i < many; ++i)
+        insert.add(QLatin1String(i ? ", (?, ?, ?)" : "(?, ?, ?)"),
+                   {QStringLiteral("Z%1").arg(i), QStringLiteral("在这%1").arg(i), QStringLiteral("zz%1").arg(i)});
+    TestDb::exec(insert);
+    auto form = [](const QString& typed) {
+        return ChooseNameSearchForm(TestDb::db(), QStringLiteral("t_goods"), QStringLiteral("F_Name"),
+                                    NameInitials::Column, typed);
+    };
+    QCOMPARE(form(QStringLiteral("zz")), NameSearchForm::Scan);
+    QCOMPARE(form(QStringLiteral("zz1")), NameSearchForm::Indexed); // zz1, zz10…, zz100…: fewer
+}
+
+void TestNameInitials::indexedFormReadsTheLetterIndex()
+{
+    // The condition the search repeats must be the index's own, or the engine reads every name.
+    const bool pg = TestDb::engine() == Engine::Postgres;
+    if (pg)
+        TestDb::exec(Sql("set enable_seqscan = off"));
+    MasterListFilter f;
+    f.field = nameField(GoodsListDef());
+    f.value = QStringLiteral("bj");
+    f.nameForm = NameSearchForm::Indexed;
+    const Sql q = BuildMasterListQuery(GoodsListDef(), f, &TestDb::db().dialect());
+    // EXPLAIN cannot be prepared on PostgreSQL: the values are written in (constants of the test).
+    QString statement = q.text();
+    for (const QVariant& v : q.values())
+        statement.replace(statement.indexOf(QLatin1Char('?')), 1, Sql::quoteLiteral(v.toString()));
+    QSqlQuery explained(TestDb::db().db());
+    QVERIFY2(explained.exec((pg ? QStringLiteral("explain ") : QStringLiteral("explain query plan ")) + statement),
+             qPrintable(explained.lastError().text()));
+    QString text;
+    while (explained.next())
+        text += explained.value(explained.record().count() - 1).toString() + QLatin1Char('\n');
+    if (pg)
+        TestDb::exec(Sql("set enable_seqscan = on"));
+    QVERIFY2(text.contains(QLatin1String("ix_goods_name_letters")), qPrintable(text));
     QVERIFY2(text.contains(QLatin1String("ix_goods_pycode")), qPrintable(text));
 }
 
