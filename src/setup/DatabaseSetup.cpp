@@ -765,6 +765,9 @@ const QList<Migration>& migrations()
         {kCreditLimitVersion, nullptr, creditLimitTarget},
         // The index of goods by barcode.
         {kBarCodeIndexVersion},
+        // The sales totals per month: the tables are made from the catalogue and, being derived,
+        // filled from the lines at the end of the upgrade.
+        {kSalesMonthsVersion},
     };
     return list;
 }
