@@ -178,12 +178,18 @@ bool markMonths(Database& db, QList<QDate> months, QString* error)
     return true;
 }
 
-bool refresh(Database& db, QString* error)
+bool refresh(Database& db, const QDate& first, const QDate& last, QString* error)
 {
     QList<QDate> months;
     {
+        Sql marked(QStringLiteral("select F_Month from salesMonthDirty where 1 = 1"));
+        if (first.isValid())
+            marked.add(QStringLiteral(" and F_Month >= ?"), first);
+        if (last.isValid())
+            marked.add(QStringLiteral(" and F_Month <= ?"), last);
+        marked.add(QStringLiteral(" order by F_Month"));
         QSqlQuery q;
-        if (!db.query(Sql(QStringLiteral("select F_Month from salesMonthDirty order by F_Month")), q)) {
+        if (!db.query(marked, q)) {
             if (error)
                 *error = db.lastError();
             return false;

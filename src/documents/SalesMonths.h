@@ -32,10 +32,11 @@ bool markLines(Database& db, const Sql& lines, QString* error = nullptr);
 bool monthsOf(Database& db, const Sql& headers, QList<QDate>* months, QString* error = nullptr);
 bool markMonths(Database& db, QList<QDate> months, QString* error = nullptr);
 
-// Every marked month summed again from its lines, each in a transaction of its own (not inside
-// another transaction). False with the database's error when one could not be; the months left are
-// still marked.
-bool refresh(Database& db, QString* error = nullptr);
+// Every marked month from `first` to `last` (first days; invalid: no bound) summed again from its
+// lines, each in a transaction of its own (not inside another transaction). False with the
+// database's error when one could not be; the months left are still marked.
+bool refresh(Database& db, const QDate& first, const QDate& last, QString* error = nullptr);
+inline bool refresh(Database& db, QString* error = nullptr) { return refresh(db, QDate(), QDate(), error); }
 
 // The whole table again from every line, and no month marked; inside the caller's transaction.
 bool rebuild(Database& db, QString* error = nullptr);

@@ -40,7 +40,7 @@ bool goodsFromMonthTotals(Database& db, const ReportFilter& f, const GoodsMonthT
     QDate first, last;
     if (!wholeMonths(from, to, &first, &last))
         return true;
-    if (!SalesMonths::refresh(db, error))
+    if (!SalesMonths::refresh(db, first, last, error))
         return false;
     const Dialect& dl = db.dialect();
 

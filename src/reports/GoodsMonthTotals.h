@@ -23,8 +23,8 @@ struct GoodsMonthTotals
     bool nullsFirst = false; // a missing text sorts first (else as the engine sorts it)
 };
 
-// The statement in *out, after the months marked since they were last summed are brought up to
-// date (false with the error in *error when that fails). Nothing is done and *answered is false
+// The statement in *out, after the months it reads that were marked since they were last summed
+// are brought up to date (false with the error in *error when that fails). Nothing is done and *answered is false
 // when the period (on the making date) holds no whole month: the lines alone answer it then.
 bool goodsFromMonthTotals(Database& db, const ReportFilter& f, const GoodsMonthTotals& spec, Sql* out,
                           bool* answered, QString* error);
