@@ -126,10 +126,11 @@ QString absentIfInvalid(const QDate& d)
 }
 
 // The months of the kind's documents meeting `headers` (over depotM as m), where the kind counts in
-// the sales totals: read into *months, or marked; inside the save's transaction.
+// the sales totals: read into *months (the rows locked until the save ends, so that no other save
+// moves them meanwhile), or marked; inside the save's transaction.
 bool salesMonthsOf(Database& db, const DocumentKind& kind, const Sql& headers, QList<QDate>* months)
 {
-    return !kind.salesMonths || SalesMonths::monthsOf(db, headers, months);
+    return !kind.salesMonths || SalesMonths::monthsOf(db, headers, months, nullptr, true);
 }
 
 bool markSalesMonths(Database& db, const DocumentKind& kind, const Sql& headers, QList<QDate> months = {})
@@ -841,17 +842,24 @@ DocResult DocumentStore::remove(const QString& code, const DocOperator& op)
 {
     if (!op.canDelete)
         return refuse(DocFailure::NoRight, DocText::NoRightDelete);
+    QSqlQuery gone; // before the transaction, as in insertOnce
     Transaction t(m_db);
     if (!t.started())
         return fail(m_db.db().lastError().text());
-    if (!markSalesMonths(m_db, m_kind, Sql(QStringLiteral("m.F_Code = ? and m.F_Flag = ?"), {code.trimmed(), m_kind.flag})))
+    // The deleted header gives the month it was in, for the sales totals (marked once its lines
+    // are gone too).
+    if (!m_db.query(Sql(QStringLiteral("delete from ") + m_kind.headerTable + QStringLiteral(" where F_Code = ? and F_Flag = ?") +
+                            uncheckedCondition() + QStringLiteral(" RETURNING F_MakeDate"),
+                        {code.trimmed(), m_kind.flag}),
+                    gone))
         return fail(m_db.lastError());
     int deleted = 0;
-    if (!m_db.exec(Sql(QStringLiteral("delete from ") + m_kind.headerTable + QStringLiteral(" where F_Code = ? and F_Flag = ?") +
-                           uncheckedCondition(),
-                       {code.trimmed(), m_kind.flag}),
-                   &deleted))
-        return fail(m_db.lastError());
+    QList<QDate> months;
+    while (gone.next()) {
+        ++deleted;
+        months << SalesMonths::monthOf(gone.value(0).toDate());
+    }
+    gone = QSqlQuery(); // finished before COMMIT (SQLite)
     if (deleted == 0) {
         t.rollback();
         DocResult r = whyUnchanged(Sql(QStringLiteral("select COALESCE(F_CheckFlag,0) from ") + m_kind.headerTable +
@@ -864,6 +872,8 @@ DocResult DocumentStore::remove(const QString& code, const DocOperator& op)
     if (m_kind.hasLines() &&
         !m_db.exec(Sql(QStringLiteral("delete from ") + m_kind.lineTable + QStringLiteral(" where F_Code = ?"),
                        {code.trimmed()})))
+        return fail(m_db.lastError());
+    if (m_kind.salesMonths && !SalesMonths::markMonths(m_db, months))
         return fail(m_db.lastError());
     if (!t.commit())
         return fail(m_db.db().lastError().text());

@@ -24,8 +24,11 @@
 // - a save that wrote its lines but has not marked yet is not seen by the refresh, and marks the
 //   month afterwards (the previous case, or a fresh marker row).
 // So a month whose marker is gone is never missing a committed save. A refresh holds one marker
-// at a time, so it cannot wait in a circle with a save that marks two months. Two refreshes of one
-// month: the second waits on the row, then finds it deleted (no row updated) and leaves the month.
+// at a time and locks nothing else, so it cannot wait in a circle with a save. Saves take their
+// markers last (after every row they lock) and in date order, so two saves cannot either; two
+// saves into one month do wait for each other from the marking to their commit, a moment. Two
+// refreshes of one month: the second waits on the row, then finds it deleted (no row updated) and
+// leaves the month.
 
 namespace SalesMonths {
 
@@ -149,12 +152,15 @@ bool markLines(Database& db, const Sql& lines, QString* error)
     return mark(db, QStringLiteral(" from depotD d join depotM m on d.F_Code = m.F_Code"), lines, error);
 }
 
-bool monthsOf(Database& db, const Sql& headers, QList<QDate>* months, QString* error)
+bool monthsOf(Database& db, const Sql& headers, QList<QDate>* months, QString* error, bool lock)
 {
     Sql q(QStringLiteral("select m.F_MakeDate from depotM m where ") + SalesDocumentCondition(QStringLiteral("m"))
           + QStringLiteral(" and m.F_MakeDate is not null and ("));
     q.add(headers);
     q.add(QStringLiteral(")"));
+    // SQLite: the save's transaction holds the whole file already.
+    if (lock && db.engine() != Engine::Sqlite)
+        q.add(QStringLiteral(" for update"));
     QSqlQuery rows;
     if (!db.query(q, rows)) {
         if (error)

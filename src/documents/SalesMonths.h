@@ -25,11 +25,12 @@ namespace SalesMonths {
 // the caller's transaction: lines rewritten in place (a goods renamed, a category moved).
 bool markLines(Database& db, const Sql& lines, QString* error = nullptr);
 
-// The months (first days) of the sales documents meeting `headers`, added to *months; and those
-// months marked, in date order. A save reads the months of the stored document before changing it
-// and marks them with the months it has written, just before it commits: a marker is locked from
-// then until the save ends (see SalesMonths.cpp), so it is taken as late as possible.
-bool monthsOf(Database& db, const Sql& headers, QList<QDate>* months, QString* error = nullptr);
+// The months (first days) of the sales documents meeting `headers` (depotM as m), added to *months
+// (with lock, their rows locked until the transaction ends); and those months marked, in date order.
+// A save reads the months of the stored document before changing it and marks them with the
+// months it has written, just before it commits: a marker is locked from then until the save ends
+// (see SalesMonths.cpp), so it is taken last, after every row the save locks.
+bool monthsOf(Database& db, const Sql& headers, QList<QDate>* months, QString* error = nullptr, bool lock = false);
 bool markMonths(Database& db, QList<QDate> months, QString* error = nullptr);
 
 // Every marked month from `first` to `last` (first days; invalid: no bound) summed again from its
