@@ -12,6 +12,7 @@
 #include "Database.h"
 #include "DatabaseSetup.h"
 #include "DocumentStore.h"
+#include "SalesMonths.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -165,12 +166,33 @@ int main(int argc, char** argv)
                 saveMs.push_back(v);
             }
         }
+        // What a save pays for the sales totals per month: reading the months of its document and
+        // marking them, inside its transaction (the statements alone, on a stored document).
+        std::vector<double> markMs;
+        if (rc == 0) {
+            const DocResult kept = store.save(doc, op);
+            for (int r = 0; r < rounds && kept.ok; ++r) {
+                Transaction t(db);
+                timer.start();
+                QList<QDate> months;
+                const bool marked = SalesMonths::monthsOf(db, Sql(QStringLiteral("m.F_Code = ?"), {kept.code}), &months)
+                    && SalesMonths::markMonths(db, months);
+                markMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+                if (!marked || months.size() != 1 || !t.commit()) {
+                    std::fprintf(stderr, "marking failed: %s\n", qPrintable(db.lastError()));
+                    rc = 1;
+                    break;
+                }
+            }
+        }
         if (rc == 0) {
             const double b = median(bareMs), v = median(saveMs);
             std::printf("engine %s, %d lines, %d rounds (medians)\n", pg ? "postgres" : "sqlite", lineCount, rounds);
             std::printf("bare inserts of %d rows in one transaction: %8.3f ms\n", lineCount + 1, b);
             std::printf("DocumentStore::save of the sales out:        %8.3f ms\n", v);
             std::printf("ratio: %.2f (goal <= 1.5)\n", v / b);
+            std::printf("of which marking the month for the sales totals: %.3f ms (%.2f of the bare inserts)\n",
+                        median(markMs), median(markMs) / b);
         }
     }
     if (pg)

@@ -2,7 +2,9 @@
 // query command until the first rows are shown and until the record count and footer sums are
 // known, each against the bare join scan of the lines timed again beside it (a shared machine's
 // load shifts during a run), and the longest time the window's event loop stood still; then the
-// resident memory. REPORTS=key,key… in the environment times those windows only.
+// resident memory. REPORTS=key,key… in the environment times those windows only. MARK_LATEST=1 marks
+// the latest month of the sales totals before every query, as a save into it would: each query then
+// pays for summing that month again.
 //
 //   bench_reportwindows --engine sqlite --database FILE [--rounds R]
 //   bench_reportwindows --engine postgres --database NAME [--rounds R]   (server from TARVO_TEST_PG)
@@ -14,6 +16,7 @@
 #include "Messages.h"
 #include "ReportFilterPanel.h"
 #include "ReportWindow.h"
+#include "SalesMonths.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -74,6 +77,9 @@ int main(int argc, char** argv)
                 "count+sums", "ratio", "blocked");
 
     const QStringList only = qEnvironmentVariable("REPORTS").split(u',', Qt::SkipEmptyParts);
+    const bool markLatest = qEnvironmentVariableIntValue("MARK_LATEST") != 0;
+    if (markLatest)
+        std::printf("the month %s marked before every query\n", qPrintable(SalesMonths::monthOf(lastDay).toString(Qt::ISODate)));
     for (const ReportDef& def : reportCatalogue()) {
         if (!def.query || (!only.isEmpty() && !only.contains(def.layoutKey)))
             continue;
@@ -103,6 +109,10 @@ int main(int argc, char** argv)
             });
             bool refused = false;
             for (int i = 0; i <= rounds; ++i) {
+                if (markLatest && !SalesMonths::markMonths(db, {SalesMonths::monthOf(lastDay)})) {
+                    std::fprintf(stderr, "marking failed: %s\n", qPrintable(db.lastError()));
+                    return 1;
+                }
                 QElapsedTimer t;
                 t.start();
                 tick.start();

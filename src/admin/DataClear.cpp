@@ -1,6 +1,7 @@
 #include "DataClear.h"
 
 #include "Database.h"
+#include "SalesMonths.h"
 
 namespace DataClear {
 
@@ -10,6 +11,7 @@ struct GroupDef
 {
     const char* caption;
     QList<const char*> statements;
+    bool salesLines = false; // removes sales lines: the sales totals per month are made again
 };
 
 const GroupDef& def(Group g)
@@ -17,8 +19,8 @@ const GroupDef& def(Group g)
     // Sales outs and returns share depotM/depotD: headers by flag, lines by their code's prefix.
     static const GroupDef defs[GroupCount] = {
         {"销售订货单", {"delete from ddDepotD", "delete from ddDepotM"}},
-        {"销售出库单", {"delete from depotM where F_flag = -2", "delete from depotD where F_code Like 'XSD%' "}},
-        {"销售退货单", {"delete from depotM where F_flag = 2", "delete from depotD where F_code Like 'XTD%' "}},
+        {"销售出库单", {"delete from depotM where F_flag = -2", "delete from depotD where F_code Like 'XSD%' "}, true},
+        {"销售退货单", {"delete from depotM where F_flag = 2", "delete from depotD where F_code Like 'XTD%' "}, true},
         {"销售收款单", {"delete from cashPayM ", "delete from cashPayD "}},
         {"客户档案", {"delete from t_client "}},
         {"员工档案", {"delete from t_employee"}},
@@ -42,9 +44,11 @@ bool Clear(Database& db, const QList<Group>& groups, QString* error)
         if (error) *error = db.lastError();
         return false;
     }
+    bool salesLines = false;
     for (int g = 0; g < GroupCount; ++g) {
         if (!groups.contains(Group(g)))
             continue;
+        salesLines = salesLines || def(Group(g)).salesLines;
         for (const char* statement : def(Group(g)).statements) {
             if (!db.exec(Sql(QString::fromUtf8(statement)))) {
                 if (error) *error = db.lastError();
@@ -52,6 +56,9 @@ bool Clear(Database& db, const QList<Group>& groups, QString* error)
             }
         }
     }
+    // Made again from the lines that are left (clearing the sales outs keeps the returns).
+    if (salesLines && !SalesMonths::rebuild(db, error))
+        return false;
     if (!t.commit()) {
         if (error) *error = db.lastError();
         return false;

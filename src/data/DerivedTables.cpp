@@ -1,7 +1,8 @@
 #include "DerivedTables.h"
 
-// No derived table exists yet: nothing to rebuild.
-bool rebuildDerivedTables(Database&, QString*)
+#include "SalesMonths.h"
+
+bool rebuildDerivedTables(Database& db, QString* error)
 {
-    return true;
+    return SalesMonths::rebuild(db, error);
 }

@@ -98,6 +98,7 @@ public:
         switch (type) {
         case ColType::Text: return QStringLiteral("TEXT COLLATE NOCASE");
         case ColType::Int:
+        case ColType::BigInt:
         case ColType::Bit: return QStringLiteral("INTEGER");
         case ColType::Money:
         case ColType::Float: return QStringLiteral("REAL");
@@ -276,6 +277,7 @@ public:
         switch (type) {
         case ColType::Text: return QStringLiteral("citext");
         case ColType::Int: return QStringLiteral("integer");
+        case ColType::BigInt: return QStringLiteral("bigint");
         case ColType::Bit: return QStringLiteral("smallint");
         case ColType::Money: return QStringLiteral("numeric(19,4)");
         case ColType::Float: return QStringLiteral("double precision");

@@ -7,7 +7,7 @@
 namespace {
 
 using C = ColumnDef;
-constexpr ColType Id = ColType::Id, Txt = ColType::Text, Int = ColType::Int, Bit = ColType::Bit,
+constexpr ColType Id = ColType::Id, Txt = ColType::Text, Int = ColType::Int, Big = ColType::BigInt, Bit = ColType::Bit,
                   Mon = ColType::Money, Flt = ColType::Float, Dat = ColType::Date, Img = ColType::Image;
 
 std::vector<TableDef> buildTables()
@@ -106,6 +106,17 @@ std::vector<TableDef> buildTables()
                               {"F_End", Mon}, {"F_Flag", Int}}, true});
     // F_MakeDate holds a date first, then a period label: text.
     t.push_back({"TempSaleFx", {{"F_MakeDate", Txt, 50}, {"F_TempDate", Dat}, {"F_Sale", Mon}, {"F_amount", Flt}}, true});
+    // Sales totals per month, kind and goods (SalesMonths): computed from the lines, never taken
+    // from a backup. Quantity and amount net of returns, in whole ten-thousandths.
+    t.push_back({"salesGoodsMonth",
+                 {{"F_Month", Dat, 0, kSalesMonthsVersion}, {"F_Flag", Int, 0, kSalesMonthsVersion},
+                  {"F_GoodCode", Txt, 50, kSalesMonthsVersion}, {"F_GoodName", Txt, 255, kSalesMonthsVersion},
+                  {"F_Type", Txt, 255, kSalesMonthsVersion}, {"F_Spec", Txt, 255, kSalesMonthsVersion},
+                  {"F_Unit", Txt, 50, kSalesMonthsVersion}, {"F_Amount", Big, 0, kSalesMonthsVersion},
+                  {"F_Total", Big, 0, kSalesMonthsVersion}},
+                 false, true, kSalesMonthsVersion});
+    // The months whose totals a save has changed since they were last summed.
+    t.push_back({"salesMonthDirty", {{"F_Month", Dat, 0, kSalesMonthsVersion}}, false, true, kSalesMonthsVersion});
     // Schema version of this database.
     t.push_back({"tarvo_schema", {{"F_Version", Int}}});
     return t;
@@ -166,6 +177,9 @@ std::vector<IndexDef> buildIndexes()
         {"ux_partlist_code", "PartList", "F_Code", true, "F_Code <> ''", 2},
         // A text typed into a goods line that is no goods code is looked up as a barcode.
         {"ix_goods_barcode", "t_goods", "F_BarCode", false, nullptr, kBarCodeIndexVersion},
+        // The month totals are read and replaced a month at a time; a month is marked once.
+        {"ix_salesGoodsMonth_month", "salesGoodsMonth", "F_Month", false, nullptr, kSalesMonthsVersion},
+        {"ux_salesMonthDirty_month", "salesMonthDirty", "F_Month", true, nullptr, kSalesMonthsVersion},
     };
 }
 
@@ -316,7 +330,10 @@ QStringList introducedStatements(const Dialect& d, int version,
         if (table.work)
             continue;
         if (table.since == version) {
-            ddl << createTableSql(table, d, version);
+            // A table a newer program (or a database that claims an older version than it holds)
+            // already made is kept, as its indexes are.
+            ddl << createTableSql(table, d, version).replace(QStringLiteral("CREATE TABLE "),
+                                                             QStringLiteral("CREATE TABLE IF NOT EXISTS "));
             continue;
         }
         if (table.since < version)

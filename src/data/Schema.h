@@ -8,7 +8,7 @@
 class Dialect;
 
 // The tables of the database, described once and rendered into DDL by each engine's dialect.
-enum class ColType { Id, Text, Int, Bit, Money, Float, Date, Image };
+enum class ColType { Id, Text, Int, BigInt, Bit, Money, Float, Date, Image };
 
 // Every table, column and index carries the schema version that introduced it. A database of an
 // older version holds exactly the entries of that version or before: the upgrade makes the entries
@@ -73,7 +73,10 @@ constexpr int kCreditLimitVersion = kNameInitialsVersion + 1;
 constexpr int kBarCodeIndexVersion = kCreditLimitVersion + 1;
 // The indexes of the names that hold an ASCII letter (LetterIndexDef).
 constexpr int kLetterNamesVersion = kBarCodeIndexVersion + 1;
-constexpr int kSchemaVersion = kLetterNamesVersion;
+// The sales totals per month beside the lines and the months marked for summing again
+// (SalesMonths).
+constexpr int kSalesMonthsVersion = kLetterNamesVersion + 1;
+constexpr int kSchemaVersion = kSalesMonthsVersion;
 
 const std::vector<TableDef>& schemaTables();
 const std::vector<IndexDef>& schemaIndexes();

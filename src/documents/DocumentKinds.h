@@ -177,6 +177,9 @@ struct DocumentKind
     QList<PrintTemplate> templates;
     bool designFillsTotalInWords;
     CreditRule credit = CreditRule::None; // the client's receivable shown, or checked against its limit, at entry
+    // Its lines count in the sales totals per month (SalesMonths): a save or deletion marks the
+    // months of the document's date before and after it.
+    bool salesMonths = false;
 
     // The editor window (DocumentEditorWindow) of the kind.
     QList<HeaderBox> headerBoxes = {}; // in the order Enter moves through them

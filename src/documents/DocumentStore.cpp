@@ -5,6 +5,7 @@
 #include "DataDm.h"
 #include "DocumentChecks.h"
 #include "Database.h"
+#include "SalesMonths.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
@@ -122,6 +123,20 @@ QString unreadableValue(const QSqlRecord& r, const QString& code, int line)
 QString absentIfInvalid(const QDate& d)
 {
     return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : DocText::AbsentDate;
+}
+
+// The months of the kind's documents meeting `headers` (over depotM as m), where the kind counts in
+// the sales totals: read into *months (the rows locked until the save ends, so that no other save
+// moves them meanwhile), or marked; inside the save's transaction.
+bool salesMonthsOf(Database& db, const DocumentKind& kind, const Sql& headers, QList<QDate>* months)
+{
+    return !kind.salesMonths || SalesMonths::monthsOf(db, headers, months, nullptr, true);
+}
+
+bool markSalesMonths(Database& db, const DocumentKind& kind, const Sql& headers, QList<QDate> months = {})
+{
+    return !kind.salesMonths
+        || (SalesMonths::monthsOf(db, headers, &months) && SalesMonths::markMonths(db, months));
 }
 
 } // namespace
@@ -656,6 +671,7 @@ DocumentStore::Attempt DocumentStore::insertOnce(QString* code, bool fresh, cons
         }
         written = !failed;
     }
+    written = written && markSalesMonths(m_db, m_kind, Sql(QStringLiteral("m.F_Code = ?"), {*code}));
     if (written && t.commit()) {
         r->ok = true;
         r->code = *code;
@@ -715,6 +731,12 @@ DocumentStore::Attempt DocumentStore::updateOnce(const Document& doc, const Head
             return Attempt::Finished;
         }
     }
+    // The month the document is in before the change, marked with its new one below.
+    QList<QDate> months;
+    if (!salesMonthsOf(m_db, m_kind, Sql(QStringLiteral("m.F_ID = ? and m.F_Flag = ?"), {h.id, m_kind.flag}), &months)) {
+        *r = fail(m_db.lastError());
+        return Attempt::Failed;
+    }
     Sql upd(QStringLiteral("update ") + m_kind.headerTable + QStringLiteral(" set "));
     bool first = true;
     for (const auto& [name, value] : cols.values) {
@@ -764,6 +786,7 @@ DocumentStore::Attempt DocumentStore::updateOnce(const Document& doc, const Head
         }
         written = !failed;
     }
+    written = written && markSalesMonths(m_db, m_kind, Sql(QStringLiteral("m.F_ID = ?"), {h.id}), months);
     if (written && t.commit()) {
         r->ok = true;
         r->id = h.id;
@@ -819,15 +842,24 @@ DocResult DocumentStore::remove(const QString& code, const DocOperator& op)
 {
     if (!op.canDelete)
         return refuse(DocFailure::NoRight, DocText::NoRightDelete);
+    QSqlQuery gone; // before the transaction, as in insertOnce
     Transaction t(m_db);
     if (!t.started())
         return fail(m_db.db().lastError().text());
-    int deleted = 0;
-    if (!m_db.exec(Sql(QStringLiteral("delete from ") + m_kind.headerTable + QStringLiteral(" where F_Code = ? and F_Flag = ?") +
-                           uncheckedCondition(),
-                       {code.trimmed(), m_kind.flag}),
-                   &deleted))
+    // The deleted header gives the month it was in, for the sales totals (marked once its lines
+    // are gone too).
+    if (!m_db.query(Sql(QStringLiteral("delete from ") + m_kind.headerTable + QStringLiteral(" where F_Code = ? and F_Flag = ?") +
+                            uncheckedCondition() + QStringLiteral(" RETURNING F_MakeDate"),
+                        {code.trimmed(), m_kind.flag}),
+                    gone))
         return fail(m_db.lastError());
+    int deleted = 0;
+    QList<QDate> months;
+    while (gone.next()) {
+        ++deleted;
+        months << SalesMonths::monthOf(gone.value(0).toDate());
+    }
+    gone = QSqlQuery(); // finished before COMMIT (SQLite)
     if (deleted == 0) {
         t.rollback();
         DocResult r = whyUnchanged(Sql(QStringLiteral("select COALESCE(F_CheckFlag,0) from ") + m_kind.headerTable +
@@ -840,6 +872,8 @@ DocResult DocumentStore::remove(const QString& code, const DocOperator& op)
     if (m_kind.hasLines() &&
         !m_db.exec(Sql(QStringLiteral("delete from ") + m_kind.lineTable + QStringLiteral(" where F_Code = ?"),
                        {code.trimmed()})))
+        return fail(m_db.lastError());
+    if (m_kind.salesMonths && !SalesMonths::markMonths(m_db, months))
         return fail(m_db.lastError());
     if (!t.commit())
         return fail(m_db.db().lastError().text());

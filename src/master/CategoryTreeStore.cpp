@@ -2,6 +2,7 @@
 
 #include "DataDm.h"
 #include "Database.h"
+#include "SalesMonths.h"
 
 namespace {
 const QString kRootPath = QStringLiteral("\\\\");
@@ -186,7 +187,8 @@ CategoryResult CategoryTreeStore::rename(const tNodeData& node, const QString& n
         return dbFailed();
     // Goods and sales lines follow; order lines keep the path they were written with.
     if (!db.exec(rewritePaths(QStringLiteral("t_goods"), QStringLiteral("F_Type"), oldPath, newPath)) ||
-        !db.exec(rewritePaths(QStringLiteral("depotD"), QStringLiteral("F_Type"), oldPath, newPath)))
+        !db.exec(rewritePaths(QStringLiteral("depotD"), QStringLiteral("F_Type"), oldPath, newPath)) ||
+        !SalesMonths::markLines(db, pathOrBelow(QStringLiteral("d.F_Type"), newPath)))
         return dbFailed();
     if (!t.commit())
         return dbFailed();

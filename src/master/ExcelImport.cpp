@@ -119,6 +119,7 @@ QString toValue(const ColumnDef& c, const QString& text, const QString& caption,
         return d.isValid() && InputCheck::date(d, caption).isEmpty() ? QString() : ExcelImportText::FieldError(caption);
     }
     case ColType::Id:
+    case ColType::BigInt:
     case ColType::Image:
         break;
     }

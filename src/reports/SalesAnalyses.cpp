@@ -6,6 +6,7 @@
 #include "Database.h"
 #include "Dialect.h"
 #include "DocumentKinds.h"
+#include "GoodsMonthTotals.h"
 
 namespace {
 
@@ -74,11 +75,33 @@ bool querySalesByPeriod(Database& db, const ReportFilter& f, ReportStatement* ou
     return statement(q, fields, out);
 }
 
-bool querySalesOfGoods(Database& db, const ReportFilter& f, ReportStatement* out, QString*)
+bool querySalesOfGoods(Database& db, const ReportFilter& f, ReportStatement* out, QString* error)
 {
     const Dialect& dl = db.dialect();
     static const QList<ReportField> goods = {{"F_GoodCode", FK::Text}, {"F_GoodName", FK::Text}, {"F_type", FK::Text},
                                              {"F_Spec", FK::Text}, {"F_Unit", FK::Text}};
+    QList<ReportField> fields = goods;
+    fields << ReportField{"F_Amount", FK::Qty} << ReportField{"F_Price", FK::Money} << ReportField{"F_TotalPrice", FK::Money};
+    // The whole months from the sales totals per month: they are months of the making date, per
+    // kind, and know no client or department.
+    if (f.dateBasis == ReportFilter::DateBasis::Make && f.client.trimmed().isEmpty() && f.depot.trimmed().isEmpty()) {
+        GoodsMonthTotals spec;
+        for (const ReportField& g : goods)
+            spec.names << g.name;
+        spec.filters = [&f](Sql& q, const QString& alias) {
+            addTextFilter(q, alias + QStringLiteral("F_GoodCode"), f.goodsCode, Match::Exact);
+        };
+        if (f.kind == ReportFilter::Kind::Out)
+            spec.flag = DocFlag::SalesOut;
+        else if (f.kind == ReportFilter::Kind::Return)
+            spec.flag = DocFlag::SalesReturn;
+        Sql q;
+        bool answered = false;
+        if (!goodsFromMonthTotals(db, f, spec, &q, &answered, error))
+            return false;
+        if (answered)
+            return statement(q, fields, out);
+    }
     // Grouped twice: by the goods columns as the engine groups text fastest (PostgreSQL: plain text,
     // letter case and all), then those few rows without regard to case, each showing one spelling.
     QStringList inner, innerKeys, outer, outerKeys;
@@ -107,7 +130,5 @@ bool querySalesOfGoods(Database& db, const ReportFilter& f, ReportStatement* out
     q.add(lines);
     q.add(QStringLiteral(") g group by ") + outerKeys.join(QStringLiteral(", ")) + QStringLiteral(" order by ")
           + outerKeys.join(QStringLiteral(", ")));
-    QList<ReportField> fields = goods;
-    fields << ReportField{"F_Amount", FK::Qty} << ReportField{"F_Price", FK::Money} << ReportField{"F_TotalPrice", FK::Money};
     return statement(q, fields, out);
 }

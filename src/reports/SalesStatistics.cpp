@@ -6,6 +6,7 @@
 #include "Database.h"
 #include "Dialect.h"
 #include "DocumentKinds.h"
+#include "GoodsMonthTotals.h"
 
 #include <QSqlQuery>
 #include <functional>
@@ -176,12 +177,32 @@ bool runRows(Database& db, const Sql& sql, const QList<ReportField>& fields, Rep
     return readRows(q, fields, out, error);
 }
 
-bool querySalesSummary(Database& db, const ReportFilter& f, ReportStatement* out, QString*)
+bool querySalesSummary(Database& db, const ReportFilter& f, ReportStatement* out, QString* error)
 {
     // Goods, client, salesperson, department: the client and the department contain the typed text;
     // the goods filters apply in every mode.
     switch (f.group) {
     case ReportFilter::Group::Goods:
+        // The whole months from the sales totals per month, which know no client or department.
+        if (f.client.trimmed().isEmpty() && f.depot.trimmed().isEmpty()) {
+            GoodsMonthTotals spec;
+            for (const ReportField& g : kGoodsFields)
+                spec.names << g.name;
+            spec.filters = [&f](Sql& q, const QString& alias) {
+                addTextFilter(q, alias + QStringLiteral("F_GoodCode"), f.goodsCode, Match::Exact);
+                addTextFilter(q, alias + QStringLiteral("F_GoodName"), f.goodsName, Match::Contains);
+                addTextFilter(q, alias + QStringLiteral("F_Type"), f.category, Match::Prefix);
+            };
+            spec.nullsFirst = true;
+            Sql q;
+            bool answered = false;
+            if (!goodsFromMonthTotals(db, f, spec, &q, &answered, error))
+                return false;
+            if (answered)
+                return statement(q, kGoodsFields + QList<ReportField>{{"F_Amount", FK::Qty}, {"F_Price", FK::Money},
+                                                                      {"F_TotalPrice", FK::Money}},
+                                 out);
+        }
         return summary(db, f, {QString(), QString(), true, false, clientAndDepotContain}, out);
     case ReportFilter::Group::Client:
         return summary(db, f, {QStringLiteral("m.F_Client"), QStringLiteral("F_client"), false, false, clientAndDepotContain}, out);

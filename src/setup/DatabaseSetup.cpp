@@ -767,6 +767,9 @@ const QList<Migration>& migrations()
         {kBarCodeIndexVersion},
         // The indexes of the names that hold an ASCII letter.
         {kLetterNamesVersion},
+        // The sales totals per month: the tables are made from the catalogue and, being derived,
+        // filled from the lines at the end of the upgrade.
+        {kSalesMonthsVersion},
     };
     return list;
 }

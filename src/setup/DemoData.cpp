@@ -3,6 +3,7 @@
 #include "AppState.h"
 #include "Database.h"
 #include "DemoDataBuilder.h"
+#include "DerivedTables.h"
 #include "Dialect.h"
 #include "Schema.h"
 
@@ -57,6 +58,9 @@ bool generateDemoData(Database& db, const DemoOptions& options, DemoSummary* sum
             if (error) *error = db.lastError();
             return false;
         }
+    // The tables computed from the lines (the sales totals per month) follow the lines written.
+    if (!rebuildDerivedTables(db, error))
+        return false;
 
     if (options.progress)
         options.progress(97, QStringLiteral("正在更新统计信息 ..."));

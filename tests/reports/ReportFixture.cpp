@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "Money.h"
+#include "SalesMonths.h"
 #include "TestDb.h"
 
 namespace {
@@ -102,6 +103,15 @@ void cash(const char* code, int flag, const char* date, const char* client, doub
               Money::fromDouble(total)}));
 }
 
+// Written past the document store, which would mark their months: the sales totals per month are
+// made from the lines, as after a restore.
+void monthsFromLines()
+{
+    QString error;
+    if (!SalesMonths::rebuild(*g_target, &error))
+        QTest::qFail(qPrintable(QStringLiteral("sales totals per month: %1").arg(error)), __FILE__, __LINE__);
+}
+
 // A document of one line of the goods G5 (whatever case its code is written in): the line's
 // amount is the header's.
 void oneLine(const Head& h, const char* goodsCode, double qty)
@@ -160,6 +170,7 @@ void write(Database& db)
                      "('SKD1', 1, 1, '2024-01-20', '2024-01-20', '甲公司', '工行', 1, 30), "
                      "('SKD2', 1, 1, '2024-02-25', '2024-02-25', '乙''s 公司', '现金', NULL, 20), "
                      "('YFD1', 8, 1, '2024-01-21', '2024-01-21', '甲公司', '现金', NULL, 500)"));
+    monthsFromLines();
 }
 
 void writeBooks(Database& db)
@@ -230,6 +241,7 @@ void writeBooks(Database& db)
     orderLine("ddDepotD", "XDD303", nullptr, "G50", 1.4, 5);
     sale({"XSD405", -2, "2024-09-04", "癸公司", "一部", "张三", "", 0, 0, "1900-08-14", 5});
     orderLine("depotD", "XSD405", "XDD303", "G50", 1, 5);
+    monthsFromLines();
 }
 
 ReportFilter filter(const QStringList& settings)
