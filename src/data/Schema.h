@@ -60,7 +60,10 @@ constexpr int kNameInitialsVersion = 6;
 constexpr int kCreditLimitVersion = kNameInitialsVersion + 1;
 // The index of goods by barcode (a scanned text is looked up by it).
 constexpr int kBarCodeIndexVersion = kCreditLimitVersion + 1;
-constexpr int kSchemaVersion = kBarCodeIndexVersion;
+// The index of the lines' goods without regard to case (PostgreSQL; SQLite's column index is one):
+// the ledgers are read a page of goods at a time through it.
+constexpr int kLinesGoodsKeyVersion = kBarCodeIndexVersion + 1;
+constexpr int kSchemaVersion = kLinesGoodsKeyVersion;
 
 const std::vector<TableDef>& schemaTables();
 const std::vector<IndexDef>& schemaIndexes();

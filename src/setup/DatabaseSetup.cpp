@@ -765,6 +765,8 @@ const QList<Migration>& migrations()
         {kCreditLimitVersion, nullptr, creditLimitTarget},
         // The index of goods by barcode.
         {kBarCodeIndexVersion},
+        // The index of the lines' goods without regard to case (PostgreSQL).
+        {kLinesGoodsKeyVersion},
     };
     return list;
 }
