@@ -457,6 +457,11 @@ public:
         objects << EngineObject{EngineObject::Kind::Index, QStringLiteral("ix_depotd_code_order"),
                                 QStringLiteral("CREATE INDEX IF NOT EXISTS ix_depotD_code_order ON depotD (F_Code NULLS FIRST, F_ID NULLS FIRST)"),
                                 5};
+        // The lines' goods as caseFreeKey gives it: the ledgers step from one goods to the next and
+        // read a page of goods through it (citext's own index orders by the server's locale).
+        objects << EngineObject{EngineObject::Kind::Index, QStringLiteral("ix_depotd_goodkey"),
+                                QStringLiteral("CREATE INDEX IF NOT EXISTS ix_depotD_goodkey ON depotD ((lower(F_GoodCode::text)) COLLATE \"C\")"),
+                                kLinesGoodsKeyVersion};
         return objects;
     }
 

@@ -76,7 +76,10 @@ constexpr int kLetterNamesVersion = kBarCodeIndexVersion + 1;
 // The sales totals per month beside the lines and the months marked for summing again
 // (SalesMonths).
 constexpr int kSalesMonthsVersion = kLetterNamesVersion + 1;
-constexpr int kSchemaVersion = kSalesMonthsVersion;
+// The index of the lines' goods without regard to case (PostgreSQL; SQLite's column index is one):
+// the ledgers are read a page of goods at a time through it.
+constexpr int kLinesGoodsKeyVersion = kSalesMonthsVersion + 1;
+constexpr int kSchemaVersion = kLinesGoodsKeyVersion;
 
 const std::vector<TableDef>& schemaTables();
 const std::vector<IndexDef>& schemaIndexes();

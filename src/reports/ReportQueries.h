@@ -43,8 +43,8 @@ bool queryInvoicingDetail(Database& db, const ReportFilter& f, ReportStatement* 
 bool querySalesByPeriod(Database& db, const ReportFilter& f, ReportStatement* out, QString* error);
 bool querySalesOfGoods(Database& db, const ReportFilter& f, ReportStatement* out, QString* error);
 
-// Ledger row kinds (tempBill.F_type, shown as F_itype); the statements write them, with their
-// marker dates 1900-08-14, 3000-08-14 and 3001-08-14, as literals.
+// Ledger row kinds (F_itype); the statement writes them, with their marker dates 1900-08-14,
+// 3000-08-14 and 3001-08-14, as literals.
 namespace LedgerKind {
 inline constexpr int Opening = -100;
 inline constexpr int Closing = 100;

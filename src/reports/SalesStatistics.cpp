@@ -353,8 +353,9 @@ Sql ledgerSql(const Dialect& dl, const ReportFilter& f, const LedgerSpec& spec,
 // are found by stepping through the lines' goods index from one key to the next (a few thousand
 // index probes, where a distinct over the lines reads every line), and a page reads its goods'
 // lines through the same index. The keys are those of every line, sold or not: a goods without a
-// matching line gives an empty page, which the reading passes over. Where no index serves the
-// case-free goods key, each step and each page would scan the lines: computed once instead.
+// matching line gives an empty page, which the reading passes over. The index is the column's own
+// on SQLite, one on the lower-cased code on PostgreSQL (ix_depotD_goodkey): without it each step
+// and each page would scan the lines.
 bool ledger(Database& db, const ReportFilter& f, const LedgerSpec& spec, ReportStatement* out)
 {
     static const QList<ReportField> fields = {
@@ -362,8 +363,6 @@ bool ledger(Database& db, const ReportFilter& f, const LedgerSpec& spec, ReportS
         {"F_unit", FK::Text}, {"F_code", FK::Text}, {"F_itype", FK::Int}, {"F_makeDate", FK::Date},
         {"F_amount", FK::Qty}, {"F_price", FK::Money}, {"F_totalPrice", FK::Money}, {"F_client", FK::Text}};
     const Dialect& dl = db.dialect();
-    if (!dl.caseFreeRangeIndexed())
-        return statement(ledgerSql(dl, f, spec, {}), fields, out);
     const QString key = dl.caseFreeKey(QStringLiteral("d.F_GoodCode"));
     out->leading = Sql(QStringLiteral("WITH RECURSIVE ledger_keys(k) AS (select (select ") + key
                        + QStringLiteral(" from depotD d where ") + key + QStringLiteral(" is not null order by 1 limit 1) "

@@ -770,6 +770,8 @@ const QList<Migration>& migrations()
         // The sales totals per month: the tables are made from the catalogue and, being derived,
         // filled from the lines at the end of the upgrade.
         {kSalesMonthsVersion},
+        // The index of the lines' goods without regard to case (PostgreSQL).
+        {kLinesGoodsKeyVersion},
     };
     return list;
 }
