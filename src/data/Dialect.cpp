@@ -295,8 +295,10 @@ public:
 
     QStringList sessionStatements() const override
     {
+        // No JIT: it compiles each large statement afresh, and on the reports over a million lines
+        // the compiling took longer than the statement's own work (6.6 s of a 10.9 s ledger count).
         return {QStringLiteral("SET client_encoding = 'UTF8'"), QStringLiteral("SET DateStyle = 'ISO, YMD'"),
-                QStringLiteral("SET work_mem = '64MB'"),
+                QStringLiteral("SET work_mem = '64MB'"), QStringLiteral("SET jit = off"),
                 QStringLiteral("SET client_min_messages = warning")};
     }
     QString resetIdentitySql(const QString& table) const override
