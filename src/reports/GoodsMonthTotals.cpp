@@ -31,16 +31,16 @@ bool wholeMonths(const QDate& from, const QDate& to, QDate* first, QDate* last)
 
 } // namespace
 
-bool goodsFromMonthTotals(Database& db, const ReportFilter& f, const GoodsMonthTotals& spec, Sql* out,
-                          bool* answered, QString* error)
+bool goodsFromMonthTotals(Database& db, const ReportFilter& f, const GoodsMonthTotals& spec, Sql* out)
 {
-    *answered = false;
     const QDate from = f.fromTicked && f.from.isValid() ? f.from : QDate();
     const QDate to = f.toTicked && f.to.isValid() ? f.to : QDate();
     QDate first, last;
     if (!wholeMonths(from, to, &first, &last))
-        return true;
-    if (!SalesMonths::refresh(db, first, last, error))
+        return false;
+    // A month that cannot be summed now (a stored value no total can hold, a save holding its mark
+    // past the wait) leaves the period to the lines, which answer it as they always have.
+    if (!SalesMonths::refresh(db, first, last))
         return false;
     const Dialect& dl = db.dialect();
 
@@ -102,6 +102,5 @@ bool goodsFromMonthTotals(Database& db, const ReportFilter& f, const GoodsMonthT
     q.add(QStringLiteral(") g group by ") + keys.join(QStringLiteral(", ")) + QStringLiteral(" order by ")
           + order.join(QStringLiteral(", ")));
     *out = q;
-    *answered = true;
     return true;
 }

@@ -75,7 +75,7 @@ bool querySalesByPeriod(Database& db, const ReportFilter& f, ReportStatement* ou
     return statement(q, fields, out);
 }
 
-bool querySalesOfGoods(Database& db, const ReportFilter& f, ReportStatement* out, QString* error)
+bool querySalesOfGoods(Database& db, const ReportFilter& f, ReportStatement* out, QString*)
 {
     const Dialect& dl = db.dialect();
     static const QList<ReportField> goods = {{"F_GoodCode", FK::Text}, {"F_GoodName", FK::Text}, {"F_type", FK::Text},
@@ -96,10 +96,7 @@ bool querySalesOfGoods(Database& db, const ReportFilter& f, ReportStatement* out
         else if (f.kind == ReportFilter::Kind::Return)
             spec.flag = DocFlag::SalesReturn;
         Sql q;
-        bool answered = false;
-        if (!goodsFromMonthTotals(db, f, spec, &q, &answered, error))
-            return false;
-        if (answered)
+        if (goodsFromMonthTotals(db, f, spec, &q))
             return statement(q, fields, out);
     }
     // Grouped twice: by the goods columns as the engine groups text fastest (PostgreSQL: plain text,

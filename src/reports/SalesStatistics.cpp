@@ -177,7 +177,7 @@ bool runRows(Database& db, const Sql& sql, const QList<ReportField>& fields, Rep
     return readRows(q, fields, out, error);
 }
 
-bool querySalesSummary(Database& db, const ReportFilter& f, ReportStatement* out, QString* error)
+bool querySalesSummary(Database& db, const ReportFilter& f, ReportStatement* out, QString*)
 {
     // Goods, client, salesperson, department: the client and the department contain the typed text;
     // the goods filters apply in every mode.
@@ -195,10 +195,7 @@ bool querySalesSummary(Database& db, const ReportFilter& f, ReportStatement* out
             };
             spec.nullsFirst = true;
             Sql q;
-            bool answered = false;
-            if (!goodsFromMonthTotals(db, f, spec, &q, &answered, error))
-                return false;
-            if (answered)
+            if (goodsFromMonthTotals(db, f, spec, &q))
                 return statement(q, kGoodsFields + QList<ReportField>{{"F_Amount", FK::Qty}, {"F_Price", FK::Money},
                                                                       {"F_TotalPrice", FK::Money}},
                                  out);
