@@ -137,7 +137,10 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "fill failed: %s\n", qPrintable(dm.db().lastError()));
             return 1;
         }
-        dm.db().exec(Sql(pg ? "ANALYZE" : "ANALYZE"));
+        // As a live database stands once autovacuum has passed after a bulk load: on PostgreSQL the
+        // visibility map lets the name indexes be read alone, and the partial indexes are judged by
+        // their real size.
+        dm.db().exec(Sql(pg ? "VACUUM ANALYZE" : "ANALYZE"));
         std::printf("engine %s, %d goods written in %.0f ms\n", pg ? "postgres" : "sqlite", goods,
                     fillTime.nsecsElapsed() / 1e6);
         BuildNumberFormats();
