@@ -182,26 +182,38 @@ void TestNameInitials::goodsByInitials()
     QCOMPARE(r.code, code);
 }
 
-void TestNameInitials::prefixSearchReadsTheIndex()
+namespace {
+
+// The engine's plan for q, one line per step. Whether an index can serve the statement at all, not
+// whether a tiny table makes it worth it: PostgreSQL is told to avoid a scan where it has any other
+// way. EXPLAIN cannot be prepared on PostgreSQL: the values are written in (constants of the tests).
+QString planOf(const Sql& q)
 {
-    // Whether the index can serve the statement at all, not whether this tiny table makes it
-    // worth it: PostgreSQL is told to avoid a scan where it has any other way.
     const bool pg = TestDb::engine() == Engine::Postgres;
     if (pg)
         TestDb::exec(Sql("set enable_seqscan = off"));
-    // EXPLAIN cannot be prepared on PostgreSQL: the one value is written in (a constant of the test).
-    const Sql q = GoodsByInitialsQuery(QStringLiteral("bj"), TestDb::db().dialect());
-    QCOMPARE(q.values().size(), 1);
     QString statement = q.text();
-    statement.replace(QLatin1Char('?'), Sql::quoteLiteral(q.values().at(0).toString()));
+    for (const QVariant& v : q.values())
+        statement.replace(statement.indexOf(QLatin1Char('?')), 1, Sql::quoteLiteral(v.toString()));
     QSqlQuery explained(TestDb::db().db());
-    QVERIFY2(explained.exec((pg ? QStringLiteral("explain ") : QStringLiteral("explain query plan ")) + statement),
-             qPrintable(explained.lastError().text()));
     QString text;
-    while (explained.next())
-        text += explained.value(explained.record().count() - 1).toString() + QLatin1Char('\n');
+    if (explained.exec((pg ? QStringLiteral("explain ") : QStringLiteral("explain query plan ")) + statement))
+        while (explained.next())
+            text += explained.value(explained.record().count() - 1).toString() + QLatin1Char('\n');
+    else
+        text = QStringLiteral("EXPLAIN failed: ") + explained.lastError().text();
     if (pg)
         TestDb::exec(Sql("set enable_seqscan = on"));
+    return text;
+}
+
+} // namespace
+
+void TestNameInitials::prefixSearchReadsTheIndex()
+{
+    const Sql q = GoodsByInitialsQuery(QStringLiteral("bj"), TestDb::db().dialect());
+    QCOMPARE(q.values().size(), 1);
+    const QString text = planOf(q);
     QVERIFY2(text.contains(QLatin1String("ix_goods_pycode")), qPrintable(text));
 }
 
@@ -366,26 +378,11 @@ void TestNameInitials::formScansWhenManyMatch()
 void TestNameInitials::indexedFormReadsTheLetterIndex()
 {
     // The condition the search repeats must be the index's own, or the engine reads every name.
-    const bool pg = TestDb::engine() == Engine::Postgres;
-    if (pg)
-        TestDb::exec(Sql("set enable_seqscan = off"));
     MasterListFilter f;
     f.field = nameField(GoodsListDef());
     f.value = QStringLiteral("bj");
     f.nameForm = NameSearchForm::Indexed;
-    const Sql q = BuildMasterListQuery(GoodsListDef(), f, &TestDb::db().dialect());
-    // EXPLAIN cannot be prepared on PostgreSQL: the values are written in (constants of the test).
-    QString statement = q.text();
-    for (const QVariant& v : q.values())
-        statement.replace(statement.indexOf(QLatin1Char('?')), 1, Sql::quoteLiteral(v.toString()));
-    QSqlQuery explained(TestDb::db().db());
-    QVERIFY2(explained.exec((pg ? QStringLiteral("explain ") : QStringLiteral("explain query plan ")) + statement),
-             qPrintable(explained.lastError().text()));
-    QString text;
-    while (explained.next())
-        text += explained.value(explained.record().count() - 1).toString() + QLatin1Char('\n');
-    if (pg)
-        TestDb::exec(Sql("set enable_seqscan = on"));
+    const QString text = planOf(BuildMasterListQuery(GoodsListDef(), f, &TestDb::db().dialect()));
     QVERIFY2(text.contains(QLatin1String("ix_goods_name_letters")), qPrintable(text));
     QVERIFY2(text.contains(QLatin1String("ix_goods_pycode")), qPrintable(text));
 }
