@@ -31,7 +31,7 @@ bool wholeMonths(const QDate& from, const QDate& to, QDate* first, QDate* last)
 
 } // namespace
 
-bool goodsFromMonthTotals(Database& db, const ReportFilter& f, const GoodsMonthTotals& spec, Sql* out)
+bool goodsFromMonthTotals(Database& db, const ReportFilter& f, const GoodsMonthTotals& totals, Sql* out)
 {
     const QDate from = f.fromTicked && f.from.isValid() ? f.from : QDate();
     const QDate to = f.toTicked && f.to.isValid() ? f.to : QDate();
@@ -54,9 +54,9 @@ bool goodsFromMonthTotals(Database& db, const ReportFilter& f, const GoodsMonthT
         inner.add(QStringLiteral(" and t.F_Month >= ?"), first);
     if (last.isValid())
         inner.add(QStringLiteral(" and t.F_Month <= ?"), last);
-    if (spec.flag)
-        inner.add(QStringLiteral(" and t.F_Flag = ?"), *spec.flag);
-    spec.filters(inner, QStringLiteral("t."));
+    if (totals.flag)
+        inner.add(QStringLiteral(" and t.F_Flag = ?"), *totals.flag);
+    totals.filters(inner, QStringLiteral("t."));
 
     // The lines of the days beside them: [start, end) or [start, end].
     auto lines = [&](const QDate& start, const QDate& end, bool endIncluded) {
@@ -73,9 +73,9 @@ bool goodsFromMonthTotals(Database& db, const ReportFilter& f, const GoodsMonthT
               + SalesDocumentCondition(QStringLiteral("m")));
         q.add(QStringLiteral(" and m.F_MakeDate >= ?"), start);
         q.add(endIncluded ? QStringLiteral(" and m.F_MakeDate <= ?") : QStringLiteral(" and m.F_MakeDate < ?"), end);
-        if (spec.flag)
-            q.add(QStringLiteral(" and m.F_Flag = ?"), *spec.flag);
-        spec.filters(q, QStringLiteral("d."));
+        if (totals.flag)
+            q.add(QStringLiteral(" and m.F_Flag = ?"), *totals.flag);
+        totals.filters(q, QStringLiteral("d."));
         q.add(QStringLiteral(" group by ") + keys.join(QStringLiteral(", ")));
         inner.add(q);
     };
@@ -89,9 +89,9 @@ bool goodsFromMonthTotals(Database& db, const ReportFilter& f, const GoodsMonthT
     QStringList outer, keys, order;
     for (int i = 0; i < 5; ++i) {
         const QString k = QStringLiteral("g.k") + QString::number(i);
-        outer << dl.groupSpelling(k) + QStringLiteral(" as ") + spec.names.at(i);
+        outer << dl.groupSpelling(k) + QStringLiteral(" as ") + totals.names.at(i);
         keys << dl.caseFreeKey(k);
-        order << dl.caseFreeKey(k) + (spec.nullsFirst ? QStringLiteral(" nulls first") : QString());
+        order << dl.caseFreeKey(k) + (totals.nullsFirst ? QStringLiteral(" nulls first") : QString());
     }
     const QString qty = QStringLiteral("CAST(SUM(g.q) AS DOUBLE PRECISION) / 10000");
     const QString amount = QStringLiteral("SUM(g.a) * 0.0001");

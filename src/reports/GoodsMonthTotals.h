@@ -26,4 +26,4 @@ struct GoodsMonthTotals
 // The statement in *out, after the months it reads that were marked since they were last summed
 // are brought up to date. False (and nothing in *out) when the period (on the making date) holds no
 // whole month, or a marked month could not be summed: the lines alone answer it then.
-bool goodsFromMonthTotals(Database& db, const ReportFilter& f, const GoodsMonthTotals& spec, Sql* out);
+bool goodsFromMonthTotals(Database& db, const ReportFilter& f, const GoodsMonthTotals& totals, Sql* out);

@@ -85,18 +85,18 @@ bool querySalesOfGoods(Database& db, const ReportFilter& f, ReportStatement* out
     // The whole months from the sales totals per month: they are months of the making date, per
     // kind, and know no client or department.
     if (f.dateBasis == ReportFilter::DateBasis::Make && f.client.trimmed().isEmpty() && f.depot.trimmed().isEmpty()) {
-        GoodsMonthTotals spec;
+        GoodsMonthTotals totals;
         for (const ReportField& g : goods)
-            spec.names << g.name;
-        spec.filters = [&f](Sql& q, const QString& alias) {
+            totals.names << g.name;
+        totals.filters = [&f](Sql& q, const QString& alias) {
             addTextFilter(q, alias + QStringLiteral("F_GoodCode"), f.goodsCode, Match::Exact);
         };
         if (f.kind == ReportFilter::Kind::Out)
-            spec.flag = DocFlag::SalesOut;
+            totals.flag = DocFlag::SalesOut;
         else if (f.kind == ReportFilter::Kind::Return)
-            spec.flag = DocFlag::SalesReturn;
+            totals.flag = DocFlag::SalesReturn;
         Sql q;
-        if (goodsFromMonthTotals(db, f, spec, &q))
+        if (goodsFromMonthTotals(db, f, totals, &q))
             return statement(q, fields, out);
     }
     // Grouped twice: by the goods columns as the engine groups text fastest (PostgreSQL: plain text,

@@ -185,17 +185,17 @@ bool querySalesSummary(Database& db, const ReportFilter& f, ReportStatement* out
     case ReportFilter::Group::Goods:
         // The whole months from the sales totals per month, which know no client or department.
         if (f.client.trimmed().isEmpty() && f.depot.trimmed().isEmpty()) {
-            GoodsMonthTotals spec;
+            GoodsMonthTotals totals;
             for (const ReportField& g : kGoodsFields)
-                spec.names << g.name;
-            spec.filters = [&f](Sql& q, const QString& alias) {
+                totals.names << g.name;
+            totals.filters = [&f](Sql& q, const QString& alias) {
                 addTextFilter(q, alias + QStringLiteral("F_GoodCode"), f.goodsCode, Match::Exact);
                 addTextFilter(q, alias + QStringLiteral("F_GoodName"), f.goodsName, Match::Contains);
                 addTextFilter(q, alias + QStringLiteral("F_Type"), f.category, Match::Prefix);
             };
-            spec.nullsFirst = true;
+            totals.nullsFirst = true;
             Sql q;
-            if (goodsFromMonthTotals(db, f, spec, &q))
+            if (goodsFromMonthTotals(db, f, totals, &q))
                 return statement(q, kGoodsFields + QList<ReportField>{{"F_Amount", FK::Qty}, {"F_Price", FK::Money},
                                                                       {"F_TotalPrice", FK::Money}},
                                  out);
