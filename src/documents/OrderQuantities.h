@@ -62,6 +62,11 @@ struct OrderQuantityFilter
     // Only the order codes whose case-free key (Dialect::caseFreeKey) lies between these, both
     // included: a page of a report read by order code (addLeadingRange). Needs the dialect.
     std::optional<std::pair<QVariant, QVariant>> orderKeyRange;
+    // Only the rows whose order was made between these (the F_MakeDate of the order header the
+    // code names, both included): the order lines of those orders and the sales lines naming them.
+    // A null first takes the rows without such a date too (a code no order has, an order without
+    // date); both null, those alone (addLeadingRange). A page of a report read by the orders' date.
+    std::optional<std::pair<QVariant, QVariant>> orderDateRange;
 };
 
 // One row of the result.
@@ -106,6 +111,13 @@ public:
     // have none: an order whose lines do not all pass the goods filters), each once, unordered: the
     // leading values of a report read by order code.
     static Sql orderKeys(const OrderQuantityFilter& filter, const Dialect& dialect);
+
+    // The making dates of the orders that statement(filter) holds rows of (a null one for the rows
+    // of codes no order has), each once, unordered, and maybe some that have none: the leading
+    // values of a report read by the orders' date (orderDateRange). Exact where the filter finds
+    // the sales lines through an index (a period with a start, a client); otherwise the dates of
+    // every order and the null one, which costs nothing to find.
+    static Sql orderDates(const OrderQuantityFilter& filter, const Dialect& dialect);
 
     // The same, read. *ok false on a database failure (lastError()).
     QList<OrderLineQuantity> rows(const OrderQuantityFilter& filter, bool* ok = nullptr);
