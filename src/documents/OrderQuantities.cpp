@@ -28,8 +28,13 @@ enum class Side { Orders, Sales };
 // through its index; a sales line by the date of the order it names (the header the report shows
 // beside its row, whatever its kind), found through the lines' order-code index: the orders of the
 // range first, then their lines.
-void addOrderDateRange(Sql& q, Side side, const QVariant& first, const QVariant& last)
+void addOrderDateRange(Sql& q, Side side, const QVariant& first, const QVariant& last, const Dialect* dialect)
 {
+    auto named = [dialect](const QString& orders) {
+        const QString codes = QStringLiteral("select o.F_Code from ddDepotM o where ") + orders;
+        return dialect ? dialect->inSubquery(QStringLiteral("d.F_JHcode"), codes)
+                       : QStringLiteral("d.F_JHcode in (") + codes + QLatin1Char(')');
+    };
     if (side == Side::Orders) {
         addLeadingRange(q, QStringLiteral("m.F_MakeDate"), first, last);
         return;
@@ -41,12 +46,11 @@ void addOrderDateRange(Sql& q, Side side, const QVariant& first, const QVariant&
     if (first.isNull() && last.isNull())
         q.add(QStringLiteral(" and ") + undated);
     else if (first.isNull())
-        q.add(QStringLiteral(" and (") + undated
-                  + QStringLiteral(" or d.F_JHcode in (select o.F_Code from ddDepotM o where o.F_MakeDate <= ?))"),
+        q.add(QStringLiteral(" and (") + undated + QStringLiteral(" or ") + named(QStringLiteral("o.F_MakeDate <= ?"))
+                  + QLatin1Char(')'),
               {SqlValue::raw(last)});
     else
-        q.add(QStringLiteral(" and d.F_JHcode in (select o.F_Code from ddDepotM o where o.F_MakeDate >= ? and "
-                             "o.F_MakeDate <= ?)"),
+        q.add(QStringLiteral(" and ") + named(QStringLiteral("o.F_MakeDate >= ? and o.F_MakeDate <= ?")),
               {SqlValue::raw(first), SqlValue::raw(last)});
 }
 
@@ -79,10 +83,32 @@ Sql source(Side side, const QString& select, const QString& from, const QString&
     else
         addUntrimmedFilter(q, QStringLiteral("d.F_Type"), f.category, Match::Prefix);
     addUntrimmedFilter(q, orderColumn, f.orderCode, Match::Contains);
-    if (f.orderKeyRange && dialect)
-        addLeadingRange(q, dialect->caseFreeKey(orderColumn), f.orderKeyRange->first, f.orderKeyRange->second);
+    if (f.orderKeyRange && dialect) {
+        const auto& [first, last] = *f.orderKeyRange;
+        if (side == Side::Sales && f.codesWithoutOrder) {
+            // The codes of the range as the orders and the codes naming none have them; the lines
+            // then by their order-code index (compared as the column compares, without regard to
+            // case, as the range's key does).
+            Sql codes(QStringLiteral("select o.F_Code from ddDepotM o where 1 = 1"));
+            addLeadingRange(codes, dialect->caseFreeKey(QStringLiteral("o.F_Code")), first, last);
+            if (!f.codesWithoutOrder->isEmpty()) {
+                codes.add(QStringLiteral(" union all select x.F_JHcode from depotD x where x.F_JHcode in (")
+                          + QStringList(f.codesWithoutOrder->size(), QStringLiteral("?")).join(QStringLiteral(", "))
+                          + QLatin1Char(')'));
+                for (const QString& c : *f.codesWithoutOrder)
+                    codes.bind(c);
+                addLeadingRange(codes, dialect->caseFreeKey(QStringLiteral("x.F_JHcode")), first, last);
+            }
+            Sql in(QStringLiteral(" and ") + dialect->inSubquery(QStringLiteral("d.F_JHcode"), codes.text()));
+            for (const QVariant& v : codes.values())
+                in.bind(SqlValue::raw(v));
+            q.add(in);
+        } else {
+            addLeadingRange(q, dialect->caseFreeKey(orderColumn), first, last);
+        }
+    }
     if (f.orderDateRange)
-        addOrderDateRange(q, side, f.orderDateRange->first, f.orderDateRange->second);
+        addOrderDateRange(q, side, f.orderDateRange->first, f.orderDateRange->second, dialect);
     // Each column compared as itself, so by its own letter-case rule; a line without goods code is
     // no taken line.
     for (const auto& [order, goods] : f.taken)
@@ -236,6 +262,24 @@ Sql OrderQuantities::orderKeys(const OrderQuantityFilter& f, const Dialect& dial
                  QStringLiteral("depotD d join depotM m on d.F_Code = m.F_Code"),
                  SalesDocumentCondition(QStringLiteral("m")) + QStringLiteral(" and d.F_JHcode > ''"),
                  QStringLiteral("d.F_JHcode"), f, &dialect));
+    return q;
+}
+
+Sql OrderQuantities::codesWithoutOrder(const OrderQuantityFilter& f, const Dialect& dialect)
+{
+    return source(Side::Sales, QStringLiteral("distinct ") + dialect.caseFreeKey(QStringLiteral("d.F_JHcode")),
+                  QStringLiteral("depotD d join depotM m on d.F_Code = m.F_Code"),
+                  SalesDocumentCondition(QStringLiteral("m"))
+                      + QStringLiteral(" and d.F_JHcode > '' and not exists (select 1 from ddDepotM o where "
+                                       "o.F_Code = d.F_JHcode)"),
+                  QStringLiteral("d.F_JHcode"), f, &dialect);
+}
+
+Sql OrderQuantities::everyOrderKey(const QStringList& codesWithoutOrder, const Dialect& dialect)
+{
+    Sql q(QStringLiteral("select ") + dialect.caseFreeKey(QStringLiteral("o.F_Code")) + QStringLiteral(" from ddDepotM o"));
+    for (const QString& c : codesWithoutOrder)
+        q.add(QStringLiteral(" union select ?"), c);
     return q;
 }
 

@@ -9,6 +9,8 @@
 #include "Dialect.h"
 #include "OrderQuantities.h"
 
+#include <QSqlQuery>
+
 namespace {
 
 using FK = FieldKind;
@@ -68,12 +70,30 @@ Sql executionSummary(const OrderQuantityFilter& q, const Dialect& dl)
 bool queryOrderExecutionSummary(Database& db, const ReportFilter& f, ReportStatement* out, QString*)
 {
     const Dialect& dl = db.dialect();
-    const OrderQuantityFilter q = orderFilter(f);
+    OrderQuantityFilter q = orderFilter(f);
     // Over every order the result is large: read a page of order codes at a time, each computed from
     // the lines of those orders and of the deliveries naming them, found through the code indexes.
-    // Where no index serves such a range every page would scan the lines: computed once instead.
-    if (dl.caseFreeRangeIndexed()) {
-        out->leading = OrderQuantities::orderKeys(q, dl);
+    bool byPages = dl.caseFreeRangeIndexed();
+    if (!byPages) {
+        // No index serves a range of the lines' case-free codes: a page finds its orders in the
+        // orders' table (small beside the lines), the lines naming them through their order-code
+        // index, and the lines naming no order through the codes read here. Where many lines name
+        // no order the result is computed once instead.
+        constexpr int kMostCodesWithoutOrder = 200;
+        QSqlQuery codes;
+        QStringList found;
+        bool ok = db.query(OrderQuantities::codesWithoutOrder(q, dl), codes, true);
+        while (ok && codes.next() && found.size() <= kMostCodesWithoutOrder)
+            found << codes.value(0).toString();
+        byPages = ok && !codes.lastError().isValid() && found.size() <= kMostCodesWithoutOrder;
+        q.codesWithoutOrder = found;
+    }
+    if (byPages) {
+        // Under a period with a start or a client the codes of the result are found through the
+        // sales headers' indexes; otherwise every order's code (and those naming none) leads, as
+        // reading every sales line to find them would cost as much as the result.
+        const bool exact = dl.caseFreeRangeIndexed() || f.fromTicked || !q.client.isEmpty();
+        out->leading = exact ? OrderQuantities::orderKeys(q, dl) : OrderQuantities::everyOrderKey(*q.codesWithoutOrder, dl);
         const Dialect* d = &dl;
         out->range = [d, q](const QVariant& first, const QVariant& last) {
             OrderQuantityFilter page = q;
