@@ -100,8 +100,15 @@ void GridModel::setColumns(const GridColumns& columns)
     const bool sqlSource = m_mode == Mode::Sql && (m_db || m_worker);
     if (m_mode == Mode::Memory || (m_mode == Mode::Sql && holdsAll() && m_rowCount == m_serverRows && m_totalsKnown))
         recomputeMemorySums();
-    else if (sqlSource && (m_deferTotals || m_worker))
-        startTotals(); // other columns may sum other fields
+    else if (sqlSource && (m_deferTotals || m_worker)) {
+        // Other columns may sum other fields. The same sums already being computed on a worker (a
+        // column merely shown otherwise, as a report aligns its numbers once its first rows are
+        // in) are not asked again: over a large result they would take as long once more.
+        QList<int> columns;
+        const QStringList summed = summedFields(&columns);
+        if (!(m_worker && m_totalsOn && !m_totalsKnown && summed == m_totalsFields && columns == m_totalsColumns))
+            startTotals();
+    }
     else if (sqlSource)
         computeSqlAggregates(*m_db, &err);
     else
@@ -543,6 +550,7 @@ void GridModel::startTotals()
     m_totalsKnown = false;
     const int generation = ++m_totalsSerial; // an older count (other columns summed) no longer applies
     const QStringList summed = summedFields(&m_totalsColumns);
+    m_totalsFields = summed;
     if (m_worker) {
         // Over shared tables on the second worker, in parallel with the blocks; over the worker's own
         // tables (a computed result, work tables) after the blocks asked before.

@@ -337,6 +337,7 @@ private:
     QPointer<QueryWorker> m_totalsOn;     // the worker computing them
     quint64 m_totalsTicket = 0;
     QList<int> m_totalsColumns; // model columns of the sums being computed, in order
+    QStringList m_totalsFields; // … and the fields they sum
 
     bool m_editable = false;
     int m_changing = 0; // structure changes under way (see fetchMore)

@@ -406,6 +406,13 @@ public:
     }
     // citext's LIKE cannot use a b-tree index; the lower-cased code in plain byte order can, and
     // compares without regard to case just as citext does.
+    // "in (subquery)" is planned from the column's statistics: with the lines' order codes mostly
+    // blank PostgreSQL counts many lines per code and reads every line once a subquery gives more
+    // than a handful of codes. An array of the values is looked up value by value in the index.
+    QString inSubquery(const QString& column, const QString& subquery) const override
+    {
+        return column + QStringLiteral(" = any(array(") + subquery + QStringLiteral("))");
+    }
     QString prefixMatch(const QString& column) const override
     {
         return QStringLiteral("lower((%1)::text) COLLATE \"C\" like lower(?)").arg(column) + Sql::LikeEscape;

@@ -88,6 +88,12 @@ public:
     // The condition "column starts with ?" (one placeholder: the LIKE pattern, escaped with '\'),
     // without regard to case, in the form the engine's code indexes serve.
     virtual QString prefixMatch(const QString& column) const;
+    // The condition "column is one of the values subquery selects", in the form that looks each
+    // value up through the column's index where the engine would otherwise misjudge it.
+    virtual QString inSubquery(const QString& column, const QString& subquery) const
+    {
+        return column + QStringLiteral(" in (") + subquery + QLatin1Char(')');
+    }
     // The index that serves prefixMatch on a column.
     virtual QString prefixIndexSql(const PrefixIndexDef& index) const;
     // The condition "the text of column holds an ASCII letter", no placeholder. A value matches a LIKE

@@ -20,9 +20,43 @@ const QStringList kTextKeys = {QStringLiteral("F_oldcode"), QStringLiteral("F_co
 const QString kOutstanding =
     QStringLiteral("ROUND(CAST(SUM(u.F_yinWg) - SUM(u.F_yiWg) + SUM(u.F_yiTH) AS NUMERIC), 4)");
 
+// Which documents a source reads: the orders themselves (m is the order header) or the sales outs
+// and returns naming them (d.F_JHcode).
+enum class Side { Orders, Sales };
+
+// The order date condition of OrderQuantityFilter::orderDateRange. The orders by their own date,
+// through its index; a sales line by the date of the order it names (the header the report shows
+// beside its row, whatever its kind), found through the lines' order-code index: the orders of the
+// range first, then their lines.
+void addOrderDateRange(Sql& q, Side side, const QVariant& first, const QVariant& last, const Dialect* dialect)
+{
+    auto named = [dialect](const QString& orders) {
+        const QString codes = QStringLiteral("select o.F_Code from ddDepotM o where ") + orders;
+        return dialect ? dialect->inSubquery(QStringLiteral("d.F_JHcode"), codes)
+                       : QStringLiteral("d.F_JHcode in (") + codes + QLatin1Char(')');
+    };
+    if (side == Side::Orders) {
+        addLeadingRange(q, QStringLiteral("m.F_MakeDate"), first, last);
+        return;
+    }
+    // "> ''" (as the source's "<> ''") lets SQLite read the lines naming any order through that
+    // index rather than every sales line.
+    const QString undated = QStringLiteral("d.F_JHcode > '' and not exists (select 1 from ddDepotM o where "
+                                           "o.F_Code = d.F_JHcode and o.F_MakeDate is not null)");
+    if (first.isNull() && last.isNull())
+        q.add(QStringLiteral(" and ") + undated);
+    else if (first.isNull())
+        q.add(QStringLiteral(" and (") + undated + QStringLiteral(" or ") + named(QStringLiteral("o.F_MakeDate <= ?"))
+                  + QLatin1Char(')'),
+              {SqlValue::raw(last)});
+    else
+        q.add(QStringLiteral(" and ") + named(QStringLiteral("o.F_MakeDate >= ? and o.F_MakeDate <= ?")),
+              {SqlValue::raw(first), SqlValue::raw(last)});
+}
+
 // One source: its lines d joined to their header m. orderColumn is where the order code lies.
-Sql source(const QString& select, const QString& from, const QString& kindCondition, const QString& orderColumn,
-           const OrderQuantityFilter& f, const Dialect* dialect)
+Sql source(Side side, const QString& select, const QString& from, const QString& kindCondition,
+           const QString& orderColumn, const OrderQuantityFilter& f, const Dialect* dialect)
 {
     Sql q(QStringLiteral("select ") + select + QStringLiteral(" from ") + from + QStringLiteral(" where ") +
           kindCondition);
@@ -49,8 +83,32 @@ Sql source(const QString& select, const QString& from, const QString& kindCondit
     else
         addUntrimmedFilter(q, QStringLiteral("d.F_Type"), f.category, Match::Prefix);
     addUntrimmedFilter(q, orderColumn, f.orderCode, Match::Contains);
-    if (f.orderKeyRange && dialect)
-        addLeadingRange(q, dialect->caseFreeKey(orderColumn), f.orderKeyRange->first, f.orderKeyRange->second);
+    if (f.orderKeyRange && dialect) {
+        const auto& [first, last] = *f.orderKeyRange;
+        if (side == Side::Sales && f.codesWithoutOrder) {
+            // The codes of the range as the orders and the codes naming none have them; the lines
+            // then by their order-code index (compared as the column compares, without regard to
+            // case, as the range's key does).
+            Sql codes(QStringLiteral("select o.F_Code from ddDepotM o where 1 = 1"));
+            addLeadingRange(codes, dialect->caseFreeKey(QStringLiteral("o.F_Code")), first, last);
+            if (!f.codesWithoutOrder->isEmpty()) {
+                codes.add(QStringLiteral(" union all select x.F_JHcode from depotD x where x.F_JHcode in (")
+                          + QStringList(f.codesWithoutOrder->size(), QStringLiteral("?")).join(QStringLiteral(", "))
+                          + QLatin1Char(')'));
+                for (const QString& c : *f.codesWithoutOrder)
+                    codes.bind(c);
+                addLeadingRange(codes, dialect->caseFreeKey(QStringLiteral("x.F_JHcode")), first, last);
+            }
+            Sql in(QStringLiteral(" and ") + dialect->inSubquery(QStringLiteral("d.F_JHcode"), codes.text()));
+            for (const QVariant& v : codes.values())
+                in.bind(SqlValue::raw(v));
+            q.add(in);
+        } else {
+            addLeadingRange(q, dialect->caseFreeKey(orderColumn), first, last);
+        }
+    }
+    if (f.orderDateRange)
+        addOrderDateRange(q, side, f.orderDateRange->first, f.orderDateRange->second, dialect);
     // Each column compared as itself, so by its own letter-case rule; a line without goods code is
     // no taken line.
     for (const auto& [order, goods] : f.taken)
@@ -103,13 +161,13 @@ ReportStatement OrderQuantities::statement(const OrderQuantityFilter& f, const D
     // Ordered and executed lines in one UNION ALL under one GROUP BY: each source is read once,
     // through its header's client and the line index by document code, whatever the number of rows.
     // An order line brings its F_ID (F_line), so a row can show its first order line's price.
-    const Sql ordered = source(QStringLiteral("m.F_Code as F_oldcode, ") + goods + amount +
+    const Sql ordered = source(Side::Orders, QStringLiteral("m.F_Code as F_oldcode, ") + goods + amount +
                                    QStringLiteral(" as F_yinWg, 0 as F_yiWg, 0 as F_yiTH, d.F_ID as F_line"),
                                QStringLiteral("ddDepotD d join ddDepotM m on d.F_Code = m.F_Code"),
                                QStringLiteral("m.F_Flag = %1").arg(DocFlag::Order), QStringLiteral("m.F_Code"), f,
                                dialect);
     const Sql executed = source(
-        QStringLiteral("d.F_JHcode as F_oldcode, ") + goods +
+        Side::Sales, QStringLiteral("d.F_JHcode as F_oldcode, ") + goods +
             QStringLiteral("0 as F_yinWg, case when m.F_Flag = %1 then ").arg(DocFlag::SalesOut) + amount +
             QStringLiteral(" else 0 end as F_yiWg, case when m.F_Flag = %1 then ").arg(DocFlag::SalesReturn) + amount +
             QStringLiteral(" else 0 end as F_yiTH, NULL as F_line"),
@@ -190,20 +248,67 @@ Sql OrderQuantities::orderKeys(const OrderQuantityFilter& f, const Dialect& dial
     headers.goodsCode.clear();
     headers.goodsName.clear();
     headers.category.clear();
-    Sql q = goodsFilters ? source(dialect.caseFreeKey(QStringLiteral("m.F_Code")),
+    Sql q = goodsFilters ? source(Side::Orders, dialect.caseFreeKey(QStringLiteral("m.F_Code")),
                                   QStringLiteral("ddDepotD d join ddDepotM m on d.F_Code = m.F_Code"),
                                   QStringLiteral("m.F_Flag = %1").arg(DocFlag::Order), QStringLiteral("m.F_Code"), f,
                                   &dialect)
-                         : source(dialect.caseFreeKey(QStringLiteral("m.F_Code")), QStringLiteral("ddDepotM m"),
+                         : source(Side::Orders, dialect.caseFreeKey(QStringLiteral("m.F_Code")), QStringLiteral("ddDepotM m"),
                                   QStringLiteral("m.F_Flag = %1").arg(DocFlag::Order), QStringLiteral("m.F_Code"),
                                   headers, &dialect);
     q.add(QStringLiteral(" union "));
     // "> ''" (every code that is not empty, as "<> ''") lets SQLite start from the lines that name
     // an order, through their order-code index, rather than from every sales header.
-    q.add(source(dialect.caseFreeKey(QStringLiteral("d.F_JHcode")),
+    q.add(source(Side::Sales, dialect.caseFreeKey(QStringLiteral("d.F_JHcode")),
                  QStringLiteral("depotD d join depotM m on d.F_Code = m.F_Code"),
                  SalesDocumentCondition(QStringLiteral("m")) + QStringLiteral(" and d.F_JHcode > ''"),
                  QStringLiteral("d.F_JHcode"), f, &dialect));
+    return q;
+}
+
+Sql OrderQuantities::codesWithoutOrder(const OrderQuantityFilter& f, const Dialect& dialect)
+{
+    return source(Side::Sales, QStringLiteral("distinct ") + dialect.caseFreeKey(QStringLiteral("d.F_JHcode")),
+                  QStringLiteral("depotD d join depotM m on d.F_Code = m.F_Code"),
+                  SalesDocumentCondition(QStringLiteral("m"))
+                      + QStringLiteral(" and d.F_JHcode > '' and not exists (select 1 from ddDepotM o where "
+                                       "o.F_Code = d.F_JHcode)"),
+                  QStringLiteral("d.F_JHcode"), f, &dialect);
+}
+
+Sql OrderQuantities::everyOrderKey(const QStringList& codesWithoutOrder, const Dialect& dialect)
+{
+    Sql q(QStringLiteral("select ") + dialect.caseFreeKey(QStringLiteral("o.F_Code")) + QStringLiteral(" from ddDepotM o"));
+    for (const QString& c : codesWithoutOrder)
+        q.add(QStringLiteral(" union select ?"), c);
+    return q;
+}
+
+Sql OrderQuantities::orderDates(const OrderQuantityFilter& f, const Dialect& dialect)
+{
+    // The orders' own dates under the header filters (the goods filters leave dates without rows,
+    // which a page passes over).
+    OrderQuantityFilter headers = f;
+    headers.goodsCode.clear();
+    headers.goodsName.clear();
+    headers.category.clear();
+    headers.categoryAndBelow = false;
+    headers.taken.clear();
+    Sql q = source(Side::Orders, QStringLiteral("m.F_MakeDate"), QStringLiteral("ddDepotM m"),
+                   QStringLiteral("m.F_Flag = %1").arg(DocFlag::Order), QStringLiteral("m.F_Code"), headers, &dialect);
+    q.add(QStringLiteral(" union "));
+    const bool salesByIndex = (f.period && f.period->first.isValid()) || !f.client.trimmed().isEmpty();
+    if (salesByIndex) {
+        // The dates of the orders the sales lines of the period or client name, no date where they
+        // name none.
+        q.add(source(Side::Sales, QStringLiteral("o.F_MakeDate"),
+                     QStringLiteral("depotD d join depotM m on d.F_Code = m.F_Code left join ddDepotM o on "
+                                    "o.F_Code = d.F_JHcode"),
+                     SalesDocumentCondition(QStringLiteral("m")) + QStringLiteral(" and d.F_JHcode > ''"),
+                     QStringLiteral("d.F_JHcode"), f, &dialect));
+    } else {
+        // Every sales line would be read to find them: every order's date instead, and no date.
+        q.add(QStringLiteral("select o.F_MakeDate from ddDepotM o union select NULL"));
+    }
     return q;
 }
 

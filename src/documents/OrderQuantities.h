@@ -62,6 +62,15 @@ struct OrderQuantityFilter
     // Only the order codes whose case-free key (Dialect::caseFreeKey) lies between these, both
     // included: a page of a report read by order code (addLeadingRange). Needs the dialect.
     std::optional<std::pair<QVariant, QVariant>> orderKeyRange;
+    // With orderKeyRange, where no index serves a range of the lines' case-free order codes: the
+    // sales lines of the range are found through the orders of the range (the lines' order-code
+    // index) and through these codes, which name no order (codesWithoutOrder), instead.
+    std::optional<QStringList> codesWithoutOrder;
+    // Only the rows whose order was made between these (the F_MakeDate of the order header the
+    // code names, both included): the order lines of those orders and the sales lines naming them.
+    // A null first takes the rows without such a date too (a code no order has, an order without
+    // date); both null, those alone (addLeadingRange). A page of a report read by the orders' date.
+    std::optional<std::pair<QVariant, QVariant>> orderDateRange;
 };
 
 // One row of the result.
@@ -106,6 +115,20 @@ public:
     // have none: an order whose lines do not all pass the goods filters), each once, unordered: the
     // leading values of a report read by order code.
     static Sql orderKeys(const OrderQuantityFilter& filter, const Dialect& dialect);
+
+    // The case-free keys of the codes that the sales lines under the filter name and no order has,
+    // each once: what orderKeys(filter) holds beside the orders' own codes.
+    static Sql codesWithoutOrder(const OrderQuantityFilter& filter, const Dialect& dialect);
+    // The case-free keys of every order's code, and the given ones: the same as orderKeys of a
+    // filter without conditions where these are its codesWithoutOrder, read from the orders alone.
+    static Sql everyOrderKey(const QStringList& codesWithoutOrder, const Dialect& dialect);
+
+    // The making dates of the orders that statement(filter) holds rows of (a null one for the rows
+    // of codes no order has), each once, unordered, and maybe some that have none: the leading
+    // values of a report read by the orders' date (orderDateRange). Exact where the filter finds
+    // the sales lines through an index (a period with a start, a client); otherwise the dates of
+    // every order and the null one, which costs nothing to find.
+    static Sql orderDates(const OrderQuantityFilter& filter, const Dialect& dialect);
 
     // The same, read. *ok false on a database failure (lastError()).
     QList<OrderLineQuantity> rows(const OrderQuantityFilter& filter, bool* ok = nullptr);

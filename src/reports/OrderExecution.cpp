@@ -9,6 +9,8 @@
 #include "Dialect.h"
 #include "OrderQuantities.h"
 
+#include <QSqlQuery>
+
 namespace {
 
 using FK = FieldKind;
@@ -68,12 +70,30 @@ Sql executionSummary(const OrderQuantityFilter& q, const Dialect& dl)
 bool queryOrderExecutionSummary(Database& db, const ReportFilter& f, ReportStatement* out, QString*)
 {
     const Dialect& dl = db.dialect();
-    const OrderQuantityFilter q = orderFilter(f);
+    OrderQuantityFilter q = orderFilter(f);
     // Over every order the result is large: read a page of order codes at a time, each computed from
     // the lines of those orders and of the deliveries naming them, found through the code indexes.
-    // Where no index serves such a range every page would scan the lines: computed once instead.
-    if (dl.caseFreeRangeIndexed()) {
-        out->leading = OrderQuantities::orderKeys(q, dl);
+    bool byPages = dl.caseFreeRangeIndexed();
+    if (!byPages) {
+        // No index serves a range of the lines' case-free codes: a page finds its orders in the
+        // orders' table (small beside the lines), the lines naming them through their order-code
+        // index, and the lines naming no order through the codes read here. Where many lines name
+        // no order the result is computed once instead.
+        constexpr int kMostCodesWithoutOrder = 200;
+        QSqlQuery codes;
+        QStringList found;
+        bool ok = db.query(OrderQuantities::codesWithoutOrder(q, dl), codes, true);
+        while (ok && codes.next() && found.size() <= kMostCodesWithoutOrder)
+            found << codes.value(0).toString();
+        byPages = ok && !codes.lastError().isValid() && found.size() <= kMostCodesWithoutOrder;
+        q.codesWithoutOrder = found;
+    }
+    if (byPages) {
+        // Under a period with a start or a client the codes of the result are found through the
+        // sales headers' indexes; otherwise every order's code (and those naming none) leads, as
+        // reading every sales line to find them would cost as much as the result.
+        const bool exact = dl.caseFreeRangeIndexed() || f.fromTicked || !q.client.isEmpty();
+        out->leading = exact ? OrderQuantities::orderKeys(q, dl) : OrderQuantities::everyOrderKey(*q.codesWithoutOrder, dl);
         const Dialect* d = &dl;
         out->range = [d, q](const QVariant& first, const QVariant& last) {
             OrderQuantityFilter page = q;
@@ -88,23 +108,39 @@ bool queryOrderExecutionSummary(Database& db, const ReportFilter& f, ReportState
     return statement(executionSummary(q, dl), fields, out);
 }
 
-bool queryOrderExecutionDetail(Database& db, const ReportFilter& f, ReportStatement* out, QString*)
+// One row per order line and price as computed, without the price: rows that then read alike
+// collapse. By the order's making date; a delivery naming no known order (no date) first, and
+// within a day by order and goods so that every run shows the same order.
+Sql executionDetail(const OrderQuantityFilter& q, const Dialect& dl)
 {
-    const ReportStatement lines = OrderQuantities::statement(orderFilter(f), &db.dialect());
-    // One row per order line and price as computed, without the price: rows that then read alike
-    // collapse. By the order's making date; a delivery naming no known order (no date) first, and
-    // within a day by order and goods so that every run shows the same order.
+    const ReportStatement lines = OrderQuantities::statement(q, &dl);
     const QString columns = QStringLiteral("q.F_makedate, q.F_JHdate, q.F_oldcode, q.F_client, q.F_code, q.F_name, "
                                            "q.F_type, q.F_spec, q.F_unit, q.F_rate, q.F_yinWg, q.F_yiWg, q.F_yiTH, "
                                            "q.F_weiWg");
-    Sql s = around(QStringLiteral("select distinct ") + columns + QStringLiteral(" from ("), lines.sql,
-                   QStringLiteral(") q order by q.F_makedate nulls first, q.F_oldcode, q.F_code, q.F_name, q.F_type, "
-                                  "q.F_spec, q.F_unit, q.F_rate, q.F_yinWg, q.F_yiWg, q.F_yiTH, q.F_weiWg, "
-                                  "q.F_JHdate, q.F_client"));
+    return around(QStringLiteral("select distinct ") + columns + QStringLiteral(" from ("), lines.sql,
+                  QStringLiteral(") q order by q.F_makedate nulls first, q.F_oldcode, q.F_code, q.F_name, q.F_type, "
+                                 "q.F_spec, q.F_unit, q.F_rate, q.F_yinWg, q.F_yiWg, q.F_yiTH, q.F_weiWg, "
+                                 "q.F_JHdate, q.F_client"));
+}
+
+bool queryOrderExecutionDetail(Database& db, const ReportFilter& f, ReportStatement* out, QString*)
+{
+    const Dialect& dl = db.dialect();
+    const OrderQuantityFilter q = orderFilter(f);
+    // Read a page of order dates at a time: the orders made on those dates and the deliveries and
+    // returns naming them, found through the orders' date index and the lines' order-code index.
+    // A page holds whole orders, so the rows that collapse as alike are those of the whole result.
+    out->leading = OrderQuantities::orderDates(q, dl);
+    const Dialect* d = &dl;
+    out->range = [d, q](const QVariant& first, const QVariant& last) {
+        OrderQuantityFilter page = q;
+        page.orderDateRange = std::make_pair(first, last);
+        return executionDetail(page, *d);
+    };
     static const QList<ReportField> fields = {
         {"F_makedate", FK::Date}, {"F_JHdate", FK::Date}, {"F_oldcode", FK::Text}, {"F_client", FK::Text},
         {"F_code", FK::Text},     {"F_name", FK::Text},   {"F_type", FK::Text},    {"F_spec", FK::Text},
         {"F_unit", FK::Text},     {"F_rate", FK::Qty},    {"F_yinWG", FK::Qty},    {"F_yiWg", FK::Qty},
         {"F_yiTh", FK::Qty},      {"F_weiWg", FK::Qty}};
-    return statement(s, fields, out);
+    return statement(executionDetail(q, dl), fields, out);
 }

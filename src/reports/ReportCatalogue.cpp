@@ -188,6 +188,7 @@ QList<ReportDef> buildCatalogue()
         d.toneWhen = {"F_weiWg", RowCondition::Compare::AtMost, 0, false, RowTone::RedOnButtonFace};
         d.templates = {"\\Qr\\frXiaoshouDdDetail.frf"};
         d.query = queryOrderExecutionDetail;
+        d.shape = ReportShape::LeadingPages;
         c << d;
     }
     {

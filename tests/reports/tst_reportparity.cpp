@@ -174,6 +174,105 @@ private slots:
             comparePagesWithWhole(*db, d, f);
     }
 
+    // The order execution reports by pages (the detail by the orders' dates, the summary by order
+    // code where an index serves it) over orders whose codes the deliveries spell in another letter
+    // case, an order delivered on several dates and returned to, two orders of one day, deliveries
+    // naming no known order and an order without date (the first rows of the detail, with no date).
+    // Written here and removed again, as the other reports are not about them.
+    void orderExecutionByPages_data()
+    {
+        QTest::addColumn<QStringList>("settings");
+        QTest::addColumn<QStringList>("expected"); // detail rows: date|order|goods|ordered|delivered|returned|outstanding
+        QTest::addColumn<QString>("first");         // the detail's first row, where it is one of these
+        QTest::newRow("all dates, completed hidden")
+            << QStringList{} << QStringList{"2024-11-01|XDD501|G5|8|5|1|4"} << QString();
+        QTest::newRow("all dates, completed shown")
+            << QStringList{"show-completed"}
+            << QStringList{"|XDD599|G5|0|2|0|-2", "2024-11-01|XDD501|G5|8|5|1|4", "2024-11-01|XDD502|G50|2|2|0|0"}
+            << "|XDD503|G5|0|1|0|-1";
+        // The order was made before the period: its deliveries and return alone, under its date.
+        QTest::newRow("period after the order")
+            << QStringList{"from=2024-11-02", "to=2024-11-30", "show-completed"}
+            << QStringList{"2024-11-01|XDD501|G5|0|5|1|-4", "|XDD599|G5|0|2|0|-2"} << "|XDD503|G5|0|1|0|-1";
+        QTest::newRow("period from its first day")
+            << QStringList{"from=2024-11-01"} << QStringList{"2024-11-01|XDD501|G5|8|5|1|4"} << QString();
+        QTest::newRow("client") << QStringList{"client=子公司", "show-completed"}
+                                << QStringList{"2024-11-01|XDD501|G5|8|5|1|4", "|XDD599|G5|0|2|0|-2"}
+                                << "|XDD503|G5|0|1|0|-1";
+    }
+    void orderExecutionByPages()
+    {
+        QFETCH(QStringList, settings);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, first);
+        const ReportFilter f = filter(settings);
+        auto cleanup = qScopeGuard([&] {
+            for (Database* db : {&TestDb::db(), &m_sqlite->db()})
+                for (const char* t : {"ddDepotD", "ddDepotM", "depotD", "depotM"})
+                    db->exec(Sql(QStringLiteral("delete from %1 where F_Code in ('xdd501', 'XDD502', 'XDD503', "
+                                                "'XSD501', 'XSD502', 'XTD501', 'XSD503', 'XSD504', 'XSD505', "
+                                                "'XSD506')")
+                                     .arg(QLatin1String(t))));
+        });
+        for (Database* db : {&TestDb::db(), &m_sqlite->db()}) {
+            auto order = [&](const char* code, const char* date) {
+                return db->exec(Sql("insert into ddDepotM(F_Code, F_Flag, F_OperFlag, F_MakeDate, F_date, F_Client, "
+                                    "F_Depot, F_EmpName, F_TotalPrice) values (?, -1, -1, ?, ?, '子公司', '一部', "
+                                    "'张三', 0)",
+                                    {code, QDate::fromString(date, Qt::ISODate), QDate::fromString(date, Qt::ISODate)}));
+            };
+            auto sale = [&](const char* code, int flag, const char* date) {
+                return db->exec(Sql("insert into depotM(F_Code, F_Flag, F_OperFlag, F_MakeDate, F_date, F_Client, "
+                                    "F_Depot, F_EmpName, F_TotalPrice) values (?, ?, ?, ?, ?, '子公司', '一部', "
+                                    "'张三', 0)",
+                                    {code, flag, flag == 2 ? -1 : 1, QDate::fromString(date, Qt::ISODate),
+                                     QDate::fromString(date, Qt::ISODate)}));
+            };
+            // An order line (no order code of its own) or a sales line naming its order.
+            auto line = [&](const char* doc, const char* jhCode, const char* goods, double qty) {
+                Sql q(QStringLiteral("insert into %1(F_Code, F_GoodCode, F_GoodName, F_Type, F_Spec, F_Unit, "
+                                     "F_Amount, F_Price, F_Rate, F_TotalPrice")
+                          .arg(QLatin1String(jhCode ? "depotD" : "ddDepotD")));
+                if (jhCode)
+                    q.add(QStringLiteral(", F_JHcode) values (?, ?, '货', '类', '规格', '个', ?, 10, 1, ?, ?)"),
+                          {doc, goods, qty, qty * 10, jhCode});
+                else
+                    q.add(QStringLiteral(") values (?, ?, '货', '类', '规格', '个', ?, 10, 1, ?)"),
+                          {doc, goods, qty, qty * 10});
+                return db->exec(q);
+            };
+            QVERIFY(order("xdd501", "2024-11-01") && line("xdd501", nullptr, "G5", 8));
+            QVERIFY(order("XDD502", "2024-11-01") && line("XDD502", nullptr, "G50", 2));
+            QVERIFY(order("XDD503", "") && line("XDD503", nullptr, "G5", 1));
+            QVERIFY(sale("XSD501", -2, "2024-11-02") && line("XSD501", "XDD501", "G5", 3));
+            QVERIFY(sale("XSD502", -2, "2024-11-10") && line("XSD502", "Xdd501", "G5", 2));
+            QVERIFY(sale("XTD501", 2, "2024-11-12") && line("XTD501", "XDD501", "G5", 1));
+            QVERIFY(line("XSD502", "xdd502", "G50", 2));
+            QVERIFY(sale("XSD503", -2, "2024-11-03") && line("XSD503", "xdd599", "G5", 1));
+            QVERIFY(sale("XSD505", -2, "2024-11-05") && line("XSD505", "XDD599", "G5", 1));
+            QVERIFY(sale("XSD504", -2, "2024-11-04") && line("XSD504", "XDD503", "G5", 1));
+        }
+        for (const char* key : {"xiaoshoudddetail", "xiaoshouddtotal"}) {
+            const ReportDef& d = *findReport(QLatin1String(key));
+            const QStringList pg = rowsOf(TestDb::db(), d, f);
+            QCOMPARE(pg, rowsOf(m_sqlite->db(), d, f));
+            for (Database* db : {&TestDb::db(), &m_sqlite->db()})
+                comparePagesWithWhole(*db, d, f);
+        }
+        ReportRows rows;
+        QString error;
+        QVERIFY2(runReport(TestDb::db(), *findReport(QStringLiteral("xiaoshoudddetail")), f, &rows, &error),
+                 qPrintable(error));
+        const QStringList shown =
+            project(rows, {"F_makedate", "F_oldcode", "F_code", "F_yinWG", "F_yiWg", "F_yiTh", "F_weiWg"});
+        for (const QString& row : expected)
+            QVERIFY2(shown.contains(row), qPrintable(row + QStringLiteral(" is not among\n") + shown.join(u'\n')));
+        if (!first.isEmpty())
+            QCOMPARE(shown.value(0), first);
+        else // completed and undelivered rows hidden: no row of the orders without date
+            QVERIFY(!shown.isEmpty() && !shown.first().startsWith(u'|'));
+    }
+
 private:
     // Reads the report 3 rows at a time, as its window's grid pages it, and compares the rows with
     // its whole statement's. A report computed once on this engine has no pages: nothing to compare.
