@@ -17,20 +17,6 @@
 
 namespace {
 
-// One thread: the jobs of a window follow each other, and a burst of keystrokes never opens a
-// burst of connections. Owned by the application, whose end waits for a job still running. The
-// thread ends after a few idle seconds, and with it the connection it keeps (below).
-QThreadPool* totalsPool()
-{
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool(QCoreApplication::instance());
-        p->setMaxThreadCount(1);
-        p->setExpiryTimeout(10000);
-        return p;
-    }();
-    return pool;
-}
-
 bool sameTarget(const ConnectionSettings& a, const QString& aDir, const ConnectionSettings& b, const QString& bDir)
 {
     return a.engine == b.engine && a.server == b.server && a.database == b.database && a.user == b.user &&
@@ -39,13 +25,44 @@ bool sameTarget(const ConnectionSettings& a, const QString& aDir, const Connecti
 
 // The totals thread's connection, kept from one job to the next while the jobs go to the same
 // database: a keystroke in a list otherwise costs a login (a new server process on PostgreSQL)
-// beside its own query. It lives and dies in that thread, closed when the idle thread ends.
+// beside its own query. Used, replaced and closed only on the pool's one thread. Never destroyed
+// by a static destructor or a thread's end, where the connection could no longer be closed safely.
 struct KeptConnection
 {
     std::unique_ptr<Database> db;
     ConnectionSettings settings;
     QString baseDir;
 };
+
+KeptConnection& keptConnection()
+{
+    static auto* kept = new KeptConnection;
+    return *kept;
+}
+
+// One thread for good: the jobs of a window follow each other, and a burst of keystrokes never
+// opens a burst of connections. Owned by the application: its end closes the kept connection on
+// that thread, after a job still running.
+class TotalsPool final : public QThreadPool
+{
+public:
+    explicit TotalsPool(QObject* parent) : QThreadPool(parent)
+    {
+        setMaxThreadCount(1);
+        setExpiryTimeout(-1);
+    }
+    ~TotalsPool() override
+    {
+        start([] { keptConnection().db.reset(); });
+        waitForDone();
+    }
+};
+
+QThreadPool* totalsPool()
+{
+    static QThreadPool* pool = new TotalsPool(QCoreApplication::instance());
+    return pool;
+}
 
 Database& connectionFor(KeptConnection& kept, const ConnectionSettings& settings, const QString& baseDir)
 {
@@ -126,7 +143,7 @@ QFuture<GridTotalsResult> startGridTotals(const ConnectionSettings& settings, co
     totalsPool()->start([promise, settings, baseDir, statement] {
         GridTotalsResult r;
         if (!promise->isCanceled()) {
-            thread_local KeptConnection kept;
+            KeptConnection& kept = keptConnection();
             const bool reused = kept.db && kept.db->isOpen();
             r = computeGridTotals(connectionFor(kept, settings, baseDir), statement);
             // A kept session may have ended meanwhile (a restore ends every other session of a
