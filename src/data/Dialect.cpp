@@ -429,6 +429,7 @@ public:
         return QStringLiteral("lower((%1)::text) ~ '[a-z]'").arg(column);
     }
     int gatheredRowsLimit() const override { return 1000; }
+    bool probesGatheredRows() const override { return true; }
     QString letterIndexSql(const LetterIndexDef& i) const override
     {
         // With F_ID beside the name, the search reads the index alone (the name is tested there).
@@ -471,6 +472,17 @@ public:
         objects << EngineObject{EngineObject::Kind::Index, QStringLiteral("ix_depotd_goodkey"),
                                 QStringLiteral("CREATE INDEX IF NOT EXISTS ix_depotD_goodkey ON depotD ((lower(F_GoodCode::text)) COLLATE \"C\")"),
                                 kLinesGoodsKeyVersion};
+        // The prefix search of the initials with the column and F_ID beside the key: the rows a name
+        // search gathers are read from the index alone (an expression's index gives neither), and
+        // the initials counted for the choice of the search's form too.
+        for (const PrefixIndexDef& i : prefixIndexes()) {
+            const QString name = QLatin1String(i.name) + QStringLiteral("_ids");
+            objects << EngineObject{EngineObject::Kind::Index, name,
+                                    QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 ((lower(%3::text)) COLLATE \"C\") "
+                                                   "INCLUDE (%3, F_ID)")
+                                        .arg(name, QLatin1String(i.table), QLatin1String(i.column)),
+                                    kInitialsIdsVersion};
+        }
         return objects;
     }
 

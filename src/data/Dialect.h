@@ -106,6 +106,11 @@ public:
     // by code than walking the code order and testing each row (measured on 50,000 goods; sorting
     // citext codes makes PostgreSQL's gathering dearer per row).
     virtual int gatheredRowsLimit() const { return 2000; }
+    // Beyond that limit: whether the walk in the list's order tests each row's F_ID against the rows
+    // gathered once through the indexes (PostgreSQL: a hashed set, cheaper per row than citext's LIKE
+    // on the name) rather than the row's own text. SQLite would turn such a test into a gathering of
+    // every matching row and a sort, so it tests the text.
+    virtual bool probesGatheredRows() const { return false; }
     // The statements of the engine's own indexes (engineObjects), which the list searches and the
     // report pages rely on.
     QStringList searchIndexStatements() const;

@@ -79,7 +79,10 @@ constexpr int kSalesMonthsVersion = kLetterNamesVersion + 1;
 // The index of the lines' goods without regard to case (PostgreSQL; SQLite's column index is one):
 // the ledgers are read a page of goods at a time through it.
 constexpr int kLinesGoodsKeyVersion = kSalesMonthsVersion + 1;
-constexpr int kSchemaVersion = kLinesGoodsKeyVersion;
+// The indexes of the names' initials that give the row's F_ID without reading the row (PostgreSQL;
+// SQLite's column index is one): a name search gathers the rows it tests against through them.
+constexpr int kInitialsIdsVersion = kLinesGoodsKeyVersion + 1;
+constexpr int kSchemaVersion = kInitialsIdsVersion;
 
 const std::vector<TableDef>& schemaTables();
 const std::vector<IndexDef>& schemaIndexes();

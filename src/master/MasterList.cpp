@@ -63,24 +63,42 @@ bool hasAsciiLetter(const QString& value)
     });
 }
 
-// The rows of table a name search finds, gathered through indexes: the names that hold a letter and
-// match, and the rows whose initials begin with the key (when there is one), each as `select`.
-// The letter condition is the one the partial index was made with, so the engine reads that index
-// instead of every name; a name without a letter cannot match a value with one.
-Sql indexedArms(const QString& select, const QString& table, const QString& column, SearchMatch match,
-                const QString& initialsColumn, const QString& value, const Dialect& dialect)
+// The rows of table a name search finds through one index each, as `select`: the names that hold a
+// letter and match, and the rows whose initials begin with the search key (empty Sql when the value
+// gives no key). The letter condition is the one the partial index was made with, so the engine
+// reads that index instead of every name; a name without a letter cannot match a value with one.
+Sql letterNamesArm(const QString& select, const QString& table, const QString& column, SearchMatch match,
+                   const QString& value, const Dialect& dialect)
 {
     const QString n = QStringLiteral("n.");
     Sql s(QStringLiteral("select ") + select + QStringLiteral(" from ") + table + QStringLiteral(" n where ") +
           dialect.asciiLetterCondition(n + column) + QStringLiteral(" and "));
     s.add(matchExpression(n + column, match, value, &dialect));
+    return s;
+}
+
+Sql initialsArm(const QString& select, const QString& table, const QString& initialsColumn, const QString& value,
+                const Dialect& dialect)
+{
     const QString key = initialsColumn.isEmpty() ? QString() : PinyinInitials::searchKey(value);
-    if (!key.isEmpty()) {
+    if (key.isEmpty())
+        return Sql();
+    Sql s(QStringLiteral("select ") + select + QStringLiteral(" from ") + table + QStringLiteral(" n where "));
+    s.add(matchExpression(QStringLiteral("n.") + initialsColumn, SearchMatch::Prefix, key, &dialect));
+    return s;
+}
+
+// Both arms as one set.
+Sql indexedArms(const QString& select, const QString& table, const QString& column, SearchMatch match,
+                const QString& initialsColumn, const QString& value, const Dialect& dialect)
+{
+    Sql s = letterNamesArm(select, table, column, match, value, dialect);
+    const Sql initials = initialsArm(select, table, initialsColumn, value, dialect);
+    if (!initials.isEmpty()) {
         // union all: a row found by both is there twice, which neither IN nor the count of rows to
         // gather minds.
-        s.add(QStringLiteral(" union all select ") + select + QStringLiteral(" from ") + table +
-              QStringLiteral(" n where "));
-        s.add(matchExpression(n + initialsColumn, SearchMatch::Prefix, key, &dialect));
+        s.add(QStringLiteral(" union all "));
+        s.add(initials);
     }
     return s;
 }
@@ -103,11 +121,26 @@ bool indexedApplies(const QString& table, const QString& column, const QString& 
 Sql NameSearchCondition(const QString& table, const QString& column, SearchMatch match, const QString& initialsColumn,
                         const QString& value, const Dialect* dialect, NameSearchForm form)
 {
-    if (form != NameSearchForm::Indexed || !indexedApplies(table, column, value, dialect))
+    if (form == NameSearchForm::Scan || !indexedApplies(table, column, value, dialect))
         return NameSearchCondition(column, match, initialsColumn, value, dialect);
-    Sql s(QStringLiteral(" and F_ID in ("));
-    s.add(indexedArms(QStringLiteral("n.F_ID"), table, column, match, initialsColumn, value, *dialect));
-    s.add(QStringLiteral(")"));
+    const QString id = QStringLiteral("n.F_ID");
+    if (form == NameSearchForm::Indexed) {
+        Sql s(QStringLiteral(" and F_ID in ("));
+        s.add(indexedArms(id, table, column, match, initialsColumn, value, *dialect));
+        s.add(QStringLiteral(")"));
+        return s;
+    }
+    // Probed: one IN per arm, joined by OR, which the engines cannot turn into a join of the
+    // gathered rows (to be sorted whole); each arm is read once into a set that the walk in the
+    // list's order looks each row up in.
+    Sql s(QStringLiteral(" and (F_ID in ("));
+    s.add(letterNamesArm(id, table, column, match, value, *dialect));
+    const Sql initials = initialsArm(id, table, initialsColumn, value, *dialect);
+    if (!initials.isEmpty()) {
+        s.add(QStringLiteral(") or F_ID in ("));
+        s.add(initials);
+    }
+    s.add(QStringLiteral("))"));
     return s;
 }
 
@@ -119,8 +152,8 @@ NameSearchForm ChooseNameSearchForm(Database& db, const QString& table, const QS
     const QString key = initialsColumn.isEmpty() ? QString() : PinyinInitials::searchKey(value);
     if (key.isEmpty())
         return NameSearchForm::Indexed; // only the few names that hold a letter can match
-    // Gathering costs about a row fetched and sorted per row found; the scan in the list's order
-    // tests rows until a block is full, few when many initials match. Only the initials are
+    // Gathering costs about a row fetched and sorted per row found; the walk in the list's order
+    // (Probed) tests rows until a block is full, few when many initials match. Only the initials are
     // counted, through their index, and the count stops at the limit: cheap whatever the text. The
     // names that hold a letter are left out: few in the shops this serves, and where the engine
     // misjudges their index (PostgreSQL before a table's first vacuum) counting them would scan.
@@ -130,7 +163,11 @@ NameSearchForm ChooseNameSearchForm(Database& db, const QString& table, const QS
     count.add(QStringLiteral(" limit ?) as found"), {limit});
     bool ok = false;
     const int found = db.scalar(count, &ok).toInt();
-    return ok && found < limit ? NameSearchForm::Indexed : NameSearchForm::Scan;
+    if (!ok)
+        return NameSearchForm::Scan;
+    if (found < limit)
+        return NameSearchForm::Indexed;
+    return db.dialect().probesGatheredRows() ? NameSearchForm::Probed : NameSearchForm::Scan;
 }
 
 QString ActiveCondition(const QString& column)

@@ -70,6 +70,11 @@ enum class NameSearchForm {
     // ASCII letter, then ordered: for a text with a letter that few names match. Falls back to Scan
     // where it does not apply (no letter typed, no dialect).
     Indexed,
+    // The list's order is walked as by Scan, but each row is tested by its F_ID against the rows the
+    // two indexes give (gathered once, before the walk), not by its name and initials: for a text
+    // with a letter that many initials begin with, where gathering and sorting them all costs more
+    // than walking to a block's worth. Falls back to Scan where Indexed does.
+    Probed,
 };
 
 struct MasterListFilter
@@ -110,9 +115,9 @@ Sql NameSearchCondition(const QString& column, SearchMatch match, const QString&
 Sql NameSearchCondition(const QString& table, const QString& column, SearchMatch match, const QString& initialsColumn,
                         const QString& value, const Dialect* dialect, NameSearchForm form);
 // The faster form of a name search of table for this value: Indexed when the text holds an ASCII
-// letter and fewer initials than the dialect's gatheredRowsLimit begin with it (beyond that, a scan
-// in the list's order fills its first block sooner); otherwise Scan (also when the count cannot be
-// read: the search itself then reports the fault).
+// letter and fewer initials than the dialect's gatheredRowsLimit begin with it; Probed when more do
+// (a walk in the list's order fills its first block sooner); otherwise Scan (also when the count
+// cannot be read: the search itself then reports the fault).
 NameSearchForm ChooseNameSearchForm(Database& db, const QString& table, const QString& column,
                                     const QString& initialsColumn, const QString& value);
 

@@ -772,6 +772,8 @@ const QList<Migration>& migrations()
         {kSalesMonthsVersion},
         // The index of the lines' goods without regard to case (PostgreSQL).
         {kLinesGoodsKeyVersion},
+        // The indexes of the names' initials with the rows' F_ID (PostgreSQL).
+        {kInitialsIdsVersion},
     };
     return list;
 }

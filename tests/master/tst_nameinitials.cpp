@@ -76,6 +76,7 @@ private Q_SLOTS:
     void formChosenForTheText_data();
     void formChosenForTheText();
     void formScansWhenManyMatch();
+    void indexedFormReadsTheLetterIndex_data();
     void indexedFormReadsTheLetterIndex();
     void editorsKeepInitials();
     void importFillsInitials();
@@ -319,9 +320,11 @@ void TestNameInitials::indexedFormFindsTheSameRows()
     for (const char* where : {"goods-list", "client-list", "employee-list", "goods-picker", "client-picker"}) {
         const QString w = QLatin1String(where);
         const QList<qint64> scan = idsOf(nameSearch(w, typed, NameSearchForm::Scan));
-        QCOMPARE(idsOf(nameSearch(w, typed, NameSearchForm::Indexed)), scan);
-        if (w.endsWith(QLatin1String("list")))
-            QCOMPARE(gridIdsOf(nameSearch(w, typed, NameSearchForm::Indexed)), scan);
+        for (NameSearchForm form : {NameSearchForm::Indexed, NameSearchForm::Probed}) {
+            QCOMPARE(idsOf(nameSearch(w, typed, form)), scan);
+            if (w.endsWith(QLatin1String("list")))
+                QCOMPARE(gridIdsOf(nameSearch(w, typed, form)), scan);
+        }
     }
     QStringList codes;
     QSqlQuery q;
@@ -371,20 +374,37 @@ void TestNameInitials::formScansWhenManyMatch()
         return ChooseNameSearchForm(TestDb::db(), QStringLiteral("t_goods"), QStringLiteral("F_Name"),
                                     NameInitials::Column, typed);
     };
-    QCOMPARE(form(QStringLiteral("zz")), NameSearchForm::Scan);
+    // PostgreSQL walks testing each row's F_ID against the gathered set; SQLite would gather and
+    // sort the rows for that test, so it tests the names.
+    QCOMPARE(form(QStringLiteral("zz")),
+             TestDb::db().dialect().probesGatheredRows() ? NameSearchForm::Probed : NameSearchForm::Scan);
     QCOMPARE(form(QStringLiteral("zz1")), NameSearchForm::Indexed); // zz1, zz10…, zz100…: fewer
+}
+
+void TestNameInitials::indexedFormReadsTheLetterIndex_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::newRow("indexed") << int(NameSearchForm::Indexed);
+    QTest::newRow("probed") << int(NameSearchForm::Probed);
 }
 
 void TestNameInitials::indexedFormReadsTheLetterIndex()
 {
     // The condition the search repeats must be the index's own, or the engine reads every name.
+    QFETCH(int, form);
     MasterListFilter f;
     f.field = nameField(GoodsListDef());
     f.value = QStringLiteral("bj");
-    f.nameForm = NameSearchForm::Indexed;
+    f.nameForm = NameSearchForm(form);
     const QString text = planOf(BuildMasterListQuery(GoodsListDef(), f, &TestDb::db().dialect()));
     QVERIFY2(text.contains(QLatin1String("ix_goods_name_letters")), qPrintable(text));
     QVERIFY2(text.contains(QLatin1String("ix_goods_pycode")), qPrintable(text));
+    if (NameSearchForm(form) == NameSearchForm::Probed && TestDb::db().dialect().probesGatheredRows()) {
+        // Each gathered set is made once and looked up per row walked, not searched again per row;
+        // the initials come from the index alone, without reading the rows.
+        QVERIFY2(text.count(QLatin1String("hashed SubPlan")) == 2, qPrintable(text));
+        QVERIFY2(text.contains(QLatin1String("Index Only Scan using ix_goods_pycode_ids")), qPrintable(text));
+    }
 }
 
 void TestNameInitials::editorsKeepInitials()
