@@ -125,7 +125,9 @@ public:
     // Whether lines grouped by their header's columns (a client, a day) are better summed per
     // document first and then per group. SQLite: yes, the lines are then read through their code
     // index in the headers' order and only the documents are sorted, where one pass sorts every line.
-    // PostgreSQL: no, one pass is a parallel hash aggregate, the per-document step is not.
+    // PostgreSQL: no, the per-document step is not parallel; the lines are summed per group as
+    // stored instead (plain text, a date) in a parallel hash aggregate, and those few sums per
+    // case-free key or period.
     virtual bool sumsLinesPerDocumentFirst() const { return false; }
 
     // A date's period as the sales analyses label it: "yyyy-mm-dd", "yyyy-mm 上" / " 中" / " 下", or
