@@ -84,6 +84,11 @@ public:
     // The column type that keeps a value of a result column (QMetaType id) as it came: for a grid's
     // result computed once into a temporary table.
     virtual QString resultColumnType(int metaType) const = 0;
+    // Whether such a table is made and filled by one SELECT … INTO TEMP rather than created and then
+    // filled by INSERT … SELECT. PostgreSQL: yes, it never runs the SELECT of an INSERT in parallel
+    // but does that of a SELECT … INTO, which a prepared statement may also be (a CREATE TABLE … AS
+    // may not, so it could not take the statement's bound values).
+    virtual bool fillsWorkTableBySelectInto() const { return false; }
 
     // The condition "column starts with ?" (one placeholder: the LIKE pattern, escaped with '\'),
     // without regard to case, in the form the engine's code indexes serve.
