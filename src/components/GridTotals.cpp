@@ -13,18 +13,51 @@
 #include <QThreadPool>
 #include <QUuid>
 
+#include <memory>
+
 namespace {
 
 // One thread: the jobs of a window follow each other, and a burst of keystrokes never opens a
-// burst of connections. Owned by the application, whose end waits for a job still running.
+// burst of connections. Owned by the application, whose end waits for a job still running. The
+// thread ends after a few idle seconds, and with it the connection it keeps (below).
 QThreadPool* totalsPool()
 {
     static QThreadPool* pool = [] {
         auto* p = new QThreadPool(QCoreApplication::instance());
         p->setMaxThreadCount(1);
+        p->setExpiryTimeout(10000);
         return p;
     }();
     return pool;
+}
+
+bool sameTarget(const ConnectionSettings& a, const QString& aDir, const ConnectionSettings& b, const QString& bDir)
+{
+    return a.engine == b.engine && a.server == b.server && a.database == b.database && a.user == b.user &&
+           a.password == b.password && a.port == b.port && a.problem == b.problem && aDir == bDir;
+}
+
+// The totals thread's connection, kept from one job to the next while the jobs go to the same
+// database: a keystroke in a list otherwise costs a login (a new server process on PostgreSQL)
+// beside its own query. It lives and dies in that thread, closed when the idle thread ends.
+struct KeptConnection
+{
+    std::unique_ptr<Database> db;
+    ConnectionSettings settings;
+    QString baseDir;
+};
+
+Database& connectionFor(KeptConnection& kept, const ConnectionSettings& settings, const QString& baseDir)
+{
+    if (!kept.db || !kept.db->isOpen() || !sameTarget(kept.settings, kept.baseDir, settings, baseDir)) {
+        kept.db.reset(); // the old connection's name is released before a new one is made
+        kept.db = std::make_unique<Database>(settings, baseDir,
+                                             QStringLiteral("tarvo-totals-") + QUuid::createUuid().toString(QUuid::Id128));
+        kept.settings = settings;
+        kept.baseDir = baseDir;
+        kept.db->open();
+    }
+    return *kept.db;
 }
 
 } // namespace
@@ -93,10 +126,16 @@ QFuture<GridTotalsResult> startGridTotals(const ConnectionSettings& settings, co
     totalsPool()->start([promise, settings, baseDir, statement] {
         GridTotalsResult r;
         if (!promise->isCanceled()) {
-            // Connection and query live and die in this thread.
-            Database db(settings, baseDir, QStringLiteral("tarvo-totals-") + QUuid::createUuid().toString(QUuid::Id128));
-            db.open();
-            r = computeGridTotals(db, statement);
+            thread_local KeptConnection kept;
+            const bool reused = kept.db && kept.db->isOpen();
+            r = computeGridTotals(connectionFor(kept, settings, baseDir), statement);
+            // A kept session may have ended meanwhile (a restore ends every other session of a
+            // PostgreSQL database, a server restarts): once more on a new connection. Only reads run
+            // here, so the repeat changes nothing.
+            if (!r.ok && reused) {
+                kept.db.reset();
+                r = computeGridTotals(connectionFor(kept, settings, baseDir), statement);
+            }
         }
         promise->addResult(r);
         promise->finish();

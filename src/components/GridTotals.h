@@ -28,8 +28,9 @@ GridTotalsResult computeGridTotals(Database& db, const Sql& statement);
 // are no numbers are passed over; null when there is none.
 QVariant sumValues(int rows, const std::function<QVariant(int row)>& cell);
 
-// Runs statement (one row: count, sums) on a new connection to the database named by settings. The
-// jobs run one at a time, in the order started; a job cancelled before it starts is skipped.
+// Runs statement (one row: count, sums) on a connection of the totals thread to the database named
+// by settings: kept between jobs to the same database, made again when it has ended. The jobs run
+// one at a time, in the order started; a job cancelled before it starts is skipped.
 QFuture<GridTotalsResult> startGridTotals(const ConnectionSettings& settings, const QString& baseDir,
                                           const Sql& statement);
 

@@ -1,6 +1,7 @@
 // The grid's table model over statements (SQLite and PostgreSQL) and over rows held in memory.
 
 #include "DataDm.h"
+#include "GridTotals.h"
 #include "GridModel.h"
 #include "Messages.h"
 #include "QueryWorker.h"
@@ -76,6 +77,7 @@ private Q_SLOTS:
     void keyedBlocksHoldEveryRowOnce();
     void deferredTotalsEqualSynchronousOnes_data();
     void deferredTotalsEqualSynchronousOnes();
+    void backgroundTotalsConnectionIsKeptAndRenewed();
     void rowsReadStraightEqualTheDriversValues();
     void lastRowsFirstThenTheRest_data();
     void lastRowsFirstThenTheRest();
@@ -1042,4 +1044,33 @@ void TestGridModel::formatValue()
 }
 
 TARVO_DB_TEST_MAIN(TestGridModel)
+// The background totals keep their connection from one job to the next (no login per keystroke),
+// see what was written since, and survive the end of that connection (a restore on PostgreSQL ends
+// every other session of the database).
+void TestGridModel::backgroundTotalsConnectionIsKeptAndRenewed()
+{
+    const bool pg = TestDb::engine() == Engine::Postgres;
+    const Sql counted(pg ? QStringLiteral("select count(*), pg_backend_pid() from t_goods")
+                         : QStringLiteral("select count(*), 0 from t_goods"));
+    auto run = [&] { return startGridTotals(TestDb::settings(), TestDb::baseDir(), counted).result(); };
+
+    const GridTotalsResult first = run();
+    QVERIFY2(first.ok, qPrintable(first.error));
+    TestDb::exec(Sql("insert into t_goods(F_Code, F_Name) values (?, ?)", {QStringLiteral("KEPT-1"), QStringLiteral("kept")}));
+    const GridTotalsResult second = run();
+    QVERIFY2(second.ok, qPrintable(second.error));
+    QCOMPARE(second.values.at(0).toLongLong(), first.values.at(0).toLongLong() + 1);
+    if (!pg)
+        return;
+    const qint64 session = first.values.at(1).toLongLong();
+    QCOMPARE(second.values.at(1).toLongLong(), session);
+
+    QVERIFY(TestDb::scalar(Sql("select pg_terminate_backend(?)", {session})).toBool());
+    QTRY_COMPARE(TestDb::scalar(Sql("select count(*) from pg_stat_activity where pid = ?", {session})).toInt(), 0);
+    const GridTotalsResult third = run();
+    QVERIFY2(third.ok, qPrintable(third.error));
+    QCOMPARE(third.values.at(0).toLongLong(), second.values.at(0).toLongLong());
+    QVERIFY(third.values.at(1).toLongLong() != session);
+}
+
 #include "tst_gridmodel.moc"
