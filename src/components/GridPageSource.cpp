@@ -264,9 +264,10 @@ GridBlock read(Database& db, const GridStatement& st, qint64 limit, const QVaria
 
 bool materialize(Database& db, GridStatement& st, QString* error)
 {
-    // The columns first (the statement read for no rows), so the table can be created without the
+    // The columns first (the statement read for no rows), so the table can be typed without the
     // statement's bound values, which a CREATE TABLE … AS cannot take on every engine; then one
-    // INSERT … SELECT numbers the rows in the order shown.
+    // INSERT … SELECT, or one SELECT … INTO where the dialect prefers it, numbers the rows in the
+    // order shown.
     static std::atomic<int> serial{0};
     const QString name = QStringLiteral("tarvo_grid_%1").arg(++serial);
     QSqlQuery q;
@@ -293,7 +294,10 @@ bool materialize(Database& db, GridStatement& st, QString* error)
     if (whole.fields.isEmpty())
         whole.fields = fields;
     const QStringList make = GridStatement::tableStatements(name, fields, types, db.dialect());
-    if (!db.exec(Sql(make.at(0))) || !db.exec(whole.fill(name)) || !db.exec(Sql(make.at(1)))) {
+    const bool filled = db.dialect().fillsWorkTableBySelectInto()
+        ? db.exec(whole.fillInto(name, fields, types, db.dialect()))
+        : db.exec(Sql(make.at(0))) && db.exec(whole.fill(name));
+    if (!filled || !db.exec(Sql(make.at(1)))) {
         *error = db.lastError();
         db.exec(Sql(QStringLiteral("DROP TABLE IF EXISTS ") + name));
         return false;

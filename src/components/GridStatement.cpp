@@ -343,3 +343,20 @@ Sql GridStatement::fill(const QString& name) const
                           + rows.text() + QStringLiteral(") AS s"),
                       rows);
 }
+
+Sql GridStatement::fillInto(const QString& name, const QStringList& fields, const QList<QMetaType>& types,
+                            const Dialect& dialect) const
+{
+    const Sql rows = sortField >= 0 ? ordered() : Sql(withValues(trimmed(sql), sql));
+    QStringList columns{QStringLiteral("CAST(ROW_NUMBER() OVER () AS ") + dialect.resultColumnType(QMetaType::LongLong)
+                        + QStringLiteral(") AS grid_rn")};
+    for (int i = 0; i < fields.size(); ++i) {
+        const QString type = dialect.resultColumnType(types.value(i).id());
+        const QString column = QStringLiteral("s.") + fields.at(i);
+        columns << (type.isEmpty() ? column : QStringLiteral("CAST(") + column + QStringLiteral(" AS ") + type + u')')
+                + QStringLiteral(" AS ") + fields.at(i);
+    }
+    return withValues(QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" INTO TEMP ") + name
+                          + QStringLiteral(" FROM (") + rows.text() + QStringLiteral(") AS s"),
+                      rows);
+}

@@ -85,6 +85,10 @@ public:
     static QStringList tableStatements(const QString& name, const QStringList& fields, const QList<QMetaType>& types,
                                        const Dialect& dialect);
     Sql fill(const QString& name) const;
+    // Or (where the dialect says so) made and filled at once by SELECT … INTO, each column cast to the
+    // type create would give it; then indexed alike.
+    Sql fillInto(const QString& name, const QStringList& fields, const QList<QMetaType>& types,
+                 const Dialect& dialect) const;
 
     // The statement without its final top-level ORDER BY, for the count and the sums; unchanged when
     // that ordering might change which rows are selected (LIMIT/OFFSET after it) or when in doubt.

@@ -385,6 +385,7 @@ public:
                               "AND tablename = lower(?)");
     }
 
+    bool fillsWorkTableBySelectInto() const override { return true; }
     QString resultColumnType(int metaType) const override
     {
         switch (metaType) {

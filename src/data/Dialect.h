@@ -84,6 +84,11 @@ public:
     // The column type that keeps a value of a result column (QMetaType id) as it came: for a grid's
     // result computed once into a temporary table.
     virtual QString resultColumnType(int metaType) const = 0;
+    // Whether such a table is made and filled by one SELECT … INTO TEMP rather than created and then
+    // filled by INSERT … SELECT. PostgreSQL: yes, it never runs the SELECT of an INSERT in parallel
+    // but does that of a SELECT … INTO, which a prepared statement may also be (a CREATE TABLE … AS
+    // may not, so it could not take the statement's bound values).
+    virtual bool fillsWorkTableBySelectInto() const { return false; }
 
     // The condition "column starts with ?" (one placeholder: the LIKE pattern, escaped with '\'),
     // without regard to case, in the form the engine's code indexes serve.
@@ -136,7 +141,9 @@ public:
     // Whether lines grouped by their header's columns (a client, a day) are better summed per
     // document first and then per group. SQLite: yes, the lines are then read through their code
     // index in the headers' order and only the documents are sorted, where one pass sorts every line.
-    // PostgreSQL: no, one pass is a parallel hash aggregate, the per-document step is not.
+    // PostgreSQL: no, the per-document step is not parallel; the lines are summed per group as
+    // stored instead (plain text, a date) in a parallel hash aggregate, and those few sums per
+    // case-free key or period.
     virtual bool sumsLinesPerDocumentFirst() const { return false; }
 
     // A date's period as the sales analyses label it: "yyyy-mm-dd", "yyyy-mm 上" / " 中" / " 下", or

@@ -31,8 +31,10 @@ Sql invoicedLines(const QString& select, const ReportFilter& f)
 bool queryInvoicingSummary(Database& db, const ReportFilter& f, ReportStatement* out, QString*)
 {
     const Dialect& dl = db.dialect();
-    // The lines, or (where the engine sums them faster so: see Dialect) their sums per document,
-    // then per client and salesperson.
+    // Summed twice. First the lines as the engine sums them fastest (see Dialect): per document, or
+    // per client, salesperson and invoice flag as stored, letter case and all, so that the case-free
+    // keys below are made for those few sums rather than for every line. Then without regard to
+    // case, per client and within a client per salesperson.
     const bool perDocument = dl.sumsLinesPerDocumentFirst();
     Sql q(QStringLiteral("select ") + dl.groupSpelling(QStringLiteral("COALESCE(h.c, '')"))
           + QStringLiteral(" as F_depot, '' as F_goodcode, '' as F_goodname, ") + dl.groupSpelling(QStringLiteral("COALESCE(h.e, '')"))
@@ -41,10 +43,11 @@ bool queryInvoicingSummary(Database& db, const ReportFilter& f, ReportStatement*
                            "SUM(case when h.k = 1 then h.a else 0 end) as F_outPrice, "
                            "SUM(case when h.k = 1 then 0 else h.q end) as F_end, "
                            "SUM(case when h.k = 1 then 0 else h.a end) as F_endPrice from ("));
-    auto summed = [perDocument](const QString& v) { return perDocument ? QStringLiteral("SUM(") + v + u')' : v; };
-    Sql lines = invoicedLines(QStringLiteral("select m.F_Client as c, m.F_EmpName as e, m.F_KPflag as k, ")
-                                  + summed(net(QStringLiteral("d.F_Amount"))) + QStringLiteral(" as q, ")
-                                  + summed(net(QStringLiteral("d.F_TotalPrice"))) + QStringLiteral(" as a"),
+    const QString client = perDocument ? QStringLiteral("m.F_Client") : dl.textKey(QStringLiteral("m.F_Client"));
+    const QString salesperson = perDocument ? QStringLiteral("m.F_EmpName") : dl.textKey(QStringLiteral("m.F_EmpName"));
+    Sql lines = invoicedLines(QStringLiteral("select ") + client + QStringLiteral(" as c, ") + salesperson
+                                  + QStringLiteral(" as e, m.F_KPflag as k, SUM(") + net(QStringLiteral("d.F_Amount"))
+                                  + QStringLiteral(") as q, SUM(") + net(QStringLiteral("d.F_TotalPrice")) + QStringLiteral(") as a"),
                               f);
     addTextFilter(lines, QStringLiteral("m.F_Client"), f.client, Match::Contains);
     addTextFilter(lines, QStringLiteral("d.F_GoodCode"), f.goodsCode, Match::Prefix);
@@ -53,9 +56,9 @@ bool queryInvoicingSummary(Database& db, const ReportFilter& f, ReportStatement*
     addTextFilter(lines, QStringLiteral("d.F_Type"), f.category, Match::Prefix);
     addTextFilter(lines, QStringLiteral("m.F_KPcode"), f.kpCode, Match::Contains);
     addTextFilter(lines, QStringLiteral("m.F_KPtype"), f.kpType, Match::Prefix);
-    // The header's other columns depend on its key.
-    if (perDocument)
-        lines.add(QStringLiteral(" group by m.F_ID"));
+    // Per document: the header's other columns depend on its key.
+    lines.add(QStringLiteral(" group by ")
+              + (perDocument ? QStringLiteral("m.F_ID") : client + QStringLiteral(", ") + salesperson + QStringLiteral(", m.F_KPflag")));
     q.add(lines);
     // A missing client or salesperson groups with a blank one: the grid shows them alike. By
     // client, and within a client by salesperson.

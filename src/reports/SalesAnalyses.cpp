@@ -50,12 +50,12 @@ bool querySalesByPeriod(Database& db, const ReportFilter& f, ReportStatement* ou
     const QString sale = f.kind == ReportFilter::Kind::Return ? QStringLiteral("SUM(-h.a)") : QStringLiteral("SUM(h.a)");
     Sql q(QStringLiteral("select ") + label + QStringLiteral(" as F_MakeDate, ") + start + QStringLiteral(" as F_TempDate, ")
           + sale + QStringLiteral(" as F_Sale, SUM(h.q) as F_amount from ("));
-    // The lines, or (where the engine sums them faster so: see Dialect) their sums per document,
-    // then per period.
+    // Summed twice. First the lines as the engine sums them fastest (see Dialect): per document, or
+    // per date, so that the periods below are worked out for each date rather than for every line.
+    // Then per period.
     const bool perDocument = dl.sumsLinesPerDocumentFirst();
-    auto summed = [perDocument](const QString& v) { return perDocument ? QStringLiteral("SUM(") + v + u')' : v; };
-    Sql lines(QStringLiteral("select ") + basisColumn(f) + QStringLiteral(" as day, ") + summed(net(QStringLiteral("d.F_TotalPrice")))
-              + QStringLiteral(" as a, ") + summed(net(QStringLiteral("d.F_Amount"))) + QStringLiteral(" as q")
+    Sql lines(QStringLiteral("select ") + basisColumn(f) + QStringLiteral(" as day, SUM(") + net(QStringLiteral("d.F_TotalPrice"))
+              + QStringLiteral(") as a, SUM(") + net(QStringLiteral("d.F_Amount")) + QStringLiteral(") as q")
               + QLatin1String(kSalesLines) + SalesDocumentCondition(QStringLiteral("m")));
     // The range is on the making date whichever date is bucketed.
     addPeriod(lines, QStringLiteral("m.F_MakeDate"), f);
@@ -63,9 +63,8 @@ bool querySalesByPeriod(Database& db, const ReportFilter& f, ReportStatement* ou
     addTextFilter(lines, QStringLiteral("m.F_Depot"), f.depot, Match::Prefix);
     addTextFilter(lines, QStringLiteral("d.F_GoodCode"), f.goodsCode, Match::Prefix);
     addKind(lines, f);
-    // The header's other columns depend on its key.
-    if (perDocument)
-        lines.add(QStringLiteral(" group by m.F_ID"));
+    // Per document: the header's other columns depend on its key.
+    lines.add(QStringLiteral(" group by ") + (perDocument ? QStringLiteral("m.F_ID") : basisColumn(f)));
     q.add(lines);
     // In date order; a document without the chosen date comes first on both engines.
     q.add(QStringLiteral(") h group by ") + start + QStringLiteral(", ") + label + QStringLiteral(" order by ") + start

@@ -273,6 +273,81 @@ private slots:
             QVERIFY(!shown.isEmpty() && !shown.first().startsWith(u'|'));
     }
 
+    // The invoicing summary and the period analysis sum their lines in two steps, the first by the
+    // values as stored: one client written "acme", "ACME" and "Acme", one salesperson "BOB" and
+    // "Bob", a blank and a missing client and salesperson must still come out as one row each, with
+    // the same spelling on both engines; a day whose sales and returns cancel shows a quantity of 0.
+    // Written in November, which the other cases leave alone, and removed again.
+    void summariesOverSpellingsAndBlanks_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QStringList>("settings");
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList november{"from=2024-11-01", "to=2024-11-30"};
+        const QStringList periods{"F_MakeDate", "F_TempDate", "F_Sale", "F_amount"};
+        QTest::newRow("invoicing")
+            << "kpxiaoshoutotaltj" << november
+            << QStringList{"F_depot", "F_spec", "F_enter", "F_enterPrice", "F_out", "F_outPrice", "F_end", "F_endPrice"}
+            << QStringList{"|张三|2|20|1|10|1|10", "ACME||5|50|2|20|3|30", "ACME|BOB|2|20|1|10|1|10",
+                           "辛公司|张三|0|-4|0|0|0|-4"};
+        QTest::newRow("invoicing, one client") << "kpxiaoshoutotaltj" << (november + QStringList{"client=cm"})
+                                               << QStringList{"F_depot", "F_spec", "F_enter", "F_outPrice"}
+                                               << QStringList{"ACME||5|20", "ACME|BOB|2|10"};
+        QTest::newRow("days") << "xiaoshoupricefx" << november << periods
+                              << QStringList{"2024-11-03|2024-11-03|20|2", "2024-11-04|2024-11-04|30|3",
+                                             "2024-11-14|2024-11-14|20|2", "2024-11-15|2024-11-15|10|1",
+                                             "2024-11-20|2024-11-20|10|1", "2024-11-25|2024-11-25|-4|0"};
+        QTest::newRow("ten days") << "xiaoshoupricefx" << (november + QStringList{"bucket=tenday"}) << periods
+                                  << QStringList{"2024-11 上|2024-11-01|50|5", "2024-11 中|2024-11-11|40|4",
+                                                 "2024-11 下|2024-11-21|-4|0"};
+        QTest::newRow("returns by month") << "xiaoshoupricefx"
+                                          << (november + QStringList{"bucket=month", "kind=return"}) << periods
+                                          << QStringList{"2024-11|2024-11-01|24|-2"};
+    }
+    void summariesOverSpellingsAndBlanks()
+    {
+        QFETCH(QString, report);
+        QFETCH(QStringList, settings);
+        QFETCH(QStringList, fields);
+        QFETCH(QStringList, expected);
+        const ReportDef& d = *findReport(report);
+        const ReportFilter f = filter(settings);
+        for (Database* db : {&TestDb::db(), &m_sqlite->db()}) {
+            QVERIFY(db->exec(Sql(
+                "insert into depotM(F_Code, F_Flag, F_OperFlag, F_MakeDate, F_date, F_Client, F_Depot, F_EmpName, "
+                "F_KPflag, F_KPdate, F_TotalPrice) values "
+                "('XSD601', -2, 1, '2024-11-03', '2024-11-03', 'acme', '一部', NULL, 1, '2024-11-05', 20), "
+                "('XSD602', -2, 1, '2024-11-04', '2024-11-04', 'ACME', '一部', '', 0, '1900-08-14', 30), "
+                "('XSD603', -2, 1, '2024-11-14', '2024-11-14', 'Acme', '一部', 'Bob', 1, '2024-11-16', 10), "
+                "('XSD604', -2, 1, '2024-11-15', '2024-11-15', 'ACME', '一部', 'BOB', 0, '1900-08-14', 10), "
+                "('XSD605', -2, 1, '2024-11-14', '2024-11-14', '', '一部', '张三', 0, '1900-08-14', 10), "
+                "('XSD606', -2, 1, '2024-11-20', '2024-11-20', NULL, '一部', '张三', 1, '2024-11-21', 10), "
+                "('XSD607', -2, 1, '2024-11-25', '2024-11-25', '辛公司', '一部', '张三', 0, '1900-08-14', 20), "
+                "('XTD601', 2, -1, '2024-11-25', '2024-11-25', '辛公司', '一部', '张三', 0, '1900-08-14', 24)")));
+            QVERIFY(db->exec(Sql("insert into depotD(F_Code, F_GoodCode, F_GoodName, F_Amount, F_Price, F_Rate, "
+                                 "F_TotalPrice) values ('XSD601', 'G5', '五号货', 2, 10, 1, 20), "
+                                 "('XSD602', 'G5', '五号货', 3, 10, 1, 30), ('XSD603', 'G5', '五号货', 1, 10, 1, 10), "
+                                 "('XSD604', 'G5', '五号货', 1, 10, 1, 10), ('XSD605', 'G5', '五号货', 1, 10, 1, 10), "
+                                 "('XSD606', 'G5', '五号货', 1, 10, 1, 10), ('XSD607', 'G5', '五号货', 2, 10, 1, 20), "
+                                 "('XTD601', 'G5', '五号货', 2, 12, 1, 24)")));
+        }
+        auto cleanup = qScopeGuard([&] {
+            for (Database* db : {&TestDb::db(), &m_sqlite->db()}) {
+                db->exec(Sql("delete from depotD where F_Code in ('XSD601', 'XSD602', 'XSD603', 'XSD604', 'XSD605', "
+                             "'XSD606', 'XSD607', 'XTD601')"));
+                db->exec(Sql("delete from depotM where F_Code in ('XSD601', 'XSD602', 'XSD603', 'XSD604', 'XSD605', "
+                             "'XSD606', 'XSD607', 'XTD601')"));
+            }
+        });
+        for (Database* db : {&TestDb::db(), &m_sqlite->db()}) {
+            ReportRows rows;
+            QString error;
+            QVERIFY2(runReport(*db, d, f, &rows, &error), qPrintable(error));
+            QCOMPARE(project(rows, fields), expected);
+        }
+    }
+
 private:
     // Reads the report 3 rows at a time, as its window's grid pages it, and compares the rows with
     // its whole statement's. A report computed once on this engine has no pages: nothing to compare.
