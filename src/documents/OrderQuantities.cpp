@@ -54,6 +54,17 @@ void addOrderDateRange(Sql& q, Side side, const QVariant& first, const QVariant&
               {SqlValue::raw(first), SqlValue::raw(last)});
 }
 
+// The filter without the conditions on the lines' goods: what the headers alone can answer.
+OrderQuantityFilter withoutLineFilters(OrderQuantityFilter f)
+{
+    f.goodsCode.clear();
+    f.goodsName.clear();
+    f.category.clear();
+    f.categoryAndBelow = false;
+    f.taken.clear();
+    return f;
+}
+
 // One source: its lines d joined to their header m. orderColumn is where the order code lies.
 Sql source(Side side, const QString& select, const QString& from, const QString& kindCondition,
            const QString& orderColumn, const OrderQuantityFilter& f, const Dialect* dialect)
@@ -244,10 +255,7 @@ Sql OrderQuantities::orderKeys(const OrderQuantityFilter& f, const Dialect& dial
     // orders' headers alone give theirs.
     const bool goodsFilters = !f.goodsCode.trimmed().isEmpty() || !f.goodsName.trimmed().isEmpty()
         || !f.category.trimmed().isEmpty() || f.categoryAndBelow || !f.taken.isEmpty();
-    OrderQuantityFilter headers = f;
-    headers.goodsCode.clear();
-    headers.goodsName.clear();
-    headers.category.clear();
+    const OrderQuantityFilter headers = withoutLineFilters(f);
     Sql q = goodsFilters ? source(Side::Orders, dialect.caseFreeKey(QStringLiteral("m.F_Code")),
                                   QStringLiteral("ddDepotD d join ddDepotM m on d.F_Code = m.F_Code"),
                                   QStringLiteral("m.F_Flag = %1").arg(DocFlag::Order), QStringLiteral("m.F_Code"), f,
@@ -287,12 +295,7 @@ Sql OrderQuantities::orderDates(const OrderQuantityFilter& f, const Dialect& dia
 {
     // The orders' own dates under the header filters (the goods filters leave dates without rows,
     // which a page passes over).
-    OrderQuantityFilter headers = f;
-    headers.goodsCode.clear();
-    headers.goodsName.clear();
-    headers.category.clear();
-    headers.categoryAndBelow = false;
-    headers.taken.clear();
+    const OrderQuantityFilter headers = withoutLineFilters(f);
     Sql q = source(Side::Orders, QStringLiteral("m.F_MakeDate"), QStringLiteral("ddDepotM m"),
                    QStringLiteral("m.F_Flag = %1").arg(DocFlag::Order), QStringLiteral("m.F_Code"), headers, &dialect);
     q.add(QStringLiteral(" union "));
