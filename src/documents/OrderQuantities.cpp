@@ -103,11 +103,12 @@ Sql source(Side side, const QString& select, const QString& from, const QString&
             Sql codes(QStringLiteral("select o.F_Code from ddDepotM o where 1 = 1"));
             addLeadingRange(codes, dialect->caseFreeKey(QStringLiteral("o.F_Code")), first, last);
             if (!f.codesWithoutOrder->isEmpty()) {
-                codes.add(QStringLiteral(" union all select x.F_JHcode from depotD x where x.F_JHcode in (")
-                          + QStringList(f.codesWithoutOrder->size(), QStringLiteral("?")).join(QStringLiteral(", "))
-                          + QLatin1Char(')'));
+                Sql without(QStringLiteral(" union all select x.F_JHcode from depotD x where x.F_JHcode in (")
+                            + QStringList(f.codesWithoutOrder->size(), QStringLiteral("?")).join(QStringLiteral(", "))
+                            + QLatin1Char(')'));
                 for (const QString& c : *f.codesWithoutOrder)
-                    codes.bind(c);
+                    without.bind(c);
+                codes.add(without);
                 addLeadingRange(codes, dialect->caseFreeKey(QStringLiteral("x.F_JHcode")), first, last);
             }
             Sql in(QStringLiteral(" and ") + dialect->inSubquery(QStringLiteral("d.F_JHcode"), codes.text()));
