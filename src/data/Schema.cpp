@@ -175,8 +175,10 @@ std::vector<IndexDef> buildIndexes()
         {"ux_treecode_code", "t_treecode", "F_flag, F_code", true, "F_code <> ''", 2}, // within a kind
         {"ux_operlist_code", "OperList", "F_Code", true, "F_Code <> ''", 2},
         {"ux_partlist_code", "PartList", "F_Code", true, "F_Code <> ''", 2},
-        // A text typed into a goods line that is no goods code is looked up as a barcode.
-        {"ix_goods_barcode", "t_goods", "F_BarCode", false, nullptr, kBarCodeIndexVersion},
+        // A text typed into a goods line that is no goods code is looked up as a barcode; the look-up
+        // says the index's condition too, so that the engine may read it. Over the whole column
+        // before kBarCodeSetVersion.
+        {"ix_goods_barcode", "t_goods", "F_BarCode", false, "F_BarCode <> ''", kBarCodeIndexVersion},
         // The month totals are read and replaced a month at a time; a month is marked once.
         {"ix_salesGoodsMonth_month", "salesGoodsMonth", "F_Month", false, nullptr, kSalesMonthsVersion},
         {"ux_salesMonthDirty_month", "salesMonthDirty", "F_Month", true, nullptr, kSalesMonthsVersion},

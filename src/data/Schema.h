@@ -82,7 +82,11 @@ constexpr int kLinesGoodsKeyVersion = kSalesMonthsVersion + 1;
 // The indexes of the names' initials that give the row's F_ID without reading the row (PostgreSQL;
 // SQLite's column index is one): a name search gathers the rows it tests against through them.
 constexpr int kInitialsIdsVersion = kLinesGoodsKeyVersion + 1;
-constexpr int kSchemaVersion = kInitialsIdsVersion;
+// The index of goods by barcode holds only the goods that have one: over the whole column, SQLite
+// judges a look-up by the statistics of the empty barcodes (most goods' in a shop) and reads every
+// goods instead.
+constexpr int kBarCodeSetVersion = kInitialsIdsVersion + 1;
+constexpr int kSchemaVersion = kBarCodeSetVersion;
 
 const std::vector<TableDef>& schemaTables();
 const std::vector<IndexDef>& schemaIndexes();

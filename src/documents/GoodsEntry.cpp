@@ -41,7 +41,7 @@ TypedGoods resolve(Database& db, const QString& typed, bool tryCode, QString* er
     }
     if (codes.isEmpty()) {
         r.by = TypedGoods::ByBarCode;
-        if (!codesOf(db, Sql(QStringLiteral("select F_Code from t_goods where F_BarCode = ? limit 2"), {text}), &codes,
+        if (!codesOf(db, GoodsByBarCodeQuery(text, 2), &codes,
                      error)) {
             r.failed = true;
             return r;

@@ -221,6 +221,11 @@ Sql GoodsByInitialsQuery(const QString& key, const Dialect& dialect)
                {Sql::likeLiteral(key) + QLatin1Char('%')});
 }
 
+Sql GoodsByBarCodeQuery(const QString& barCode, int limit)
+{
+    return Sql(QStringLiteral("select F_Code from t_goods where F_BarCode = ? and F_BarCode <> '' limit ?"), {barCode, limit});
+}
+
 GoodsByInitials GoodsCatalogue::byInitials(const QString& typed)
 {
     GoodsByInitials r;

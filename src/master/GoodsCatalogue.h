@@ -80,6 +80,11 @@ struct GoodsByInitials
 // The statement of GoodsCatalogue::byInitials for a search key (PinyinInitials::searchKey).
 Sql GoodsByInitialsQuery(const QString& key, const Dialect& dialect);
 
+// The codes of up to `limit` goods whose barcode is barCode (not empty). The look-up says the barcode
+// index's condition too: over the goods that have a barcode only, the engine reads that index even
+// where most goods have none.
+Sql GoodsByBarCodeQuery(const QString& barCode, int limit);
+
 // Search fields and table of the goods list.
 const MasterListDef& GoodsListDef();
 

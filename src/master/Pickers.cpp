@@ -2,6 +2,7 @@
 
 #include "CategoryTreeStore.h"
 #include "DataDm.h"
+#include "GoodsCatalogue.h"
 #include "MasterList.h"
 #include "NameInitials.h"
 
@@ -53,7 +54,7 @@ QStringList GoodsWithBarCode(Database& db, const QString& text, QString* error)
         return codes;
     QSqlQuery q;
     // A barcode is one goods' as a rule; a few sharing one are all shown.
-    if (!db.query(Sql(QStringLiteral("select F_Code from t_goods where F_BarCode = ? limit 50"), {barCode}), q, true)) {
+    if (!db.query(GoodsByBarCodeQuery(barCode, 50), q, true)) {
         if (error) *error = db.lastError();
         return codes;
     }

@@ -723,6 +723,20 @@ bool fillNameInitials(Database& db, QString* why)
     return true;
 }
 
+// The barcode index as the catalogue defines it now (over the goods that have a barcode).
+bool barCodesOnly(Database& db, QString* why)
+{
+    for (const IndexDef& i : schemaIndexes()) {
+        if (QLatin1String(i.name) != QLatin1String("ix_goods_barcode"))
+            continue;
+        if (!db.exec(Sql(QStringLiteral("DROP INDEX IF EXISTS ix_goods_barcode"))) || !db.exec(Sql(createIndexSql(i)))) {
+            *why = db.lastError();
+            return false;
+        }
+    }
+    return true;
+}
+
 // The import target of the client's credit limit (NULL: none), unmapped; the column comes with the
 // version.
 bool creditLimitTarget(Database& db, QString* why)
@@ -774,6 +788,8 @@ const QList<Migration>& migrations()
         {kLinesGoodsKeyVersion},
         // The indexes of the names' initials with the rows' F_ID (PostgreSQL).
         {kInitialsIdsVersion},
+        // The index of goods by barcode made again over the goods that have one.
+        {kBarCodeSetVersion, nullptr, barCodesOnly},
     };
     return list;
 }

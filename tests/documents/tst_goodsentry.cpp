@@ -2,6 +2,8 @@
 // pinyin initials of a name; and whether a goods taken again adds to its line or makes a new one.
 
 #include "Builders.h"
+#include "Database.h"
+#include "GoodsCatalogue.h"
 #include "GoodsEntry.h"
 #include "TestDb.h"
 
@@ -41,6 +43,7 @@ private Q_SLOTS:
     void resolve();
     void lineToAddTo_data();
     void lineToAddTo();
+    void barCodeLookUpReadsTheIndex();
 };
 
 void TestGoodsEntry::init()
@@ -137,4 +140,26 @@ void TestGoodsEntry::lineToAddTo()
 }
 
 TARVO_DB_TEST_MAIN(TestGoodsEntry)
+// A shop that does not scan has no barcodes at all. Once the engine has counted them (ANALYZE), a
+// look-up through an index of the whole column is judged to find every goods, and the engine reads
+// the table instead: on every text typed that is no code, and every keystroke in the picker's code box.
+void TestGoodsEntry::barCodeLookUpReadsTheIndex()
+{
+    TestDb::exec(Sql("update t_goods set F_BarCode = ''"));
+    {
+        Transaction t(TestDb::db());
+        for (int i = 0; i < 500; ++i)
+            TestDb::exec(Sql("insert into t_goods(F_Code, F_Name, F_BarCode) values (?, ?, '')",
+                             {QStringLiteral("NB%1").arg(i), QStringLiteral("无条码%1").arg(i)}));
+        QVERIFY(t.commit());
+    }
+    TestDb::exec(Sql("analyze"));
+    const QString plan = TestDb::planOf(GoodsByBarCodeQuery(QStringLiteral("6920000000002"), 2));
+    QVERIFY2(plan.contains(QLatin1String("ix_goods_barcode")), qPrintable(plan));
+    TestDb::exec(Sql("update t_goods set F_BarCode = ? where F_Code = ?", {QStringLiteral("6920000000002"), QStringLiteral("Z4")}));
+    const TypedGoods r = ResolveTypedGoods(TestDb::db(), QStringLiteral("6920000000002"));
+    QCOMPARE(int(r.by), int(TypedGoods::ByBarCode));
+    QCOMPARE(r.code, QStringLiteral("Z4"));
+}
+
 #include "tst_goodsentry.moc"

@@ -183,38 +183,11 @@ void TestNameInitials::goodsByInitials()
     QCOMPARE(r.code, code);
 }
 
-namespace {
-
-// The engine's plan for q, one line per step. Whether an index can serve the statement at all, not
-// whether a tiny table makes it worth it: PostgreSQL is told to avoid a scan where it has any other
-// way. EXPLAIN cannot be prepared on PostgreSQL: the values are written in (constants of the tests).
-QString planOf(const Sql& q)
-{
-    const bool pg = TestDb::engine() == Engine::Postgres;
-    if (pg)
-        TestDb::exec(Sql("set enable_seqscan = off"));
-    QString statement = q.text();
-    for (const QVariant& v : q.values())
-        statement.replace(statement.indexOf(QLatin1Char('?')), 1, Sql::quoteLiteral(v.toString()));
-    QSqlQuery explained(TestDb::db().db());
-    QString text;
-    if (explained.exec((pg ? QStringLiteral("explain ") : QStringLiteral("explain query plan ")) + statement))
-        while (explained.next())
-            text += explained.value(explained.record().count() - 1).toString() + QLatin1Char('\n');
-    else
-        text = QStringLiteral("EXPLAIN failed: ") + explained.lastError().text();
-    if (pg)
-        TestDb::exec(Sql("set enable_seqscan = on"));
-    return text;
-}
-
-} // namespace
-
 void TestNameInitials::prefixSearchReadsTheIndex()
 {
     const Sql q = GoodsByInitialsQuery(QStringLiteral("bj"), TestDb::db().dialect());
     QCOMPARE(q.values().size(), 1);
-    const QString text = planOf(q);
+    const QString text = TestDb::planOf(q);
     QVERIFY2(text.contains(QLatin1String("ix_goods_pycode")), qPrintable(text));
 }
 
@@ -396,7 +369,7 @@ void TestNameInitials::indexedFormReadsTheLetterIndex()
     f.field = nameField(GoodsListDef());
     f.value = QStringLiteral("bj");
     f.nameForm = NameSearchForm(form);
-    const QString text = planOf(BuildMasterListQuery(GoodsListDef(), f, &TestDb::db().dialect()));
+    const QString text = TestDb::planOf(BuildMasterListQuery(GoodsListDef(), f, &TestDb::db().dialect()));
     QVERIFY2(text.contains(QLatin1String("ix_goods_name_letters")), qPrintable(text));
     QVERIFY2(text.contains(QLatin1String("ix_goods_pycode")), qPrintable(text));
     if (NameSearchForm(form) == NameSearchForm::Probed && TestDb::db().dialect().probesGatheredRows()) {

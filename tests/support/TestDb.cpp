@@ -12,6 +12,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -137,6 +138,26 @@ QVariant scalar(const Sql& sql)
         QTest::qFail(qPrintable(QStringLiteral("query failed: %1\n%2").arg(sql.text(), db().lastError())),
                      __FILE__, __LINE__);
     return v;
+}
+
+QString planOf(const Sql& q)
+{
+    const bool pg = TestDb::engine() == Engine::Postgres;
+    if (pg)
+        TestDb::exec(Sql("set enable_seqscan = off"));
+    QString statement = q.text();
+    for (const QVariant& v : q.values())
+        statement.replace(statement.indexOf(QLatin1Char('?')), 1, Sql::quoteLiteral(v.toString()));
+    QSqlQuery explained(TestDb::db().db());
+    QString text;
+    if (explained.exec((pg ? QStringLiteral("explain ") : QStringLiteral("explain query plan ")) + statement))
+        while (explained.next())
+            text += explained.value(explained.record().count() - 1).toString() + QLatin1Char('\n');
+    else
+        text = QStringLiteral("EXPLAIN failed: ") + explained.lastError().text();
+    if (pg)
+        TestDb::exec(Sql("set enable_seqscan = on"));
+    return text;
 }
 
 void refuseWrites(const QString& table)

@@ -30,6 +30,10 @@ QString baseDir();
 // Runs a statement and fails the test when it fails.
 void exec(const Sql& sql);
 QVariant scalar(const Sql& sql);
+// The engine's plan for q, one line per step. Whether an index can serve the statement at all, not
+// whether a tiny table makes it worth it: PostgreSQL is told to avoid a scan where it has any other
+// way. EXPLAIN cannot be prepared on PostgreSQL: the values are written in (constants of the tests).
+QString planOf(const Sql& q);
 
 // A trigger that makes every insert and update of `table` fail with "refused by test" (a later
 // statement of a multi-statement save failing), on either engine; allowWrites removes it.
