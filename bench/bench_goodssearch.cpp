@@ -218,6 +218,7 @@ int main(int argc, char** argv)
                 pm << t.nsecsElapsed() / 1e6;
                 QApplication::processEvents(); // the counts arrive
             }
+            settle({list.DBGridEh1, picker.DBGridEh1}); // the rows counted, for the figures below
             const double b = Bench::median(bm), l = Bench::median(lm), p = Bench::median(pm);
             baseAll << b;
             listAll << l;
@@ -225,8 +226,16 @@ int main(int argc, char** argv)
             std::printf("%-10s %8d | %9.2f %12s | %9.2f %12s %7.1f | %9.2f %12s %7.1f\n", qPrintable(typed),
                         list.recordCount(), b, qPrintable(spread(bm)), l, qPrintable(spread(lm)), l / b, p,
                         qPrintable(spread(pm)), p / b);
-            if (list.recordCount() != picker.DBGridEh1->recordCount())
-                rc = 1; // both show the same goods (no goods was added to the exclusion list)
+            // The list shows the goods in use, the picker every goods (none was added to its exclusion list).
+            const Sql matching(QStringLiteral("select count(*) from t_goods where F_Code like ?"), {typed + QLatin1Char('%')});
+            Sql inUse = matching;
+            inUse.add(QStringLiteral(" and (F_Flag = 0 or F_Flag is null)"));
+            const int all = dm.db().scalar(matching).toInt(), used = dm.db().scalar(inUse).toInt();
+            if (list.recordCount() != used || picker.DBGridEh1->recordCount() != all) {
+                std::fprintf(stderr, "%s: the list shows %d goods of %d, the picker %d of %d\n", qPrintable(typed),
+                             list.recordCount(), used, picker.DBGridEh1->recordCount(), all);
+                rc = 1;
+            }
         }
         const double base = Bench::median(baseAll);
         std::printf("\nmedian keystroke: list %.2f ms (%.1fx baseline %.2f ms), picker %.2f ms (%.1fx baseline)\n",
@@ -272,6 +281,7 @@ int main(int argc, char** argv)
                 if (found.failed)
                     rc = 1;
             }
+            settle({list.DBGridEh1, picker.DBGridEh1});
             const double l = Bench::median(lm), p = Bench::median(pm), k = Bench::median(km);
             listPy << l;
             pickPy << p;
