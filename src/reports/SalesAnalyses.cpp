@@ -90,6 +90,7 @@ bool querySalesOfGoods(Database& db, const ReportFilter& f, ReportStatement* out
         totals.filters = [&f](Sql& q, const QString& alias) {
             addTextFilter(q, alias + QStringLiteral("F_GoodCode"), f.goodsCode, Match::Exact);
         };
+        totals.nullsFirst = true; // as the lines' statement below orders them
         if (f.kind == ReportFilter::Kind::Out)
             totals.flag = DocFlag::SalesOut;
         else if (f.kind == ReportFilter::Kind::Return)
@@ -124,7 +125,11 @@ bool querySalesOfGoods(Database& db, const ReportFilter& f, ReportStatement* out
           + QStringLiteral(", SUM(g.q) as F_Amount, SUM(g.a)/(case when SUM(g.q) = 0 then 1 else SUM(g.q) end) as F_Price, "
                            "SUM(g.a) as F_TotalPrice from ("));
     q.add(lines);
+    // A line without goods code (or name…) first on both engines, as SQLite orders it by itself.
+    QStringList order;
+    for (const QString& k : outerKeys)
+        order << k + QStringLiteral(" nulls first");
     q.add(QStringLiteral(") g group by ") + outerKeys.join(QStringLiteral(", ")) + QStringLiteral(" order by ")
-          + outerKeys.join(QStringLiteral(", ")));
+          + order.join(QStringLiteral(", ")));
     return statement(q, fields, out);
 }

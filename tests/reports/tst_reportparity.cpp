@@ -48,6 +48,14 @@ private slots:
         for (Database* db : {&TestDb::db(), &m_sqlite->db()}) {
             write(*db);
             writeBooks(*db);
+            // A sale whose lines lack what a line usually has: no goods code, name or category (a
+            // line written by hand or by an older program); each report places such rows alike.
+            QVERIFY(db->exec(Sql("insert into depotM(F_Code, F_Flag, F_OperFlag, F_MakeDate, F_date, F_Client, F_Depot, "
+                                 "F_EmpName, F_TotalPrice) values ('XSD901', -2, -1, '2024-07-20', '2024-07-20', '辛公司', "
+                                 "'三部', '张三', 7)")));
+            QVERIFY(db->exec(Sql("insert into depotD(F_Code, F_GoodCode, F_GoodName, F_Type, F_Amount, F_Price, F_Rate, "
+                                 "F_TotalPrice) values ('XSD901', NULL, NULL, NULL, 1, 3, 1, 3), "
+                                 "('XSD901', '', '', '', 2, 2, 1, 4)")));
         }
     }
 
