@@ -276,11 +276,15 @@ Sql OrderQuantities::orderKeys(const OrderQuantityFilter& f, const Dialect& dial
 
 Sql OrderQuantities::codesWithoutOrder(const OrderQuantityFilter& f, const Dialect& dialect)
 {
+    // The codes naming no order are found first from the lines' order-code index alone (no line or
+    // header is read for the many that name one), then the lines naming them are tested against the
+    // filter: testing every line naming an order against its header first cost twice as much.
+    const QString without = QStringLiteral("select x.F_JHcode from depotD x where x.F_JHcode > '' and not exists "
+                                           "(select 1 from ddDepotM o where o.F_Code = x.F_JHcode)");
     return source(Side::Sales, QStringLiteral("distinct ") + dialect.caseFreeKey(QStringLiteral("d.F_JHcode")),
                   QStringLiteral("depotD d join depotM m on d.F_Code = m.F_Code"),
-                  SalesDocumentCondition(QStringLiteral("m"))
-                      + QStringLiteral(" and d.F_JHcode > '' and not exists (select 1 from ddDepotM o where "
-                                       "o.F_Code = d.F_JHcode)"),
+                  SalesDocumentCondition(QStringLiteral("m")) + QStringLiteral(" and d.F_JHcode > '' and ")
+                      + dialect.inSubquery(QStringLiteral("d.F_JHcode"), without),
                   QStringLiteral("d.F_JHcode"), f, &dialect);
 }
 
