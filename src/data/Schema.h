@@ -82,7 +82,10 @@ constexpr int kLinesGoodsKeyVersion = kSalesMonthsVersion + 1;
 // The indexes of the names' initials that give the row's F_ID without reading the row (PostgreSQL;
 // SQLite's column index is one): a name search gathers the rows it tests against through them.
 constexpr int kInitialsIdsVersion = kLinesGoodsKeyVersion + 1;
-constexpr int kSchemaVersion = kInitialsIdsVersion;
+// The index of the orders' codes without regard to case (PostgreSQL; SQLite's column index is one):
+// order execution reads a page of order codes through it.
+constexpr int kOrderCodeKeyVersion = kInitialsIdsVersion + 1;
+constexpr int kSchemaVersion = kOrderCodeKeyVersion;
 
 const std::vector<TableDef>& schemaTables();
 const std::vector<IndexDef>& schemaIndexes();

@@ -244,8 +244,14 @@ ReportStatement OrderQuantities::statement(const OrderQuantityFilter& f, const D
     q.add(QStringLiteral(" from ("));
     q.add(grouped);
     q.add(QStringLiteral(") g"));
-    if (f.withOrderHeader)
+    if (f.withOrderHeader) {
         q.add(QStringLiteral(" left join ddDepotM o on o.F_Code = g.F_orderKey"));
+        // A page's rows name orders of its range only: said again of the headers, so that a page
+        // of a few orders looks them up instead of hashing every order's header.
+        if (f.orderKeyRange && dialect)
+            addLeadingRange(q, dialect->caseFreeKey(QStringLiteral("o.F_Code")), f.orderKeyRange->first,
+                            f.orderKeyRange->second);
+    }
     q.add(QStringLiteral(" order by ") + order.join(QStringLiteral(", ")));
     return {q, resultFields(f)};
 }

@@ -774,6 +774,8 @@ const QList<Migration>& migrations()
         {kLinesGoodsKeyVersion},
         // The indexes of the names' initials with the rows' F_ID (PostgreSQL).
         {kInitialsIdsVersion},
+        // The index of the orders' codes without regard to case (PostgreSQL).
+        {kOrderCodeKeyVersion},
     };
     return list;
 }
