@@ -1,6 +1,7 @@
 // One keystroke in the goods list and in the goods picker with 50,000 goods: the statement the
 // keystroke sends once the typing pauses and the grid's refresh (the count follows in the
-// background and is not part of it), timed against a baseline in the same run: a bare read of the
+// background and is not part of it; the count of the text typed before has come in, as it has
+// after a typing pause, which is ten times as long), timed against a baseline in the same run: a bare read of the
 // first 256 rows of the same search through the index, plus one repaint of the grid (the ratio is
 // what to compare between machines). Each figure is the median of the rounds, with its spread
 // (fastest–slowest).
@@ -89,6 +90,17 @@ bool fill(Database& db, int goods)
             return false;
     }
     return t.commit();
+}
+
+// Lets the grids' counts of what was typed before come in, as the typing pause does.
+void settle(std::initializer_list<DataGrid*> grids)
+{
+    QElapsedTimer waited;
+    waited.start();
+    QApplication::processEvents();
+    for (DataGrid* grid : grids)
+        while (grid->gridModel() && !grid->gridModel()->totalsKnown() && waited.elapsed() < 5000)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
 }
 
 QString spread(const QList<double>& v)
@@ -189,7 +201,7 @@ int main(int argc, char** argv)
 
                 list.Edit1->setText(before);
                 list.RunQuery();
-                QApplication::processEvents();
+                settle({list.DBGridEh1, picker.DBGridEh1});
                 t.restart();
                 list.Edit1->setText(typed);
                 list.RunQuery(); // what the end of the typing pause runs
@@ -198,7 +210,7 @@ int main(int argc, char** argv)
 
                 picker.edtCode->setText(before);
                 picker.RunQuery();
-                QApplication::processEvents();
+                settle({list.DBGridEh1, picker.DBGridEh1});
                 t.restart();
                 picker.edtCode->setText(typed);
                 picker.RunQuery();
@@ -237,7 +249,7 @@ int main(int argc, char** argv)
                 QElapsedTimer t;
                 list.Edit1->setText(before);
                 list.RunQuery();
-                QApplication::processEvents();
+                settle({list.DBGridEh1, picker.DBGridEh1});
                 t.start();
                 list.Edit1->setText(typed);
                 list.RunQuery();
@@ -246,7 +258,7 @@ int main(int argc, char** argv)
 
                 picker.edtName->setText(before);
                 picker.RunQuery();
-                QApplication::processEvents();
+                settle({list.DBGridEh1, picker.DBGridEh1});
                 t.restart();
                 picker.edtName->setText(typed);
                 picker.RunQuery();

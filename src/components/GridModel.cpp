@@ -67,7 +67,7 @@ GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent)
 
 GridModel::~GridModel()
 {
-    m_totalsFuture.cancel();
+    cancelGridTotals(m_totalsFuture);
     releaseTable();
 }
 
@@ -183,7 +183,7 @@ void GridModel::resetState()
     m_pageAsked = false;
     m_rowCount = 0;
     m_lastKey.clear();
-    m_totalsFuture.cancel();
+    cancelGridTotals(m_totalsFuture);
     m_totalsFuture = QFuture<GridTotalsResult>();
     m_totalsOn.clear();
     m_totalsTicket = 0;
@@ -569,15 +569,22 @@ void GridModel::startTotals()
     }
     const Sql s = m_st.totals(summed);
     if (m_st.table.isEmpty() && !usesPrivateTables(s.text())) {
-        m_totalsFuture = startGridTotals(m_db->settings(), m_db->baseDir(), s);
-        if (!m_totalsWatcher) {
-            m_totalsWatcher = new QFutureWatcher<GridTotalsResult>(this);
-            connect(m_totalsWatcher, &QFutureWatcherBase::finished, this, [this] {
-                if (!m_totalsKnown && m_totalsFuture.isValid() && m_totalsFuture.isFinished())
-                    finishTotals();
-            });
-        }
-        m_totalsWatcher->setFuture(m_totalsFuture);
+        // On the totals thread, started once the window has shown the first rows: begun at once, the
+        // count would compete with the first block for the server and the processor, and a keystroke
+        // in a list shows its rows later. Asked for before (waitForTotals), it is computed here.
+        QTimer::singleShot(0, this, [this, generation, s] {
+            if (generation != m_totalsSerial || m_totalsKnown)
+                return;
+            m_totalsFuture = startGridTotals(m_db->settings(), m_db->baseDir(), s);
+            if (!m_totalsWatcher) {
+                m_totalsWatcher = new QFutureWatcher<GridTotalsResult>(this);
+                connect(m_totalsWatcher, &QFutureWatcherBase::finished, this, [this] {
+                    if (!m_totalsKnown && m_totalsFuture.isValid() && m_totalsFuture.isFinished())
+                        finishTotals();
+                });
+            }
+            m_totalsWatcher->setFuture(m_totalsFuture);
+        });
         return;
     }
     // Tables of this connection: on this connection, once the window has shown the first rows.

@@ -6,6 +6,7 @@
 #include "Schema.h"
 
 #include <QCoreApplication>
+#include <QMutex>
 #include <QPromise>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -30,6 +31,7 @@ bool sameTarget(const ConnectionSettings& a, const QString& aDir, const Connecti
 struct KeptConnection
 {
     std::unique_ptr<Database> db;
+    std::unique_ptr<StatementCanceller> canceller; // made with db, on the same thread
     ConnectionSettings settings;
     QString baseDir;
 };
@@ -53,7 +55,10 @@ public:
     }
     ~TotalsPool() override
     {
-        start([] { keptConnection().db.reset(); });
+        start([] {
+            keptConnection().canceller.reset();
+            keptConnection().db.reset();
+        });
         waitForDone();
     }
 };
@@ -64,17 +69,68 @@ QThreadPool* totalsPool()
     return pool;
 }
 
+// The job the totals thread runs, and how to stop its statement. A keystroke in a list cancels the
+// count of the text typed before: left running, that count would compete with the new search for
+// the server and the processor, and its result is thrown away anyway. Set and cleared by the totals
+// thread around the statement, read by whoever cancels, under the lock: a cancel never reaches the
+// statement of a later job.
+struct RunningTotals
+{
+    QMutex lock;
+    std::shared_ptr<QPromise<GridTotalsResult>> promise;
+    StatementCanceller* canceller = nullptr;
+};
+
+RunningTotals& runningTotals()
+{
+    static auto* running = new RunningTotals;
+    return *running;
+}
+
+// Cancel requests are sent from here: PostgreSQL's is a short connection of its own to the server,
+// which the window's thread should not wait for.
+QThreadPool* cancelPool()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool(QCoreApplication::instance());
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    return pool;
+}
+
 Database& connectionFor(KeptConnection& kept, const ConnectionSettings& settings, const QString& baseDir)
 {
     if (!kept.db || !kept.db->isOpen() || !sameTarget(kept.settings, kept.baseDir, settings, baseDir)) {
+        kept.canceller.reset();
         kept.db.reset(); // the old connection's name is released before a new one is made
         kept.db = std::make_unique<Database>(settings, baseDir,
                                              QStringLiteral("tarvo-totals-") + QUuid::createUuid().toString(QUuid::Id128));
         kept.settings = settings;
         kept.baseDir = baseDir;
-        kept.db->open();
+        if (kept.db->open())
+            kept.canceller = kept.db->dialect().canceller(kept.db->db());
     }
     return *kept.db;
+}
+
+// Runs the job's statement while a cancel of its future can stop it.
+GridTotalsResult computeCancellable(KeptConnection& kept, const std::shared_ptr<QPromise<GridTotalsResult>>& promise,
+                                    Database& db, const Sql& statement)
+{
+    RunningTotals& running = runningTotals();
+    {
+        QMutexLocker hold(&running.lock);
+        running.promise = promise;
+        running.canceller = kept.canceller.get();
+    }
+    GridTotalsResult r;
+    if (!promise->isCanceled()) // cancelled before it was registered: not started at all
+        r = computeGridTotals(db, statement);
+    QMutexLocker hold(&running.lock);
+    running.promise.reset();
+    running.canceller = nullptr;
+    return r;
 }
 
 } // namespace
@@ -145,19 +201,33 @@ QFuture<GridTotalsResult> startGridTotals(const ConnectionSettings& settings, co
         if (!promise->isCanceled()) {
             KeptConnection& kept = keptConnection();
             const bool reused = kept.db && kept.db->isOpen();
-            r = computeGridTotals(connectionFor(kept, settings, baseDir), statement);
+            r = computeCancellable(kept, promise, connectionFor(kept, settings, baseDir), statement);
             // A kept session may have ended meanwhile (a restore ends every other session of a
             // PostgreSQL database, a server restarts): once more on a new connection. Only reads run
-            // here, so the repeat changes nothing.
-            if (!r.ok && reused) {
+            // here, so the repeat changes nothing. A cancelled job is not repeated.
+            if (!r.ok && reused && !promise->isCanceled()) {
+                kept.canceller.reset();
                 kept.db.reset();
-                r = computeGridTotals(connectionFor(kept, settings, baseDir), statement);
+                r = computeCancellable(kept, promise, connectionFor(kept, settings, baseDir), statement);
             }
         }
         promise->addResult(r);
         promise->finish();
     });
     return future;
+}
+
+void cancelGridTotals(QFuture<GridTotalsResult>& future)
+{
+    if (!future.isValid() || future.isFinished())
+        return;
+    future.cancel();
+    cancelPool()->start([] {
+        RunningTotals& running = runningTotals();
+        QMutexLocker hold(&running.lock);
+        if (running.promise && running.promise->isCanceled() && running.canceller)
+            running.canceller->cancel();
+    });
 }
 
 bool usesPrivateTables(const QString& statementText)

@@ -34,6 +34,10 @@ QVariant sumValues(int rows, const std::function<QVariant(int row)>& cell);
 QFuture<GridTotalsResult> startGridTotals(const ConnectionSettings& settings, const QString& baseDir,
                                           const Sql& statement);
 
+// Cancels a job of startGridTotals: not started, it is skipped; running, its statement is stopped
+// through the engine (from another thread: the caller does not wait for it).
+void cancelGridTotals(QFuture<GridTotalsResult>& future);
+
 // True when the text names a connection-private table (a work table, or a grid's temporary
 // result): such a statement must run on the connection that holds them.
 bool usesPrivateTables(const QString& statementText);

@@ -79,6 +79,7 @@ private Q_SLOTS:
     void deferredTotalsEqualSynchronousOnes_data();
     void deferredTotalsEqualSynchronousOnes();
     void backgroundTotalsConnectionIsKeptAndRenewed();
+    void cancelledTotalsStopTheirStatement();
     void rowsReadStraightEqualTheDriversValues();
     void lastRowsFirstThenTheRest_data();
     void lastRowsFirstThenTheRest();
@@ -1137,6 +1138,37 @@ void TestGridModel::backgroundTotalsConnectionIsKeptAndRenewed()
     QVERIFY2(third.ok, qPrintable(third.error));
     QCOMPARE(third.values.at(0).toLongLong(), second.values.at(0).toLongLong());
     QVERIFY(third.values.at(1).toLongLong() != session);
+}
+
+// A keystroke cancels the count of the text before: a count already running is stopped by the
+// engine, so the next one does not wait behind it.
+void TestGridModel::cancelledTotalsStopTheirStatement()
+{
+    const bool pg = TestDb::engine() == Engine::Postgres;
+    // Tens of seconds of counting unless stopped (the checks below wait 10 s at most).
+    const Sql endless(QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c where x < 400000000) "
+                                     "select count(*), 0 from c"));
+    QFuture<GridTotalsResult> running = startGridTotals(TestDb::settings(), TestDb::baseDir(), endless);
+    if (pg) {
+        QTRY_VERIFY_WITH_TIMEOUT(TestDb::scalar(Sql("select count(*) from pg_stat_activity where state = 'active' and "
+                                                    "query like '%with recursive c(x)%' and pid <> pg_backend_pid()"))
+                                         .toInt() == 1,
+                                 10000);
+    } else {
+        QTest::qWait(300); // started meanwhile, as a rule; if not, it is skipped, which the check below accepts too
+    }
+    cancelGridTotals(running);
+    QVERIFY(running.isCanceled());
+
+    QFuture<GridTotalsResult> next = startGridTotals(TestDb::settings(), TestDb::baseDir(), Sql("select count(*) from t_goods"));
+    QTRY_VERIFY_WITH_TIMEOUT(next.isFinished(), 10000);
+    QVERIFY2(next.result().ok, qPrintable(next.result().error)); // the kept connection serves on after a cancel
+    QVERIFY(running.isFinished());
+    if (pg)
+        QCOMPARE(TestDb::scalar(Sql("select count(*) from pg_stat_activity where state = 'active' and "
+                                    "query like '%with recursive c(x)%' and pid <> pg_backend_pid()"))
+                     .toInt(),
+                 0);
 }
 
 #include "tst_gridmodel.moc"
