@@ -7,6 +7,7 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 #include <atomic>
+#include <cmath>
 #include <sqlite3.h>
 
 namespace GridPageSource {
@@ -175,10 +176,26 @@ bool readRows(QSqlQuery& q, const GridStatement& st, const QStringList& keys, Gr
     return true;
 }
 
+// How many leading values the next range of a block reads, after `read` values gave `rows` rows
+// and `values` were asked for last: as many as the rows still missing need at the rate seen so far,
+// with a quarter more, but never more than twice the last (a value can hold many rows: a goods of a
+// ledger) nor fewer than one. Where most values give no row (a toggle hides most of a result) the
+// doubling alone would read up to twice the values the block needs.
+qint64 nextValues(qint64 values, qint64 read, qint64 rows, qint64 limit)
+{
+    if (limit < 0 || rows <= 0)
+        return values * 2;
+    const double missing = double(limit - rows);
+    const double wanted = std::ceil(missing * double(read) / double(rows) * 1.25);
+    return qBound<qint64>(1, qint64(std::min(wanted, double(values * 2))), values * 2);
+}
+
 // By a leading key: the rows of its next values, as many values at a time as the rows asked for
-// need (one at first, then twice as many as long as too few rows came), whole values only. The
-// values are fetched as many as rows are asked for at once (a value has a row at least, mostly),
-// so the leading statement runs about once a block, not once for every range read.
+// need (one at first, then at most twice as many as long as too few rows came: nextValues), whole
+// values only. The values are fetched four for every row asked at once, so that the leading
+// statement runs about once a block, not once for every range read: it may be computed whole at
+// each fetch (the order codes a period's lines name), and where a toggle hides most of a result a
+// block reads several values for each row it shows.
 GridBlock readLeading(Database& db, const GridStatement& st, qint64 limit, const QVariantList& after, bool reverse)
 {
     GridBlock b;
@@ -187,9 +204,10 @@ GridBlock readLeading(Database& db, const GridStatement& st, qint64 limit, const
     bool exhausted = false;                // no value after the fetched ones
     QVariantList pending;                  // fetched, not read yet, in reading order
     qint64 values = 1;
+    qint64 read = 0;                       // values read so far
     while (true) {
         if (pending.size() < values && !exhausted) {
-            const qint64 ask = qMax<qint64>(values - pending.size(), limit < 0 ? 1024 : limit);
+            const qint64 ask = qMax<qint64>(values - pending.size(), limit < 0 ? 1024 : 4 * limit);
             QSqlQuery q;
             if (!db.query(st.leadingValues(ask, fetchedLast, hasFetched, reverse), q, true)) {
                 b.error = db.lastError();
@@ -234,7 +252,8 @@ GridBlock readLeading(Database& db, const GridStatement& st, qint64 limit, const
         }
         if (limit >= 0 && b.rows.rowCount() >= limit)
             break;
-        values *= 2;
+        read += keys.size();
+        values = nextValues(values, read, b.rows.rowCount(), limit);
     }
     if (b.hasLeading)
         b.lastKey = {b.lastLeading};

@@ -473,6 +473,12 @@ public:
         objects << EngineObject{EngineObject::Kind::Index, QStringLiteral("ix_depotd_goodkey"),
                                 QStringLiteral("CREATE INDEX IF NOT EXISTS ix_depotD_goodkey ON depotD ((lower(F_GoodCode::text)) COLLATE \"C\")"),
                                 kLinesGoodsKeyVersion};
+        // The orders' codes as caseFreeKey gives them, missing ones first as the pages read them:
+        // order execution reads a page of order codes through it, and the headers of a page's rows.
+        objects << EngineObject{EngineObject::Kind::Index, QStringLiteral("ix_dddepotm_codekey"),
+                                QStringLiteral("CREATE INDEX IF NOT EXISTS ix_ddDepotM_codekey ON ddDepotM "
+                                               "((lower(F_Code::text)) COLLATE \"C\" NULLS FIRST)"),
+                                kOrderCodeKeyVersion};
         // The prefix search of the initials with the column and F_ID beside the key: the rows a name
         // search gathers are read from the index alone (an expression's index gives neither), and
         // the initials counted for the choice of the search's form too.

@@ -86,7 +86,10 @@ constexpr int kInitialsIdsVersion = kLinesGoodsKeyVersion + 1;
 // judges a look-up by the statistics of the empty barcodes (most goods' in a shop) and reads every
 // goods instead.
 constexpr int kBarCodeSetVersion = kInitialsIdsVersion + 1;
-constexpr int kSchemaVersion = kBarCodeSetVersion;
+// The index of the orders' codes without regard to case (PostgreSQL; SQLite's column index is one):
+// order execution reads a page of order codes through it.
+constexpr int kOrderCodeKeyVersion = kBarCodeSetVersion + 1;
+constexpr int kSchemaVersion = kOrderCodeKeyVersion;
 
 const std::vector<TableDef>& schemaTables();
 const std::vector<IndexDef>& schemaIndexes();

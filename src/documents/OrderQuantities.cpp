@@ -244,8 +244,14 @@ ReportStatement OrderQuantities::statement(const OrderQuantityFilter& f, const D
     q.add(QStringLiteral(" from ("));
     q.add(grouped);
     q.add(QStringLiteral(") g"));
-    if (f.withOrderHeader)
+    if (f.withOrderHeader) {
         q.add(QStringLiteral(" left join ddDepotM o on o.F_Code = g.F_orderKey"));
+        // A page's rows name orders of its range only: said again of the headers, so that a page
+        // of a few orders looks them up instead of hashing every order's header.
+        if (f.orderKeyRange && dialect)
+            addLeadingRange(q, dialect->caseFreeKey(QStringLiteral("o.F_Code")), f.orderKeyRange->first,
+                            f.orderKeyRange->second);
+    }
     q.add(QStringLiteral(" order by ") + order.join(QStringLiteral(", ")));
     return {q, resultFields(f)};
 }
@@ -276,11 +282,15 @@ Sql OrderQuantities::orderKeys(const OrderQuantityFilter& f, const Dialect& dial
 
 Sql OrderQuantities::codesWithoutOrder(const OrderQuantityFilter& f, const Dialect& dialect)
 {
+    // The codes naming no order are found first from the lines' order-code index alone (no line or
+    // header is read for the many that name one), then the lines naming them are tested against the
+    // filter: testing every line naming an order against its header first cost twice as much.
+    const QString without = QStringLiteral("select x.F_JHcode from depotD x where x.F_JHcode > '' and not exists "
+                                           "(select 1 from ddDepotM o where o.F_Code = x.F_JHcode)");
     return source(Side::Sales, QStringLiteral("distinct ") + dialect.caseFreeKey(QStringLiteral("d.F_JHcode")),
                   QStringLiteral("depotD d join depotM m on d.F_Code = m.F_Code"),
-                  SalesDocumentCondition(QStringLiteral("m"))
-                      + QStringLiteral(" and d.F_JHcode > '' and not exists (select 1 from ddDepotM o where "
-                                       "o.F_Code = d.F_JHcode)"),
+                  SalesDocumentCondition(QStringLiteral("m")) + QStringLiteral(" and d.F_JHcode > '' and ")
+                      + dialect.inSubquery(QStringLiteral("d.F_JHcode"), without),
                   QStringLiteral("d.F_JHcode"), f, &dialect);
 }
 

@@ -790,6 +790,8 @@ const QList<Migration>& migrations()
         {kInitialsIdsVersion},
         // The index of goods by barcode made again over the goods that have one.
         {kBarCodeSetVersion, nullptr, barCodesOnly},
+        // The index of the orders' codes without regard to case (PostgreSQL).
+        {kOrderCodeKeyVersion},
     };
     return list;
 }

@@ -3,6 +3,7 @@
 #include "DataDm.h"
 #include "GridTotals.h"
 #include "GridModel.h"
+#include "GridPageSource.h"
 #include "Messages.h"
 #include "QueryWorker.h"
 #include "Schema.h"
@@ -82,6 +83,8 @@ private Q_SLOTS:
     void rowsReadStraightEqualTheDriversValues();
     void lastRowsFirstThenTheRest_data();
     void lastRowsFirstThenTheRest();
+    void leadingBlocksUnderAFilter_data();
+    void leadingBlocksUnderAFilter();
     void workerReadsWhatTheWindowsConnectionReads_data();
     void workerReadsWhatTheWindowsConnectionReads();
     void queryStoppedOrFailedKeepsTheRowsShown();
@@ -909,6 +912,69 @@ void TestGridModel::deferredTotalsEqualSynchronousOnes()
         QVERIFY(!sync.footerText(c).isEmpty());
         QCOMPARE(deferred.footerText(c), sync.footerText(c));
     }
+}
+
+// Read by a leading key under a filter that hides some values' rows, where the values a block reads
+// grow by the rate of rows seen: every block holds whole values, at least the rows asked for unless
+// it is the last, and the blocks together hold the filtered result once, in its order. 200 values of
+// two rows each; the filter keeps the rows whose F_Shown the case's expression makes 1.
+void TestGridModel::leadingBlocksUnderAFilter_data()
+{
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("limit");
+    const QList<std::pair<const char*, const char*>> cases = {
+        {"every value", "1"},
+        {"one value in ten", "case when n.x % 10 = 0 then 1 else 0 end"},
+        {"the first 150 values hidden", "case when n.x > 150 then 1 else 0 end"},
+        {"dense, then sparse", "case when n.x <= 20 or n.x % 25 = 0 then 1 else 0 end"},
+        {"one row of the last value", "case when n.x = 200 and p.k = 2 then 1 else 0 end"},
+        {"nothing", "0"}};
+    for (const auto& [name, shown] : cases)
+        for (int limit : {1, 7, 64})
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2 rows").arg(QLatin1String(name)).arg(limit)))
+                << QString::fromLatin1(shown) << limit;
+}
+
+void TestGridModel::leadingBlocksUnderAFilter()
+{
+    QFETCH(QString, shown);
+    QFETCH(int, limit);
+    const QString values = QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 200) ");
+    const QString rows = values + QStringLiteral("SELECT n.x AS F_Key, p.k AS F_Part, ") + shown
+                         + QStringLiteral(" AS F_Shown FROM n, (SELECT 1 AS k UNION ALL SELECT 2 AS k) p WHERE 1 = 1");
+    GridStatement st;
+    st.sql = Sql(rows + QStringLiteral(" ORDER BY n.x, p.k"));
+    st.filter = Sql(QStringLiteral("F_Shown = 1"));
+    st.options.leading = Sql(values + QStringLiteral("SELECT x FROM n"));
+    st.options.range = [rows](const QVariant& first, const QVariant& last) {
+        return Sql(rows + QStringLiteral(" AND n.x >= ? AND n.x <= ? ORDER BY n.x, p.k"),
+                   {SqlValue::raw(first), SqlValue::raw(last)});
+    };
+    QVERIFY(st.byLeadingKey());
+
+    QStringList whole;
+    QSqlQuery q;
+    QVERIFY2(TestDb::db().query(Sql(QStringLiteral("SELECT F_Key, F_Part FROM (") + st.sql.text()
+                                    + QStringLiteral(") AS t WHERE F_Shown = 1 ORDER BY F_Key, F_Part")),
+                                q),
+             qPrintable(TestDb::db().lastError()));
+    while (q.next())
+        whole << q.value(0).toString() + u'.' + q.value(1).toString();
+
+    QStringList paged;
+    QVariantList after;
+    for (int block = 0;; ++block) {
+        QVERIFY2(block <= 200, "the blocks do not end");
+        const GridBlock b = GridPageSource::read(TestDb::db(), st, limit, after, false, paged.size());
+        QVERIFY2(b.ok, qPrintable(b.error));
+        for (int r = 0; r < b.rows.rowCount(); ++r)
+            paged << b.rows.value(r, 0).toString() + u'.' + b.rows.value(r, 1).toString();
+        if (b.atEnd)
+            break;
+        QVERIFY2(b.rows.rowCount() >= limit, qPrintable(QStringLiteral("block %1 holds %2 rows").arg(block).arg(b.rows.rowCount())));
+        after = b.lastKey;
+    }
+    QCOMPARE(paged, whole);
 }
 
 void TestGridModel::workerReadsWhatTheWindowsConnectionReads_data()

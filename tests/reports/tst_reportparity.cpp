@@ -207,6 +207,12 @@ private slots:
         QTest::newRow("client") << QStringList{"client=子公司", "show-completed"}
                                 << QStringList{"2024-11-01|XDD501|G5|8|5|1|4", "|XDD599|G5|0|2|0|-2"}
                                 << "|XDD503|G5|0|1|0|-1";
+        // Completed orders hidden: the pages begin with values whose rows are all hidden (every
+        // other order, then XDD500, delivered in full), or hold no row at all.
+        QTest::newRow("completed orders before the open one")
+            << QStringList{"oldcode=XDD50"} << QStringList{"2024-11-01|XDD501|G5|8|5|1|4"} << QString();
+        QTest::newRow("every order completed") << QStringList{"oldcode=XDD50", "goods-code=G50"} << QStringList{}
+                                               << QString();
     }
     void orderExecutionByPages()
     {
@@ -217,7 +223,7 @@ private slots:
         auto cleanup = qScopeGuard([&] {
             for (Database* db : {&TestDb::db(), &m_sqlite->db()})
                 for (const char* t : {"ddDepotD", "ddDepotM", "depotD", "depotM"})
-                    db->exec(Sql(QStringLiteral("delete from %1 where F_Code in ('xdd501', 'XDD502', 'XDD503', "
+                    db->exec(Sql(QStringLiteral("delete from %1 where F_Code in ('XDD500', 'xdd501', 'XDD502', 'XDD503', "
                                                 "'XSD501', 'XSD502', 'XTD501', 'XSD503', 'XSD504', 'XSD505', "
                                                 "'XSD506')")
                                      .arg(QLatin1String(t))));
@@ -259,6 +265,8 @@ private slots:
             QVERIFY(sale("XSD503", -2, "2024-11-03") && line("XSD503", "xdd599", "G5", 1));
             QVERIFY(sale("XSD505", -2, "2024-11-05") && line("XSD505", "XDD599", "G5", 1));
             QVERIFY(sale("XSD504", -2, "2024-11-04") && line("XSD504", "XDD503", "G5", 1));
+            QVERIFY(order("XDD500", "2024-11-01") && line("XDD500", nullptr, "G50", 3));
+            QVERIFY(sale("XSD506", -2, "2024-11-06") && line("XSD506", "XDD500", "G50", 3));
         }
         for (const char* key : {"xiaoshoudddetail", "xiaoshouddtotal"}) {
             const ReportDef& d = *findReport(QLatin1String(key));
@@ -277,6 +285,8 @@ private slots:
             QVERIFY2(shown.contains(row), qPrintable(row + QStringLiteral(" is not among\n") + shown.join(u'\n')));
         if (!first.isEmpty())
             QCOMPARE(shown.value(0), first);
+        else if (expected.isEmpty())
+            QVERIFY2(shown.isEmpty(), qPrintable(shown.join(u'\n')));
         else // completed and undelivered rows hidden: no row of the orders without date
             QVERIFY(!shown.isEmpty() && !shown.first().startsWith(u'|'));
     }
