@@ -41,8 +41,7 @@ TypedGoods resolve(Database& db, const QString& typed, bool tryCode, QString* er
     }
     if (codes.isEmpty()) {
         r.by = TypedGoods::ByBarCode;
-        if (!codesOf(db, GoodsByBarCodeQuery(text, 2), &codes,
-                     error)) {
+        if (!codesOf(db, GoodsByBarCodeQuery(text, 2), &codes, error)) {
             r.failed = true;
             return r;
         }

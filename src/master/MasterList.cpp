@@ -158,8 +158,8 @@ NameSearchForm ChooseNameSearchForm(Database& db, const QString& table, const QS
     // names that hold a letter are left out: few in the shops this serves, and where the engine
     // misjudges their index (PostgreSQL before a table's first vacuum) counting them would scan.
     const int limit = db.dialect().gatheredRowsLimit();
-    Sql count(QStringLiteral("select count(*) from (select 1 from ") + table + QStringLiteral(" n where "));
-    count.add(matchExpression(QStringLiteral("n.") + initialsColumn, SearchMatch::Prefix, key, &db.dialect()));
+    Sql count(QStringLiteral("select count(*) from ("));
+    count.add(initialsArm(QStringLiteral("1"), table, initialsColumn, value, db.dialect()));
     count.add(QStringLiteral(" limit ?) as found"), {limit});
     bool ok = false;
     const int found = db.scalar(count, &ok).toInt();
