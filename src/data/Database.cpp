@@ -5,6 +5,8 @@
 #include "Schema.h"
 
 #include <QDateTime>
+#include <algorithm>
+#include <vector>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -88,6 +90,55 @@ Database::Database(const ConnectionSettings& settings, const QString& baseDir, c
       m_dialect(&Dialect::forEngine(settings.engine))
 {
 }
+
+// The compiled statements of one SQLite connection, kept by their text, the most recently used
+// last. The statements the program runs again and again (a save runs the same handful each time)
+// are compiled once per connection instead of each time: for a short statement the compiling cost
+// as much as the running. Each is reset after every run, so none holds a lock or a read snapshot
+// between runs; all are finalized before the connection closes (a connection with statements
+// still compiled would refuse to close).
+struct Database::KeptStatements
+{
+    static constexpr int kMax = 32;
+    sqlite3* handle = nullptr;
+    std::vector<std::pair<QString, sqlite3_stmt*>> statements;
+
+    ~KeptStatements() { clear(); }
+    void clear()
+    {
+        for (const auto& kept : statements)
+            sqlite3_finalize(kept.second);
+        statements.clear();
+        handle = nullptr;
+    }
+    // The statement for text, compiled now if it is not kept; null with rc set when it fails.
+    sqlite3_stmt* take(sqlite3* h, const QString& text, int* rc)
+    {
+        if (h != handle) {
+            clear();
+            handle = h;
+        }
+        for (auto it = statements.begin(); it != statements.end(); ++it)
+            if (it->first == text) {
+                std::rotate(it, it + 1, statements.end());
+                *rc = SQLITE_OK;
+                return statements.back().second;
+            }
+        sqlite3_stmt* st = nullptr;
+        *rc = sqlite3_prepare16_v3(h, text.utf16(), int(text.size() * sizeof(char16_t)), SQLITE_PREPARE_PERSISTENT,
+                                   &st, nullptr);
+        if (*rc != SQLITE_OK) {
+            sqlite3_finalize(st);
+            return nullptr;
+        }
+        if (int(statements.size()) >= kMax) {
+            sqlite3_finalize(statements.front().second);
+            statements.erase(statements.begin());
+        }
+        statements.emplace_back(text, st);
+        return st;
+    }
+};
 
 Database::~Database()
 {
@@ -248,8 +299,15 @@ bool Database::createWorkTables()
     return true;
 }
 
+void Database::dropKeptStatements()
+{
+    if (m_kept)
+        m_kept->clear();
+}
+
 void Database::close()
 {
+    dropKeptStatements();
     if (m_db.isValid() && m_db.isOpen())
         m_db.close();
 }
@@ -296,9 +354,119 @@ bool Database::prepareAndBind(QSqlQuery& q, const Sql& sql)
     return true;
 }
 
+bool Database::runKept(const Sql& sql, int maxRows, const std::function<void(const QVariantList&)>& row,
+                       int* changes, bool* handled)
+{
+    sqlite3* h = sqliteHandle(m_db);
+    *handled = h != nullptr;
+    if (!h)
+        return false;
+    QVariantList bound; // alive until the statement is reset: texts are bound without a copy
+    bound.reserve(sql.values().size());
+    for (const QVariant& v : sql.values()) {
+        if (!acceptsValue(v))
+            return false;
+        bound << bindable(v);
+    }
+    if (!m_kept)
+        m_kept = std::make_unique<KeptStatements>();
+    int rc = SQLITE_OK;
+    sqlite3_stmt* st = m_kept->take(h, sql.text(), &rc);
+    if (!st) {
+        setError(QSqlError(QStringLiteral("Unable to execute statement"), QString::fromUtf8(sqlite3_errmsg(h)),
+                           QSqlError::StatementError, QString::number(rc)));
+        return false;
+    }
+    if (sqlite3_bind_parameter_count(st) != int(bound.size())) {
+        setError(QSqlError(QStringLiteral("Unable to execute statement"), QStringLiteral("Parameter count mismatch"),
+                           QSqlError::StatementError));
+        return false;
+    }
+    for (qsizetype i = 0; i < bound.size() && rc == SQLITE_OK; ++i)
+        rc = bindSqlite(st, int(i) + 1, bound.at(i));
+    // Every row is read (up to maxRows), then the statement is reset, whatever happened.
+    int read = 0;
+    const bool readOnly = sqlite3_stmt_readonly(st) != 0;
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            if (maxRows >= 0 && read >= maxRows) {
+                if (readOnly)
+                    break;
+                continue; // a statement that writes runs to its end; its surplus rows are not wanted
+            }
+            ++read;
+            QVariantList values;
+            const int columns = sqlite3_column_count(st);
+            values.reserve(columns);
+            // As the Qt driver gives them: whole numbers as 64-bit integers, reals as doubles, NULL as
+            // a null text.
+            for (int c = 0; c < columns; ++c) {
+                switch (sqlite3_column_type(st, c)) {
+                case SQLITE_INTEGER: values << QVariant(qlonglong(sqlite3_column_int64(st, c))); break;
+                case SQLITE_FLOAT: values << QVariant(sqlite3_column_double(st, c)); break;
+                case SQLITE_NULL: values << QVariant(QMetaType::fromType<QString>()); break;
+                case SQLITE_BLOB: {
+                    const char* p = static_cast<const char*>(sqlite3_column_blob(st, c));
+                    values << QVariant(QByteArray(p, sqlite3_column_bytes(st, c)));
+                    break;
+                }
+                default:
+                    values << QVariant(QString(reinterpret_cast<const QChar*>(sqlite3_column_text16(st, c)),
+                                               sqlite3_column_bytes16(st, c) / qsizetype(sizeof(QChar))));
+                }
+            }
+            row(values);
+        }
+    }
+    const bool ok = rc == SQLITE_DONE || (maxRows >= 0 && read >= maxRows && rc == SQLITE_ROW);
+    if (!ok)
+        setError(sqliteError(h, rc == SQLITE_OK ? sqlite3_errcode(h) : rc));
+    else if (changes)
+        *changes = sqlite3_changes(h);
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    return ok;
+}
+
+bool Database::rows(const Sql& sql, const std::function<void(const QVariantList&)>& row)
+{
+    clearError();
+    bool handled = false;
+    const bool ok = runKept(sql, -1, row, nullptr, &handled);
+    if (handled)
+        return ok;
+    QSqlQuery q;
+    if (!query(sql, q, true))
+        return false;
+    const int columns = q.record().count();
+    QVariantList values;
+    while (q.next()) {
+        values.clear();
+        for (int c = 0; c < columns; ++c)
+            values << q.value(c);
+        row(values);
+    }
+    if (q.lastError().isValid()) {
+        setError(q.lastError());
+        return false;
+    }
+    return true;
+}
+
 bool Database::exec(const Sql& sql, int* rowsAffected)
 {
     clearError();
+    // A statement with values is one the program runs again (a statement without any may be made
+    // up on the spot, or change the schema): compiled once, where the engine allows.
+    if (!sql.values().isEmpty()) {
+        bool handled = false;
+        const bool ok = runKept(sql, 0, [](const QVariantList&) {}, rowsAffected, &handled);
+        if (handled) {
+            if (!ok && m_lastError.isEmpty())
+                setError(QStringLiteral("statement failed"));
+            return ok;
+        }
+    }
     QSqlQuery q(m_db);
     bool ok;
     if (sql.values().isEmpty()) {
@@ -340,6 +508,15 @@ bool Database::query(const Sql& sql, QSqlQuery& q, bool forwardOnly)
 
 QVariant Database::scalar(const Sql& sql, bool* ok)
 {
+    clearError();
+    bool handled = false;
+    QVariant first;
+    const bool kept = runKept(sql, 1, [&first](const QVariantList& row) { first = row.value(0); }, nullptr, &handled);
+    if (handled) {
+        if (ok)
+            *ok = kept;
+        return kept ? first : QVariant();
+    }
     QSqlQuery q;
     const bool good = query(sql, q);
     if (ok)

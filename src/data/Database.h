@@ -9,6 +9,9 @@
 #include <QSqlQuery>
 #include <QString>
 
+#include <functional>
+#include <memory>
+
 // One open database connection with its dialect. Statements go in as Sql (text plus bound values);
 // failures come back as false plus lastError(), never as a message box: the caller decides what the
 // operator reads.
@@ -53,6 +56,9 @@ public:
     bool query(const Sql& sql, QSqlQuery& q, bool forwardOnly = false);
     // First column of the first row; an invalid QVariant when there is no row or on error.
     QVariant scalar(const Sql& sql, bool* ok = nullptr);
+    // Runs a query whose rows are few and wanted at once: each row's values, in column order, go to
+    // `row` before it returns, and no statement stays open after it.
+    bool rows(const Sql& sql, const std::function<void(const QVariantList&)>& row);
     // INSERT … RETURNING F_ID (both engines accept it); -1 on error.
     qint64 insertReturningId(const Sql& insert);
     // Inserts rows (one value list per row, in the order of columns) into table: fixed names of
@@ -97,6 +103,12 @@ private:
     // engine. False, with lastError() saying why in the operator's words.
     bool acceptsValue(const QVariant& value);
     bool prepareAndBind(QSqlQuery& q, const Sql& sql);
+    // SQLite: runs sql through a compiled statement kept for the next run of the same text (see
+    // KeptStatements in the source); at most maxRows rows (-1: all) go to row. False with the error
+    // set when it fails; *handled false when the connection is no SQLite one (nothing done).
+    bool runKept(const Sql& sql, int maxRows, const std::function<void(const QVariantList&)>& row, int* changes,
+                 bool* handled);
+    void dropKeptStatements();
     bool checkSchema(OpenMode mode);
     bool failOpen(OpenFailure failure, const QString& detail);
 
@@ -108,6 +120,8 @@ private:
     QString m_lastError;
     QSqlError m_lastSqlError;
     OpenFailure m_openFailure = OpenFailure::None;
+    struct KeptStatements;
+    std::unique_ptr<KeptStatements> m_kept;
 };
 
 // Rolls back unless committed. Every multi-statement write runs inside one. A failed start or

@@ -9,6 +9,7 @@
 #include "TestDb.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <limits>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -47,6 +48,7 @@ private Q_SLOTS:
     void moneyRoundTripsExactly();
     void failedCommitEndsTheTransaction();
     void insertedRowsReadBackAsOneStatementWritesThem();
+    void statementsRunAgainWithTheirOwnValues();
     void whatNoEngineKeepsNeverReachesIt_data();
     void whatNoEngineKeepsNeverReachesIt();
     void backupOncePerDay();
@@ -473,6 +475,82 @@ void TestDataServices::insertedRowsReadBackAsOneStatementWritesThem()
                                                                              {QStringLiteral("b1"), QStringLiteral("again")}}));
     QVERIFY(db.lastErrorIsUniqueViolation());
     QCOMPARE(db.lastError(), byStatement);
+}
+
+void TestDataServices::statementsRunAgainWithTheirOwnValues()
+{
+    // Statements run again and again (on SQLite compiled once and kept): each run with its own
+    // values, its own rows, nothing left open in between, whatever happened to the tables meanwhile.
+    Database& db = TestDb::db();
+    TestDb::exec(Sql("CREATE TEMP TABLE kept_t (id INTEGER, name VARCHAR(20))"));
+    const Sql insert("insert into kept_t (id, name) values (?, ?)");
+    for (int i = 1; i <= 5; ++i) {
+        int changed = 0;
+        QVERIFY2(db.exec(Sql(insert.text(), {i, i == 3 ? SqlValue(SqlNull{}) : SqlValue(QStringLiteral("名%1").arg(i))}), &changed),
+                 qPrintable(db.lastError()));
+        QCOMPARE(changed, 1);
+    }
+    // One text, other values: each run sees only its own, a NULL after a text included.
+    const QString byId = QStringLiteral("select name from kept_t where id = ?");
+    QCOMPARE(db.scalar(Sql(byId, {2})).toString(), QStringLiteral("名2"));
+    QVERIFY(db.scalar(Sql(byId, {3})).isNull());
+    QCOMPARE(db.scalar(Sql(byId, {4})).toString(), QStringLiteral("名4"));
+    bool ok = true;
+    QVERIFY(!db.scalar(Sql(byId, {99}), &ok).isValid());
+    QVERIFY(ok);
+    QStringList seen;
+    auto collect = [&seen](const QVariantList& row) { seen << row.value(0).toString() + u'=' + row.value(1).toString(); };
+    QVERIFY(db.rows(Sql("select id, name from kept_t where id >= ? order by id", {4}), collect));
+    QCOMPARE(seen, (QStringList{"4=名4", "5=名5"}));
+
+    // A first row taken from many, then a write and its commit: nothing of the read is still open.
+    QCOMPARE(db.scalar(Sql("select id from kept_t where id > ? order by id", {0})).toInt(), 1);
+    {
+        Transaction t(db);
+        QVERIFY(t.started());
+        QVERIFY(db.exec(Sql(insert.text(), {6, QStringLiteral("六")})));
+        QVERIFY2(t.commit(), qPrintable(db.lastError()));
+    }
+    // The table made again with its columns in another order: the same texts still read it right.
+    TestDb::exec(Sql("DROP TABLE kept_t"));
+    TestDb::exec(Sql("CREATE TEMP TABLE kept_t (name VARCHAR(20), id INTEGER)"));
+    QVERIFY2(db.exec(Sql(insert.text(), {7, QStringLiteral("七")})), qPrintable(db.lastError()));
+    QCOMPARE(db.scalar(Sql(byId, {7})).toString(), QStringLiteral("七"));
+    seen.clear();
+    QVERIFY(db.rows(Sql("select id, name from kept_t where id >= ? order by id", {0}), collect));
+    QCOMPARE(seen, QStringList{"7=七"});
+    // More texts than are kept, then the first again.
+    for (int i = 0; i < 40; ++i)
+        QCOMPARE(db.scalar(Sql(QStringLiteral("select id + %1 from kept_t where id = ?").arg(i), {7})).toInt(), 7 + i);
+    QCOMPARE(db.scalar(Sql(byId, {7})).toString(), QStringLiteral("七"));
+    // A failing run reports its own error, and the next run of the same text works.
+    TestDb::exec(Sql("CREATE UNIQUE INDEX kept_t_id ON kept_t (id)"));
+    QVERIFY(!db.exec(Sql(insert.text(), {7, QStringLiteral("again")})));
+    QVERIFY(db.lastErrorIsUniqueViolation());
+    QVERIFY2(db.exec(Sql(insert.text(), {8, QStringLiteral("八")})), qPrintable(db.lastError()));
+    QVERIFY(db.lastError().isEmpty());
+    TestDb::exec(Sql("DROP TABLE kept_t"));
+
+    // The connection closes with statements kept (a restore closes it to replace the file): on
+    // SQLite it lets go of the file (a connection that still had compiled statements would stay
+    // open behind the driver's back), and it opens again.
+    QVERIFY(db.scalar(Sql("select count(*) from t_goods where F_Code <> ?", {QStringLiteral("x")})).isValid());
+    auto filesOpen = [&db] {
+        int n = 0;
+        if (TestDb::engine() != Engine::Sqlite)
+            return n;
+        const QString file = QFileInfo(db.sqliteFile()).canonicalFilePath();
+        for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files))
+            if (fd.symLinkTarget() == file)
+                ++n;
+        return n;
+    };
+    QVERIFY(TestDb::engine() != Engine::Sqlite || filesOpen() > 0);
+    db.close();
+    QVERIFY(!db.isOpen());
+    QCOMPARE(filesOpen(), 0);
+    QVERIFY2(db.open(), qPrintable(db.lastError()));
+    QCOMPARE(db.scalar(Sql("select count(*) from t_goods where F_Code = ?", {QStringLiteral("none")})).toInt(), 0);
 }
 
 void TestDataServices::failedCommitEndsTheTransaction()
