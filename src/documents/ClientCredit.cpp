@@ -57,16 +57,14 @@ std::optional<Money> ClientCreditLimit(Database& db, const QString& client, bool
     Sql q(QStringLiteral("select F_CreditLimit from t_client where F_Name = ?"), {name});
     if (lock && db.engine() != Engine::Sqlite)
         q.add(QStringLiteral(" for update"));
-    QSqlQuery rows;
-    if (!db.query(q, rows, true)) {
+    Money limit;
+    if (!db.rows(q, [&limit](const QVariantList& row) {
+            const Money m = Money::fromVariant(row.value(0));
+            if (m > Money() && (limit.isZero() || m < limit))
+                limit = m;
+        })) {
         if (error) *error = db.lastError();
         return std::nullopt;
-    }
-    Money limit;
-    while (rows.next()) {
-        const Money m = Money::fromVariant(rows.value(0));
-        if (m > Money() && (limit.isZero() || m < limit))
-            limit = m;
     }
     return limit;
 }

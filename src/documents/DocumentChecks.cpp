@@ -2,6 +2,7 @@
 
 #include "DocumentStore.h"
 #include "InputChecks.h"
+#include "Schema.h"
 
 #include <functional>
 #include <tuple>
@@ -58,36 +59,48 @@ DocumentProblem CheckDocument(const DocumentKind& kind, const Document& doc)
         const QString why = InputCheck::money(h.total, QStringLiteral("金额"));
         return {why, why.isEmpty() ? DocField::None : DocField::Total};
     }
+    // The line texts a kind stores, each column's length looked up once for all the lines; a caption
+    // is made into text only for the message.
+    struct LineText
+    {
+        const char* column;
+        QString DocumentLine::*field;
+        const char* caption;
+        int length = 0;
+    };
+    QList<LineText> lineTexts;
+    if (kind.lines == DocLines::Receivable) {
+        lineTexts = {{"F_CGDCode", &DocumentLine::cgdCode, "出货单号"}, {"F_Mem", &DocumentLine::mem, "备注"}};
+    } else {
+        lineTexts = {{"F_GoodCode", &DocumentLine::goodCode, "货品编号"}, {"F_GoodName", &DocumentLine::goodName, "货品名称"},
+                     {"F_Type", &DocumentLine::type, "类别"},           {"F_Spec", &DocumentLine::spec, "规格"},
+                     {"F_Unit", &DocumentLine::unit, "单位"},           {"F_Mem", &DocumentLine::mem, "备注"}};
+        if (kind.linesCarryOrderCode)
+            lineTexts << LineText{"F_JHcode", &DocumentLine::jhCode, "订单号"}
+                      << LineText{"F_OldCode", &DocumentLine::oldCode, "原始单号"};
+    }
     const QString& table = kind.lineTable;
+    for (LineText& t : lineTexts)
+        t.length = columnLength(table, QLatin1String(t.column));
     Money total;
     for (int i = 0; i < doc.lines.size(); ++i) {
         const DocumentLine& l = doc.lines.at(i);
         if (IsBlankLine(kind, l))
             continue;
         const int n = i + 1;
-        QList<std::pair<const char*, std::pair<const QString*, const char*>>> lineTexts;
-        if (kind.lines == DocLines::Receivable) {
-            lineTexts = {{"F_CGDCode", {&l.cgdCode, "出货单号"}}, {"F_Mem", {&l.mem, "备注"}}};
-        } else {
-            lineTexts = {{"F_GoodCode", {&l.goodCode, "货品编号"}}, {"F_GoodName", {&l.goodName, "货品名称"}},
-                         {"F_Type", {&l.type, "类别"}},          {"F_Spec", {&l.spec, "规格"}},
-                         {"F_Unit", {&l.unit, "单位"}},          {"F_Mem", {&l.mem, "备注"}}};
-            if (kind.linesCarryOrderCode)
-                lineTexts << std::pair{"F_JHcode", std::pair{&l.jhCode, "订单号"}}
-                          << std::pair{"F_OldCode", std::pair{&l.oldCode, "原始单号"}};
-        }
-        for (const auto& [column, field] : lineTexts) {
-            const QString why = InputCheck::text(table, QLatin1String(column), *field.first, QString::fromUtf8(field.second));
+        for (const LineText& t : std::as_const(lineTexts)) {
+            const QString& value = l.*t.field;
+            if (!InputCheck::hasNul(value) && (t.length <= 0 || value.size() <= t.length || InputCheck::characterCount(value) <= t.length))
+                continue;
+            const QString why = InputCheck::text(table, QLatin1String(t.column), value, QString::fromUtf8(t.caption));
             if (!why.isEmpty())
                 return {onLine(n, why), DocField::Lines, n};
         }
         Money amount = l.total;
         if (kind.lines == DocLines::Goods) {
-            for (const auto& [value, caption] : {std::pair{l.amount, "数量"}, std::pair{l.rate, "折扣"}}) {
-                const QString why = InputCheck::quantity(value, QString::fromUtf8(caption));
-                if (!why.isEmpty())
-                    return {onLine(n, why), DocField::Lines, n};
-            }
+            for (const auto& [value, caption] : {std::pair{l.amount, "数量"}, std::pair{l.rate, "折扣"}})
+                if (!Quantity::inRange(value))
+                    return {onLine(n, InputCheck::quantity(value, QString::fromUtf8(caption))), DocField::Lines, n};
             if (const QString why = InputCheck::money(l.price, QStringLiteral("单价")); !why.isEmpty())
                 return {onLine(n, why), DocField::Lines, n};
             // The store keeps the amount as given, but quantity × price × factor must be one too: a

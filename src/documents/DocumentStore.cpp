@@ -133,7 +133,7 @@ bool salesMonthsOf(Database& db, const DocumentKind& kind, const Sql& headers, Q
     return !kind.salesMonths || SalesMonths::monthsOf(db, headers, months, nullptr, true);
 }
 
-bool markSalesMonths(Database& db, const DocumentKind& kind, const Sql& headers, QList<QDate> months = {})
+bool markSalesMonths(Database& db, const DocumentKind& kind, const Sql& headers, QList<QDate> months)
 {
     return !kind.salesMonths
         || (SalesMonths::monthsOf(db, headers, &months) && SalesMonths::markMonths(db, months));
@@ -398,10 +398,6 @@ const LineLayout& lineLayout(const DocumentKind& k)
     return none;
 }
 
-// Codes asked about in one statement: a compound SELECT of SQLite holds at most 500 parts, and a
-// long IN list costs more to send than a second statement.
-constexpr int kCodesPerCheck = 200;
-
 } // namespace
 
 bool IsBlankLine(const DocumentKind& kind, const DocumentLine& line)
@@ -423,8 +419,12 @@ bool DocumentStore::insertLines(const QString& code, const QList<DocumentLine>& 
         columns << QLatin1String(f.column);
     // Lines stored before go back under their own F_ID, new ones get the next ids after them.
     QList<QVariantList> kept, added;
+    added.reserve(lines.size());
+    const QVariant codeValue = SqlValue(code).variant();
     for (const DocumentLine& l : lines) {
-        QVariantList row{SqlValue(code).variant()};
+        QVariantList row;
+        row.reserve(fields.size() + 2);
+        row << codeValue;
         for (const LineField& f : fields)
             row << f.value(l).variant();
         if (l.id > 0) {
@@ -459,63 +459,54 @@ std::optional<DocResult> DocumentStore::missingBox(const DocumentHeader& h)
 
 std::optional<DocResult> DocumentStore::badLine(const QList<DocumentLine>& lines)
 {
+    m_goodsCodes.clear();
     if (m_kind.lines != DocLines::Goods)
         return std::nullopt;
-    // The first position of each code; a line without one is refused at once.
-    QList<std::pair<int, QString>> codes;
-    QSet<QString> asked;
+    // The code of each line; a line without one is refused at once. Whether the goods exist is
+    // asked of the lines once written (unknownGoods).
+    m_goodsCodes.reserve(lines.size());
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const DocumentLine& l = lines.at(i);
         if (IsBlankLine(m_kind, l))
             continue;
-        const QString code = l.goodCode.trimmed();
+        QString code = l.goodCode.trimmed();
         if (code.isEmpty()) {
             DocResult r = refuse(DocFailure::BadLine, DocText::NoGoodsCodeLine(int(i) + 1), DocField::Lines);
             r.line = int(i) + 1;
             return r;
         }
-        if (!asked.contains(code)) {
-            asked.insert(code);
-            codes.append({int(i) + 1, code});
-        }
+        m_goodsCodes.append({int(i) + 1, std::move(code)});
     }
-    // The codes stored as typed, in one statement per batch: the usual case ends here.
-    QSet<QString> stored;
-    for (qsizetype start = 0; start < codes.size(); start += kCodesPerCheck) {
-        Sql q(QStringLiteral("select F_Code from t_goods where F_Code in ("));
-        for (qsizetype i = start; i < std::min(codes.size(), start + kCodesPerCheck); ++i)
-            q.add(i == start ? QStringLiteral("?") : QStringLiteral(",?"), codes.at(i).second);
-        QSqlQuery found;
-        if (!m_db.query(q.add(QStringLiteral(")")), found))
-            return fail(m_db.lastError());
-        while (found.next())
-            stored.insert(found.value(0).toString());
-    }
-    codes.removeIf([&stored](const std::pair<int, QString>& c) { return stored.contains(c.second); });
-    // A code found in another letter case, or not at all: the engine says which, comparing each code
-    // by the column itself (its letter-case rule is the engine's own).
-    int first = 0;
-    for (qsizetype start = 0; start < codes.size(); start += kCodesPerCheck) {
-        Sql q;
-        for (qsizetype i = start; i < std::min(codes.size(), start + kCodesPerCheck); ++i)
-            q.add(QStringLiteral("%1select %2 where not exists (select 1 from t_goods where F_Code = ?)")
-                      .arg(i == start ? QString() : QStringLiteral(" union all "))
-                      .arg(codes.at(i).first),
-                  codes.at(i).second);
-        QSqlQuery found;
-        if (!m_db.query(q, found))
-            return fail(m_db.lastError());
-        while (found.next()) {
-            const int line = found.value(0).toInt();
-            first = first == 0 ? line : std::min(first, line);
-        }
-    }
-    if (first == 0)
+    return std::nullopt;
+}
+
+std::optional<DocResult> DocumentStore::unknownGoods(const QString& code, bool* failed)
+{
+    *failed = false;
+    if (m_kind.lines != DocLines::Goods)
         return std::nullopt;
-    DocResult r = refuse(DocFailure::BadLine, DocText::UnknownGoodsLine(first, lines.at(first - 1).goodCode.trimmed()),
-                         DocField::Lines);
-    r.line = first;
-    return r;
+    // One statement with one bound value, however many lines: a list of every code asked about
+    // cost a server more to plan than the lines took to write. Each code is compared by the goods
+    // column itself, so a code typed in another letter case is the same goods, as everywhere else.
+    QSet<QString> missing;
+    if (!m_db.rows(Sql(QStringLiteral("select d.F_GoodCode from ") + m_kind.lineTable +
+                           QStringLiteral(" d where d.F_Code = ? and not exists "
+                                          "(select 1 from t_goods g where g.F_Code = d.F_GoodCode)"),
+                       {code}),
+                   [&missing](const QVariantList& row) { missing.insert(row.value(0).toString()); })) {
+        *failed = true;
+        m_error = m_db.lastError();
+        return std::nullopt;
+    }
+    for (const auto& [line, goods] : std::as_const(m_goodsCodes))
+        if (missing.contains(goods)) {
+            DocResult r = refuse(DocFailure::BadLine, DocText::UnknownGoodsLine(line, goods), DocField::Lines);
+            r.line = line;
+            return r;
+        }
+    if (!missing.isEmpty()) // written from these lines, so one of them names it: refused all the same
+        return refuse(DocFailure::BadLine, DocText::UnknownGoods(*missing.cbegin()), DocField::Lines);
+    return std::nullopt;
 }
 
 QList<DocumentLine> DocumentStore::storedLines(const QList<DocumentLine>& lines, bool isNew) const
@@ -566,8 +557,7 @@ DocumentStore::HeaderColumns DocumentStore::headerColumns(const DocumentHeader& 
         v.push_back({QStringLiteral("F_Account"), h.account.trimmed()});
         v.push_back({QStringLiteral("F_PayMode"), h.payMode.trimmed()});
     }
-    if (!m_kind.hasLines())
-        v.push_back({QStringLiteral("F_TotalPrice"), h.total});
+    v.push_back({QStringLiteral("F_TotalPrice"), h.total});
     return c;
 }
 
@@ -589,27 +579,21 @@ DocResult DocumentStore::save(Document doc, const DocOperator& op, const CreditC
     if (std::optional<DocResult> r = badLine(doc.lines))
         return *r;
     doc.lines = storedLines(doc.lines, isNew);
+    if (m_kind.hasLines()) {
+        // The total of a kind with lines is the sum of the lines as they are stored: exact, in whole
+        // ten-thousandths (its range checked above), written with the rest of the header.
+        Money total;
+        for (const DocumentLine& l : std::as_const(doc.lines))
+            total += l.total;
+        doc.header.total = total;
+    }
     const HeaderColumns cols = headerColumns(doc.header, op);
     return isNew ? saveNew(doc, cols) : saveEdited(doc, cols);
 }
 
-namespace {
-
-// The total of a kind with lines: their sum as stored, read inside the saving transaction.
-QString totalOfLines(const DocumentKind& k)
-{
-    return QStringLiteral("(select ROUND(CAST(COALESCE(SUM(F_TotalPrice),0) AS NUMERIC),4) from ") + k.lineTable +
-           QStringLiteral(" where F_Code = ?)");
-}
-
-} // namespace
-
 DocumentStore::Attempt DocumentStore::insertOnce(QString* code, bool fresh, const Document& doc,
                                                  const HeaderColumns& cols, DocResult* r)
 {
-    // Declared before the transaction: a statement that failed is freed only after the rollback
-    // (PostgreSQL refuses to free it inside the aborted transaction).
-    QSqlQuery q;
     Transaction t(m_db);
     if (!t.started()) {
         *r = fail(m_db.db().lastError().text());
@@ -640,6 +624,7 @@ DocumentStore::Attempt DocumentStore::insertOnce(QString* code, bool fresh, cons
         *code = next;
     }
     bool written = !m_kind.hasLines() || insertLines(*code, doc.lines);
+    QDate made;
     if (written) {
         Sql ins(QStringLiteral("insert into ") + m_kind.headerTable + QStringLiteral("(F_Code,F_Flag,F_OperFlag,F_CheckFlag"));
         Sql values(QStringLiteral(" values(?,?,?,0"), {*code, m_kind.flag, m_kind.operFlag});
@@ -647,31 +632,33 @@ DocumentStore::Attempt DocumentStore::insertOnce(QString* code, bool fresh, cons
             ins.add(QLatin1Char(',') + name);
             values.add(QStringLiteral(",?"), value);
         }
-        if (m_kind.hasLines()) {
-            ins.add(QStringLiteral(",F_TotalPrice"));
-            values.add(QLatin1Char(',') + totalOfLines(m_kind), {*code});
-        }
         ins.add(QStringLiteral(")"));
-        values.add(QStringLiteral(") RETURNING F_ID, F_TotalPrice"));
-        written = m_db.query(ins.add(values), q) && q.next();
-        if (written) {
-            r->id = q.value(0).toLongLong();
-            r->total = Money::fromVariant(q.value(1));
-        }
+        values.add(QStringLiteral(") RETURNING F_ID, F_TotalPrice, F_MakeDate"));
+        bool returned = false;
+        written = m_db.rows(ins.add(values),
+                            [&](const QVariantList& row) {
+                                returned = true;
+                                r->id = row.value(0).toLongLong();
+                                r->total = Money::fromVariant(row.value(1));
+                                made = row.value(2).toDate();
+                            }) &&
+                  returned;
     }
-    // The RETURNING statement must be finished before COMMIT (SQLite refuses to commit with a
-    // statement still open).
-    q.finish();
     if (written) {
         bool failed = false;
-        if (std::optional<DocResult> refused = overCredit(doc.header.client, &failed)) {
+        std::optional<DocResult> refused = unknownGoods(*code, &failed);
+        if (!refused && !failed)
+            refused = overCredit(doc.header.client, &failed);
+        if (refused) {
             t.rollback();
             *r = *refused;
             return Attempt::Finished;
         }
         written = !failed;
     }
-    written = written && markSalesMonths(m_db, m_kind, Sql(QStringLiteral("m.F_Code = ?"), {*code}));
+    // A new document touches one month of the sales totals: the one of the date just written.
+    written = written && (!m_kind.salesMonths || !made.isValid() ||
+                          SalesMonths::markMonths(m_db, {SalesMonths::monthOf(made)}));
     if (written && t.commit()) {
         r->ok = true;
         r->code = *code;
@@ -679,7 +666,6 @@ DocumentStore::Attempt DocumentStore::insertOnce(QString* code, bool fresh, cons
     }
     const QString error = written ? m_db.db().lastError().text() : m_db.lastError();
     t.rollback();
-    q = QSqlQuery();
     // Another workstation committed this code meanwhile (the unique index refused ours)?
     bool ok = false;
     const bool taken = m_db.scalar(takenQuery(), &ok).isValid();
@@ -766,20 +752,13 @@ DocumentStore::Attempt DocumentStore::updateOnce(const Document& doc, const Head
         written = m_db.exec(Sql(QStringLiteral("delete from ") + m_kind.lineTable + QStringLiteral(" where F_Code = ?"),
                                 {code})) &&
                   insertLines(code, doc.lines);
-        if (written) {
-            written = m_db.query(Sql(QStringLiteral("update ") + m_kind.headerTable + QStringLiteral(" set F_TotalPrice = ") +
-                                         totalOfLines(m_kind) + QStringLiteral(" where F_ID = ? RETURNING F_TotalPrice"),
-                                     {code, h.id}),
-                                 q) &&
-                      q.next();
-            if (written)
-                r->total = Money::fromVariant(q.value(0));
-            q = QSqlQuery();
-        }
     }
     if (written) {
         bool failed = false;
-        if (std::optional<DocResult> refused = overCredit(h.client, &failed)) {
+        std::optional<DocResult> refused = unknownGoods(code, &failed);
+        if (!refused && !failed)
+            refused = overCredit(h.client, &failed);
+        if (refused) {
             t.rollback();
             *r = *refused;
             return Attempt::Finished;

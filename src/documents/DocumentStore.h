@@ -228,6 +228,7 @@ private:
     DocResult fail(const QString& detail);
     // The steps of save.
     std::optional<DocResult> missingBox(const DocumentHeader& h);
+    // A line with a quantity and no goods code; the codes the lines name are kept in m_goodsCodes.
     std::optional<DocResult> badLine(const QList<DocumentLine>& lines);
     QList<DocumentLine> storedLines(const QList<DocumentLine>& lines, bool isNew) const;
     HeaderColumns headerColumns(const DocumentHeader& h, const DocOperator& op) const;
@@ -240,6 +241,9 @@ private:
     // Inside the saving transaction, the document written: a refusal when the client's receivable
     // now passes its limit beyond m_consent; nullopt to go on (*failed: the database failed).
     std::optional<DocResult> overCredit(const QString& client, bool* failed);
+    // Inside the saving transaction, the lines written under `code`: a refusal naming the first line
+    // whose goods are not in the goods list; nullopt to go on (*failed: the database failed).
+    std::optional<DocResult> unknownGoods(const QString& code, bool* failed);
     bool insertLines(const QString& code, const QList<DocumentLine>& lines);
     QString uncheckedCondition() const;
     // lock: the header row stays locked until the transaction ends (PostgreSQL; an SQLite
@@ -250,5 +254,8 @@ private:
     Database& m_db;
     const DocumentKind& m_kind;
     CreditConsent m_consent;
+    // The goods code of each line of the document being saved, with the line's position (counted
+    // as the operator sees the lines, from 1).
+    QList<std::pair<int, QString>> m_goodsCodes;
     QString m_error;
 };

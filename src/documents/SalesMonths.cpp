@@ -101,7 +101,14 @@ Sql fill(const Dialect& dl, const Sql& condition)
     return q;
 }
 
-const QString kMarkConflict = QStringLiteral(" on conflict (F_Month) do update set F_Month = excluded.F_Month");
+// A marker already there: locked by an update (PostgreSQL, see above), or left as it is where the
+// save's transaction holds the whole file anyway (SQLite), so that a save into a marked month
+// writes nothing more for it.
+QString markConflict(const Database& db)
+{
+    return db.engine() == Engine::Sqlite ? QStringLiteral(" on conflict (F_Month) do nothing")
+                                         : QStringLiteral(" on conflict (F_Month) do update set F_Month = excluded.F_Month");
+}
 
 // "insert the months of <from … where …> as marked": an upsert that locks a marker already there
 // (see the top of this file). The months are distinct, as the upsert requires, and taken in
@@ -112,7 +119,7 @@ bool mark(Database& db, const QString& from, const Sql& condition, QString* erro
           + QStringLiteral(" as mo") + from + QStringLiteral(" where ") + SalesDocumentCondition(QStringLiteral("m"))
           + QStringLiteral(" and m.F_MakeDate is not null and ("));
     q.add(condition);
-    q.add(QStringLiteral(") order by mo") + kMarkConflict);
+    q.add(QStringLiteral(") order by mo") + markConflict(db));
     return run(db, q, error);
 }
 
@@ -178,7 +185,7 @@ bool markMonths(Database& db, QList<QDate> months, QString* error)
     months.erase(std::unique(months.begin(), months.end()), months.end());
     for (const QDate& month : months)
         if (month.isValid()
-            && !run(db, Sql(QStringLiteral("insert into salesMonthDirty (F_Month) values (?)") + kMarkConflict, {month}),
+            && !run(db, Sql(QStringLiteral("insert into salesMonthDirty (F_Month) values (?)") + markConflict(db), {month}),
                     error))
             return false;
     return true;

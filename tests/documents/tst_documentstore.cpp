@@ -204,6 +204,7 @@ void TestDocumentStore::editedDocumentKeepsCode()
     const std::optional<Document> again = out.load(a.code);
     QVERIFY(again);
     QCOMPARE(again->header.mem, QStringLiteral("改过"));
+    QCOMPARE(again->header.total, Money::fromString("11"));
     QCOMPARE(again->header.maker, clerk().name);
     QCOMPARE(again->lines.size(), 2);
     QCOMPARE(count(Sql("select count(*) from depotM")), 1);
@@ -319,6 +320,21 @@ void TestDocumentStore::lineRefusals()
         if (!r.ok) {
             QCOMPARE(r.failure, DocFailure::BadLine);
             QCOMPARE(count(Sql(QStringLiteral("select count(*) from ") + documentKind(kind).headerTable)), 0);
+            QCOMPARE(count(Sql(QStringLiteral("select count(*) from ") + documentKind(kind).lineTable)), 0);
+            // The same lines into a stored document: refused alike, the stored one left as it was.
+            const DocResult kept = store.save(salesDoc({goodsLine("G1", 2, "3")}), Administrator());
+            QVERIFY2(kept.ok, qPrintable(kept.message + kept.detail));
+            std::optional<Document> edited = store.load(kept.code);
+            QVERIFY(edited);
+            edited->lines = lines;
+            const DocResult e = store.save(*edited, Administrator());
+            QCOMPARE(e.message, message);
+            QCOMPARE(e.line, line);
+            const std::optional<Document> after = store.load(kept.code);
+            QVERIFY(after);
+            QCOMPARE(after->lines.size(), 1);
+            QCOMPARE(after->lines.first().goodCode, QStringLiteral("G1"));
+            QCOMPARE(after->header.total, Money::fromString("6"));
         }
     }
 }
