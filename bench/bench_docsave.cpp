@@ -124,9 +124,14 @@ int main(int argc, char** argv)
             Transaction t(db);
             return t.started() && db.insertRows(QStringLiteral("depotD"), lineCols, rows) && db.exec(header) && t.commit();
         };
+        // Emptied for the next round. On PostgreSQL truncated, not deleted: every round writes the
+        // same document code again, and the dead rows of forty deleted copies left in the indexes
+        // would be read by each look-up of that code (a shop never writes one code forty times).
         auto clear = [&] {
             Transaction t(db);
-            return db.exec(Sql("delete from depotD")) && db.exec(Sql("delete from depotM")) && t.commit();
+            return (pg ? db.exec(Sql("truncate depotD, depotM"))
+                       : db.exec(Sql("delete from depotD")) && db.exec(Sql("delete from depotM"))) &&
+                   t.commit();
         };
 
         std::vector<double> bareMs, saveMs;
