@@ -253,7 +253,7 @@ ReportStatement OrderQuantities::statement(const OrderQuantityFilter& f, const D
                             f.orderKeyRange->second);
     }
     q.add(QStringLiteral(" order by ") + order.join(QStringLiteral(", ")));
-    return {q, resultFields(f)};
+    return {q, resultFields(f), {}, {}, {}};
 }
 
 Sql OrderQuantities::orderKeys(const OrderQuantityFilter& f, const Dialect& dialect)

@@ -54,7 +54,7 @@ ReportStatement ReceiptBalances::statement(const ReceiptBalanceFilter& f, const 
         q.add(QStringLiteral(")"));
     q.add(QStringLiteral(" group by m.F_Code, m.F_TotalPrice, m.F_OperFlag having ") + kAmount + QStringLiteral(" - ") +
           kReceived + QStringLiteral(" <> 0 order by m.F_Code"));
-    return {q, {{"F_code", FK::Text}, {"F_TotalPrice", FK::Money}, {"F_Yishou", FK::Money}, {"F_Yinshou", FK::Money}}};
+    return {q, {{"F_code", FK::Text}, {"F_TotalPrice", FK::Money}, {"F_Yishou", FK::Money}, {"F_Yinshou", FK::Money}}, {}, {}, {}};
 }
 
 QList<ReceiptBalance> ReceiptBalances::rows(const ReceiptBalanceFilter& filter, bool* ok)

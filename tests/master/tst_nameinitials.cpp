@@ -226,7 +226,7 @@ QList<qint64> gridIdsOf(const Sql& sql)
     m.setFetchBlockSize(2);
     m.setDeferredTotals(true);
     m.setColumns({GridColumn(QStringLiteral("F_ID"), QStringLiteral("ID"))});
-    if (!m.setQuery(sql, TestDb::db(), {MasterListKeys}))
+    if (!m.setQuery(sql, TestDb::db(), {MasterListKeys, false, {}, {}}))
         QTest::qFail(qPrintable(m.lastError()), __FILE__, __LINE__);
     m.fetchAll();
     QList<qint64> ids;
