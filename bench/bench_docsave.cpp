@@ -171,19 +171,16 @@ int main(int argc, char** argv)
                 saveMs.push_back(v);
             }
         }
-        // What a save pays for the sales totals per month: reading the months of its document and
-        // marking them, inside its transaction (the statements alone, on a stored document).
+        // What a save pays for the sales totals per month: marking the month of the date it has
+        // just written, inside its transaction (the statement alone).
         std::vector<double> markMs;
         if (rc == 0) {
-            const DocResult kept = store.save(doc, op);
-            for (int r = 0; r < rounds && kept.ok; ++r) {
+            for (int r = 0; r < rounds; ++r) {
                 Transaction t(db);
                 timer.start();
-                QList<QDate> months;
-                const bool marked = SalesMonths::monthsOf(db, Sql(QStringLiteral("m.F_Code = ?"), {kept.code}), &months)
-                    && SalesMonths::markMonths(db, months);
+                const bool marked = SalesMonths::markMonths(db, {SalesMonths::monthOf(Today())});
                 markMs.push_back(double(timer.nsecsElapsed()) / 1e6);
-                if (!marked || months.size() != 1 || !t.commit()) {
+                if (!marked || !t.commit()) {
                     std::fprintf(stderr, "marking failed: %s\n", qPrintable(db.lastError()));
                     rc = 1;
                     break;
