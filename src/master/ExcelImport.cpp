@@ -15,6 +15,11 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
 namespace ExcelImportText {
 QString FieldError(const QString& column)
 {
@@ -452,26 +457,47 @@ bool ImportSheet(Database& db, const WorkbookReader& book, const QString& sheet,
         if (error) *error = db.lastError();
         return false;
     }
-    QString why;              // the failure that stopped the scan
+    // The worksheet is read on a thread of its own while this one writes: reading and converting
+    // the rows costs about what writing them does, so the two together take little more than the
+    // longer of them. Rows go over in batches through a short queue, so a sheet of a million rows
+    // still need not fit in memory. The database, and `progress`, are used on this thread only.
+    struct Handed
+    {
+        QList<QVariantList> rows;
+        int rowsRead = 0;
+        bool tick = false; // another thousand rows read: progress is told
+    };
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<Handed> queue;
+    bool done = false, stop = false; // under lock
+    constexpr size_t kQueued = 4;
+    auto handOver = [&](Handed h) {
+        std::unique_lock<std::mutex> l(lock);
+        changed.wait(l, [&] { return queue.size() < kQueued || stop; });
+        if (stop)
+            return false;
+        queue.push_back(std::move(h));
+        changed.notify_all();
+        return true;
+    };
+    auto stopReading = [&] {
+        std::lock_guard<std::mutex> l(lock);
+        stop = true;
+        changed.notify_all();
+    };
+
+    // The reading thread's own: what it read, and why it stopped.
+    QString why;              // a value that cannot be stored, or a mapped column the sheet lacks
     QString headerWhy;        // a mapped worksheet column that is missing (a failure once a row comes)
     QStringList dupShown;     // the first duplicate codes
     qsizetype dupTotal = 0;
     QList<int> slotOf;        // per used mapping: the place of its value in a row handed out
     QList<QVariantList> batch;
     batch.reserve(kBatchRows);
-    int written = 0, rowsRead = 0;
-    bool cancelled = false;
-    auto flush = [&] {
-        if (batch.isEmpty())
-            return true;
-        if (!db.insertRows(QLatin1String(t->name), names, batch)) {
-            why = db.lastError();
-            return false;
-        }
-        written += int(batch.size());
-        batch.clear();
-        return true;
-    };
+    int rowsRead = 0;
+    QString readError;
+    bool read = false;
     SheetScan scan;
     scan.header = [&](const QStringList& columns) {
         QList<int> wanted;
@@ -502,10 +528,8 @@ bool ImportSheet(Database& db, const WorkbookReader& book, const QString& sheet,
             return false;
         }
         ++rowsRead;
-        if (progress && rowsRead % 1000 == 0 && !progress(rowsRead)) {
-            cancelled = true;
-            return false;
-        }
+        if (rowsRead % 1000 == 0 && !handOver({{}, rowsRead, true}))
+            return false; // the writing stopped (failed or cancelled)
         QVariantList row;
         row.reserve(used.size());
         bool any = false;
@@ -539,16 +563,62 @@ bool ImportSheet(Database& db, const WorkbookReader& book, const QString& sheet,
             return true;
         addInitials(initials, &row);
         batch << row;
-        return batch.size() < kBatchRows || flush();
+        if (batch.size() < kBatchRows)
+            return true;
+        const bool more = handOver({std::move(batch), rowsRead, false});
+        batch = {};
+        batch.reserve(kBatchRows);
+        return more;
     };
-    QString readError;
-    const bool read = book.scanSheet(sheet, scan, &readError);
-    if (read && why.isEmpty() && dupTotal == 0 && !cancelled)
-        flush(); // a failure is left in why
+    std::thread reader([&] {
+        read = book.scanSheet(sheet, scan, &readError);
+        if (read && why.isEmpty() && dupTotal == 0 && !batch.isEmpty())
+            read = handOver({std::move(batch), rowsRead, false});
+        std::lock_guard<std::mutex> l(lock);
+        done = true;
+        changed.notify_all();
+    });
+
+    // This thread writes what comes, in order; after a failure or a cancel it only lets the
+    // reader finish.
+    QString writeWhy;
+    int written = 0;
+    bool cancelled = false;
+    for (;;) {
+        Handed h;
+        {
+            std::unique_lock<std::mutex> l(lock);
+            changed.wait(l, [&] { return !queue.empty() || done; });
+            if (queue.empty())
+                break;
+            h = std::move(queue.front());
+            queue.pop_front();
+            changed.notify_all();
+        }
+        if (!writeWhy.isEmpty() || cancelled)
+            continue;
+        if (!h.rows.isEmpty()) {
+            if (db.insertRows(QLatin1String(t->name), names, h.rows)) {
+                written += int(h.rows.size());
+            } else {
+                writeWhy = db.lastError();
+                stopReading();
+            }
+        }
+        if (h.tick && writeWhy.isEmpty() && progress && !progress(h.rowsRead)) {
+            cancelled = true;
+            stopReading();
+        }
+    }
+    reader.join();
     if (cancelled) {
         if (error) *error = ExcelImportText::Cancelled;
         return false; // rolled back
     }
+    // Rows are written in the order they are read: a failure to write came before whatever
+    // stopped the reading after it.
+    if (!writeWhy.isEmpty())
+        why = writeWhy;
     if (!why.isEmpty() || (!read && !readError.isEmpty())) {
         if (error) *error = why.isEmpty() ? readError : why;
         return false;

@@ -778,6 +778,26 @@ void TestExcelImport::streamedImportStopsAndCounts()
              qPrintable(why));
     QCOMPARE(n, 2500);
     QCOMPARE(goodsCount(), qint64(2500));
+    TestDb::exec(Sql("delete from t_goods"));
+
+    // The sheet is read while earlier rows are written: a write that fails stops the reading, and
+    // a row that cannot be stored, read after rows already written, undoes them. Nothing is kept.
+    {
+        TestDb::RefusedWrites refused(QStringLiteral("t_goods"));
+        QVERIFY(!ExcelImport::ImportSheet(TestDb::db(), *book, QStringLiteral("Sheet1"), QStringLiteral("t_goods"),
+                                          kGoodsMaps, &n, &why));
+        QVERIFY2(why.contains(QStringLiteral("refused by test")), qPrintable(why));
+    }
+    QCOMPARE(goodsCount(), qint64(0));
+    rows[2399][2] = QStringLiteral("十二");
+    const QString late = QDir(m_dir.path()).filePath(QStringLiteral("late.xlsx"));
+    QVERIFY(writeSheet(late, kGoodsHeaders, rows));
+    book = WorkbookReader::open(late, nullptr);
+    QVERIFY(book);
+    QVERIFY(!ExcelImport::ImportSheet(TestDb::db(), *book, QStringLiteral("Sheet1"), QStringLiteral("t_goods"), kGoodsMaps,
+                                      &n, &why));
+    QVERIFY2(why.contains(QStringLiteral("2401")), qPrintable(why));
+    QCOMPARE(goodsCount(), qint64(0));
 }
 
 TARVO_DB_TEST_MAIN(TestExcelImport)
