@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "GridFormat.h"
+#include "SqliteRows.h"
 
 #include <QSqlField>
 #include <QSqlRecord>
@@ -13,18 +14,6 @@
 namespace GridPageSource {
 
 namespace {
-
-// The SQLite statement behind an executed query, or null on another engine.
-sqlite3_stmt* sqliteStatement(const QSqlQuery& q)
-{
-    const QSqlResult* r = q.result();
-    if (!r)
-        return nullptr;
-    const QVariant h = r->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3_stmt* const*>(h.constData());
-}
 
 // A value of the statement's current row as the driver would give it (for the keys).
 QVariant sqliteValue(sqlite3_stmt* stmt, int i)
@@ -147,7 +136,7 @@ bool readRows(QSqlQuery& q, const GridStatement& st, const QStringList& keys, Gr
         b->types = metas;
         b->rows.reset(n);
     }
-    if (sqlite3_stmt* stmt = sqliteStatement(q))
+    if (sqlite3_stmt* stmt = SqliteRows::statementOf(q))
         return readSqliteRows(q, stmt, hidden, metas, keyAt, b);
     QVariantList row;
     row.reserve(n);

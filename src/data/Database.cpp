@@ -3,6 +3,7 @@
 #include "Dialect.h"
 #include "InputChecks.h"
 #include "Schema.h"
+#include "SqliteRows.h"
 
 #include <QDateTime>
 #include <algorithm>
@@ -398,23 +399,8 @@ bool Database::runKept(const Sql& sql, int maxRows, const std::function<void(con
             QVariantList values;
             const int columns = sqlite3_column_count(st);
             values.reserve(columns);
-            // As the Qt driver gives them: whole numbers as 64-bit integers, reals as doubles, NULL as
-            // a null text.
-            for (int c = 0; c < columns; ++c) {
-                switch (sqlite3_column_type(st, c)) {
-                case SQLITE_INTEGER: values << QVariant(qlonglong(sqlite3_column_int64(st, c))); break;
-                case SQLITE_FLOAT: values << QVariant(sqlite3_column_double(st, c)); break;
-                case SQLITE_NULL: values << QVariant(QMetaType::fromType<QString>()); break;
-                case SQLITE_BLOB: {
-                    const char* p = static_cast<const char*>(sqlite3_column_blob(st, c));
-                    values << QVariant(QByteArray(p, sqlite3_column_bytes(st, c)));
-                    break;
-                }
-                default:
-                    values << QVariant(QString(reinterpret_cast<const QChar*>(sqlite3_column_text16(st, c)),
-                                               sqlite3_column_bytes16(st, c) / qsizetype(sizeof(QChar))));
-                }
-            }
+            for (int c = 0; c < columns; ++c)
+                values << SqliteRows::driverValue(st, c);
             row(values);
         }
     }

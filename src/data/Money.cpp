@@ -91,6 +91,16 @@ Money Money::fromDouble(double value, bool* ok)
     // sum such as 0.30000000000000004 must give 0.3000, and 123456789012.3456 (kept by SQLite as the
     // nearest double) must come back as itself. The shortest text that reads back as the same double
     // is that decimal.
+    // Nearly every value read is such a decimal of four places at most (what the engines keep):
+    // then the double times 10,000 lies within a hair of that whole number of units, and the
+    // number is taken from it directly (a million rows of a report read their money so), the same
+    // number the text gives. Anything else goes through the text.
+    const double scaled = value * 10000.0;
+    const double whole = std::nearbyint(scaled);
+    if (std::fabs(scaled - whole) < 1e-6 && std::fabs(whole) <= double(kMaxUnits)) {
+        if (ok) *ok = true;
+        return fromUnits(qint64(whole));
+    }
     return fromString(QString::number(value, 'f', QLocale::FloatingPointShortest), ok);
 }
 

@@ -1,9 +1,12 @@
 #include "ReportResult.h"
 
 #include "Money.h"
+#include "SqliteRows.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <cmath>
+#include <sqlite3.h>
 
 int ReportRows::column(const QString& name) const
 {
@@ -40,8 +43,21 @@ QVariant normalizeValue(const QVariant& v, FieldKind kind)
             return QVariant();
         if (v.typeId() == QMetaType::QDate)
             return v;
-        // SQLite keeps dates as 'yyyy-MM-dd' text; anything after the day is ignored.
-        const QDate d = QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd"));
+        // SQLite keeps dates as 'yyyy-MM-dd' text; anything after the day is ignored. Read digit by
+        // digit: a report of a million lines reads a million dates.
+        const QString text = v.toString();
+        if (text.size() < 10 || text.at(4) != u'-' || text.at(7) != u'-')
+            return QVariant();
+        int parts[3] = {0, 0, 0};
+        const int from[3] = {0, 5, 8}, to[3] = {4, 7, 10};
+        for (int p = 0; p < 3; ++p)
+            for (int i = from[p]; i < to[p]; ++i) {
+                const char16_t c = text.at(i).unicode();
+                if (c < u'0' || c > u'9')
+                    return QVariant();
+                parts[p] = parts[p] * 10 + (c - u'0');
+            }
+        const QDate d(parts[0], parts[1], parts[2]);
         return d.isValid() ? QVariant(d) : QVariant();
     }
     case FieldKind::Qty: {
@@ -61,14 +77,19 @@ bool readRows(QSqlQuery& q, const QList<ReportField>& fields, ReportRows* out, Q
     out->fields = fields;
     out->rows.clear();
     const int n = int(fields.size());
-    while (q.next()) {
+    // SQLite, a result read once from start to end: every row after the first straight from the
+    // statement (a detail of a million lines is read without the driver's copy of each row).
+    sqlite3_stmt* stmt = q.isForwardOnly() ? SqliteRows::statementOf(q) : nullptr;
+    bool more = q.next();
+    while (more) {
+        const bool first = out->rows.isEmpty();
         QVariantList row;
         row.reserve(n);
         for (int i = 0; i < n; ++i) {
-            const QVariant v = q.value(i);
+            const QVariant v = stmt && !first ? SqliteRows::driverValue(stmt, i) : q.value(i);
             if (fields[i].kind == FieldKind::Money) {
                 bool ok = true;
-                Money::fromVariant(v, &ok);
+                const Money m = Money::fromVariant(v, &ok);
                 if (!ok) {
                     if (error)
                         *error = QStringLiteral("第 %1 行“%2”的金额 %3 无法表示（超出 -99,999,999,999.9999 至 "
@@ -78,10 +99,30 @@ bool readRows(QSqlQuery& q, const QList<ReportField>& fields, ReportRows* out, Q
                     out->rows.clear();
                     return false;
                 }
+                row << QVariant::fromValue(m); // as normalizeValue gives it, read once
+                continue;
             }
             row << normalizeValue(v, fields[i].kind);
         }
         out->rows << row;
+        if (!stmt) {
+            more = q.next();
+            continue;
+        }
+        const int rc = sqlite3_step(stmt);
+        more = rc == SQLITE_ROW;
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            if (error)
+                *error = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt)));
+            out->rows.clear();
+            return false;
+        }
+    }
+    if (q.lastError().isValid()) {
+        if (error)
+            *error = q.lastError().text();
+        out->rows.clear();
+        return false;
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include "DataDm.h"
 #include "Database.h"
 #include "DatabaseSetup.h"
+#include "ReportResult.h"
 #include "Messages.h"
 #include "Schema.h"
 #include "TestDb.h"
@@ -49,6 +50,7 @@ private Q_SLOTS:
     void failedCommitEndsTheTransaction();
     void insertedRowsReadBackAsOneStatementWritesThem();
     void statementsRunAgainWithTheirOwnValues();
+    void reportRowsReadAlikeEitherWay();
     void whatNoEngineKeepsNeverReachesIt_data();
     void whatNoEngineKeepsNeverReachesIt();
     void backupOncePerDay();
@@ -551,6 +553,44 @@ void TestDataServices::statementsRunAgainWithTheirOwnValues()
     QCOMPARE(filesOpen(), 0);
     QVERIFY2(db.open(), qPrintable(db.lastError()));
     QCOMPARE(db.scalar(Sql("select count(*) from t_goods where F_Code = ?", {QStringLiteral("none")})).toInt(), 0);
+}
+
+void TestDataServices::reportRowsReadAlikeEitherWay()
+{
+    // A report's rows read once from start to end (on SQLite straight from the engine after the
+    // first row) are the rows the query gives row by row; a sum no money holds on a later row
+    // fails the whole result and names that row.
+    Database& db = TestDb::db();
+    TestDb::exec(Sql("CREATE TEMP TABLE rr_t (id INTEGER, name VARCHAR(20), made VARCHAR(20), qty FLOAT, "
+                     "money NUMERIC(19,4), n INTEGER)"));
+    const Sql insert("insert into rr_t values (?, ?, ?, ?, ?, ?)");
+    TestDb::exec(Sql(insert.text(), {1, QStringLiteral("甲'%\\"), QStringLiteral("2024-05-31"), 1.5, Money::fromString("12.3456"), 7}));
+    TestDb::exec(Sql(insert.text(), {2, SqlNull{}, SqlNull{}, SqlNull{}, SqlNull{}, SqlNull{}}));
+    TestDb::exec(Sql(insert.text(), {3, QString(), QStringLiteral("2024-02-30"), 0.1 + 0.2, Money::fromString("-0.0001"), -3}));
+    const QList<ReportField> fields{{"id", FieldKind::Int},   {"name", FieldKind::Text}, {"made", FieldKind::Date},
+                                    {"qty", FieldKind::Qty},  {"money", FieldKind::Money}, {"n", FieldKind::Int}};
+    const Sql all("select id, name, made, qty, money, n from rr_t order by id");
+    auto read = [&](bool forwardOnly, ReportRows* rows, QString* why) {
+        QSqlQuery q;
+        return db.query(all, q, forwardOnly) && readRows(q, fields, rows, why);
+    };
+    ReportRows once, stepwise;
+    QString why;
+    QVERIFY2(read(true, &once, &why), qPrintable(why));
+    QVERIFY2(read(false, &stepwise, &why), qPrintable(why));
+    QCOMPARE(once.rows.size(), 3);
+    QCOMPARE(once.rows, stepwise.rows);
+    QCOMPARE(once.rows.at(0).at(1).toString(), QStringLiteral("甲'%\\"));
+    QCOMPARE(once.rows.at(0).at(2).toDate(), QDate(2024, 5, 31));
+    QCOMPARE(once.rows.at(2).at(3).toDouble(), 0.3);
+    QCOMPARE(once.rows.at(2).at(4).value<Money>(), Money::fromString("-0.0001"));
+    QVERIFY(once.rows.at(2).at(2).isNull());
+
+    TestDb::exec(Sql("update rr_t set money = 500000000000000 where id = 3"));
+    QVERIFY(!read(true, &once, &why));
+    QVERIFY2(why.contains(QStringLiteral("第 3 行")), qPrintable(why));
+    QVERIFY(once.rows.isEmpty());
+    TestDb::exec(Sql("DROP TABLE rr_t"));
 }
 
 void TestDataServices::failedCommitEndsTheTransaction()

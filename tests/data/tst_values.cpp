@@ -14,11 +14,13 @@
 #include "NumberFormat.h"
 #include "Passwords.h"
 #include "PinyinInitials.h"
+#include "ReportResult.h"
 #include "Sql.h"
 
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <QRandomGenerator>
 
 class TestValues : public QObject
 {
@@ -27,6 +29,8 @@ private Q_SLOTS:
     void moneyParseAndRound_data();
     void moneyParseAndRound();
     void moneyFromDatabaseValues();
+    void reportDatesRead_data();
+    void reportDatesRead();
     void moneyFromDatabaseRefusesWhatIsNoMoney_data();
     void moneyFromDatabaseRefusesWhatIsNoMoney();
     void moneyRefusesWhatItCannotHold_data();
@@ -106,6 +110,49 @@ void TestValues::moneyFromDatabaseValues()
     QCOMPARE(Money::fromVariant(QVariant(-99999999999.9999)).units(), -Money::kMaxUnits);
     QCOMPARE(Money::fromVariant(QVariant(qint64(12))).units(), qint64(120000));
     QCOMPARE(Money::fromVariant(QVariant::fromValue(Money::fromUnits(5))).units(), qint64(5));
+
+    // Whatever way a double is read, it gives what its shortest text gives: every four-decimal
+    // value across the range, sums with binary noise, and values with more places (rounded half
+    // away from zero, like the text).
+    auto byText = [](double d) { return Money::fromString(QString::number(d, 'f', QLocale::FloatingPointShortest)); };
+    QRandomGenerator rng(20261214);
+    for (int i = 0; i < 200000; ++i) {
+        const qint64 magnitude = qint64(1) << rng.bounded(50);
+        const qint64 units = qint64(rng.generate64() % quint64(magnitude)) * (i % 2 ? -1 : 1);
+        const double exact = double(units) / 10000.0;
+        QCOMPARE(Money::fromDouble(exact).units(), units);
+        const double noisy = exact + double(units % 7) * 1e-12, fine = exact + 0.00005 * double(i % 3 - 1);
+        for (const double d : {noisy, fine, std::nextafter(exact, 1e300), std::nextafter(exact, -1e300)})
+            if (std::fabs(d) < 1e11)
+                QCOMPARE(Money::fromDouble(d).units(), byText(d).units());
+    }
+    for (const double d : {1.00005, -1.00005, 2.675, 0.1 + 0.7, 1e11 - 0.00005, 123456789012.3456})
+        QCOMPARE(Money::fromDouble(d).units(), byText(d).units());
+}
+
+void TestValues::reportDatesRead_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QDate>("date"); // null: none
+    QTest::newRow("day") << QVariant(QStringLiteral("2024-05-31")) << QDate(2024, 5, 31);
+    QTest::newRow("day-and-time") << QVariant(QStringLiteral("2024-02-29 13:45:00")) << QDate(2024, 2, 29);
+    QTest::newRow("a-date-value") << QVariant(QDate(1900, 8, 14)) << QDate(1900, 8, 14);
+    QTest::newRow("no-such-day") << QVariant(QStringLiteral("2023-02-29")) << QDate();
+    QTest::newRow("month-13") << QVariant(QStringLiteral("2024-13-01")) << QDate();
+    QTest::newRow("not-a-date") << QVariant(QStringLiteral("2024/05/31")) << QDate();
+    QTest::newRow("letters") << QVariant(QStringLiteral("2024-0a-31")) << QDate();
+    QTest::newRow("short") << QVariant(QStringLiteral("2024-05-3")) << QDate();
+    QTest::newRow("empty") << QVariant(QString()) << QDate();
+    QTest::newRow("null") << QVariant() << QDate();
+}
+
+void TestValues::reportDatesRead()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QDate, date);
+    const QVariant read = normalizeValue(stored, FieldKind::Date);
+    QCOMPARE(read.toDate(), date);
+    QCOMPARE(read.isNull(), date.isNull());
 }
 
 void TestValues::moneyFromDatabaseRefusesWhatIsNoMoney_data()
