@@ -107,34 +107,53 @@ Money Money::fromDouble(double value, bool* ok)
 Money Money::fromString(const QString& text, bool* ok)
 {
     if (ok) *ok = false;
-    QString t = text.trimmed();
-    t.remove(QLatin1Char(','));
-    t.remove(QChar(0xFFE5)); // the currency sign of the display formats
-    bool neg = false;
-    if (t.startsWith(QLatin1Char('-'))) { neg = true; t.remove(0, 1); }
-    else if (t.startsWith(QLatin1Char('+'))) t.remove(0, 1);
-    const qsizetype dot = t.indexOf(QLatin1Char('.'));
-    const QString intPart = dot < 0 ? t : t.left(dot);
-    const QString frac = dot < 0 ? QString() : t.mid(dot + 1);
-    auto allDigits = [](const QString& s) {
-        for (QChar c : s)
-            if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
-        return true;
-    };
-    if ((intPart.isEmpty() && frac.isEmpty()) || !allDigits(intPart) || !allDigits(frac))
-        return Money();
-    // Integer part, then four decimals, then the rounding digit; refuse rather than wrap.
+    // One pass over the text as it is, without copies (a report reads a million of these): blanks
+    // around it are dropped, and so are the thousands separators and the currency sign of the
+    // display formats wherever they stand; then an optional sign, digits, and one decimal point.
+    const QStringView t = QStringView(text).trimmed();
+    bool neg = false, anyDigit = false, inFraction = false;
+    int fracDigits = 0;
+    bool roundUp = false;
     quint64 units = 0;
     auto push = [&units](int d) {
         if (units > (quint64(kMax) - quint64(d)) / 10) return false;
         units = units * 10 + quint64(d);
         return true;
     };
-    for (QChar c : intPart)
-        if (!push(c.unicode() - '0')) return Money();
-    for (int i = 0; i < 4; ++i)
-        if (!push(i < frac.size() ? frac.at(i).unicode() - '0' : 0)) return Money();
-    if (frac.size() > 4 && frac.at(4) >= QLatin1Char('5'))
+    bool first = true;
+    for (const QChar c : t) {
+        const char16_t u = c.unicode();
+        if (u == u',' || u == 0xFFE5)
+            continue;
+        const bool wasFirst = first;
+        first = false;
+        if (wasFirst && (u == u'-' || u == u'+')) {
+            neg = u == u'-';
+            continue;
+        }
+        if (u == u'.' && !inFraction) {
+            inFraction = true;
+            continue;
+        }
+        if (u < u'0' || u > u'9')
+            return Money();
+        anyDigit = true;
+        const int d = int(u - u'0');
+        if (!inFraction) {
+            if (!push(d)) return Money();
+        } else if (fracDigits < 4) {
+            if (!push(d)) return Money();
+            ++fracDigits;
+        } else if (fracDigits++ == 4) {
+            roundUp = d >= 5; // the rounding digit; later ones change nothing
+        }
+    }
+    if (!anyDigit)
+        return Money();
+    // Four decimals in all, then the rounding; refuse rather than wrap.
+    for (; fracDigits < 4; ++fracDigits)
+        if (!push(0)) return Money();
+    if (roundUp)
         ++units;
     if (units > quint64(kMaxUnits))
         return Money();

@@ -80,6 +80,12 @@ void TestValues::moneyParseAndRound_data()
     QTest::newRow("largest") << "99,999,999,999.9999" << Money::kMaxUnits;
     QTest::newRow("smallest") << "-99999999999.9999" << -Money::kMaxUnits;
     QTest::newRow("rounds-to-largest") << "99999999999.99994" << Money::kMaxUnits;
+    QTest::newRow("blanks-around") << "  -3.25 " << qint64(-32500);
+    QTest::newRow("plus") << "+3" << qint64(30000);
+    QTest::newRow("no-integer-part") << ".5" << qint64(5000);
+    QTest::newRow("no-decimals-after-point") << "2." << qint64(20000);
+    QTest::newRow("sign-after-currency") << "￥-8" << qint64(-80000);
+    QTest::newRow("sixth-decimal-ignored") << "0.000049" << qint64(0);
 }
 
 void TestValues::moneyParseAndRound()
@@ -196,6 +202,11 @@ void TestValues::moneyRefusesWhatItCannotHold_data()
     QTest::newRow("Infinity") << "Infinity";
     QTest::newRow("NaN") << "NaN";
     QTest::newRow("nan") << "nan";
+    QTest::newRow("two-signs") << "--1";
+    QTest::newRow("sign-alone") << "-";
+    QTest::newRow("point-alone") << ".";
+    QTest::newRow("blank-inside") << "1 2";
+    QTest::newRow("sign-inside") << "1-2";
 }
 
 void TestValues::moneyRefusesWhatItCannotHold()
