@@ -6,13 +6,13 @@
 #include "SqliteRows.h"
 
 #include <QDateTime>
-#include <algorithm>
-#include <vector>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <algorithm>
 #include <sqlite3.h>
+#include <vector>
 
 namespace {
 
@@ -78,6 +78,13 @@ int bindSqlite(sqlite3_stmt* st, int at, const QVariant& v)
 
 // The driver's error for a failed step, in the form the Qt driver gives it (callers show its text
 // and tell a unique index's refusal by its code).
+// The driver's error for a statement the engine could not compile, in the Qt driver's form.
+QSqlError sqlitePrepareError(sqlite3* h, int rc)
+{
+    return QSqlError(QStringLiteral("Unable to execute statement"), QString::fromUtf8(sqlite3_errmsg(h)),
+                     QSqlError::StatementError, QString::number(rc));
+}
+
 QSqlError sqliteError(sqlite3* h, int rc)
 {
     return QSqlError(QStringLiteral("Unable to fetch row"), QString::fromUtf8(sqlite3_errmsg(h)),
@@ -374,8 +381,7 @@ bool Database::runKept(const Sql& sql, int maxRows, const std::function<void(con
     int rc = SQLITE_OK;
     sqlite3_stmt* st = m_kept->take(h, sql.text(), &rc);
     if (!st) {
-        setError(QSqlError(QStringLiteral("Unable to execute statement"), QString::fromUtf8(sqlite3_errmsg(h)),
-                           QSqlError::StatementError, QString::number(rc)));
+        setError(sqlitePrepareError(h, rc));
         return false;
     }
     if (sqlite3_bind_parameter_count(st) != int(bound.size())) {
@@ -544,8 +550,7 @@ bool Database::insertRows(const QString& table, const QStringList& columns, cons
         sqlite3_stmt* st = nullptr;
         int rc = sqlite3_prepare_v2(h, text.constData(), int(text.size()), &st, nullptr);
         if (rc != SQLITE_OK) {
-            setError(QSqlError(QStringLiteral("Unable to execute statement"), QString::fromUtf8(sqlite3_errmsg(h)),
-                               QSqlError::StatementError, QString::number(rc)));
+            setError(sqlitePrepareError(h, rc));
             sqlite3_finalize(st);
             return false;
         }

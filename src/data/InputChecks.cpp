@@ -44,14 +44,17 @@ QString DateRangeMessage(const QString& caption)
         .arg(caption, FirstDate.toString(QStringLiteral("yyyy-MM-dd")), LastDate.toString(QStringLiteral("yyyy-MM-dd")));
 }
 
+bool textFits(const QString& value, int length)
+{
+    return !hasNul(value) && (length <= 0 || value.size() <= length || characterCount(value) <= length);
+}
+
 QString text(const QString& table, const QString& column, const QString& value, const QString& caption)
 {
-    if (hasNul(value))
-        return NulMessage(caption);
     const int length = columnLength(table, column);
-    if (length > 0 && characterCount(value) > length)
-        return TooLongMessage(caption, length);
-    return QString();
+    if (textFits(value, length))
+        return QString();
+    return hasNul(value) ? NulMessage(caption) : TooLongMessage(caption, length);
 }
 
 QString money(Money value, const QString& caption)

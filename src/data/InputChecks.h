@@ -24,6 +24,9 @@ bool hasNul(const QString& text);
 // Text for table.column: no NUL, no more characters than the schema's length for it (a column the
 // schema does not know, or one without a length, has no limit).
 QString text(const QString& table, const QString& column, const QString& value, const QString& caption);
+// The same rule for a column's length looked up before (0: no limit), without a message: for a
+// check that runs over many rows and makes the message only for the one at fault.
+bool textFits(const QString& value, int length);
 // Money that is valid (see Money::inRange).
 QString money(Money value, const QString& caption);
 // A quantity or rate that is valid (see Quantity::inRange).

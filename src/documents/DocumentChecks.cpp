@@ -90,11 +90,9 @@ DocumentProblem CheckDocument(const DocumentKind& kind, const Document& doc)
         const int n = i + 1;
         for (const LineText& t : std::as_const(lineTexts)) {
             const QString& value = l.*t.field;
-            if (!InputCheck::hasNul(value) && (t.length <= 0 || value.size() <= t.length || InputCheck::characterCount(value) <= t.length))
-                continue;
-            const QString why = InputCheck::text(table, QLatin1String(t.column), value, QString::fromUtf8(t.caption));
-            if (!why.isEmpty())
-                return {onLine(n, why), DocField::Lines, n};
+            if (!InputCheck::textFits(value, t.length))
+                return {onLine(n, InputCheck::text(table, QLatin1String(t.column), value, QString::fromUtf8(t.caption))),
+                        DocField::Lines, n};
         }
         Money amount = l.total;
         if (kind.lines == DocLines::Goods) {
