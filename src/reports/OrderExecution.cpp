@@ -19,7 +19,6 @@ OrderQuantityFilter orderFilter(const ReportFilter& f)
 {
     OrderQuantityFilter q;
     q.client = f.client.trimmed();
-    q.clientMatch = Match::Exact;
     // Each source by its own making date; an unticked end is open, but a document without a date
     // never counts.
     q.period = std::make_pair(f.fromTicked ? f.from : QDate(), f.toTicked ? f.to : QDate());
@@ -108,19 +107,20 @@ bool queryOrderExecutionSummary(Database& db, const ReportFilter& f, ReportState
     return statement(executionSummary(q, dl), fields, out);
 }
 
-// One row per order line and price as computed, without the price: rows that then read alike
-// collapse. By the order's making date; a delivery naming no known order (no date) first, and
-// within a day by order and goods so that every run shows the same order.
+// One row per order line and price as computed: two rows that differ in their price alone are both
+// kept (the price is not shown, but each row's quantities count in the footer). By the order's
+// making date; a delivery naming no known order (no date) first, and within a day by order and
+// goods (the price last) so that every run shows the same order.
 Sql executionDetail(const OrderQuantityFilter& q, const Dialect& dl)
 {
     const ReportStatement lines = OrderQuantities::statement(q, &dl);
     const QString columns = QStringLiteral("q.F_makedate, q.F_JHdate, q.F_oldcode, q.F_client, q.F_code, q.F_name, "
                                            "q.F_type, q.F_spec, q.F_unit, q.F_rate, q.F_yinWg, q.F_yiWg, q.F_yiTH, "
                                            "q.F_weiWg");
-    return around(QStringLiteral("select distinct ") + columns + QStringLiteral(" from ("), lines.sql,
+    return around(QStringLiteral("select ") + columns + QStringLiteral(" from ("), lines.sql,
                   QStringLiteral(") q order by q.F_makedate nulls first, q.F_oldcode, q.F_code, q.F_name, q.F_type, "
                                  "q.F_spec, q.F_unit, q.F_rate, q.F_yinWg, q.F_yiWg, q.F_yiTH, q.F_weiWg, "
-                                 "q.F_JHdate, q.F_client"));
+                                 "q.F_JHdate, q.F_client, q.F_price"));
 }
 
 bool queryOrderExecutionDetail(Database& db, const ReportFilter& f, ReportStatement* out, QString*)
@@ -129,7 +129,7 @@ bool queryOrderExecutionDetail(Database& db, const ReportFilter& f, ReportStatem
     const OrderQuantityFilter q = orderFilter(f);
     // Read a page of order dates at a time: the orders made on those dates and the deliveries and
     // returns naming them, found through the orders' date index and the lines' order-code index.
-    // A page holds whole orders, so the rows that collapse as alike are those of the whole result.
+    // A page holds whole orders.
     out->leading = OrderQuantities::orderDates(q, dl);
     const Dialect* d = &dl;
     out->range = [d, q](const QVariant& first, const QVariant& last) {

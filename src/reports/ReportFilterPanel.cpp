@@ -74,8 +74,9 @@ void ReportFilterPanel::addFilter(FilterId id)
     case FilterId::GoodsName:
     case FilterId::OldCode:
     case FilterId::KpCode: addText(id, false); break;
-    case FilterId::Depot:
-    case FilterId::KpType: addList(id, true); break;
+    case FilterId::Depot: addList(id, true); break;
+    // Lists read again whenever they take the focus: what another window added since shows.
+    case FilterId::KpType:
     case FilterId::Salesperson: addList(id, true)->installEventFilter(this); break;
     case FilterId::Account: addList(id, false)->installEventFilter(this); break;
     case FilterId::Kind:
@@ -195,7 +196,7 @@ void ReportFilterPanel::setDefaults(const QDate& today)
         m_dates[i + 1]->setChecked(tick);
     }
     // The lists start blank; the kind list starts with nothing chosen, which is "全部".
-    for (FilterId id : {FilterId::Depot, FilterId::Salesperson, FilterId::Account})
+    for (FilterId id : {FilterId::Depot, FilterId::Salesperson, FilterId::KpType, FilterId::Account})
         fillList(id);
     for (FilterId id : {FilterId::Depot, FilterId::Salesperson, FilterId::KpType, FilterId::Account, FilterId::Kind})
         if (auto* c = qobject_cast<QComboBox*>(control(id))) {
@@ -217,7 +218,9 @@ void ReportFilterPanel::fillList(FilterId id)
     if (id == FilterId::Salesperson)
         FillCombo(salespersonNamesQuery(), c);
     else
-        FillCodeCombo(c, id == FilterId::Depot ? QStringLiteral("depot") : QStringLiteral("account"));
+        FillCodeCombo(c, id == FilterId::Depot     ? QStringLiteral("depot")
+                         : id == FilterId::KpType ? QStringLiteral("kptype")
+                                                  : QStringLiteral("account"));
     // A fixed list chooses its first item when filled: keep what was chosen, nothing when nothing was.
     if (!c->isEditable())
         c->setCurrentIndex(chosen < 0 ? -1 : c->findText(shown));
@@ -226,7 +229,7 @@ void ReportFilterPanel::fillList(FilterId id)
 bool ReportFilterPanel::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusIn)
-        for (FilterId id : {FilterId::Salesperson, FilterId::Account})
+        for (FilterId id : {FilterId::Salesperson, FilterId::Account, FilterId::KpType})
             if (watched == control(id))
                 fillList(id);
     return QWidget::eventFilter(watched, event);

@@ -12,6 +12,7 @@
 #include "Money.h"
 #include "TestDb.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace ReportFixture;
@@ -203,6 +204,31 @@ private slots:
         QFETCH(QStringList, fields);
         QFETCH(QStringList, expected);
         QCOMPARE(project(run(report, settings), fields), expected);
+    }
+
+    // One order with the same goods at two prices, alike in everything else: the execution detail
+    // keeps both rows, and its footer (the sums of the rows) counts both.
+    void executionDetailKeepsBothPrices()
+    {
+        TestDb::exec(Sql("insert into ddDepotM (F_Code, F_Flag, F_OperFlag, F_Client, F_MakeDate, F_date, F_JHdate) "
+                         "values ('XDD309', -1, -1, '癸公司', '2024-09-09', '2024-09-09', '2024-09-30')"));
+        TestDb::exec(Sql("insert into ddDepotD (F_Code, F_GoodCode, F_GoodName, F_Unit, F_Amount, F_Price, F_Rate, "
+                         "F_TotalPrice) values ('XDD309', 'G5', '五号货', '个', 3, 10, 1, 30), "
+                         "('XDD309', 'G5', '五号货', '个', 3, 12, 1, 36)"));
+        auto cleanUp = qScopeGuard([] {
+            TestDb::exec(Sql("delete from ddDepotD where F_Code = 'XDD309'"));
+            TestDb::exec(Sql("delete from ddDepotM where F_Code = 'XDD309'"));
+        });
+        const QStringList fields{"F_oldcode", "F_code", "F_yinWG", "F_yiWg", "F_yiTh", "F_weiWg"};
+        const ReportRows rows = run(QStringLiteral("xiaoshoudddetail"), {"oldcode=XDD309", "show-completed"});
+        QCOMPARE(project(rows, fields), (QStringList{"XDD309|G5|3|0|0|3", "XDD309|G5|3|0|0|3"}));
+        double ordered = 0, outstanding = 0;
+        for (int r = 0; r < rows.rows.size(); ++r) {
+            ordered += rows.value(r, QStringLiteral("F_yinWG")).toDouble();
+            outstanding += rows.value(r, QStringLiteral("F_weiWg")).toDouble();
+        }
+        QCOMPARE(ordered, 6.0);
+        QCOMPARE(outstanding, 6.0);
     }
 
     // The receivables summary's zero rows are filtered from the open result: the window's grid and

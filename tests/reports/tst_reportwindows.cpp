@@ -33,6 +33,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QScopeGuard>
+#include <QSqlQuery>
 #include <QtTest>
 #include <memory>
 
@@ -243,6 +245,8 @@ private Q_SLOTS:
     void categoryPickerFillsItsField();
     void exportWritesTheShownTexts();
     void accountListKeepsItsChoice();
+    void invoiceTypeListed_data();
+    void invoiceTypeListed();
     // From here on the database holds the receivables, invoicing and analysis fixture.
     void booksPanelToRows_data();
     void booksPanelToRows();
@@ -725,6 +729,47 @@ void TestReportWindows::accountListKeepsItsChoice()
     QCOMPARE(w->recordCount(), 1);
     QCOMPARE(cellText(*w, 0, QStringLiteral("F_code")), QStringLiteral("SKD1"));
     TestDb::exec(Sql("delete from t_code where F_name in ('工行', '农行')"));
+}
+
+void TestReportWindows::invoiceTypeListed_data()
+{
+    QTest::addColumn<QString>("report");
+    for (const char* key : {"kpxiaoshoutotaltj", "kpxiaoshoudetailtj", "outxiaoshoudeptcx"})
+        QTest::newRow(key) << QString::fromLatin1(key);
+}
+
+void TestReportWindows::invoiceTypeListed()
+{
+    // 票据类型 offers the invoice types of the code list (typing still works), read again when it
+    // takes the focus.
+    QFETCH(QString, report);
+    TestDb::exec(Sql("insert into t_code(F_name, F_type) values ('增值税发票', 'kptype'), ('工行', 'account')"));
+    auto cleanUp = qScopeGuard([] {
+        TestDb::exec(Sql("delete from t_code where F_name in ('增值税发票', '工行', '手开发票') and F_type in ('kptype', 'account')"));
+    });
+    QStringList types;
+    QSqlQuery q;
+    QVERIFY(TestDb::db().query(Sql("select F_name from t_code where F_type = 'kptype' order by F_ID"), q));
+    while (q.next())
+        if (const QString name = q.value(0).toString(); !name.trimmed().isEmpty() && !types.contains(name))
+            types << name;
+    QVERIFY(types.contains(QStringLiteral("增值税发票")));
+    auto w = openWindow(report);
+    auto* kpType = child<QComboBox>(w.get(), "cbbKPtype");
+    QVERIFY(kpType->isEditable());
+    QCOMPARE(kpType->currentText(), QString());
+    QStringList offered;
+    for (int i = 0; i < kpType->count(); ++i)
+        offered << kpType->itemText(i);
+    QCOMPARE(offered, types);
+    TestDb::exec(Sql("insert into t_code(F_name, F_type) values ('手开发票', 'kptype')"));
+    QApplication::setActiveWindow(w.get());
+    kpType->setFocus();
+    QTRY_COMPARE(kpType->count(), int(types.size()) + 1);
+    QCOMPARE(kpType->itemText(kpType->count() - 1), QStringLiteral("手开发票"));
+    QCOMPARE(kpType->currentText(), QString());
+    kpType->setEditText(QStringLiteral("手写"));
+    QCOMPARE(kpType->currentText(), QStringLiteral("手写"));
 }
 
 void TestReportWindows::useBooks()
