@@ -10,7 +10,7 @@ const QList<CliCommand>& cliCommands()
         {"restore", "restore FILE --yes                    replaces the database with a backup, all or nothing", false, cliRestore},
         {"clear", "clear [--orders --sales-out --returns --receipts --clients --employees --goods --codes] --yes", false, cliClear},
         {"import", "import goods|clients FILE [--sheet NAME] [--map 'F_Code=货品编码']…", false, cliImport},
-        {"doc", "doc new KIND --json FILE|- [--over-credit] | show CODE | list KIND [--day D | --from D --to D] | check|uncheck|delete CODE | invoice CODE --date D --type T --number N|--clear | from-order XDDCODE | open-orders --client TEXT [--outstanding positive,zero,negative] | receivables --client TEXT  [--format json|csv] [--operator CODE]", false, cliDoc},
+        {"doc", "doc new KIND --json FILE|- [--over-credit] | show CODE | list KIND [--day D | --from D --to D] | check|uncheck|delete CODE | invoice CODE --date D --type T --number N|--clear | from-order XDDCODE | open-orders --client NAME [--outstanding positive,zero,negative] | receivables --client NAME  [--format json|csv] [--operator CODE]", false, cliDoc},
         {"report", "report --list | NAME [--from yyyy-MM-dd] [--to yyyy-MM-dd] [filters] [--format csv|json|xlsx|pdf] [--out FILE]", true, cliReport},
     };
     return commands;

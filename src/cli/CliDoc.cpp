@@ -7,9 +7,10 @@
 //                                              today), or a period of document dates
 //   doc check|uncheck|delete CODE
 //   doc invoice CODE --date D --type T --number N | --clear
-//   doc open-orders --client TEXT [--outstanding positive,zero,negative]   the order picker's rows
-//   doc receivables --client TEXT                                          the receipt picker's rows
+//   doc open-orders --client NAME [--outstanding positive,zero,negative]   the order picker's rows
+//   doc receivables --client NAME                                          the receipt picker's rows
 //   doc from-order XDDCODE     the sales out that 销售出库 would begin from the order, not saved
+//                              (what is still outstanding on it; nothing outstanding: exit 1)
 // KIND is a code prefix (XDD, XSD, XTD, SKD, YFD). What is read is written as JSON (the default) or
 // CSV; money as exact decimal text. Every action runs as the operator logged in by the global
 // --operator (default "000"): whose name is written and whose document rights apply.
@@ -543,7 +544,7 @@ int cliDoc(CliSession& session, const QStringList& args)
     const QCommandLineOption typeOpt(QStringLiteral("type"), QStringLiteral("invoice kind."), QStringLiteral("text"));
     const QCommandLineOption numberOpt(QStringLiteral("number"), QStringLiteral("invoice number."), QStringLiteral("text"));
     const QCommandLineOption clearOpt(QStringLiteral("clear"), QStringLiteral("removes the invoice."));
-    const QCommandLineOption clientOpt(QStringLiteral("client"), QStringLiteral("the client's name, or its beginning."), QStringLiteral("text"));
+    const QCommandLineOption clientOpt(QStringLiteral("client"), QStringLiteral("the client's name (letter case aside)."), QStringLiteral("text"));
     const QCommandLineOption outstandingOpt(QStringLiteral("outstanding"), QStringLiteral("outstanding quantities listed (default positive)."),
                                             QStringLiteral("positive,zero,negative"), QStringLiteral("positive"));
     const QCommandLineOption overCreditOpt(QStringLiteral("over-credit"),
@@ -628,11 +629,12 @@ int cliDoc(CliSession& session, const QStringList& args)
             writeDocument(*kind, *doc, csv);
             return 0;
         }
-        std::optional<Document> sale = SalesOutFromOrder(*doc);
-        if (!sale) {
-            cliErr(DocText::OrderNotChecked);
+        const SalesOutDraft draft = SalesOutFromOrder(dm->db(), code);
+        if (!draft.sale) {
+            cliErr(draft.failed ? DataDmText::OpenFailed + draft.message : draft.message);
             return 1;
         }
+        std::optional<Document> sale = draft.sale;
         // As the sales-out window's 新增 shows it: the code it would take, made today by the operator.
         DocumentStore sales(dm->db(), documentKind(DocKind::SalesOut));
         QString why;

@@ -25,6 +25,41 @@ QString DeleteReceiptLine(const QString& saleCode)
 {
     return QStringLiteral("真的要删除当前销售单编号为 \"") + saleCode + QStringLiteral("\" 收款记录吗？");
 }
+
+QString SettledNoDelete(const QString& receipt)
+{
+    return QStringLiteral("该单据已在收款单 %1 中收款，不能删除！").arg(receipt);
+}
+
+QString SettledNoClientChange(const QString& receipt)
+{
+    return QStringLiteral("该单据已在收款单 %1 中收款，不能更改客户！").arg(receipt);
+}
+
+QString DeliveredNoDelete(const QString& sale)
+{
+    return QStringLiteral("该订单已在销售出库单 %1 中出库，不能删除！").arg(sale);
+}
+
+QString ReturnedNoDelete(const QString& salesReturn)
+{
+    return QStringLiteral("该订单已在销售退货单 %1 中退货，不能删除！").arg(salesReturn);
+}
+
+QString DeliveredGoodsKept(const QString& goods, const QString& sale)
+{
+    return QStringLiteral("货品 %1 已在销售出库单 %2 中出库，不能从订单中删除！").arg(goods, sale);
+}
+
+QString NotClientsSale(int line, const QString& code, const QString& client)
+{
+    return QStringLiteral("第%1行：“%2”不是客户“%3”的销售出库单，不能收款！").arg(line).arg(code, client);
+}
+
+QString NotClientsOrder(int line, const QString& code, const QString& client)
+{
+    return QStringLiteral("第%1行：计划单号“%2”是其他客户的销售订单，不能出库给客户“%3”！").arg(line).arg(code, client);
+}
 } // namespace DocText
 
 QString SalesDocumentCondition(const QString& alias)
@@ -231,6 +266,38 @@ void describeForms(QList<DocumentKind>& kinds)
     }
 }
 
+// Which documents name which: a receipt line its sales out (or, written elsewhere, a return), a
+// sales line or return line its order.
+void describeLinks(QList<DocumentKind>& kinds)
+{
+    const DocReference receiptLines{QStringLiteral("cashPayD"), QStringLiteral("F_CGDCode"), {}, 0, true, false,
+                                    &DocText::SettledNoDelete, &DocText::SettledNoClientChange, nullptr};
+    for (DocumentKind& k : kinds) {
+        switch (k.kind) {
+        case DocKind::Order:
+            k.namedBy = {{QStringLiteral("depotD"), QStringLiteral("F_JHcode"), QStringLiteral("depotM"), DocFlag::SalesOut,
+                          false, true, &DocText::DeliveredNoDelete, nullptr, &DocText::DeliveredGoodsKept},
+                         {QStringLiteral("depotD"), QStringLiteral("F_JHcode"), QStringLiteral("depotM"),
+                          DocFlag::SalesReturn, false, false, &DocText::ReturnedNoDelete, nullptr, nullptr}};
+            break;
+        case DocKind::SalesOut:
+            k.namedBy = {receiptLines};
+            k.lineTargets = {{QStringLiteral("F_JHcode"), QStringLiteral("ddDepotM"), DocFlag::Order, false,
+                              &DocText::NotClientsOrder}};
+            break;
+        case DocKind::SalesReturn:
+            k.namedBy = {receiptLines};
+            break;
+        case DocKind::Receipt:
+            k.lineTargets = {{QStringLiteral("F_CGDCode"), QStringLiteral("depotM"), DocFlag::SalesOut, true,
+                              &DocText::NotClientsSale}};
+            break;
+        case DocKind::Prepayment:
+            break;
+        }
+    }
+}
+
 } // namespace
 
 const QList<DocumentKind>& documentKinds()
@@ -238,6 +305,7 @@ const QList<DocumentKind>& documentKinds()
     static const QList<DocumentKind> kinds = [] {
         QList<DocumentKind> k = makeKinds();
         describeForms(k);
+        describeLinks(k);
         return k;
     }();
     return kinds;

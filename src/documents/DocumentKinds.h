@@ -142,6 +142,39 @@ struct KindCommand
     bool inGridMenu = false; // also an entry of the line grid's menu
 };
 
+// Lines of other documents that name a document of this kind by its code: a receipt line its sales
+// out or return, a sales line its order. While such a line is stored, the document named cannot be
+// deleted; keepsClient: nor moved to another client; keepsGoods: nor edited so that it loses a
+// goods line such a line delivers. Amounts and quantities stay editable.
+struct DocReference
+{
+    QString lineTable;  // the naming lines ("cashPayD")
+    QString codeColumn; // their column holding the code ("F_CGDCode")
+    // Only lines whose own header (headerTable, by F_Code) has this F_Flag count; empty: every line.
+    QString headerTable;
+    int flag = 0;
+    bool keepsClient = false;
+    bool keepsGoods = false;
+    // The refusals, naming the document whose line names this one (and the goods it delivered).
+    QString (*deleteRefusal)(const QString& naming) = nullptr;
+    QString (*clientRefusal)(const QString& naming) = nullptr;
+    QString (*goodsRefusal)(const QString& goods, const QString& naming) = nullptr;
+};
+
+// A code the lines of a kind carry that names a document of another kind, checked as a save
+// writes the lines: the document named must be of the saving document's client (letter case
+// aside). required: every line must name such a document (a receipt line its sales out);
+// otherwise a line naming none is left alone and only one naming another client's is refused.
+struct LineTarget
+{
+    QString column;      // in the kind's line table ("F_CGDCode")
+    QString headerTable; // where the documents named are ("depotM")
+    int flag;            // their F_Flag
+    bool required;
+    // The refusal: the line (from 1), its code as written and the saving document's client.
+    QString (*refusal)(int line, const QString& code, const QString& client);
+};
+
 struct DocumentKind
 {
     DocKind kind;
@@ -180,6 +213,10 @@ struct DocumentKind
     // Its lines count in the sales totals per month (SalesMonths): a save or deletion marks the
     // months of the document's date before and after it.
     bool salesMonths = false;
+    // Who names documents of the kind (deletion and edits refused while they do), and what the
+    // kind's own lines name.
+    QList<DocReference> namedBy = {};
+    QList<LineTarget> lineTargets = {};
 
     // The editor window (DocumentEditorWindow) of the kind.
     QList<HeaderBox> headerBoxes = {}; // in the order Enter moves through them
@@ -236,4 +273,16 @@ QString NoGoodsCodeLine(int line);
 inline const QString OrderNotChecked = QStringLiteral("此订单尚未审核，不能生成销售出库单！");
 QString DeleteGoodsLine(const QString& name);
 QString DeleteReceiptLine(const QString& saleCode); // 删行 on a receipt line
+// A sales out or return a receipt settles, an order a sales out or return executes: kept.
+QString SettledNoDelete(const QString& receipt);
+QString SettledNoClientChange(const QString& receipt);
+QString DeliveredNoDelete(const QString& sale);
+QString ReturnedNoDelete(const QString& salesReturn);
+QString DeliveredGoodsKept(const QString& goods, const QString& sale);
+// A line naming what it may not: a receipt line no sales out of the receipt's client, a sales line
+// another client's order.
+QString NotClientsSale(int line, const QString& code, const QString& client);
+QString NotClientsOrder(int line, const QString& code, const QString& client);
+// 销售出库 on an order with nothing outstanding.
+inline const QString OrderAllDelivered = QStringLiteral("该订单已全部出库！");
 } // namespace DocText

@@ -9,6 +9,7 @@
 
 #include <QCryptographicHash>
 #include <QDataStream>
+#include <QHash>
 #include <QIODevice>
 #include <QSet>
 #include <QSqlError>
@@ -578,6 +579,10 @@ DocResult DocumentStore::save(Document doc, const DocOperator& op, const CreditC
     }
     if (std::optional<DocResult> r = badLine(doc.lines))
         return *r;
+    m_linePositions.clear();
+    for (qsizetype i = 0; i < doc.lines.size(); ++i)
+        if (!IsBlankLine(m_kind, doc.lines.at(i)))
+            m_linePositions.append(int(i) + 1);
     doc.lines = storedLines(doc.lines, isNew);
     if (m_kind.hasLines()) {
         // The total of a kind with lines is the sum of the lines as they are stored: exact, in whole
@@ -647,6 +652,8 @@ DocumentStore::Attempt DocumentStore::insertOnce(QString* code, bool fresh, cons
     if (written) {
         bool failed = false;
         std::optional<DocResult> refused = unknownGoods(*code, &failed);
+        if (!refused && !failed)
+            refused = badTarget(*code, doc, &failed);
         if (!refused && !failed)
             refused = overCredit(doc.header.client, &failed);
         if (refused) {
@@ -723,6 +730,18 @@ DocumentStore::Attempt DocumentStore::updateOnce(const Document& doc, const Head
         *r = fail(m_db.lastError());
         return Attempt::Failed;
     }
+    {
+        bool failed = false;
+        if (std::optional<DocResult> refused = keptClient(h.id, h.client, &failed)) {
+            t.rollback();
+            *r = *refused;
+            return Attempt::Finished;
+        }
+        if (failed) {
+            *r = fail(m_error);
+            return Attempt::Failed;
+        }
+    }
     Sql upd(QStringLiteral("update ") + m_kind.headerTable + QStringLiteral(" set "));
     bool first = true;
     for (const auto& [name, value] : cols.values) {
@@ -756,6 +775,10 @@ DocumentStore::Attempt DocumentStore::updateOnce(const Document& doc, const Head
     if (written) {
         bool failed = false;
         std::optional<DocResult> refused = unknownGoods(code, &failed);
+        if (!refused && !failed)
+            refused = badTarget(code, doc, &failed);
+        if (!refused && !failed)
+            refused = keptGoods(code, &failed);
         if (!refused && !failed)
             refused = overCredit(h.client, &failed);
         if (refused) {
@@ -806,6 +829,154 @@ std::optional<DocResult> DocumentStore::overCredit(const QString& client, bool* 
     return r;
 }
 
+std::optional<QString> DocumentStore::namingDocument(const DocReference& ref, const QString& code)
+{
+    Sql q(QStringLiteral("select d.F_Code from ") + ref.lineTable + QStringLiteral(" d"));
+    if (!ref.headerTable.isEmpty())
+        q.add(QStringLiteral(" join ") + ref.headerTable + QStringLiteral(" h on h.F_Code = d.F_Code and h.F_Flag = ?"),
+              {ref.flag});
+    q.add(QStringLiteral(" where d.") + ref.codeColumn + QStringLiteral(" = ? order by d.F_Code limit 1"), {code});
+    bool ok = false;
+    const QVariant v = m_db.scalar(q, &ok);
+    if (!ok) {
+        m_error = m_db.lastError();
+        return std::nullopt;
+    }
+    return v.isValid() ? v.toString() : QString();
+}
+
+std::optional<DocResult> DocumentStore::keptClient(qint64 id, const QString& client, bool* failed)
+{
+    *failed = false;
+    bool any = false;
+    for (const DocReference& ref : m_kind.namedBy)
+        any = any || ref.keepsClient;
+    if (!any)
+        return std::nullopt;
+    // The stored header locked first (PostgreSQL), so that a receipt naming it saved by another
+    // workstation meanwhile has committed before the question below is asked. A checked or vanished
+    // document is left to the update, which says so.
+    Sql head(QStringLiteral("select COALESCE(F_CheckFlag,0) from ") + m_kind.headerTable +
+                 QStringLiteral(" where F_ID = ? and F_Flag = ?"),
+             {id, m_kind.flag});
+    if (m_db.engine() != Engine::Sqlite)
+        head.add(QStringLiteral(" for update"));
+    bool ok = false;
+    const QVariant checked = m_db.scalar(head, &ok);
+    if (!ok) {
+        *failed = true;
+        m_error = m_db.lastError();
+        return std::nullopt;
+    }
+    if (!checked.isValid() || checked.toInt() != 0)
+        return std::nullopt;
+    for (const DocReference& ref : m_kind.namedBy) {
+        if (!ref.keepsClient)
+            continue;
+        // Compared as the column compares: another spelling of the same name is the same client.
+        Sql q(QStringLiteral("select d.F_Code from ") + ref.lineTable + QStringLiteral(" d join ") + m_kind.headerTable +
+              QStringLiteral(" m on d.") + ref.codeColumn + QStringLiteral(" = m.F_Code"));
+        if (!ref.headerTable.isEmpty())
+            q.add(QStringLiteral(" join ") + ref.headerTable + QStringLiteral(" h on h.F_Code = d.F_Code and h.F_Flag = ?"),
+                  {ref.flag});
+        q.add(QStringLiteral(" where m.F_ID = ? and (m.F_Client <> ? or m.F_Client is null) order by d.F_Code limit 1"),
+              {id, client.trimmed()});
+        const QVariant naming = m_db.scalar(q, &ok);
+        if (!ok) {
+            *failed = true;
+            m_error = m_db.lastError();
+            return std::nullopt;
+        }
+        if (naming.isValid())
+            return refuse(DocFailure::Referenced, ref.clientRefusal(naming.toString()), DocField::Client);
+    }
+    return std::nullopt;
+}
+
+std::optional<DocResult> DocumentStore::keptGoods(const QString& code, bool* failed)
+{
+    *failed = false;
+    for (const DocReference& ref : m_kind.namedBy) {
+        if (!ref.keepsGoods)
+            continue;
+        // Goods compared as the columns compare them (a code in another letter case is the same goods).
+        Sql q(QStringLiteral("select d.F_GoodCode, d.F_Code from ") + ref.lineTable + QStringLiteral(" d"));
+        if (!ref.headerTable.isEmpty())
+            q.add(QStringLiteral(" join ") + ref.headerTable + QStringLiteral(" h on h.F_Code = d.F_Code and h.F_Flag = ?"),
+                  {ref.flag});
+        q.add(QStringLiteral(" where d.") + ref.codeColumn + QStringLiteral(" = ? and d.F_GoodCode <> '' and not exists "
+                                                                           "(select 1 from ") +
+                  m_kind.lineTable + QStringLiteral(" o where o.F_Code = ? and o.F_GoodCode = d.F_GoodCode) "
+                                                    "order by d.F_ID limit 1"),
+              {code, code});
+        QSqlQuery rows;
+        if (!m_db.query(q, rows)) {
+            *failed = true;
+            m_error = m_db.lastError();
+            return std::nullopt;
+        }
+        if (rows.next()) {
+            DocResult r = refuse(DocFailure::Referenced, ref.goodsRefusal(rows.value(0).toString(), rows.value(1).toString()),
+                                 DocField::Lines);
+            return r;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<DocResult> DocumentStore::badTarget(const QString& code, const Document& doc, bool* failed)
+{
+    *failed = false;
+    const QString client = doc.header.client.trimmed();
+    for (const LineTarget& target : m_kind.lineTargets) {
+        const LineField* field = nullptr;
+        for (const LineField& f : lineLayout(m_kind).fields)
+            if (target.column.compare(QLatin1String(f.column), Qt::CaseInsensitive) == 0)
+                field = &f;
+        if (!field)
+            continue;
+        // The codes the stored lines carry, with the line each stands on as the operator counts them.
+        QList<std::pair<int, QString>> named;
+        for (qsizetype i = 0; i < doc.lines.size(); ++i) {
+            const QString value = field->value(doc.lines.at(i)).variant().toString().trimmed();
+            if (target.required || !value.isEmpty())
+                named.append({m_linePositions.value(i, int(i) + 1), value});
+        }
+        if (named.isEmpty())
+            continue;
+        // The documents the lines name, each with whether it is of the kind named and of this client
+        // (compared as the column compares). Locked until the save ends (PostgreSQL; SQLite's
+        // transaction holds the file): none of them is deleted or moved to another client meanwhile.
+        Sql q(QStringLiteral("select h.F_Code, case when h.F_Flag = ? then 1 else 0 end, "
+                             "case when h.F_Client = ? then 1 else 0 end from ") +
+                  target.headerTable + QStringLiteral(" h where h.F_Code in (select d.") + target.column +
+                  QStringLiteral(" from ") + m_kind.lineTable + QStringLiteral(" d where d.F_Code = ?)"),
+              {target.flag, client, code});
+        if (m_db.engine() != Engine::Sqlite)
+            q.add(QStringLiteral(" for share"));
+        QHash<QString, std::pair<bool, bool>> found; // by the code in lower case: of the kind, of the client
+        QSqlQuery rows;
+        if (!m_db.query(q, rows)) {
+            *failed = true;
+            m_error = m_db.lastError();
+            return std::nullopt;
+        }
+        while (rows.next())
+            found.insert(rows.value(0).toString().toLower(), {rows.value(1).toInt() != 0, rows.value(2).toInt() != 0});
+        for (const auto& [line, value] : std::as_const(named)) {
+            const auto it = found.constFind(value.toLower());
+            const bool ofKind = it != found.constEnd() && it->first;
+            const bool ofClient = ofKind && it->second;
+            if (target.required ? !ofClient : (ofKind && !ofClient)) {
+                DocResult r = refuse(DocFailure::BadLine, target.refusal(line, value, client), DocField::Lines);
+                r.line = line;
+                return r;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 DocResult DocumentStore::saveEdited(const Document& doc, const HeaderColumns& cols)
 {
     DocResult r;
@@ -847,6 +1018,17 @@ DocResult DocumentStore::remove(const QString& code, const DocOperator& op)
         if (r.failure == DocFailure::Checked)
             r.message = m_kind.checkedDeleteRefusal;
         return r;
+    }
+    // The header is gone and its row was locked by the deletion: a save naming it that began
+    // before has committed by now and is seen here; one that begins later finds it gone.
+    for (const DocReference& ref : m_kind.namedBy) {
+        const std::optional<QString> naming = namingDocument(ref, code.trimmed());
+        if (!naming)
+            return fail(m_error);
+        if (!naming->isEmpty()) {
+            t.rollback();
+            return refuse(DocFailure::Referenced, ref.deleteRefusal(*naming));
+        }
     }
     if (m_kind.hasLines() &&
         !m_db.exec(Sql(QStringLiteral("delete from ") + m_kind.lineTable + QStringLiteral(" where F_Code = ?"),

@@ -127,6 +127,7 @@ enum class DocFailure {
     SuperUserOnly,    // uncheck: operator 000 only
     NotChecked,       // a sales out from an order that is not checked
     OverCredit,       // the client's receivable would pass its credit limit beyond what was accepted
+    Referenced,       // another document names this one (a receipt its sales out, a sales out its order)
     Database,         // the database failed; detail holds its text
 };
 
@@ -208,7 +209,16 @@ public:
     // when it passes a non-zero limit beyond what consent allows, nothing is written (OverCredit;
     // creditBalance holds the figure, message the question to ask or, after a yes, why the figure
     // moved). Ask before saving (CreditAfterSave), never while this runs.
+    //
+    // Also inside the transaction, the lines written: a line naming what the kind's lines may not
+    // name (LineTarget: a receipt line no sales out of the receipt's client, a sales line another
+    // client's order) refuses the save, naming the line (BadLine); the documents named stay locked
+    // until the save ends, so none of them is deleted or moved to another client meanwhile. An
+    // edited document that others name (DocumentKind::namedBy) keeps its client and the goods they
+    // delivered (Referenced, naming the document that names it).
     DocResult save(Document doc, const DocOperator& op, const CreditConsent& consent = {});
+    // Refused (Referenced, nothing removed) while another document names this one; asked inside the
+    // deleting transaction, so a document saved by another workstation a moment before counts.
     DocResult remove(const QString& code, const DocOperator& op);
     DocResult check(const QString& code, const DocOperator& op);
     // Operator "000" only; appends "反审" to the memo.
@@ -244,6 +254,17 @@ private:
     // Inside the saving transaction, the lines written under `code`: a refusal naming the first line
     // whose goods are not in the goods list; nullopt to go on (*failed: the database failed).
     std::optional<DocResult> unknownGoods(const QString& code, bool* failed);
+    // Inside the saving transaction, the lines written under `code`: a refusal naming the first line
+    // whose code names what the kind's LineTargets do not allow; nullopt to go on.
+    std::optional<DocResult> badTarget(const QString& code, const Document& doc, bool* failed);
+    // Inside the edit's transaction, before the header is written: a refusal when the stored
+    // document's client changes while a document naming it keeps it; nullopt to go on.
+    std::optional<DocResult> keptClient(qint64 id, const QString& client, bool* failed);
+    // Inside the edit's transaction, the lines written: a refusal naming goods that a naming
+    // document delivered and the document no longer holds; nullopt to go on.
+    std::optional<DocResult> keptGoods(const QString& code, bool* failed);
+    // The first document (by code) whose line names `code` through ref; empty when none.
+    std::optional<QString> namingDocument(const DocReference& ref, const QString& code);
     bool insertLines(const QString& code, const QList<DocumentLine>& lines);
     QString uncheckedCondition() const;
     // lock: the header row stays locked until the transaction ends (PostgreSQL; an SQLite
@@ -257,5 +278,7 @@ private:
     // The goods code of each line of the document being saved, with the line's position (counted
     // as the operator sees the lines, from 1).
     QList<std::pair<int, QString>> m_goodsCodes;
+    // The position (from 1) of each line of the document being saved that is stored, in order.
+    QList<int> m_linePositions;
     QString m_error;
 };

@@ -6,6 +6,8 @@
 #include "DocumentKinds.h"
 
 #include <QSqlQuery>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -71,12 +73,7 @@ Sql source(Side side, const QString& select, const QString& from, const QString&
 {
     Sql q(QStringLiteral("select ") + select + QStringLiteral(" from ") + from + QStringLiteral(" where ") +
           kindCondition);
-    // The client's beginning, in the engine's fastest form: every header of the kind is tested.
-    if (f.clientMatch == Match::Prefix && dialect && !f.client.trimmed().isEmpty())
-        q.add(QStringLiteral(" and ") + dialect->prefixMatch(QStringLiteral("m.F_Client")),
-              Sql::likeLiteral(f.client) + QLatin1Char('%'));
-    else
-        addUntrimmedFilter(q, QStringLiteral("m.F_Client"), f.client, f.clientMatch);
+    addUntrimmedFilter(q, QStringLiteral("m.F_Client"), f.client, f.clientMatch);
     if (f.period) {
         const auto& [from, to] = *f.period;
         if (from.isValid())
@@ -93,7 +90,7 @@ Sql source(Side side, const QString& select, const QString& from, const QString&
         q.add(CategoryCondition(QStringLiteral("d.F_Type"), f.category.trimmed()));
     else
         addUntrimmedFilter(q, QStringLiteral("d.F_Type"), f.category, Match::Prefix);
-    addUntrimmedFilter(q, orderColumn, f.orderCode, Match::Contains);
+    addUntrimmedFilter(q, orderColumn, f.orderCode, f.orderCodeMatch);
     if (f.orderKeyRange && dialect) {
         const auto& [first, last] = *f.orderKeyRange;
         if (side == Side::Sales && f.codesWithoutOrder) {
@@ -373,21 +370,95 @@ QList<OrderGoodsKey> OrderQuantities::takenKeys(const QList<DocumentLine>& lines
     return keys;
 }
 
-std::optional<Document> SalesOutFromOrder(const Document& order)
+namespace {
+
+// A quantity as the documents keep it comparable: four decimals, so that what is given out of an
+// outstanding figure leaves an exact rest.
+double quantity4(double q)
 {
-    if (!order.header.checked)
-        return std::nullopt;
+    return std::round(q * 10000.0) / 10000.0;
+}
+
+bool sameGoodsLine(const DocumentLine& l, const OrderLineQuantity& r)
+{
+    auto same = [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; };
+    return same(l.goodCode, r.goodCode) && same(l.goodName, r.goodName) && same(l.type, r.type) && same(l.spec, r.spec)
+        && same(l.unit, r.unit) && l.rate == r.rate;
+}
+
+} // namespace
+
+SalesOutDraft SalesOutFromOrder(Database& db, const QString& orderCode)
+{
+    SalesOutDraft draft;
+    DocumentStore orders(db, documentKind(DocKind::Order));
+    const std::optional<Document> order = orders.load(orderCode);
+    if (!order) {
+        draft.failed = !orders.lastError().isEmpty();
+        draft.message = draft.failed ? orders.lastError() : QStringLiteral("单据 %1 不存在").arg(orderCode.trimmed());
+        return draft;
+    }
+    if (!order->header.checked) {
+        draft.message = DocText::OrderNotChecked;
+        return draft;
+    }
+    // The order picker's rows of this order, as the sales out's window would list them for its client.
+    OrderQuantityFilter f;
+    f.client = order->header.client.trimmed();
+    f.orderCode = order->header.code.trimmed();
+    f.orderCodeMatch = Match::Exact;
+    OrderQuantities quantities(db);
+    bool ok = false;
+    const QList<OrderLineQuantity> rows = quantities.rows(f, &ok);
+    if (!ok) {
+        draft.failed = true;
+        draft.message = quantities.lastError();
+        return draft;
+    }
+    // Each order line's row, and the last line of each row (it takes what is left).
+    QList<int> rowOf;
+    QList<int> lastLine(rows.size(), -1);
+    for (qsizetype i = 0; i < order->lines.size(); ++i) {
+        int found = -1;
+        for (qsizetype r = 0; r < rows.size() && found < 0; ++r)
+            if (sameGoodsLine(order->lines.at(i), rows.at(r)))
+                found = int(r);
+        rowOf << found;
+        if (found >= 0)
+            lastLine[found] = int(i);
+    }
+    QList<double> left;
+    for (const OrderLineQuantity& r : rows)
+        left << quantity4(r.outstanding);
+
     Document sale;
-    sale.header.client = order.header.client.trimmed();
-    sale.header.oldCode = order.header.oldCode.trimmed();
-    sale.header.empName = order.header.empName;
-    for (DocumentLine l : order.lines) {
+    sale.header.client = order->header.client.trimmed();
+    sale.header.oldCode = order->header.oldCode.trimmed();
+    sale.header.empName = order->header.empName;
+    for (qsizetype i = 0; i < order->lines.size(); ++i) {
+        const int r = rowOf.at(i);
+        if (r < 0)
+            continue;
+        const DocumentLine& from = order->lines.at(i);
+        const double given = quantity4(lastLine.at(r) == i ? left.at(r) : std::min(from.amount, left.at(r)));
+        if (given <= 0)
+            continue;
+        left[r] = quantity4(left.at(r) - given);
+        DocumentLine l = from;
         l.id = -1;
-        l.jhCode = order.header.code.trimmed();
+        l.amount = given;
+        if (given != from.amount)
+            l.total = LineAmount(given, from.price, from.rate);
+        l.jhCode = order->header.code.trimmed();
         l.oldCode.clear();
         l.cgdCode.clear();
         l.mem.clear();
         sale.lines.append(l);
     }
-    return sale;
+    if (sale.lines.isEmpty()) {
+        draft.message = DocText::OrderAllDelivered;
+        return draft;
+    }
+    draft.sale = sale;
+    return draft;
 }

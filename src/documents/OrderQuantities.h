@@ -32,9 +32,11 @@ using OrderGoodsKey = std::pair<QString, QString>;
 
 struct OrderQuantityFilter
 {
-    // Each source's own client (F_Client of its header). Blank: every client.
+    // Each source's own client (F_Client of its header): the client of that name, letter case aside
+    // (a sales out delivers its own client's orders, never those of a client whose name begins
+    // alike). Blank: every client.
     QString client;
-    Match clientMatch = Match::Prefix;
+    Match clientMatch = Match::Exact;
     // Each source's own document date (F_MakeDate), both ends inclusive. Unset: no condition. Set, an
     // invalid end is open, but a document without a date no longer counts (as with any period a
     // report asks for).
@@ -47,7 +49,8 @@ struct OrderQuantityFilter
     // path meaning that category and those below it (a sibling that merely begins alike is left out).
     QString category;
     bool categoryAndBelow = false;
-    QString orderCode; // contained in the order code
+    QString orderCode; // contained in the order code, or with Match::Exact the order code itself
+    Match orderCodeMatch = Match::Contains;
     // Texts are used as given (callers trim where their window does); a text that is blank after
     // trimming adds no condition. '%', '_' and '\' match themselves.
 
@@ -144,9 +147,23 @@ private:
     QString m_error;
 };
 
-// The sales out that 销售出库 begins from a checked order, not saved: every order line with its
-// goods, quantity, price, factor and amount and the order's code as F_JHcode, and the order's
-// client, source number and salesman (as the handler). Department, code and dates are the sales
-// out's own (its window keeps its department; the store gives the code at saving). nullopt for an
-// order that is not checked (DocText::OrderNotChecked).
-std::optional<Document> SalesOutFromOrder(const Document& order);
+// What 销售出库 begins from an order: a sales out, or why none.
+struct SalesOutDraft
+{
+    std::optional<Document> sale; // nullopt: nothing to begin, message says why
+    QString message;              // the notice, or (failed) the database's text
+    bool failed = false;
+};
+
+// The sales out that 销售出库 begins from the checked order `orderCode`, not saved: the order's
+// client, source number and salesman (as the handler), and per order line its goods, price and
+// factor with the quantity still outstanding, carrying the order's code as F_JHcode. Outstanding is
+// the order picker's figure for the order's client (ordered − delivered + returned per goods line
+// and factor); where the order holds those goods on several lines it is given to them in line
+// order, each up to its own quantity and the last one the rest. A line's amount is the order
+// line's when it carries the whole ordered quantity, else computed from the quantity it now
+// carries; lines with nothing outstanding are left out. Memos are not copied; department, code
+// and dates are the sales out's own. The window and the command line both begin from this.
+// Nothing to begin: an order not checked (DocText::OrderNotChecked), one with nothing outstanding
+// (DocText::OrderAllDelivered), a code no order has.
+SalesOutDraft SalesOutFromOrder(Database& db, const QString& orderCode);

@@ -27,7 +27,7 @@ DocumentLine ReceiptBalance::toReceiptLine() const
     return l;
 }
 
-ReportStatement ReceiptBalances::statement(const ReceiptBalanceFilter& f, const Dialect* dialect)
+ReportStatement ReceiptBalances::statement(const ReceiptBalanceFilter& f, const Dialect*)
 {
     // The receipt lines join through their index on F_CGDCode: one pass over the client's sales outs,
     // not one look-up statement per document.
@@ -36,12 +36,8 @@ ReportStatement ReceiptBalances::statement(const ReceiptBalanceFilter& f, const 
           QStringLiteral(" as F_Yinshou from depotM m left join cashPayD p on p.F_CGDCode = m.F_Code "
                          "where m.F_Flag = %1")
               .arg(DocFlag::SalesOut));
-    // The client's beginning, in the engine's fastest form: every sales out is tested.
-    if (dialect && !f.client.trimmed().isEmpty())
-        q.add(QStringLiteral(" and ") + dialect->prefixMatch(QStringLiteral("m.F_Client")),
-              Sql::likeLiteral(f.client) + QLatin1Char('%'));
-    else
-        addUntrimmedFilter(q, QStringLiteral("m.F_Client"), f.client, Match::Prefix);
+    // The client compared as the column compares, through its index.
+    addTextFilter(q, QStringLiteral("m.F_Client"), f.client, Match::Exact);
     addUntrimmedFilter(q, QStringLiteral("m.F_Code"), f.saleCode, Match::Prefix);
     bool first = true;
     for (const QString& code : f.taken) {

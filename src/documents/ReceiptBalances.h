@@ -14,7 +14,9 @@ class Dialect;
 // What the receipt picker lists: the sales outs of a client that still have a balance.
 struct ReceiptBalanceFilter
 {
-    QString client;   // the client's name begins with it (used as given; blank: every client)
+    // The client's name itself, letter case aside (trimmed; blank: every client): a client's
+    // receipt settles that client's sales outs only, never those of a client whose name begins alike.
+    QString client;
     QString saleCode; // the sales-out code begins with it (blank: any)
     // Sales-out codes already among the receipt's lines: left out (letter case ignored). The picker's
     // 查询 passes none, so those show again.
@@ -41,8 +43,7 @@ public:
     explicit ReceiptBalances(Database& db) : m_db(db) {}
 
     // F_code, F_TotalPrice, F_Yishou, F_Yinshou of every sales out (F_Flag -2) that meets the filter
-    // and whose balance, at four decimals, is not 0; by code. With the connection's dialect the client
-    // prefix takes the engine's fastest form; the result is the same without.
+    // and whose balance, at four decimals, is not 0; by code.
     static ReportStatement statement(const ReceiptBalanceFilter& filter, const Dialect* dialect = nullptr);
     // The same, read; *ok false on a database failure (lastError()).
     QList<ReceiptBalance> rows(const ReceiptBalanceFilter& filter, bool* ok = nullptr);

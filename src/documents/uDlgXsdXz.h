@@ -7,8 +7,8 @@ class DocumentLineReceiver;
 class QLineEdit;
 class QPushButton;
 
-// The receipt picker ("销售收款选择"): the sales outs of the clients whose name begins with the
-// receipt's client that still have a balance, with their amount, what was received against them
+// The receipt picker ("销售收款选择"): the sales outs of the receipt's own client (its name, letter
+// case aside) that still have a balance, with their amount, what was received against them
 // and the balance. A double click (or Enter) on a row hands the whole balance to the receipt being
 // edited and takes the row off the list; the picker stays open until 确定 or 取消. 查询 lists again,
 // by the beginning of the sales-out code, including the sales outs the receipt already holds.

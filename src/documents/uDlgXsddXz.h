@@ -11,7 +11,7 @@ class QPushButton;
 class QTimer;
 class QToolButton;
 
-// The order picker: the order lines of the clients whose name begins with the sales out's client,
+// The order picker: the order lines of the sales out's own client (its name, letter case aside),
 // each with its ordered, delivered, returned and outstanding quantity, the lines the sales out
 // already took left out. A double click (or Enter) on a row hands its outstanding quantity, at the
 // order's price and factor, to the sales out being edited and takes the row off the list; the picker

@@ -1,30 +1,12 @@
 #include "uFrmOutXiaoshouDdGl.h"
 
 #include "AppState.h"
+#include "DataDm.h"
+#include "OrderQuantities.h"
 #include "Messages.h"
 #include "Permissions.h"
 #include "ShowChildForm.h"
 #include "ufrmOutXiaoshouDeptGl.h"
-
-namespace {
-
-// The sales out a checked order begins: its lines with the order's code, its client, source number
-// and salesman.
-Document salesOutFrom(const Document& order)
-{
-    Document out;
-    out.header.client = order.header.client;
-    out.header.oldCode = order.header.oldCode;
-    out.header.empName = order.header.empName;
-    for (DocumentLine l : order.lines) {
-        l.id = -1;
-        l.jhCode = order.header.code.trimmed();
-        out.lines << l;
-    }
-    return out;
-}
-
-} // namespace
 
 TFrmOutXiaoshouDdGl::TFrmOutXiaoshouDdGl(QWidget* parent) : DocumentEditorWindow(documentKind(DocKind::Order), parent)
 {
@@ -39,10 +21,15 @@ bool TFrmOutXiaoshouDdGl::makeSalesOut()
     const AppState& s = appState();
     if (!LimitsForOperator(s.CurOperCode, s.CurPartCode).showsAction(QStringLiteral("Action302")))
         return false;
-    const Document order = session().document();
+    // What is still outstanding on the order, as stored now.
+    const SalesOutDraft draft = SalesOutFromOrder(dmData->db(), CurrentCode());
+    if (!draft.sale) {
+        ShowMess(draft.failed ? DataDmText::OperFailed : draft.message, draft.failed ? MessError : MessWarning);
+        return false;
+    }
     auto* out = ShowChildForm<TfrmOutXiaoshouDeptGl>(this);
     // Typed work is never dropped without asking.
     if (!out->isBrowsing() && ShowMess(SalesOutBusyQuestion, MessQuestion) != AnswerYes)
         return false;
-    return out->beginNewFrom(salesOutFrom(order));
+    return out->beginNewFrom(*draft.sale);
 }

@@ -12,8 +12,9 @@ public:
 
     QAction* actBill; // 销售出库
 
-    // 销售出库 on the shown order. False when nothing was begun: no right to the sales-out window,
-    // an order not checked, or the operator kept the sales out being edited there.
+    // 销售出库 on the shown order: a sales out of what is still outstanding on it (SalesOutFromOrder).
+    // False when nothing was begun: no right to the sales-out window, an order not checked, nothing
+    // outstanding (said), or the operator kept the sales out being edited there.
     bool makeSalesOut();
 };
 

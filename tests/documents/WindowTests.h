@@ -123,8 +123,21 @@ inline DocumentLine receiptLine(const QString& saleCode, qint64 amount)
     return l;
 }
 
+// A sales out of the client under each code these receipt lines name that no document has yet (a
+// header with the amount of the line, no lines): what a receipt line must name to be saved.
+inline void salesOutsNamedBy(const QString& client, const QList<DocumentLine>& lines)
+{
+    for (const DocumentLine& l : lines)
+        if (!l.cgdCode.trimmed().isEmpty() &&
+            TestDb::scalar(Sql("select count(*) from depotM where F_Code = ?", {l.cgdCode.trimmed()})).toInt() == 0)
+            TestDb::exec(Sql("insert into depotM (F_Code, F_Flag, F_OperFlag, F_Client, F_MakeDate, F_date, F_TotalPrice) "
+                             "values (?, -2, 1, ?, ?, ?, ?)",
+                             {l.cgdCode.trimmed(), client.trimmed(), Today(), Today(), l.total}));
+}
+
 // Stores a document of the kind made today (the fixed clock's day) for the client, with what the
-// kind requires; returns its code. Fails the test when the store refuses it.
+// kind requires (a receipt: the sales outs its lines name, salesOutsNamedBy); returns its code.
+// Fails the test when the store refuses it.
 inline QString storeDocument(DocKind kind, const QString& client, const QList<DocumentLine>& lines, bool checked = false,
                              const std::function<void(DocumentHeader&)>& more = {})
 {
@@ -137,6 +150,8 @@ inline QString storeDocument(DocKind kind, const QString& client, const QList<Do
     d.lines = lines;
     if (more)
         more(d.header);
+    if (kind == DocKind::Receipt)
+        salesOutsNamedBy(d.header.client, lines);
     const DocResult r = store.save(d, Build::Administrator());
     if (!r.ok) {
         QTest::qFail(qPrintable(QStringLiteral("save refused: %1 %2").arg(r.message, r.detail)), __FILE__, __LINE__);

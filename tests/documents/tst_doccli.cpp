@@ -235,7 +235,11 @@ void TestDocCli::orderToReceipt()
     QVERIFY2(r.exit == 0, qPrintable(r.err));
     const QString saleCode = r.out.trimmed();
 
-    const QJsonArray open = runJson({QStringLiteral("open-orders"), QStringLiteral("--client"), QStringLiteral("甲")}).toArray();
+    // The pickers take the client's name, letter case aside: no longer its beginning.
+    const QString client = QStringLiteral("甲'公司");
+    QCOMPARE(runJson({QStringLiteral("open-orders"), QStringLiteral("--client"), QStringLiteral("甲")}).toArray().size(), 0);
+    QCOMPARE(runJson({QStringLiteral("receivables"), QStringLiteral("--client"), QStringLiteral("甲")}).toArray().size(), 0);
+    const QJsonArray open = runJson({QStringLiteral("open-orders"), QStringLiteral("--client"), client}).toArray();
     QCOMPARE(open.size(), 2);
     const QJsonObject g1 = open[0].toObject();
     QCOMPARE(g1.keys().size(), 12);
@@ -246,13 +250,21 @@ void TestDocCli::orderToReceipt()
     QCOMPARE(g1.value("F_yiWg").toDouble(), 4.0);
     QCOMPARE(g1.value("F_yiTH").toDouble(), 0.0);
     QCOMPARE(g1.value("F_weiWg").toDouble(), 6.0);
-    QCOMPARE(runJson({QStringLiteral("open-orders"), QStringLiteral("--client"), QStringLiteral("甲"),
+    QCOMPARE(runJson({QStringLiteral("open-orders"), QStringLiteral("--client"), client,
                       QStringLiteral("--outstanding"), QStringLiteral("zero,negative")})
                  .toArray()
                  .size(),
              0);
 
-    QJsonArray due = runJson({QStringLiteral("receivables"), QStringLiteral("--client"), QStringLiteral("甲")}).toArray();
+    // 销售出库 again: the 6 still outstanding of G1 (its amount computed anew) and all of G2.
+    lines = runJson({QStringLiteral("from-order"), order}).toObject().value("lines").toArray();
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0].toObject().value("amount").toDouble(), 6.0);
+    QCOMPARE(lines[0].toObject().value("total").toString(), QStringLiteral("24.0000"));
+    QCOMPARE(lines[1].toObject().value("amount").toDouble(), 2.0);
+    QCOMPARE(lines[1].toObject().value("total").toString(), QStringLiteral("16.0000"));
+
+    QJsonArray due = runJson({QStringLiteral("receivables"), QStringLiteral("--client"), client}).toArray();
     QCOMPARE(due.size(), 1);
     QCOMPARE(due[0].toObject().value("F_code").toString(), saleCode);
     QCOMPARE(due[0].toObject().value("F_TotalPrice").toString(), QStringLiteral("16.0000"));
@@ -262,12 +274,33 @@ void TestDocCli::orderToReceipt()
                 .arg(saleCode)
                 .toUtf8());
     QVERIFY2(r.exit == 0, qPrintable(r.err));
-    QCOMPARE(showJson(r.out.trimmed()).value("payMode").toString(), QStringLiteral("转账"));
-    r = cli({QStringLiteral("receivables"), QStringLiteral("--client"), QStringLiteral("甲"), QStringLiteral("--format"),
+    const QString receipt = r.out.trimmed();
+    QCOMPARE(showJson(receipt).value("payMode").toString(), QStringLiteral("转账"));
+    r = cli({QStringLiteral("receivables"), QStringLiteral("--client"), client, QStringLiteral("--format"),
              QStringLiteral("csv")});
     QCOMPARE(r.out.split(u'\n', Qt::SkipEmptyParts),
              (QStringList{QStringLiteral("F_code,F_TotalPrice,F_Yishou,F_Yinshou"),
                           saleCode + QStringLiteral(",16.0000,10.0000,6.0000")}));
+
+    // What the receipt and the sales out point at stays: the settled sales out, the delivered order.
+    r = cli({QStringLiteral("delete"), saleCode});
+    QCOMPARE(r.exit, 1);
+    QVERIFY2(r.err.contains(DocText::SettledNoDelete(receipt)), qPrintable(r.err));
+    r = cli({QStringLiteral("uncheck"), order});
+    QVERIFY2(r.exit == 0, qPrintable(r.err));
+    r = cli({QStringLiteral("delete"), order});
+    QCOMPARE(r.exit, 1);
+    QVERIFY2(r.err.contains(DocText::DeliveredNoDelete(saleCode)), qPrintable(r.err));
+    QCOMPARE(cli({QStringLiteral("check"), order}).exit, 0);
+    // The rest delivered: nothing left to begin a sales out from.
+    sale.insert(QStringLiteral("lines"), lines);
+    r = cli({QStringLiteral("new"), QStringLiteral("XSD"), QStringLiteral("--json"), QStringLiteral("-")},
+            QJsonDocument(sale).toJson());
+    QVERIFY2(r.exit == 0, qPrintable(r.err));
+    r = cli({QStringLiteral("from-order"), order});
+    QCOMPARE(r.exit, 1);
+    QCOMPARE(r.err.trimmed(), DocText::OrderAllDelivered);
+    QCOMPARE(r.out, QString());
 
     r = cli({QStringLiteral("new"), QStringLiteral("YFD"), QStringLiteral("--json"), QStringLiteral("-")},
             "{\"client\":\"甲'公司\",\"account\":\"现金\",\"payMode\":\"现金\",\"empName\":\"李四\","
@@ -298,6 +331,10 @@ void TestDocCli::refusals_data()
         << (newOut + QStringList{QStringLiteral("--operator"), QStringLiteral("006")})
         << QByteArray("{\"client\":\"甲\",\"depot\":\"一部\"}") << 1 << QStringLiteral("006");
     QTest::newRow("bad-json") << newOut << QByteArray("{\"client\":") << 1 << QStringLiteral("JSON");
+    QTest::newRow("receipt-of-no-sales-out")
+        << QStringList{QStringLiteral("new"), QStringLiteral("SKD"), QStringLiteral("--json"), QStringLiteral("-")}
+        << QByteArray("{\"client\":\"甲\",\"account\":\"工行\",\"lines\":[{\"cgdCode\":\"XSD20990101001\",\"amount\":5}]}")
+        << 1 << DocText::NotClientsSale(1, QStringLiteral("XSD20990101001"), QStringLiteral("甲"));
     QTest::newRow("bad-amount") << newOut << QByteArray("{\"client\":\"甲\",\"depot\":\"一部\",\"lines\":[{\"goodCode\":\"G1\",\"amount\":\"x\"}]}")
                                 << 1 << QStringLiteral("amount");
     QTest::newRow("unknown-kind") << QStringList{QStringLiteral("list"), QStringLiteral("ABC")} << QByteArray() << 2

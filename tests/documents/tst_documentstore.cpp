@@ -18,6 +18,7 @@
 Q_DECLARE_METATYPE(DocumentLine)
 Q_DECLARE_METATYPE(Document)
 Q_DECLARE_METATYPE(InvoiceInfo)
+Q_DECLARE_METATYPE(DocKind)
 
 namespace {
 
@@ -117,6 +118,10 @@ private slots:
     void receipts();
     void prepayments();
     void concurrentSaves();
+    void namedDocumentsKept_data();
+    void namedDocumentsKept();
+    void linesNameTheirClientsDocuments_data();
+    void linesNameTheirClientsDocuments();
 };
 
 void TestDocumentStore::kindTable()
@@ -882,6 +887,9 @@ void TestDocumentStore::receipts()
 {
     // Receipt lines name sales outs; the handler is never written; a check writes no date; a checked
     // receipt refuses its deletion with its own words.
+    DocumentStore xs(TestDb::db(), documentKind(DocKind::SalesOut));
+    for (int i = 0; i < 2; ++i)
+        QVERIFY(xs.save(salesDoc({goodsLine("G1", 1, "1")}), Administrator()).ok);
     DocumentStore sk(TestDb::db(), documentKind(DocKind::Receipt));
     Document r;
     r.header.client = QStringLiteral("甲公司");
@@ -1034,6 +1042,208 @@ void TestDocumentStore::concurrentSaves()
     for (int k = 0; k < kEach; ++k)
         lines += (k % 4 + 1) * kWorkers;
     QCOMPARE(count(Sql("select count(*) from depotD")), lines);
+}
+
+namespace {
+
+QString dayCode(const char* prefix, int n)
+{
+    return QLatin1String(prefix) + kDayCode + QString::number(n).rightJustified(3, u'0');
+}
+
+Document receiptFor(const QString& client, const QList<std::pair<QString, const char*>>& lines)
+{
+    Document r;
+    r.header.client = client;
+    r.header.account = QStringLiteral("基本户");
+    for (const auto& [code, amount] : lines) {
+        DocumentLine l;
+        l.cgdCode = code;
+        l.total = Money::fromString(QLatin1String(amount));
+        r.lines << l;
+    }
+    return r;
+}
+
+DocResult saveAs(DocKind kind, const Document& d, Database& db = TestDb::db())
+{
+    return DocumentStore(db, documentKind(kind)).save(d, Administrator());
+}
+
+} // namespace
+
+void TestDocumentStore::namedDocumentsKept_data()
+{
+    // Two orders of Acme: XDD…001 delivered by the sales out XSD…001 (its G1), XDD…002 only named by
+    // the return XTD…001. XSD…001 is on the receipt SKD…001, the return on a receipt line written
+    // by another program, in other letters; XSD…002 is on no receipt; XDD…003 is named by nothing.
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("refusal"); // empty: done
+    const QString xsd1 = dayCode("XSD", 1), skd1 = dayCode("SKD", 1);
+    QTest::newRow("settled-sale-not-deleted") << "delete XSD1" << DocText::SettledNoDelete(skd1);
+    QTest::newRow("settled-return-not-deleted") << "delete XTD1" << DocText::SettledNoDelete(QStringLiteral("SKD-OLD"));
+    QTest::newRow("settled-sale-keeps-client") << "client XSD1 Other" << DocText::SettledNoClientChange(skd1);
+    QTest::newRow("settled-sale-client-letter-case") << "client XSD1 ACME" << QString();
+    QTest::newRow("settled-sale-amounts-edited") << "amount XSD1" << QString();
+    QTest::newRow("receipt-of-other-workstation-counts") << "delete XSD2 paid elsewhere" << DocText::SettledNoDelete(dayCode("SKD", 2));
+    QTest::newRow("unsettled-sale-deleted") << "delete XSD2" << QString();
+    QTest::newRow("unsettled-sale-other-client") << "client XSD2 Other" << QString();
+    QTest::newRow("delivered-order-not-deleted") << "delete XDD1" << DocText::DeliveredNoDelete(xsd1);
+    QTest::newRow("returned-order-not-deleted") << "delete XDD2" << DocText::ReturnedNoDelete(dayCode("XTD", 1));
+    QTest::newRow("order-named-by-nothing-deleted") << "delete XDD3" << QString();
+    QTest::newRow("delivered-goods-kept") << "drop G1 XDD1" << DocText::DeliveredGoodsKept(QStringLiteral("G1"), xsd1);
+    QTest::newRow("undelivered-goods-dropped") << "drop G2 XDD1" << QString();
+    QTest::newRow("returned-goods-dropped") << "drop G1 XDD2" << QString();
+    QTest::newRow("delivered-quantity-lowered") << "amount XDD1" << QString();
+    QTest::newRow("delivered-order-unchecked") << "uncheck XDD1" << QString();
+}
+
+void TestDocumentStore::namedDocumentsKept()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, refusal);
+    const QString acme = QStringLiteral("Acme");
+    auto sale = [&](DocKind kind, const QString& order, const QString& goods) {
+        Document d = salesDoc({goodsLine(goods, 2, "10")});
+        d.header.client = acme;
+        d.lines[0].jhCode = order;
+        const DocResult r = saveAs(kind, d);
+        QVERIFY2(r.ok, qPrintable(r.message + r.detail));
+    };
+    for (int i = 0; i < 3; ++i) {
+        Document o = salesDoc({goodsLine("G1", 10, "10"), goodsLine("G2", 5, "3")});
+        o.header.client = acme;
+        QVERIFY(saveAs(DocKind::Order, o).ok);
+    }
+    sale(DocKind::SalesOut, dayCode("XDD", 1), QStringLiteral("G1"));
+    sale(DocKind::SalesOut, QString(), QStringLiteral("G2"));
+    sale(DocKind::SalesReturn, dayCode("XDD", 2), QStringLiteral("G1"));
+    QVERIFY(saveAs(DocKind::Receipt, receiptFor(acme, {{dayCode("XSD", 1), "5"}})).ok);
+    TestDb::exec(Sql("insert into cashPayD (F_Code, F_CGDCode, F_TotalPrice) values ('SKD-OLD', ?, 1)",
+                     {dayCode("xtd", 1)}));
+
+    const QStringList words = action.split(u' ');
+    const QString code = dayCode(qPrintable(words.value(1).left(3)), words.value(1).right(1).toInt());
+    const QString target = words.value(0) == QLatin1String("drop") ? dayCode("XDD", words.value(2).right(1).toInt()) : code;
+    const DocumentKind& kind = *documentKindOfCode(target);
+    DocumentStore store(TestDb::db(), kind);
+    DocResult r;
+    if (words.value(0) == QLatin1String("delete")) {
+        if (action.endsWith(QLatin1String("paid elsewhere"))) {
+            // A receipt another workstation saved a moment before.
+            Database other(TestDb::settings(), TestDb::baseDir(), QStringLiteral("workstation-b"));
+            QVERIFY2(other.open(), qPrintable(other.lastError()));
+            QVERIFY(saveAs(DocKind::Receipt, receiptFor(acme, {{target, "1"}}), other).ok);
+        }
+        r = store.remove(target, Administrator());
+    } else if (words.value(0) == QLatin1String("uncheck")) {
+        QVERIFY(store.check(target, Administrator()).ok);
+        r = store.uncheck(target, Administrator());
+    } else {
+        std::optional<Document> d = store.load(target);
+        QVERIFY(d);
+        if (words.value(0) == QLatin1String("client"))
+            d->header.client = words.value(2);
+        else if (words.value(0) == QLatin1String("amount"))
+            for (DocumentLine& l : d->lines) {
+                l.amount = 1;
+                l.total = LineAmount(l.amount, l.price, l.rate);
+            }
+        else
+            d->lines.removeIf([&](const DocumentLine& l) { return l.goodCode == words.value(1); });
+        r = store.save(*d, Administrator());
+    }
+    if (refusal.isEmpty()) {
+        QVERIFY2(r.ok, qPrintable(r.message + r.detail));
+        return;
+    }
+    QCOMPARE(r.failure, DocFailure::Referenced);
+    QCOMPARE(r.message, refusal);
+    // Nothing changed: the document is there as it was.
+    const std::optional<Document> after = store.load(target);
+    QVERIFY(after);
+    QCOMPARE(after->header.client, acme);
+    QCOMPARE(after->lines.size(), kind.kind == DocKind::Order ? 2 : 1);
+}
+
+void TestDocumentStore::linesNameTheirClientsDocuments_data()
+{
+    // ABC's documents: the sales out XSD…001, the return XTD…001 and the order XDD…001; ABCD's sales
+    // out XSD…002 and order XDD…002. A receipt of ABC and a sales out of ABC with these lines
+    // ("code|amount"; "-" a blank line).
+    QTest::addColumn<DocKind>("kind");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("refusal"); // empty: saved
+    QTest::addColumn<int>("line");        // the line the refusal names
+    const QString xsd1 = dayCode("XSD", 1), xsd2 = dayCode("XSD", 2), xdd1 = dayCode("XDD", 1),
+                  xdd2 = dayCode("XDD", 2), abc = QStringLiteral("ABC");
+    QTest::newRow("receipt-own-sale") << DocKind::Receipt << QStringList{xsd1 + "|40"} << QString() << 0;
+    QTest::newRow("receipt-own-sale-letter-case") << DocKind::Receipt << QStringList{xsd1.toLower() + "|40"} << QString() << 0;
+    QTest::newRow("receipt-overpays") << DocKind::Receipt << QStringList{xsd1 + "|5000"} << QString() << 0;
+    QTest::newRow("receipt-longer-clients-sale")
+        << DocKind::Receipt << QStringList{xsd2 + "|40"} << DocText::NotClientsSale(1, xsd2, abc) << 1;
+    QTest::newRow("receipt-missing-sale")
+        << DocKind::Receipt << QStringList{dayCode("XSD", 9) + "|40"} << DocText::NotClientsSale(1, dayCode("XSD", 9), abc) << 1;
+    QTest::newRow("receipt-order-code")
+        << DocKind::Receipt << QStringList{xdd1 + "|40"} << DocText::NotClientsSale(1, xdd1, abc) << 1;
+    QTest::newRow("receipt-return-code")
+        << DocKind::Receipt << QStringList{dayCode("XTD", 1) + "|40"} << DocText::NotClientsSale(1, dayCode("XTD", 1), abc) << 1;
+    QTest::newRow("receipt-amount-without-sale")
+        << DocKind::Receipt << QStringList{"|40"} << DocText::NotClientsSale(1, QString(), abc) << 1;
+    QTest::newRow("receipt-line-counted-past-blank")
+        << DocKind::Receipt << QStringList{xsd1 + "|40", "-", xsd2 + "|1"} << DocText::NotClientsSale(3, xsd2, abc) << 3;
+    QTest::newRow("sale-of-own-order") << DocKind::SalesOut << QStringList{xdd1 + "|1"} << QString() << 0;
+    QTest::newRow("sale-of-longer-clients-order")
+        << DocKind::SalesOut << QStringList{xdd1 + "|1", xdd2 + "|1"} << DocText::NotClientsOrder(2, xdd2, abc) << 2;
+    QTest::newRow("sale-naming-no-order") << DocKind::SalesOut << QStringList{"P-77|1"} << QString() << 0;
+}
+
+void TestDocumentStore::linesNameTheirClientsDocuments()
+{
+    QFETCH(DocKind, kind);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, refusal);
+    QFETCH(int, line);
+    for (const char* client : {"ABC", "ABCD"}) {
+        Document d = salesDoc({goodsLine("G1", 10, "10")});
+        d.header.client = QLatin1String(client);
+        QVERIFY(saveAs(DocKind::Order, d).ok);
+        QVERIFY(saveAs(DocKind::SalesOut, d).ok);
+    }
+    Document ret = salesDoc({goodsLine("G1", 1, "10")});
+    ret.header.client = QStringLiteral("ABC");
+    QVERIFY(saveAs(DocKind::SalesReturn, ret).ok);
+
+    Document d;
+    if (kind == DocKind::Receipt) {
+        d = receiptFor(QStringLiteral("ABC"), {});
+    } else {
+        d = salesDoc();
+        d.header.client = QStringLiteral("ABC");
+    }
+    for (const QString& l : lines) {
+        DocumentLine line;
+        if (l != QLatin1String("-")) {
+            if (kind == DocKind::Receipt) {
+                line.cgdCode = l.section(u'|', 0, 0);
+                line.total = Money::fromString(l.section(u'|', 1));
+            } else {
+                line = goodsLine("G1", l.section(u'|', 1).toDouble(), "10");
+                line.jhCode = l.section(u'|', 0, 0);
+            }
+        }
+        d.lines << line;
+    }
+    const int before = count(Sql(QStringLiteral("select count(*) from ") + documentKind(kind).headerTable));
+    const DocResult r = saveAs(kind, d);
+    if (refusal.isEmpty()) {
+        QVERIFY2(r.ok, qPrintable(r.message + r.detail));
+        return;
+    }
+    QCOMPARE(r.failure, DocFailure::BadLine);
+    QCOMPARE(r.message, refusal);
+    QCOMPARE(r.line, line);
+    QCOMPARE(count(Sql(QStringLiteral("select count(*) from ") + documentKind(kind).headerTable)), before);
 }
 
 TARVO_DB_TEST_MAIN(TestDocumentStore)

@@ -493,9 +493,9 @@ void TestEditorKeys::clientBoxByInitials()
 void TestEditorKeys::balanceBesideTheClient()
 {
     TestDb::exec(Sql("update t_client set F_BegPrice = ? where F_Code = 'K1'", {Money::fromUnits(1000000)}));
-    storeDocument(DocKind::SalesOut, QStringLiteral("甲公司"), {goodsLine(QStringLiteral("G1"), 2, 25)});
+    const QString sale = storeDocument(DocKind::SalesOut, QStringLiteral("甲公司"), {goodsLine(QStringLiteral("G1"), 2, 25)});
     storeDocument(DocKind::SalesReturn, QStringLiteral("甲公司"), {goodsLine(QStringLiteral("G1"), 1, 5)});
-    storeDocument(DocKind::Receipt, QStringLiteral("甲公司"), {receiptLine(QString(), 30)});
+    storeDocument(DocKind::Receipt, QStringLiteral("甲公司"), {receiptLine(sale, 30)});
     TfrmOutXiaoshouDeptGl w;
     w.setListDay(kDay);
     QVERIFY(showActive(&w));

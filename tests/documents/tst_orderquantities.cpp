@@ -1,5 +1,6 @@
 // Ordered, delivered, returned and outstanding quantities per order line, as the order picker and
-// the order-execution reports ask for them, and the order line taken into a sales out.
+// the order-execution reports ask for them, the order line taken into a sales out, and the sales
+// out 销售出库 begins from what is still outstanding on an order.
 
 #include "AppState.h"
 #include "Builders.h"
@@ -77,9 +78,20 @@ OrderQuantityFilter execution(const QString& client = QString())
 {
     OrderQuantityFilter f;
     f.client = client;
-    f.clientMatch = Match::Exact;
     f.groupByPrice = true;
     return f;
+}
+
+// The sales out 销售出库 begins, as "goods|quantity|price|amount|order code" lines, or the notice.
+QStringList draftText(const SalesOutDraft& d)
+{
+    if (!d.sale)
+        return {d.message};
+    QStringList out;
+    for (const DocumentLine& l : d.sale->lines)
+        out << QStringList{l.goodCode, QString::number(l.amount), l.price.toString(2), l.total.toString(2), l.jhCode}
+                   .join(u'|');
+    return out;
 }
 
 } // namespace
@@ -101,6 +113,8 @@ private slots:
     void quantities();
     void orderHeaderColumns();
     void takenLineCompletesTheOrder();
+    void salesOutFromOrder_data();
+    void salesOutFromOrder();
 };
 
 void TestOrderQuantities::quantities_data()
@@ -130,10 +144,11 @@ void TestOrderQuantities::quantities_data()
     QTest::newRow("other-factor-own-row")
         << QStringList{"XDD1|ABC|G1|10|5||", "XSD1|ABC|G1|4|5|0.9|XDD1"} << picker("ABC")
         << QStringList{"XDD1|G1|0.9|5.00|0|4|0|-4", "XDD1|G1|1|5.00|10|0|0|10"};
-    QTest::newRow("client-prefix-finds-longer-name")
-        << QStringList{"XDD1|ABCD|G1|10|5||", "XDD2|XABC|G1|10|5||"} << picker("ABC")
-        << QStringList{"XDD1|G1|1|5.00|10|0|0|10"};
-    QTest::newRow("client-prefix-percent-is-literal")
+    // The sales out's own client, letter case aside: never a client whose name begins alike.
+    QTest::newRow("picker-client-leaves-longer-name")
+        << QStringList{"XDD1|ABCD|G1|10|5||", "XDD2|abc|G1|10|5||", "XDD3|XABC|G1|10|5||"} << picker("ABC")
+        << QStringList{"XDD2|G1|1|5.00|10|0|0|10"};
+    QTest::newRow("picker-client-percent-is-literal")
         << QStringList{"XDD1|50%|G1|10|5||", "XDD2|500|G1|10|5||"} << picker("50%")
         << QStringList{"XDD1|G1|1|5.00|10|0|0|10"};
     QTest::newRow("client-exact-leaves-longer-name")
@@ -264,6 +279,64 @@ void TestOrderQuantities::takenLineCompletesTheOrder()
     const QList<OrderLineQuantity> done = q.rows(picker("ABC", OutstandingZero));
     QCOMPARE(done.size(), 1);
     QCOMPARE(done[0].delivered, 10.0);
+}
+
+void TestOrderQuantities::salesOutFromOrder_data()
+{
+    // The order XDD1 of ABC (checked unless said), its lines in order, and what was delivered and
+    // returned against it.
+    QTest::addColumn<QStringList>("documents");
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList order = {"XDD1|ABC|G1|10|5||", "XDD1|ABC|G2|4|2.5|0.8|"};
+    QTest::newRow("never-delivered-copies-every-line")
+        << order << true << QStringList{"G1|10|5.00|50.00|XDD1", "G2|4|2.50|8.00|XDD1"};
+    QTest::newRow("half-delivered-gives-the-other-half")
+        << (order + QStringList{"XSD1|ABC|G1|5|5||XDD1", "XSD1|ABC|G2|1|2.5|0.8|XDD1"}) << true
+        << QStringList{"G1|5|5.00|25.00|XDD1", "G2|3|2.50|6.00|XDD1"};
+    QTest::newRow("delivered-line-left-out")
+        << (order + QStringList{"XSD1|ABC|G1|10|5||XDD1"}) << true << QStringList{"G2|4|2.50|8.00|XDD1"};
+    QTest::newRow("return-reopens")
+        << (order + QStringList{"XSD1|ABC|G1|10|5||XDD1", "XSD1|ABC|G2|4|2.5|0.8|XDD1", "XTD1|ABC|G1|3|5||XDD1"})
+        << true << QStringList{"G1|3|5.00|15.00|XDD1"};
+    QTest::newRow("everything-delivered")
+        << (order + QStringList{"XSD1|ABC|G1|10|5||XDD1", "XSD2|abc|g2|4|2.5|0.8|xdd1"}) << true
+        << QStringList{DocText::OrderAllDelivered};
+    QTest::newRow("over-delivered-nothing-outstanding")
+        << (order + QStringList{"XSD1|ABC|G1|12|5||XDD1", "XSD1|ABC|G2|4|2.5|0.8|XDD1"}) << true
+        << QStringList{DocText::OrderAllDelivered};
+    // One goods at two prices on two lines: what is outstanding goes to the lines in line order.
+    const QStringList twoLines = {"XDD1|ABC|G1|10|5||", "XDD1|ABC|G1|5|6||"};
+    QTest::newRow("same-goods-first-line-first")
+        << (twoLines + QStringList{"XSD1|ABC|G1|12|5||XDD1"}) << true << QStringList{"G1|3|5.00|15.00|XDD1"};
+    QTest::newRow("same-goods-rest-to-last-line")
+        << (twoLines + QStringList{"XSD1|ABC|G1|3|5||XDD1"}) << true
+        << QStringList{"G1|10|5.00|50.00|XDD1", "G1|2|6.00|12.00|XDD1"};
+    // Another client's sale naming the order is no delivery of it (the picker asks the same).
+    QTest::newRow("other-clients-sale-not-counted")
+        << (order + QStringList{"XSD1|ABCD|G1|10|5||XDD1"}) << true
+        << QStringList{"G1|10|5.00|50.00|XDD1", "G2|4|2.50|8.00|XDD1"};
+    QTest::newRow("not-checked") << order << false << QStringList{DocText::OrderNotChecked};
+}
+
+void TestOrderQuantities::salesOutFromOrder()
+{
+    QFETCH(QStringList, documents);
+    QFETCH(bool, checked);
+    QFETCH(QStringList, expected);
+    writeDocuments(documents);
+    TestDb::exec(Sql("update ddDepotM set F_CheckFlag = ?, F_OldCode = 'P-7', F_EmpName = '王五'", {checked ? 1 : 0}));
+    const SalesOutDraft draft = SalesOutFromOrder(TestDb::db(), QStringLiteral("xdd1 "));
+    QVERIFY2(!draft.failed, qPrintable(draft.message));
+    QCOMPARE(draftText(draft), expected);
+    if (draft.sale) {
+        QCOMPARE(draft.sale->header.client, QStringLiteral("ABC"));
+        QCOMPARE(draft.sale->header.oldCode, QStringLiteral("P-7"));
+        QCOMPARE(draft.sale->header.empName, QStringLiteral("王五"));
+        QVERIFY(draft.sale->header.code.isEmpty()); // the sales out's own, given when it is saved
+        for (const DocumentLine& l : draft.sale->lines)
+            QCOMPARE(l.id, qint64(-1));
+    }
 }
 
 TARVO_DB_TEST_MAIN(TestOrderQuantities)

@@ -90,11 +90,12 @@ void TestReceiptBalances::balances_data()
         << QStringList{"XSD1|ABC|0.3", "SKD1|XSD1|0.1", "SKD2|XSD1|0.2"} << client("ABC") << QStringList{};
     QTest::newRow("overpaid-negative-balance")
         << QStringList{"XSD1|ABC|100", "SKD1|XSD1|150"} << client("ABC") << QStringList{"XSD1|100.00|150.00|-50.00"};
-    QTest::newRow("client-prefix-finds-longer-name")
-        << QStringList{"XSD1|ABCD|10", "XSD2|XABC|20", "XSD3|AB_D|30"} << client("ABC")
-        << QStringList{"XSD1|10.00|0.00|10.00"};
+    // The receipt's own client, letter case aside: ABC's receipt never settles ABCD's sale.
+    QTest::newRow("client-leaves-longer-name")
+        << QStringList{"XSD1|ABCD|10", "XSD2|XABC|20", "XSD3|abc|30"} << client(" ABC")
+        << QStringList{"XSD3|30.00|0.00|30.00"};
     QTest::newRow("underscore-is-literal")
-        << QStringList{"XSD1|AB_D|10", "XSD2|ABCD|20"} << client("AB_") << QStringList{"XSD1|10.00|0.00|10.00"};
+        << QStringList{"XSD1|AB_|10", "XSD2|ABC|20"} << client("AB_") << QStringList{"XSD1|10.00|0.00|10.00"};
     QTest::newRow("returns-never-offered")
         << QStringList{"XSD1|ABC|10", "XTD1|ABC|4"} << client("ABC") << QStringList{"XSD1|10.00|0.00|10.00"};
     QTest::newRow("lines-of-the-receipt-left-out")

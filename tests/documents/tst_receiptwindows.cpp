@@ -104,8 +104,11 @@ void TestReceiptWindows::receiptHeaderAndItsRequiredBoxes()
     QCOMPARE(focusName(), QStringLiteral("cbeClient"));
     w.cbeClient->setText(QStringLiteral("ABC"));
     payMode->setCurrentText(QStringLiteral("现金"));
-    w.appendDocumentLine(receiptLine(QStringLiteral("XSD20240301001"), 120));
-    w.appendDocumentLine(receiptLine(QStringLiteral("XSD20240301002"), -20));
+    const QList<DocumentLine> lines = {receiptLine(QStringLiteral("XSD20240301001"), 120),
+                                       receiptLine(QStringLiteral("XSD20240301002"), -20)};
+    salesOutsNamedBy(QStringLiteral("ABC"), lines);
+    for (const DocumentLine& l : lines)
+        w.appendDocumentLine(l);
     QCOMPARE(w.ceTotalPrice->text(), QStringLiteral("100.0000"));
     QCOMPARE(w.DBGridEh1->rowColors(1).text, QColor(Qt::red));
     m_msg.clear();
@@ -122,14 +125,16 @@ void TestReceiptWindows::receiptHeaderAndItsRequiredBoxes()
 }
 
 // A sales out of 1000 with 400 received earlier offers 600; a fully paid one is not offered, an
-// overpaid one is, negative; the client's name is matched by its beginning. A double click takes
-// the whole balance, the row leaves the list and the picker stays open; 查询 lists it again.
+// overpaid one is, negative; only the receipt's own client's sales outs are offered (its name,
+// letter case aside: not ABCD's). A double click takes the whole balance, the row leaves the list
+// and the picker stays open; 查询 lists it again.
 void TestReceiptWindows::pickerTakesWholeBalancesAndStaysOpen()
 {
     const QString partly = storeDocument(DocKind::SalesOut, QStringLiteral("ABC"), {goodsLine("G1", 100, 10)});
     const QString paid = storeDocument(DocKind::SalesOut, QStringLiteral("ABC"), {goodsLine("G1", 30, 10)});
-    const QString over = storeDocument(DocKind::SalesOut, QStringLiteral("ABCD"), {goodsLine("G1", 5, 10)});
-    storeDocument(DocKind::SalesOut, QStringLiteral("XABC"), {goodsLine("G1", 1, 10)}); // does not begin with ABC
+    const QString over = storeDocument(DocKind::SalesOut, QStringLiteral("abc"), {goodsLine("G1", 5, 10)});
+    storeDocument(DocKind::SalesOut, QStringLiteral("ABCD"), {goodsLine("G1", 7, 10)}); // a name beginning alike
+    storeDocument(DocKind::SalesOut, QStringLiteral("XABC"), {goodsLine("G1", 1, 10)});
     storeDocument(DocKind::Receipt, QStringLiteral("ABC"),
                   {receiptLine(partly, 400), receiptLine(paid, 300), receiptLine(over, 80)});
 
