@@ -1,7 +1,10 @@
 // Saving a sales out of 100 lines through the document store, against the bare inserts of the same
 // 101 rows (100 lines written as the engine writes them fastest, and one header) in one
-// transaction, timed alternately in the same run. Both are removed again after each round (not
-// timed), so every round starts from the same tables.
+// transaction, timed alternately in the same run. The bare inserts go into copies of the two tables
+// without the database's own marking of the sales months (its triggers), so whatever the marking
+// costs is counted against the save; the same inserts into the tables themselves show that cost
+// alone. Everything is removed again after each side (not timed), so every one starts from the
+// same tables.
 //
 //   bench_docsave [--engine sqlite|postgres] [--rounds R] [--lines N]
 // PostgreSQL is reached through TARVO_TEST_PG ("host=… port=… user=… password=…").
@@ -11,11 +14,13 @@
 #include "ConnectionSettings.h"
 #include "Database.h"
 #include "DatabaseSetup.h"
+#include "Dialect.h"
 #include "DocumentStore.h"
-#include "SalesMonths.h"
+#include "Schema.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -114,87 +119,103 @@ int main(int argc, char** argv)
             rows.append({baseCode, l.goodCode, l.goodName, l.type, l.spec, l.unit, l.amount, l.price.toVariant(), l.rate,
                          amount.toVariant(), QString(), QString(), QString()});
         }
-        const Sql header(QStringLiteral("insert into depotM(F_Code,F_Flag,F_OperFlag,F_CheckFlag,F_MakeDate,F_date,F_Maker,"
-                                        "F_Auditer,F_Client,F_EmpName,F_OldCode,F_Mem,F_Depot,F_KPflag,F_KPdate,F_KPtype,"
-                                        "F_KPcode,F_TotalPrice) values(?,-2,1,0,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-                         {baseCode, Today(), Today(), op.name, QString(), doc.header.client, doc.header.empName, QString(),
-                          doc.header.mem, doc.header.depot, false, QStringLiteral("1900-08-14"), QString(), QString(),
-                          total});
-        auto bare = [&] {
+        auto header = [&](const QString& table) {
+            return Sql(QStringLiteral("insert into %1(F_Code,F_Flag,F_OperFlag,F_CheckFlag,F_MakeDate,F_date,F_Maker,"
+                                      "F_Auditer,F_Client,F_EmpName,F_OldCode,F_Mem,F_Depot,F_KPflag,F_KPdate,F_KPtype,"
+                                      "F_KPcode,F_TotalPrice) values(?,-2,1,0,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
+                           .arg(table),
+                       {baseCode, Today(), Today(), op.name, QString(), doc.header.client, doc.header.empName, QString(),
+                        doc.header.mem, doc.header.depot, false, QStringLiteral("1900-08-14"), QString(), QString(),
+                        total});
+        };
+        // The bare inserts go into copies of the two tables with every index the tables have and none
+        // of the database's triggers, so whatever the marking of the months costs is counted against
+        // the save; the same inserts into the tables themselves show that cost alone.
+        const QStringList tables{QStringLiteral("depotM"), QStringLiteral("depotD")};
+        for (const QString& t : tables) {
+            TableDef copy = *findTable(t);
+            const QByteArray name = "bare_" + t.toLatin1();
+            copy.name = name.constData();
+            QStringList ddl{createTableSql(copy, db.dialect())};
+            for (IndexDef i : schemaIndexes()) {
+                if (t.compare(QLatin1String(i.table), Qt::CaseInsensitive) != 0)
+                    continue;
+                const QByteArray index = "bare_" + QByteArray(i.name);
+                i.name = index.constData();
+                i.table = name.constData();
+                ddl << createIndexSql(i);
+            }
+            for (const EngineObject& o : db.dialect().engineObjects())
+                if (o.kind == EngineObject::Kind::Index &&
+                    o.sql.contains(QStringLiteral(" ON ") + t + QLatin1Char(' '), Qt::CaseInsensitive))
+                    ddl << QString(o.sql)
+                               .replace(QRegularExpression(QStringLiteral(" EXISTS (\\w+) ON ") + t + QLatin1Char(' '),
+                                                           QRegularExpression::CaseInsensitiveOption),
+                                        QStringLiteral(" EXISTS bare_\\1 ON bare_") + t + QLatin1Char(' '));
+            for (const QString& statement : ddl)
+                if (!db.exec(Sql(statement))) {
+                    std::fprintf(stderr, "copy of %s failed: %s\n", qPrintable(t), qPrintable(db.lastError()));
+                    return 1;
+                }
+        }
+        auto bare = [&](const QString& prefix) {
             Transaction t(db);
-            return t.started() && db.insertRows(QStringLiteral("depotD"), lineCols, rows) && db.exec(header) && t.commit();
+            return t.started() && db.insertRows(prefix + QStringLiteral("depotD"), lineCols, rows) &&
+                   db.exec(header(prefix + QStringLiteral("depotM"))) && t.commit();
         };
         // Emptied for the next round. On PostgreSQL truncated, not deleted: every round writes the
         // same document code again, and the dead rows of forty deleted copies left in the indexes
         // would be read by each look-up of that code (a shop never writes one code forty times).
         auto clear = [&] {
             Transaction t(db);
-            return (pg ? db.exec(Sql("truncate depotD, depotM"))
-                       : db.exec(Sql("delete from depotD")) && db.exec(Sql("delete from depotM"))) &&
-                   t.commit();
+            bool ok = t.started();
+            if (pg)
+                ok = ok && db.exec(Sql("truncate depotD, depotM, bare_depotD, bare_depotM, salesMonthDirty"));
+            for (const char* table : {"depotD", "depotM", "bare_depotD", "bare_depotM", "salesMonthDirty"})
+                ok = ok && (pg || db.exec(Sql(QStringLiteral("delete from ") + QLatin1String(table))));
+            return ok && t.commit();
         };
 
-        std::vector<double> bareMs, saveMs;
+        // Each round times the three sides in a rotating order, so that none always follows the
+        // same one.
+        enum Side { Bare, BareMarked, Save };
+        std::vector<double> ms[3];
         QElapsedTimer timer;
         for (int r = -3; r < rounds && rc == 0; ++r) { // three rounds to warm up, not counted
-            // Every other round the save goes first, so that neither side always follows the clean-up.
-            double b = 0, v = 0;
-            DocResult saved;
-            bool bareOk = true;
-            for (int side = 0; side < 2; ++side) {
+            double took[3] = {0, 0, 0};
+            for (int k = 0; k < 3 && rc == 0; ++k) {
+                const Side side = Side((k + r + 3) % 3);
+                bool ok = true;
+                DocResult saved;
                 timer.start();
-                if ((side == 0) == (r % 2 == 0)) {
-                    bareOk = bare();
-                    b = double(timer.nsecsElapsed()) / 1e6;
-                } else {
+                if (side == Save)
                     saved = store.save(doc, op);
-                    v = double(timer.nsecsElapsed()) / 1e6;
-                }
-            }
-            if (!bareOk) {
-                std::fprintf(stderr, "bare inserts failed: %s\n", qPrintable(db.lastError()));
-                rc = 1;
-                break;
-            }
-            if (!saved.ok || saved.total != total) {
-                std::fprintf(stderr, "save failed: %s %s\n", qPrintable(saved.message), qPrintable(saved.detail));
-                rc = 1;
-                break;
-            }
-            if (!clear()) {
-                std::fprintf(stderr, "clean-up failed: %s\n", qPrintable(db.lastError()));
-                rc = 1;
-                break;
-            }
-            if (r >= 0) {
-                bareMs.push_back(b);
-                saveMs.push_back(v);
-            }
-        }
-        // What a save pays for the sales totals per month: marking the month of the date it has
-        // just written, inside its transaction (the statement alone).
-        std::vector<double> markMs;
-        if (rc == 0) {
-            for (int r = 0; r < rounds; ++r) {
-                Transaction t(db);
-                timer.start();
-                const bool marked = SalesMonths::markMonths(db, {SalesMonths::monthOf(Today())});
-                markMs.push_back(double(timer.nsecsElapsed()) / 1e6);
-                if (!marked || !t.commit()) {
-                    std::fprintf(stderr, "marking failed: %s\n", qPrintable(db.lastError()));
+                else
+                    ok = bare(side == Bare ? QStringLiteral("bare_") : QString());
+                took[side] = double(timer.nsecsElapsed()) / 1e6;
+                if (!ok) {
+                    std::fprintf(stderr, "bare inserts failed: %s\n", qPrintable(db.lastError()));
                     rc = 1;
-                    break;
+                } else if (side == Save && (!saved.ok || saved.total != total)) {
+                    std::fprintf(stderr, "save failed: %s %s\n", qPrintable(saved.message), qPrintable(saved.detail));
+                    rc = 1;
+                } else if (!clear()) {
+                    std::fprintf(stderr, "clean-up failed: %s\n", qPrintable(db.lastError()));
+                    rc = 1;
                 }
             }
+            if (r >= 0 && rc == 0)
+                for (int side = 0; side < 3; ++side)
+                    ms[side].push_back(took[side]);
         }
         if (rc == 0) {
-            const double b = median(bareMs), v = median(saveMs);
+            const double b = median(ms[Bare]), m = median(ms[BareMarked]), v = median(ms[Save]);
             std::printf("engine %s, %d lines, %d rounds (medians)\n", pg ? "postgres" : "sqlite", lineCount, rounds);
             std::printf("bare inserts of %d rows in one transaction: %8.3f ms\n", lineCount + 1, b);
             std::printf("DocumentStore::save of the sales out:        %8.3f ms\n", v);
             std::printf("ratio: %.2f (goal <= 1.5)\n", v / b);
-            std::printf("of which marking the month for the sales totals: %.3f ms (%.2f of the bare inserts)\n",
-                        median(markMs), median(markMs) / b);
+            std::printf("the same bare inserts with the database marking the months: %.3f ms (%.2f of the bare inserts)\n",
+                        m, m / b);
         }
     }
     if (pg)

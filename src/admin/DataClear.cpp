@@ -1,7 +1,7 @@
 #include "DataClear.h"
 
 #include "Database.h"
-#include "SalesMonths.h"
+#include "DerivedTables.h"
 
 namespace DataClear {
 
@@ -45,10 +45,15 @@ bool Clear(Database& db, const QList<Group>& groups, QString* error)
         return false;
     }
     bool salesLines = false;
+    for (int g = 0; g < GroupCount; ++g)
+        salesLines = salesLines || (groups.contains(Group(g)) && def(Group(g)).salesLines);
+    // Whole groups go at once: the months of the sales totals are not marked row by row meanwhile
+    // but made again once at the end.
+    if (salesLines && !stopDerivedMarks(db, error))
+        return false;
     for (int g = 0; g < GroupCount; ++g) {
         if (!groups.contains(Group(g)))
             continue;
-        salesLines = salesLines || def(Group(g)).salesLines;
         for (const char* statement : def(Group(g)).statements) {
             if (!db.exec(Sql(QString::fromUtf8(statement)))) {
                 if (error) *error = db.lastError();
@@ -57,7 +62,7 @@ bool Clear(Database& db, const QList<Group>& groups, QString* error)
         }
     }
     // Made again from the lines that are left (clearing the sales outs keeps the returns).
-    if (salesLines && !SalesMonths::rebuild(db, error))
+    if (salesLines && !restartDerivedMarks(db, error))
         return false;
     if (!t.commit()) {
         if (error) *error = db.lastError();

@@ -1,10 +1,12 @@
-// tarvo-cli check: is the database sound and of this program's version?
+// tarvo-cli check: is the database sound and of this program's version, and do the figures kept
+// for speed (the sales totals per month) agree with what they sum? Reads only.
 
 #include "CliCommands.h"
 
 #include "DataDm.h"
 #include "Database.h"
 #include "Dialect.h"
+#include "SalesMonths.h"
 #include "Schema.h"
 
 #include <QCommandLineParser>
@@ -40,6 +42,35 @@ int cliCheck(CliSession& session, const QStringList& args)
         } else if (n.toInt() == 0) {
             cliOut(QStringLiteral("table %1: missing").arg(QLatin1String(t.name)));
             ++problems;
+        }
+    }
+    // The triggers by which the database marks the months of the sales totals: without one, lines
+    // written by another program would go uncounted.
+    for (const EngineObject& t : db.dialect().triggers()) {
+        bool ok = false;
+        const QVariant n = db.scalar(Sql(db.dialect().triggerExistsSql(), {t.name}), &ok);
+        if (!ok) {
+            cliOut(QStringLiteral("trigger %1: error: %2").arg(t.name, db.lastError()));
+            ++problems;
+        } else if (n.toInt() == 0) {
+            cliOut(QStringLiteral("trigger %1: missing").arg(t.name));
+            ++problems;
+        }
+    }
+    // The sales totals against their lines, month by month; a marked month is summed again before
+    // any report reads it, so only the others can be wrong.
+    {
+        QList<QDate> differing, marked;
+        QString error;
+        if (!SalesMonths::differingMonths(db, &differing, &error) || !SalesMonths::markedMonths(db, &marked, &error)) {
+            cliOut(QStringLiteral("sales totals: error: %1").arg(error));
+            ++problems;
+        } else {
+            for (const QDate& month : std::as_const(differing))
+                cliOut(QStringLiteral("sales totals %1: differ from the lines").arg(month.toString(QStringLiteral("yyyy-MM"))));
+            problems += int(differing.size());
+            if (differing.isEmpty())
+                cliOut(QStringLiteral("sales totals: ok (%1 month(s) to be summed again)").arg(marked.size()));
         }
     }
     // The engine's own check of every page and index (SQLite); the server keeps its own pages.

@@ -87,6 +87,15 @@ QStringList pgConnectionArgs(const ConnectionSettings& s)
             QStringLiteral("-U"), s.user, QStringLiteral("--no-password")};
 }
 
+// The documents the sales totals per month sum (salesGoodsMonth): sales outs and returns, by the
+// header's F_Flag (DocFlag::SalesOut, DocFlag::SalesReturn), as SalesDocumentCondition says it.
+const char* const kSalesFlags = "F_Flag IN (-2, 2)";
+
+// The sales headers' and lines' columns the totals read: a change of another column (a check, an
+// invoice, a memo, a price) leaves them as they are and marks nothing.
+const char* const kHeaderColumns = "F_Code, F_Flag, F_OperFlag, F_MakeDate";
+const char* const kLineColumns = "F_Code, F_GoodCode, F_GoodName, F_Type, F_Spec, F_Unit, F_Amount, F_TotalPrice";
+
 class SqliteDialect final : public Dialect
 {
 public:
@@ -182,6 +191,52 @@ public:
         return QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE");
     }
     QString integrityCheckSql() const override { return QStringLiteral("PRAGMA integrity_check"); }
+    QString triggerExistsSql() const override
+    {
+        return QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? COLLATE NOCASE");
+    }
+    QString storedTriggerSql(const EngineObject& trigger) const override
+    {
+        // SQLite keeps the statement without its IF NOT EXISTS.
+        return QString(trigger.sql).replace(QStringLiteral("CREATE TRIGGER IF NOT EXISTS "), QStringLiteral("CREATE TRIGGER "));
+    }
+    QList<EngineObject> engineObjects() const override
+    {
+        // The months of the sales totals marked by the database itself, whoever writes (SalesMonths).
+        // SQLite's triggers fire per row: a header marks the month of its date before and after the
+        // change; a line the month of its header, looked up by code (a line written before its
+        // header finds none: the header marks the month when it comes).
+        const QString flags = QLatin1String(kSalesFlags);
+        auto month = [this](const char* row) {
+            return dateBucketStart(QLatin1String(row) + QStringLiteral(".F_MakeDate"), DateBucket::Month);
+        };
+        auto ofHeader = [&](const char* row) {
+            return QStringLiteral("INSERT OR IGNORE INTO salesMonthDirty (F_Month) SELECT %1 WHERE %2.%3 AND %2.F_MakeDate IS NOT NULL; ")
+                .arg(month(row), QLatin1String(row), flags);
+        };
+        auto ofLine = [&](const char* row) {
+            return QStringLiteral("INSERT OR IGNORE INTO salesMonthDirty (F_Month) SELECT %1 FROM depotM m "
+                                  "WHERE m.F_Code = %2.F_Code AND m.%3 AND m.F_MakeDate IS NOT NULL; ")
+                .arg(month("m"), QLatin1String(row), flags);
+        };
+        auto trigger = [&](const QString& name, const QString& table, const QString& event, const QString& body) {
+            return EngineObject{EngineObject::Kind::Trigger, name,
+                                QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER %2 ON %3 BEGIN %4END")
+                                    .arg(name, event, table, body),
+                                kSalesMonthMarksVersion, table.toLower(),
+                                QStringLiteral("DROP TRIGGER IF EXISTS ") + name};
+        };
+        const QString headerUpdate = QStringLiteral("UPDATE OF ") + QLatin1String(kHeaderColumns);
+        const QString lineUpdate = QStringLiteral("UPDATE OF ") + QLatin1String(kLineColumns);
+        return {trigger(QStringLiteral("tarvo_months_depotm_ins"), QStringLiteral("depotM"), QStringLiteral("INSERT"), ofHeader("NEW")),
+                trigger(QStringLiteral("tarvo_months_depotm_upd"), QStringLiteral("depotM"), headerUpdate,
+                        ofHeader("OLD") + ofHeader("NEW")),
+                trigger(QStringLiteral("tarvo_months_depotm_del"), QStringLiteral("depotM"), QStringLiteral("DELETE"), ofHeader("OLD")),
+                trigger(QStringLiteral("tarvo_months_depotd_ins"), QStringLiteral("depotD"), QStringLiteral("INSERT"), ofLine("NEW")),
+                trigger(QStringLiteral("tarvo_months_depotd_upd"), QStringLiteral("depotD"), lineUpdate,
+                        ofLine("OLD") + ofLine("NEW")),
+                trigger(QStringLiteral("tarvo_months_depotd_del"), QStringLiteral("depotD"), QStringLiteral("DELETE"), ofLine("OLD"))};
+    }
     std::unique_ptr<StatementCanceller> canceller(QSqlDatabase& db) const override
     {
         auto* h = static_cast<sqlite3*>(driverHandle(db, {"sqlite3*"}));
@@ -378,6 +433,10 @@ public:
             return OpenFailure::Unreachable;
         return OpenFailure::Other;
     }
+    QString triggerExistsSql() const override
+    {
+        return QStringLiteral("SELECT COUNT(*) FROM pg_catalog.pg_trigger WHERE NOT tgisinternal AND tgname = lower(?)");
+    }
     QString tableExistsSql() const override
     {
         // Unquoted names are stored in lower case.
@@ -490,6 +549,80 @@ public:
                                         .arg(name, QLatin1String(i.table), QLatin1String(i.column)),
                                     kInitialsIdsVersion};
         }
+        objects << salesMonthMarks();
+        return objects;
+    }
+
+    // The months of the sales totals marked by the database itself, whoever writes (SalesMonths):
+    // once per statement, over the rows it changed (its transition tables), so a document's hundred
+    // lines cost one look-up of their header and one marker. Each marker is locked by its upsert
+    // until the writing transaction ends, and the months are taken in order (SalesMonths.cpp). An
+    // update marks only the rows whose columns the totals read have changed (PostgreSQL takes no
+    // column list on a trigger with transition tables), matched by F_ID.
+    QList<EngineObject> salesMonthMarks() const
+    {
+        // "the months of the rows r (sales documents with a date) marked", r being `rows`, with a
+        // condition of its own where given.
+        auto mark = [this](const QString& rows, const QString& condition) {
+            return QStringLiteral("INSERT INTO salesMonthDirty (F_Month) SELECT DISTINCT %1 AS mo FROM %2 WHERE %3r.%4 "
+                                  "AND r.F_MakeDate IS NOT NULL ORDER BY mo "
+                                  "ON CONFLICT (F_Month) DO UPDATE SET F_Month = excluded.F_Month;")
+                .arg(dateBucketStart(QStringLiteral("r.F_MakeDate"), DateBucket::Month), rows,
+                     condition.isEmpty() ? QString() : condition + QStringLiteral(" AND "), QLatin1String(kSalesFlags));
+        };
+        // The rows of an update whose columns the totals read differ before and after (o, n).
+        auto changed = [](const char* columns) {
+            QStringList o, n;
+            for (const QString& c : QString::fromLatin1(columns).split(QStringLiteral(", "))) {
+                o << QStringLiteral("o.") + c;
+                n << QStringLiteral("n.") + c;
+            }
+            return QStringLiteral("tarvo_old o FULL JOIN tarvo_new n ON n.F_ID = o.F_ID WHERE o.F_ID IS NULL OR "
+                                  "n.F_ID IS NULL OR (%1) IS DISTINCT FROM (%2)")
+                .arg(o.join(QStringLiteral(", ")), n.join(QStringLiteral(", ")));
+        };
+        auto function = [](const QString& name, const QString& inserted, const QString& updated, const QString& deleted) {
+            return EngineObject{EngineObject::Kind::Function, name + QStringLiteral("()"),
+                                QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                                               "BEGIN IF TG_OP = 'INSERT' THEN %2 ELSIF TG_OP = 'UPDATE' THEN %3 ELSE %4 "
+                                               "END IF; RETURN NULL; END $$")
+                                    .arg(name, inserted, updated, deleted),
+                                kSalesMonthMarksVersion};
+        };
+        // Headers: the month of each row's date, before and after.
+        const EngineObject headerFunction = function(
+            QStringLiteral("tarvo_mark_sales_headers"), mark(QStringLiteral("tarvo_new r"), QString()),
+            mark(QStringLiteral("(SELECT o.F_Flag, o.F_MakeDate FROM %1 UNION ALL SELECT n.F_Flag, n.F_MakeDate FROM %1) r")
+                     .arg(changed(kHeaderColumns)),
+                 QString()),
+            mark(QStringLiteral("tarvo_old r"), QString()));
+        // Lines: the month of the header each row's code names.
+        auto lines = [&](const QString& codes) {
+            return mark(QStringLiteral("depotM r"), QStringLiteral("r.F_Code IN (%1)").arg(codes));
+        };
+        const EngineObject lineFunction = function(
+            QStringLiteral("tarvo_mark_sales_lines"), lines(QStringLiteral("SELECT F_Code FROM tarvo_new")),
+            lines(QStringLiteral("SELECT c.F_Code FROM (SELECT o.F_Code AS a, n.F_Code AS b FROM %1) x, "
+                                 "LATERAL (VALUES (x.a), (x.b)) c(F_Code)")
+                      .arg(changed(kLineColumns))),
+            lines(QStringLiteral("SELECT F_Code FROM tarvo_old")));
+        QList<EngineObject> objects{headerFunction, lineFunction};
+        for (const char* table : {"depotM", "depotD"}) {
+            const QString t = QLatin1String(table), lower = t.toLower();
+            const QString call = lower == QLatin1String("depotm") ? QStringLiteral("tarvo_mark_sales_headers()")
+                                                                 : QStringLiteral("tarvo_mark_sales_lines()");
+            const std::pair<const char*, const char*> events[] = {{"ins", "INSERT ON %1 REFERENCING NEW TABLE AS tarvo_new"},
+                                                                  {"upd", "UPDATE ON %1 REFERENCING OLD TABLE AS tarvo_old NEW TABLE AS tarvo_new"},
+                                                                  {"del", "DELETE ON %1 REFERENCING OLD TABLE AS tarvo_old"}};
+            for (const auto& [suffix, event] : events) {
+                const QString name = QStringLiteral("tarvo_months_%1_%2").arg(lower, QLatin1String(suffix));
+                objects << EngineObject{EngineObject::Kind::Trigger, name,
+                                        QStringLiteral("CREATE OR REPLACE TRIGGER %1 AFTER %2 FOR EACH STATEMENT EXECUTE FUNCTION %3")
+                                            .arg(name, QString::fromLatin1(event).arg(t), call),
+                                        kSalesMonthMarksVersion, lower,
+                                        QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(name, t)};
+            }
+        }
         return objects;
     }
 
@@ -570,6 +703,15 @@ public:
 bool Dialect::backup(Database& db, const QString& file, QString* error) const
 {
     return backup(db.settings(), db.baseDir(), file, -1, error);
+}
+
+QList<EngineObject> Dialect::triggers() const
+{
+    QList<EngineObject> t;
+    for (const EngineObject& o : engineObjects())
+        if (o.kind == EngineObject::Kind::Trigger)
+            t << o;
+    return t;
 }
 
 QStringList Dialect::searchIndexStatements() const

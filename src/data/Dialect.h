@@ -48,6 +48,7 @@ struct EngineObject
         Extension, // made before the tables: their column types may come from it
         Function,  // made after the tables
         Index,     // made with the catalogue's indexes
+        Trigger,   // made after the functions (those it calls come before it in the list)
     };
     Kind kind;
     // Lower case, as the engine names it; a function with its argument types as the server lists
@@ -55,6 +56,8 @@ struct EngineObject
     QString name;
     QString sql;   // the statement that makes it, harmless when the object is there already
     int since = 1; // the schema version that introduced it
+    QString table{}; // a trigger's table (lower case)
+    QString drop{};  // a trigger: the statement that removes it (harmless when it is not there)
 };
 
 // What differs between the two engines. Everything else is one portable SQL text; nothing outside
@@ -76,6 +79,18 @@ public:
     // upgrade and a restore's check of what a backup may hold all read this one list, so a new
     // object is written here and nowhere else.
     virtual QList<EngineObject> engineObjects() const { return {}; }
+    // The engine's triggers of ours (engineObjects), in the order they are made: the triggers by
+    // which the database marks what derived rows must be summed again.
+    QList<EngineObject> triggers() const;
+    // The text the engine keeps for a trigger of ours, as a backup lists it (SQLite); empty where the
+    // engine keeps none that a restore compares.
+    virtual QString storedTriggerSql(const EngineObject& trigger) const
+    {
+        Q_UNUSED(trigger);
+        return QString();
+    }
+    // One bound value, a trigger's name: one row holding 1 when a trigger of that name exists.
+    virtual QString triggerExistsSql() const = 0;
     // Statements run on every new connection.
     virtual QStringList sessionStatements() const = 0;
     // Moves an identity counter past the highest F_ID of a table, after rows were written with explicit ids.

@@ -116,6 +116,9 @@ QSet<QString> allowedEntries(int version)
         case EngineObject::Kind::Function:
             e << QStringLiteral("FUNCTION public ") + o.name;
             break;
+        case EngineObject::Kind::Trigger:
+            e << QStringLiteral("TRIGGER public %1 %2").arg(o.table, o.name);
+            break;
         case EngineObject::Kind::Index: // among the index names above
             break;
         }

@@ -243,14 +243,6 @@ bool tableInVersion(const TableDef& t, int version)
     return t.since <= version;
 }
 
-bool introducesDerivedTable(int version)
-{
-    for (const TableDef& t : schemaTables())
-        if (t.derived && t.since == version)
-            return true;
-    return false;
-}
-
 QString createTableSql(const TableDef& t, const Dialect& d, int version)
 {
     QStringList cols;

@@ -89,7 +89,10 @@ constexpr int kBarCodeSetVersion = kInitialsIdsVersion + 1;
 // The index of the orders' codes without regard to case (PostgreSQL; SQLite's column index is one):
 // order execution reads a page of order codes through it.
 constexpr int kOrderCodeKeyVersion = kBarCodeSetVersion + 1;
-constexpr int kSchemaVersion = kOrderCodeKeyVersion;
+// The database marks the months of the sales totals itself (triggers on the sales headers and
+// lines, Dialect::engineObjects), whatever program or hand writes the lines.
+constexpr int kSalesMonthMarksVersion = kOrderCodeKeyVersion + 1;
+constexpr int kSchemaVersion = kSalesMonthMarksVersion;
 
 const std::vector<TableDef>& schemaTables();
 const std::vector<IndexDef>& schemaIndexes();
@@ -121,9 +124,8 @@ QStringList introducedStatements(const Dialect& d, int version,
                                  const std::function<bool(const QString& table, const QString& column)>& hasColumn = {});
 // The names of every index schemaStatements(d, version) creates (lower case).
 QStringList schemaIndexNames(const Dialect& d, int version = kSchemaVersion);
-// Whether the version holds a table (and a derived one: whether it holds any) of the catalogue.
+// Whether the version holds a table of the catalogue.
 bool tableInVersion(const TableDef& t, int version);
-bool introducesDerivedTable(int version);
 
 class Database;
 // Brings a database of an older schema version to kSchemaVersion with the numbered migrations,

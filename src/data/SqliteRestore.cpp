@@ -21,12 +21,14 @@
 
 #include "Database.h"
 #include "DerivedTables.h"
+#include "Dialect.h"
 #include "FileModes.h"
 #include "Schema.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -129,7 +131,15 @@ bool indexRepairs(QSqlDatabase& db, const QString& schemaName, QStringList* ddl,
 bool inspect(QSqlDatabase& db, int version, QStringList* foreign, QStringList* missing, QString* error)
 {
     const QStringList tables = BackupContent::ownTables(version);
-    const QStringList indexNames = schemaIndexNames(Dialect::forEngine(Engine::Sqlite), version);
+    const Dialect& dialect = Dialect::forEngine(Engine::Sqlite);
+    const QStringList indexNames = schemaIndexNames(dialect, version);
+    // Our triggers of that version, each as SQLite keeps its text: one of them under its own name,
+    // on its own table, word for word, is ours (it is never run from the backup: the load makes its
+    // own); anything else is not.
+    QHash<QString, EngineObject> triggers;
+    for (const EngineObject& t : dialect.triggers())
+        if (t.since <= version)
+            triggers.insert(t.name.toLower(), t);
     QSet<QString> seen;
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("SELECT type, name, tbl_name, COALESCE(sql, '') FROM sqlite_master ORDER BY type, name"))) {
@@ -156,6 +166,10 @@ bool inspect(QSqlDatabase& db, int version, QStringList* foreign, QStringList* m
                 continue;
             *foreign << QStringLiteral("索引 %1（表 %2）").arg(name, table);
         } else if (type == QLatin1String("trigger")) {
+            const auto ours = triggers.constFind(lname);
+            if (ours != triggers.constEnd() && table.compare(ours->table, Qt::CaseInsensitive) == 0 &&
+                sameSql(sql, dialect.storedTriggerSql(*ours)))
+                continue;
             *foreign << QStringLiteral("触发器 %1（表 %2）").arg(name, table);
         } else if (type == QLatin1String("view")) {
             *foreign << QStringLiteral("视图 %1").arg(name);
@@ -416,7 +430,8 @@ QStringList columnsOf(Database& db, const QString& schemaName, const QString& ta
 
 // What a hand or an earlier program added to the database beside our schema (a trigger, a view, a
 // table or index of its own) goes, and what is missing of ours is made again: afterwards the
-// database holds exactly the objects our DDL makes.
+// database holds exactly the objects our DDL makes. Every trigger goes, ours too: the rows are
+// loaded without them, and ours are made again once the rows are in (restartDerivedMarks).
 bool removeForeignObjects(Database& db, QString* error)
 {
     const QStringList tables = BackupContent::ownTables();
@@ -464,7 +479,7 @@ bool replaceRows(Database& db, KeptCopy& kept, QString* error)
     }
     if (!kept.confirm(error) || !removeForeignObjects(db, error))
         return false;
-    // Emptied whole (no trigger is left): SQLite frees the pages of the table and its indexes
+    // Emptied whole (no trigger is left, see above): SQLite frees the pages of the table and its indexes
     // instead of deleting row by row.
     for (const QString& table : BackupContent::ownTables())
         if (!db.exec(Sql(QStringLiteral("DELETE FROM main.") + table))) {
@@ -496,7 +511,7 @@ bool replaceRows(Database& db, KeptCopy& kept, QString* error)
             return false;
         }
     }
-    if (!rebuildDerivedTables(db, error))
+    if (!restartDerivedMarks(db, error))
         return false;
     if (!t.commit()) {
         if (error) *error = db.lastError();

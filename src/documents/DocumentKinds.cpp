@@ -229,13 +229,11 @@ void describeForms(QList<DocumentKind>& kinds)
             break;
         }
         case DocKind::SalesOut:
-            k.salesMonths = true;
             k.headerBoxes = sale("销售部门：");
             k.commands = {{QStringLiteral("actXsd"), QStringLiteral("销售订单"), QStringLiteral("F11"), CommandWhen::Editing, true}};
             break;
         case DocKind::SalesReturn:
             // The department of a sale is the depot a return comes back into.
-            k.salesMonths = true;
             k.headerBoxes = sale("进货仓库：");
             k.commands = {{QStringLiteral("actBill"), QStringLiteral("销售退货"), {}}};
             break;

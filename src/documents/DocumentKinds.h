@@ -210,9 +210,6 @@ struct DocumentKind
     QList<PrintTemplate> templates;
     bool designFillsTotalInWords;
     CreditRule credit = CreditRule::None; // the client's receivable shown, or checked against its limit, at entry
-    // Its lines count in the sales totals per month (SalesMonths): a save or deletion marks the
-    // months of the document's date before and after it.
-    bool salesMonths = false;
     // Who names documents of the kind (deletion and edits refused while they do), and what the
     // kind's own lines name.
     QList<DocReference> namedBy = {};

@@ -5,7 +5,6 @@
 #include "DataDm.h"
 #include "DocumentChecks.h"
 #include "Database.h"
-#include "SalesMonths.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
@@ -124,20 +123,6 @@ QString unreadableValue(const QSqlRecord& r, const QString& code, int line)
 QString absentIfInvalid(const QDate& d)
 {
     return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : DocText::AbsentDate;
-}
-
-// The months of the kind's documents meeting `headers` (over depotM as m), where the kind counts in
-// the sales totals: read into *months (the rows locked until the save ends, so that no other save
-// moves them meanwhile), or marked; inside the save's transaction.
-bool salesMonthsOf(Database& db, const DocumentKind& kind, const Sql& headers, QList<QDate>* months)
-{
-    return !kind.salesMonths || SalesMonths::monthsOf(db, headers, months, nullptr, true);
-}
-
-bool markSalesMonths(Database& db, const DocumentKind& kind, const Sql& headers, QList<QDate> months)
-{
-    return !kind.salesMonths
-        || (SalesMonths::monthsOf(db, headers, &months) && SalesMonths::markMonths(db, months));
 }
 
 } // namespace
@@ -629,7 +614,6 @@ DocumentStore::Attempt DocumentStore::insertOnce(QString* code, bool fresh, cons
         *code = next;
     }
     bool written = !m_kind.hasLines() || insertLines(*code, doc.lines);
-    QDate made;
     if (written) {
         Sql ins(QStringLiteral("insert into ") + m_kind.headerTable + QStringLiteral("(F_Code,F_Flag,F_OperFlag,F_CheckFlag"));
         Sql values(QStringLiteral(" values(?,?,?,0"), {*code, m_kind.flag, m_kind.operFlag});
@@ -638,14 +622,13 @@ DocumentStore::Attempt DocumentStore::insertOnce(QString* code, bool fresh, cons
             values.add(QStringLiteral(",?"), value);
         }
         ins.add(QStringLiteral(")"));
-        values.add(QStringLiteral(") RETURNING F_ID, F_TotalPrice, F_MakeDate"));
+        values.add(QStringLiteral(") RETURNING F_ID, F_TotalPrice"));
         bool returned = false;
         written = m_db.rows(ins.add(values),
                             [&](const QVariantList& row) {
                                 returned = true;
                                 r->id = row.value(0).toLongLong();
                                 r->total = Money::fromVariant(row.value(1));
-                                made = row.value(2).toDate();
                             }) &&
                   returned;
     }
@@ -663,9 +646,6 @@ DocumentStore::Attempt DocumentStore::insertOnce(QString* code, bool fresh, cons
         }
         written = !failed;
     }
-    // A new document touches one month of the sales totals: the one of the date just written.
-    written = written && (!m_kind.salesMonths || !made.isValid() ||
-                          SalesMonths::markMonths(m_db, {SalesMonths::monthOf(made)}));
     if (written && t.commit()) {
         r->ok = true;
         r->code = *code;
@@ -723,12 +703,6 @@ DocumentStore::Attempt DocumentStore::updateOnce(const Document& doc, const Head
             *r = refuse(DocFailure::ChangedMeanwhile, DocText::ChangedMeanwhile);
             return Attempt::Finished;
         }
-    }
-    // The month the document is in before the change, marked with its new one below.
-    QList<QDate> months;
-    if (!salesMonthsOf(m_db, m_kind, Sql(QStringLiteral("m.F_ID = ? and m.F_Flag = ?"), {h.id, m_kind.flag}), &months)) {
-        *r = fail(m_db.lastError());
-        return Attempt::Failed;
     }
     {
         bool failed = false;
@@ -788,7 +762,6 @@ DocumentStore::Attempt DocumentStore::updateOnce(const Document& doc, const Head
         }
         written = !failed;
     }
-    written = written && markSalesMonths(m_db, m_kind, Sql(QStringLiteral("m.F_ID = ?"), {h.id}), months);
     if (written && t.commit()) {
         r->ok = true;
         r->id = h.id;
@@ -996,19 +969,14 @@ DocResult DocumentStore::remove(const QString& code, const DocOperator& op)
     Transaction t(m_db);
     if (!t.started())
         return fail(m_db.db().lastError().text());
-    // The deleted header gives the month it was in, for the sales totals (marked once its lines
-    // are gone too).
     if (!m_db.query(Sql(QStringLiteral("delete from ") + m_kind.headerTable + QStringLiteral(" where F_Code = ? and F_Flag = ?") +
-                            uncheckedCondition() + QStringLiteral(" RETURNING F_MakeDate"),
+                            uncheckedCondition() + QStringLiteral(" RETURNING F_ID"),
                         {code.trimmed(), m_kind.flag}),
                     gone))
         return fail(m_db.lastError());
     int deleted = 0;
-    QList<QDate> months;
-    while (gone.next()) {
+    while (gone.next())
         ++deleted;
-        months << SalesMonths::monthOf(gone.value(0).toDate());
-    }
     gone = QSqlQuery(); // finished before COMMIT (SQLite)
     if (deleted == 0) {
         t.rollback();
@@ -1033,8 +1001,6 @@ DocResult DocumentStore::remove(const QString& code, const DocOperator& op)
     if (m_kind.hasLines() &&
         !m_db.exec(Sql(QStringLiteral("delete from ") + m_kind.lineTable + QStringLiteral(" where F_Code = ?"),
                        {code.trimmed()})))
-        return fail(m_db.lastError());
-    if (m_kind.salesMonths && !SalesMonths::markMonths(m_db, months))
         return fail(m_db.lastError());
     if (!t.commit())
         return fail(m_db.db().lastError().text());

@@ -14,23 +14,16 @@ class Sql;
 // letter case, each group keeping its smallest spelling), the net quantity and net amount in whole
 // ten-thousandths (64-bit integers: sums that never drift).
 //
-// A save does not add to the totals: it marks the months it touches (salesMonthDirty: the month of
-// the document's date before and after the change), small statements in the save's transaction. A
-// report that reads the totals first brings the marked months up to date (refresh): each month
-// summed again from its lines, in a transaction of its own. Clearing, a restore, an upgrade and the
-// demo data make the whole table again from the lines (rebuild); a backup never carries it.
+// Nothing adds to the totals as lines are written: the database itself marks the months written
+// (salesMonthDirty: the month of a sales document's date before and after a change of its header or
+// lines), by triggers of ours on depotM and depotD, whatever program writes. A report that reads
+// the totals first brings the marked months up to date (refresh): each month summed again from its
+// lines, in a transaction of its own. Clearing, a restore, an upgrade and the demo data make the
+// whole table again from the lines (rebuild); a backup never carries it.
 namespace SalesMonths {
 
-// The months of the sales lines (depotD as d, with its header m) meeting `lines` are marked, inside
-// the caller's transaction: lines rewritten in place (a goods renamed, a category moved).
-bool markLines(Database& db, const Sql& lines, QString* error = nullptr);
-
-// The months (first days) of the sales documents meeting `headers` (depotM as m), added to *months
-// (with lock, their rows locked until the transaction ends); and those months marked, in date order.
-// A save reads the months of the stored document before changing it and marks them with the
-// months it has written, just before it commits: a marker is locked from then until the save ends
-// (see SalesMonths.cpp), so it is taken last, after every row the save locks.
-bool monthsOf(Database& db, const Sql& headers, QList<QDate>* months, QString* error = nullptr, bool lock = false);
+// These months (first days) marked by hand, in date order, inside the caller's transaction: a
+// measurement or a test standing in for a writer (the database marks every write of the lines).
 bool markMonths(Database& db, QList<QDate> months, QString* error = nullptr);
 
 // Every marked month from `first` to `last` (first days; invalid: no bound) summed again from its
@@ -41,6 +34,12 @@ inline bool refresh(Database& db, QString* error = nullptr) { return refresh(db,
 
 // The whole table again from every line, and no month marked; inside the caller's transaction.
 bool rebuild(Database& db, QString* error = nullptr);
+
+// The months (first days, in order) whose totals differ from their lines summed afresh, leaving
+// out the marked months (they are summed again before they are read). Reads only.
+bool differingMonths(Database& db, QList<QDate>* months, QString* error = nullptr);
+// The months marked to be summed again, in order.
+bool markedMonths(Database& db, QList<QDate>* months, QString* error = nullptr);
 
 // The month (its first day) of a date.
 inline QDate monthOf(const QDate& d) { return QDate(d.year(), d.month(), 1); }

@@ -2,7 +2,6 @@
 
 #include "DataDm.h"
 #include "Database.h"
-#include "SalesMonths.h"
 
 namespace {
 const QString kRootPath = QStringLiteral("\\\\");
@@ -187,8 +186,7 @@ CategoryResult CategoryTreeStore::rename(const tNodeData& node, const QString& n
         return dbFailed();
     // Goods and sales lines follow; order lines keep the path they were written with.
     if (!db.exec(rewritePaths(QStringLiteral("t_goods"), QStringLiteral("F_Type"), oldPath, newPath)) ||
-        !db.exec(rewritePaths(QStringLiteral("depotD"), QStringLiteral("F_Type"), oldPath, newPath)) ||
-        !SalesMonths::markLines(db, pathOrBelow(QStringLiteral("d.F_Type"), newPath)))
+        !db.exec(rewritePaths(QStringLiteral("depotD"), QStringLiteral("F_Type"), oldPath, newPath)))
         return dbFailed();
     if (!t.commit())
         return dbFailed();

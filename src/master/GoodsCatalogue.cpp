@@ -4,7 +4,6 @@
 #include "Dialect.h"
 #include "NameInitials.h"
 #include "PinyinInitials.h"
-#include "SalesMonths.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -194,9 +193,6 @@ GoodsSaveResult GoodsCatalogue::save(GoodsRecord rec, bool editing, const QStrin
                                {name, type, specs, unit, code})))
                 return fail();
         }
-        // The sales totals group the lines by what they say: their months are summed again.
-        if (!SalesMonths::markLines(m_db, Sql(QStringLiteral("d.F_GoodCode = ?"), {code})))
-            return fail();
     } else {
         r.id = m_db.insertReturningId(
             Sql(QStringLiteral("insert into t_goods(F_Code, F_Name, F_PyCode, F_Type, F_Spec, F_Unit, F_BarCode, "

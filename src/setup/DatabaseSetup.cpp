@@ -640,7 +640,10 @@ bool upgrade(Database& db, QString* error)
         if (error) *error = QStringLiteral("数据库版本 %1 比本程序 (%2) 新，请升级程序。").arg(from).arg(kSchemaVersion);
         return false;
     }
-    bool derived = false;
+    // Each step in a transaction of its own. The derived tables are made again from their sources,
+    // with the triggers that keep them marked made anew, once the sources have every column of the
+    // current version: in the last step's transaction, or on a database at the current version in
+    // a transaction of their own (totals that another program or a hand left wrong are made right).
     for (int version = from + 1; version <= kSchemaVersion; ++version) {
         Transaction t(db);
         if (!t.started()) {
@@ -649,15 +652,19 @@ bool upgrade(Database& db, QString* error)
         }
         if (!applyStep(db, version, error))
             return false;
-        // A derived table is filled from its sources once they have every column of the current
-        // version, in the last step's transaction.
-        derived = derived || introducesDerivedTable(version);
-        if (version == kSchemaVersion && derived && !rebuildDerivedTables(db, error))
+        if (version == kSchemaVersion && !restartDerivedMarks(db, error))
             return false;
         if (!t.commit()) {
             if (error) *error = QStringLiteral("升级到版本 %1 失败：%2").arg(version).arg(db.lastError());
             return false;
         }
+    }
+    if (from < kSchemaVersion)
+        return true;
+    Transaction t(db);
+    if (!t.started() || !restartDerivedMarks(db, error) || !t.commit()) {
+        if (error && error->isEmpty()) *error = db.lastError();
+        return false;
     }
     return true;
 }
@@ -792,6 +799,9 @@ const QList<Migration>& migrations()
         {kBarCodeSetVersion, nullptr, barCodesOnly},
         // The index of the orders' codes without regard to case (PostgreSQL).
         {kOrderCodeKeyVersion},
+        // The database marks the months of the sales totals itself (the engine's triggers); the
+        // totals are made again at the end of the upgrade.
+        {kSalesMonthMarksVersion},
     };
     return list;
 }

@@ -47,6 +47,9 @@ bool generateDemoData(Database& db, const DemoOptions& options, DemoSummary* sum
             }
             rebuilt.push_back(i);
         }
+    // Nor are the months of the sales totals marked line by line: they are made once at the end.
+    if (!stopDerivedMarks(db, error))
+        return false;
     DemoSummary s;
     DemoBuilder builder(db, options, plan);
     if (!builder.run(&s, error))
@@ -59,7 +62,7 @@ bool generateDemoData(Database& db, const DemoOptions& options, DemoSummary* sum
             return false;
         }
     // The tables computed from the lines (the sales totals per month) follow the lines written.
-    if (!rebuildDerivedTables(db, error))
+    if (!restartDerivedMarks(db, error))
         return false;
 
     if (options.progress)

@@ -80,13 +80,17 @@ void writeFile(const QString& path, const QByteArray& bytes)
 void downgradeTo(int version)
 {
     const Dialect& d = TestDb::db().dialect();
-    for (const EngineObject& o : d.engineObjects()) {
+    // Last made, first removed: a trigger before the function it calls.
+    const QList<EngineObject> objects = d.engineObjects();
+    for (auto it = objects.crbegin(); it != objects.crend(); ++it) {
+        const EngineObject& o = *it;
         if (o.since <= version)
             continue;
         switch (o.kind) {
         case EngineObject::Kind::Index: TestDb::exec(Sql(QStringLiteral("DROP INDEX ") + o.name)); break;
         case EngineObject::Kind::Function: TestDb::exec(Sql(QStringLiteral("DROP FUNCTION ") + o.name)); break;
         case EngineObject::Kind::Extension: TestDb::exec(Sql(QStringLiteral("DROP EXTENSION ") + o.name)); break;
+        case EngineObject::Kind::Trigger: TestDb::exec(Sql(o.drop)); break;
         }
     }
     for (const IndexDef& i : schemaIndexes())
@@ -127,6 +131,31 @@ QStringList liveIndexes()
             names << q.value(0).toString().toLower();
     names.sort();
     return names;
+}
+
+// The triggers of the live database, "name table" (lower case), and those of ours.
+QStringList liveTriggers()
+{
+    QSqlQuery q;
+    QStringList live;
+    if (TestDb::db().query(TestDb::engine() == Engine::Postgres
+                               ? Sql("SELECT t.tgname || ' ' || c.relname FROM pg_trigger t JOIN pg_class c "
+                                     "ON c.oid = t.tgrelid WHERE NOT t.tgisinternal")
+                               : Sql("SELECT name || ' ' || tbl_name FROM sqlite_master WHERE type = 'trigger'"),
+                           q))
+        while (q.next())
+            live << q.value(0).toString().toLower();
+    live.sort();
+    return live;
+}
+
+QStringList ourTriggers()
+{
+    QStringList ours;
+    for (const EngineObject& t : TestDb::db().dialect().triggers())
+        ours << t.name + u' ' + t.table;
+    ours.sort();
+    return ours;
 }
 
 } // namespace
@@ -332,6 +361,26 @@ void TestBackup::hostileBackupIsRefused_data()
                                             "EXECUTE FUNCTION evil_fn()"}
                              << QStringList{"DROP TRIGGER evil_trigger ON depotM", "DROP FUNCTION evil_fn()"}
                              << "evil_trigger";
+    // A trigger under the name of one of ours, doing something else (SQLite) or on another table.
+    {
+        const EngineObject ours = Dialect::forEngine(Engine::Sqlite).triggers().first();
+        QTest::newRow("trigger-under-our-name")
+            << "sqlite"
+            << QStringList{ours.drop, QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON depotM BEGIN DELETE FROM t_client; END")
+                                          .arg(ours.name)}
+            << QStringList{ours.drop, ours.sql} << ours.name;
+    }
+    {
+        const EngineObject ours = Dialect::forEngine(Engine::Postgres).triggers().first();
+        QTest::newRow("trigger-under-our-name")
+            << "postgres"
+            << QStringList{"CREATE FUNCTION evil_fn() RETURNS trigger LANGUAGE plpgsql AS "
+                           "$$BEGIN DELETE FROM t_client; RETURN NEW; END$$",
+                           QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON t_client FOR EACH ROW EXECUTE FUNCTION evil_fn()")
+                               .arg(ours.name)}
+            << QStringList{QStringLiteral("DROP TRIGGER %1 ON t_client").arg(ours.name), "DROP FUNCTION evil_fn()"}
+            << ours.name;
+    }
     QTest::newRow("view") << "" << QStringList{"CREATE VIEW evil_view AS SELECT F_Code FROM t_client"}
                           << QStringList{"DROP VIEW evil_view"} << "evil_view";
     QTest::newRow("extra-table") << "" << QStringList{"CREATE TABLE evil_table (x integer)"}
@@ -403,19 +452,24 @@ void TestBackup::restoreRemovesForeignObjects()
 
     const Sql foreign = pg ? Sql("SELECT (SELECT COUNT(*) FROM pg_views WHERE schemaname = 'public') + "
                                  "(SELECT COUNT(*) FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
-                                 " WHERE NOT t.tgisinternal) + "
+                                 " WHERE NOT t.tgisinternal AND t.tgname NOT LIKE 'tarvo\\_months\\_%') + "
                                  "(SELECT COUNT(*) FROM pg_proc WHERE proname = 'evil_fn') + "
                                  "(SELECT COUNT(*) FROM pg_tables WHERE tablename = 'evil_table')")
-                           : Sql("SELECT COUNT(*) FROM sqlite_master WHERE type IN ('view', 'trigger') "
-                                 "OR name = 'evil_table'");
+                           : Sql("SELECT COUNT(*) FROM sqlite_master WHERE type = 'view' OR name = 'evil_table' OR "
+                                 "(type = 'trigger' AND name NOT LIKE 'tarvo\\_months\\_%' ESCAPE '\\')");
     QCOMPARE(TestDb::scalar(foreign).toInt(), 0);
+    // Ours are there again, and at work: a line written by hand marks its month.
+    for (const EngineObject& t : TestDb::db().dialect().triggers())
+        QVERIFY2(TestDb::scalar(Sql(TestDb::db().dialect().triggerExistsSql(), {t.name})).toInt() == 1, qPrintable(t.name));
     const Sql index = pg ? Sql("SELECT COUNT(*) FROM pg_indexes WHERE indexname = 'ix_client_name'")
                          : Sql("SELECT COUNT(*) FROM sqlite_master WHERE name = 'ix_client_name'");
     QCOMPARE(TestDb::scalar(index).toInt(), 1);
     const qint64 clients = count("t_client");
     QVERIFY(clients > 0);
-    TestDb::exec(Sql("insert into depotM (F_Code, F_Flag) values ('XSD-T', -2)"));
+    TestDb::exec(Sql("delete from salesMonthDirty"));
+    TestDb::exec(Sql("insert into depotM (F_Code, F_Flag, F_MakeDate) values ('XSD-T', -2, '2024-06-03')"));
     QCOMPARE(count("t_client"), clients);
+    QCOMPARE(count("salesMonthDirty"), qint64(1));
 }
 
 void TestBackup::olderBackupIsUpgraded_data()
@@ -454,6 +508,7 @@ void TestBackup::olderBackupIsUpgraded()
     after.remove(QStringLiteral("tarvo_schema"));
     QCOMPARE(after, before);
     QCOMPARE(liveIndexes(), indexes);
+    QCOMPARE(liveTriggers(), ourTriggers()); // made by the upgrade where the backup had none
     for (const QString& table : BackupContent::ownTables()) {
         QSqlQuery q;
         QVERIFY(TestDb::db().query(Sql(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table)), q));
@@ -560,12 +615,15 @@ void TestBackup::everyObjectOfAFreshDatabaseIsAllowed()
         while (q.next())
             objects << q.value(0).toString().toLower();
         for (const EngineObject& o : d.engineObjects())
-            if (o.kind != EngineObject::Kind::Index)
+            if (o.kind == EngineObject::Kind::Extension || o.kind == EngineObject::Kind::Function)
                 expected << (o.kind == EngineObject::Kind::Extension ? QStringLiteral("extension ") : QStringLiteral("function ")) + o.name;
         objects.sort();
         expected.sort();
         QCOMPARE(objects, expected);
     }
+    // The triggers: ours, each on its table, and no other.
+    QCOMPARE(liveTriggers(), ourTriggers());
+    QCOMPARE(ourTriggers().size(), 6);
     const QString file = QDir(m_dir.path()).filePath(QStringLiteral("fresh.back"));
     QFile::remove(file);
     QString error;

@@ -1,13 +1,16 @@
 // The sales totals per month beside the lines: after every kind of change (saves, an edit that moves
-// a document to another month, deletions, a goods renamed, a restore, a clearing) they agree with
-// the lines summed afresh; two workstations cannot leave a month counted without a committed save;
-// and the summaries read from them give the rows the lines give.
+// a document to another month, deletions, a goods renamed, a restore, a clearing, lines written by
+// another SQL client) they agree with the lines summed afresh; totals altered behind the program's
+// back are found; two workstations cannot leave a month counted without a committed save; and the
+// summaries read from them give the rows the lines give.
 
 #include "AppState.h"
 #include "Builders.h"
 #include "DataBackup.h"
 #include "DataClear.h"
 #include "DatabaseSetup.h"
+#include "DerivedTables.h"
+#include "Dialect.h"
 #include "Database.h"
 #include "DocumentStore.h"
 #include "GoodsCatalogue.h"
@@ -152,6 +155,9 @@ private slots:
     }
 
     void keptThroughEveryChange();
+    void plainSqlWritesCount_data();
+    void plainSqlWritesCount();
+    void alteredTotalsFound();
     void concurrentSaveKeepsMonthMarked();
     void summariesReadTheSameFromMonths_data();
     void summariesReadTheSameFromMonths();
@@ -232,6 +238,100 @@ void TestSalesMonths::keptThroughEveryChange()
     QVERIFY(!storedTotals().isEmpty());
 }
 
+void TestSalesMonths::plainSqlWritesCount_data()
+{
+    // Two sales outs saved by the program (甲公司, 2024-01-15: G1 2 × 10, G2 1 × 5; 2024-02-20: G1 1 ×
+    // 10), their months summed; then another SQL client writes the lines or headers.
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<QStringList>("marked");
+    QTest::newRow("insert-header-and-lines")
+        << QStringList{"insert into depotM (F_Code, F_Flag, F_OperFlag, F_Client, F_MakeDate) "
+                       "values ('XSD-P1', -2, 1, '甲公司', '2024-03-10')",
+                       "insert into depotD (F_Code, F_GoodCode, F_GoodName, F_Unit, F_Amount, F_TotalPrice) "
+                       "values ('XSD-P1', 'G1', '苹果', '个', 3, 30)"}
+        << QStringList{"2024-03"};
+    QTest::newRow("insert-line-into-saved-document")
+        << QStringList{"insert into depotD (F_Code, F_GoodCode, F_GoodName, F_Unit, F_Amount, F_TotalPrice) "
+                       "select F_Code, 'G3', '橙', '个', 4, 40 from depotM where F_MakeDate > '2024-02-01'"}
+        << QStringList{"2024-02"};
+    QTest::newRow("update-line-amount")
+        << QStringList{"update depotD set F_Amount = 9, F_TotalPrice = 45 where F_GoodCode = 'G2'"} << QStringList{"2024-01"};
+    QTest::newRow("rename-goods-on-lines")
+        << QStringList{"update depotD set F_GoodName = '大苹果' where F_GoodCode = 'G1'"} << QStringList{"2024-01", "2024-02"};
+    QTest::newRow("move-document-to-another-month")
+        << QStringList{"update depotM set F_MakeDate = '2024-04-05' where F_MakeDate = '2024-02-20'"}
+        << QStringList{"2024-02", "2024-04"};
+    QTest::newRow("sale-made-a-return")
+        << QStringList{"update depotM set F_Flag = 2, F_OperFlag = -1 where F_MakeDate = '2024-01-15'"} << QStringList{"2024-01"};
+    QTest::newRow("delete-lines") << QStringList{"delete from depotD where F_GoodCode = 'G1'"}
+                                  << QStringList{"2024-01", "2024-02"};
+    QTest::newRow("delete-header-only") << QStringList{"delete from depotM where F_MakeDate = '2024-02-20'"}
+                                        << QStringList{"2024-02"};
+    // What the totals do not read changes nothing in them: no month to sum again.
+    QTest::newRow("price-memo-check-mark-nothing")
+        << QStringList{"update depotD set F_Price = 99, F_Mem = 'x', F_Rate = 0.5",
+                       "update depotM set F_Mem = 'x', F_CheckFlag = 1, F_KPflag = 1"}
+        << QStringList{};
+}
+
+void TestSalesMonths::plainSqlWritesCount()
+{
+    QFETCH(QStringList, statements);
+    QFETCH(QStringList, marked);
+    save(DocKind::SalesOut, doc({2024, 1, 15}, {goodsLine("G1", "苹果", 2, "10"), goodsLine("G2", "梨", 1, "5")}));
+    save(DocKind::SalesOut, doc({2024, 2, 20}, {goodsLine("G1", "苹果", 1, "10")}));
+    QString error;
+    QVERIFY2(SalesMonths::refresh(TestDb::db(), &error), qPrintable(error));
+    QVERIFY(markedMonths().isEmpty());
+    // Another SQL client: its own connection, no program code.
+    {
+        Database other(TestDb::settings(), TestDb::baseDir(), QStringLiteral("another-client"));
+        QVERIFY2(other.open(), qPrintable(other.lastError()));
+        for (const QString& s : statements)
+            QVERIFY2(other.exec(Sql(s)), qPrintable(other.lastError()));
+    }
+    QCOMPARE(markedMonths(), marked);
+    // The goods summary, read from the month totals, says what the lines say.
+    QCOMPARE(reportRows(QStringLiteral("xiaoshoutotal"), {}), reportRows(QStringLiteral("xiaoshoutotal"), {"client=公司"}));
+    QCOMPARE(storedTotals(), freshTotals());
+}
+
+void TestSalesMonths::alteredTotalsFound()
+{
+    // Totals changed behind the program's back, or lines written while the marking was off, are
+    // found month by month; a marked month is not (it is summed again before it is read).
+    save(DocKind::SalesOut, doc({2024, 1, 15}, {goodsLine("G1", "苹果", 2, "10")}));
+    save(DocKind::SalesOut, doc({2024, 3, 2}, {goodsLine("G2", "梨", 1, "5")}));
+    QString error;
+    QVERIFY2(SalesMonths::refresh(TestDb::db(), &error), qPrintable(error));
+    QList<QDate> differing;
+    QVERIFY2(SalesMonths::differingMonths(TestDb::db(), &differing, &error), qPrintable(error));
+    QVERIFY(differing.isEmpty());
+
+    TestDb::exec(Sql("update salesGoodsMonth set F_Total = F_Total + 1 where F_Month = ?", {QDate(2024, 3, 1)}));
+    TestDb::exec(Sql("delete from salesGoodsMonth where F_Month = ?", {QDate(2024, 1, 1)}));
+    differing.clear();
+    QVERIFY(SalesMonths::differingMonths(TestDb::db(), &differing, &error));
+    QCOMPARE(differing, (QList<QDate>{{2024, 1, 1}, {2024, 3, 1}}));
+
+    // A line written with the triggers away (as a bulk write does before it rebuilds).
+    QVERIFY(SalesMonths::rebuild(TestDb::db(), &error));
+    for (const EngineObject& t : TestDb::db().dialect().triggers())
+        TestDb::exec(Sql(t.drop));
+    TestDb::exec(Sql("insert into depotD (F_Code, F_GoodCode, F_Amount, F_TotalPrice) "
+                     "select F_Code, 'G3', 1, 1 from depotM where F_MakeDate = ?",
+                     {QDate(2024, 3, 2)}));
+    differing.clear();
+    QVERIFY(SalesMonths::differingMonths(TestDb::db(), &differing, &error));
+    QCOMPARE(differing, QList<QDate>{QDate(2024, 3, 1)});
+    // Marked, it is left to the next summing.
+    QVERIFY(SalesMonths::markMonths(TestDb::db(), {QDate(2024, 3, 1)}));
+    differing.clear();
+    QVERIFY(SalesMonths::differingMonths(TestDb::db(), &differing, &error));
+    QVERIFY(differing.isEmpty());
+    QVERIFY2(restartDerivedMarks(TestDb::db(), &error), qPrintable(error));
+}
+
 void TestSalesMonths::concurrentSaveKeepsMonthMarked()
 {
     if (TestDb::engine() != Engine::Postgres)
@@ -243,8 +343,11 @@ void TestSalesMonths::concurrentSaveKeepsMonthMarked()
     QVERIFY2(other.open(), qPrintable(other.lastError()));
     QString error;
 
-    // B has written its lines but not yet marked the month when A sums it: A cannot see them and
-    // clears the mark; B's mark then sets it again, and the next refresh counts B's lines.
+    // B, another program, writes a sales out with plain SQL while A sums the month. Not marked
+    // before: B's mark is B's own until it commits, A finds nothing to sum, and B's commit leaves the
+    // month marked.
+    QVERIFY2(SalesMonths::refresh(TestDb::db(), &error), qPrintable(error));
+    QVERIFY(markedMonths().isEmpty());
     {
         Transaction t(other);
         QVERIFY(t.started());
@@ -253,26 +356,21 @@ void TestSalesMonths::concurrentSaveKeepsMonthMarked()
         QVERIFY(other.exec(Sql("insert into depotD (F_Code, F_GoodCode, F_Amount, F_TotalPrice) "
                                "values ('XSD-B1', 'G2', 2, 6)")));
         QVERIFY2(SalesMonths::refresh(TestDb::db(), &error), qPrintable(error));
-        QVERIFY(markedMonths().isEmpty());
-        QVERIFY(SalesMonths::markMonths(other, {may}));
         QVERIFY(t.commit());
     }
     QCOMPARE(markedMonths(), QStringList{"2024-05"});
     QVERIFY2(SalesMonths::refresh(TestDb::db(), &error), qPrintable(error));
     QCOMPARE(storedTotals(), freshTotals());
-    QCOMPARE(storedTotals().size(), 2);
 
-    // B marks first and holds the mark until it commits: A's refresh waits for it rather than
-    // clearing the mark under B (here it gives up after a moment), and sums B's lines after.
+    // Marked before (a save of the program's): B's write holds the mark until B commits, so A's
+    // refresh waits for B rather than clearing the mark under it (here it gives up after a moment),
+    // and sums B's lines after.
     save(DocKind::SalesOut, doc(day, {goodsLine("G3", "橙", 1, "1")}));
     {
         Transaction t(other);
         QVERIFY(t.started());
-        QVERIFY(SalesMonths::markMonths(other, {may}));
-        QVERIFY(other.exec(Sql("insert into depotM (F_Code, F_Flag, F_OperFlag, F_MakeDate) values ('XSD-B2', -2, 1, ?)",
-                               {day})));
         QVERIFY(other.exec(Sql("insert into depotD (F_Code, F_GoodCode, F_Amount, F_TotalPrice) "
-                               "values ('XSD-B2', 'G2', 5, 15)")));
+                               "values ('XSD-B1', 'G2', 2, 6)")));
         TestDb::exec(Sql("set lock_timeout = '300ms'"));
         QVERIFY(!SalesMonths::refresh(TestDb::db(), &error));
         TestDb::exec(Sql("reset lock_timeout"));
@@ -281,7 +379,22 @@ void TestSalesMonths::concurrentSaveKeepsMonthMarked()
     QCOMPARE(markedMonths(), QStringList{"2024-05"});
     QVERIFY2(SalesMonths::refresh(TestDb::db(), &error), qPrintable(error));
     QCOMPARE(storedTotals(), freshTotals());
-    QVERIFY(storedTotals().join(u'\n').contains(QStringLiteral("|70000|210000"))); // G2: 2 + 5 for 6 + 15
+    QVERIFY(storedTotals().join(u'\n').contains(QStringLiteral("|40000|120000"))); // G2: 2 + 2 for 6 + 6
+
+    // A month marked by hand, held by B: the same.
+    save(DocKind::SalesOut, doc(day, {goodsLine("G1", "苹果", 1, "1")}));
+    {
+        Transaction t(other);
+        QVERIFY(t.started());
+        QVERIFY(SalesMonths::markMonths(other, {may}));
+        TestDb::exec(Sql("set lock_timeout = '300ms'"));
+        QVERIFY(!SalesMonths::refresh(TestDb::db(), &error));
+        TestDb::exec(Sql("reset lock_timeout"));
+        QVERIFY(t.commit());
+    }
+    QCOMPARE(markedMonths(), QStringList{"2024-05"});
+    QVERIFY2(SalesMonths::refresh(TestDb::db(), &error), qPrintable(error));
+    QCOMPARE(storedTotals(), freshTotals());
 }
 
 void TestSalesMonths::summariesReadTheSameFromMonths_data()

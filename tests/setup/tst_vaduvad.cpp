@@ -6,6 +6,7 @@
 #include "DatabaseSetup.h"
 #include "Dialect.h"
 #include "IniFile.h"
+#include "SalesMonths.h"
 #include "Schema.h"
 #include "SetupRunner.h"
 #include "TestDb.h"
@@ -55,6 +56,7 @@ private Q_SLOTS:
     void emptyLeftoverDatabaseIsFilled();
     void upgradeToUniqueCodes();
     void cliCheck();
+    void checkAndUpgradeKeepSalesTotalsTrue();
     void staleSetupFilesOfTheTargetOnly();
     void databaseFileIsOwnerOnly();
     void superuserMakesARoleForTheProgram();
@@ -516,6 +518,49 @@ void TestVaduvad::cliCheck()
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(!r.out.contains(QStringLiteral("integrity: ok")), qPrintable(r.out));
     }
+}
+
+void TestVaduvad::checkAndUpgradeKeepSalesTotalsTrue()
+{
+    Run r = vaduvad({QStringLiteral("--init")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    // Sales written by another SQL client; March summed, April written since.
+    {
+        Database db(m_db, m_dir.path(), QStringLiteral("tst-vaduvad-sales"));
+        QVERIFY2(db.open(), qPrintable(db.lastError()));
+        for (const char* s : {"INSERT INTO depotM (F_Code, F_Flag, F_OperFlag, F_Client, F_MakeDate) "
+                              "VALUES ('XSD-1', -2, 1, 'A', '2024-03-05'), ('XSD-2', -2, 1, 'A', '2024-04-01')",
+                              "INSERT INTO depotD (F_Code, F_GoodCode, F_Amount, F_TotalPrice) VALUES ('XSD-1', 'G1', 2, 20)"})
+            QVERIFY2(db.exec(Sql(QString::fromUtf8(s))), qPrintable(db.lastError()));
+        QString error;
+        QVERIFY2(SalesMonths::refresh(db, &error), qPrintable(error));
+        QVERIFY(db.exec(Sql("INSERT INTO depotD (F_Code, F_GoodCode, F_Amount, F_TotalPrice) VALUES ('XSD-2', 'G1', 1, 10)")));
+    }
+    r = cli({QStringLiteral("check")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+    QVERIFY2(r.out.contains(QStringLiteral("sales totals: ok (1 month(s) to be summed again)")), qPrintable(r.out));
+
+    // March's totals altered by hand, and a trigger of ours gone: both named.
+    const EngineObject trigger = Dialect::forEngine(m_db.engine).triggers().first();
+    {
+        Database db(m_db, m_dir.path(), QStringLiteral("tst-vaduvad-alter"));
+        QVERIFY(db.open());
+        QVERIFY(db.exec(Sql("UPDATE salesGoodsMonth SET F_Amount = F_Amount + 10000")));
+        QVERIFY(db.exec(Sql(trigger.drop)));
+    }
+    r = cli({QStringLiteral("check")});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.out.contains(QStringLiteral("sales totals 2024-03: differ from the lines")), qPrintable(r.out));
+    QVERIFY2(!r.out.contains(QStringLiteral("2024-04")), qPrintable(r.out));
+    QVERIFY2(r.out.contains(QStringLiteral("trigger %1: missing").arg(trigger.name)), qPrintable(r.out));
+
+    // The upgrade of a database at the current version makes both right again.
+    r = vaduvad({QStringLiteral("--upgrade")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    r = cli({QStringLiteral("check")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+    QVERIFY2(r.out.contains(QStringLiteral("sales totals: ok (0 month(s) to be summed again)")), qPrintable(r.out));
+    QCOMPARE(scalar(m_db, "SELECT SUM(F_Amount) FROM salesGoodsMonth"), qint64(30000));
 }
 
 void TestVaduvad::staleSetupFilesOfTheTargetOnly()
