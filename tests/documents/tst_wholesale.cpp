@@ -1,10 +1,13 @@
 // A whole sale as a clerk makes it in the program: log in, make and check an order, 销售出库 from it,
-// save the sales out, take it into a receipt through the receipt picker, save and check the
-// receipt. Afterwards the order picker shows the order line completed and the receipt picker no
-// longer offers the sales out. Driven through the main window's commands, objectNames and the
-// scripted message service.
+// deliver half and save, 销售出库 again for the other half, take the first sales out into a receipt
+// through the receipt picker, save and check the receipt. Afterwards the order picker shows the
+// order line completed, 销售出库 has nothing more to begin, the receipt picker offers only the
+// second sales out, and the first cannot be deleted. Also: the sales out the window begins from an
+// order is the one tarvo-cli doc from-order writes. Driven through the main window's commands,
+// objectNames and the scripted message service.
 
 #include "AppStyle.h"
+#include "CliRun.h"
 #include "DataGrid.h"
 #include "IniFile.h"
 #include "Messages.h"
@@ -24,6 +27,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -83,6 +89,17 @@ void typeGoodsLine(DocumentEditorWindow* w, const QString& code, const QString& 
     press(Qt::Key_Return, Qt::NoModifier, w);
 }
 
+// A sales out as the comparison below reads it: header "client|source number|handler|memo", then per
+// line its goods, quantity, price, factor, amount, order code, order line code and memo.
+QStringList saleText(const QString& client, const QString& oldCode, const QString& empName, const QString& mem,
+                     const QList<QStringList>& lines)
+{
+    QStringList out{QStringList{client, oldCode, empName, mem}.join(u'|')};
+    for (const QStringList& l : lines)
+        out << l.join(u'|');
+    return out;
+}
+
 } // namespace
 
 class TestWholeSale : public QObject
@@ -94,6 +111,7 @@ private Q_SLOTS:
     void cleanup();
 
     void fromOrderToReceipt();
+    void windowAndCommandLineBeginTheSameSalesOut();
 
 private:
     ScriptedMessages m_msg;
@@ -122,7 +140,7 @@ void TestWholeSale::init()
     Build::Row(QStringLiteral("t_employee")).set(QStringLiteral("F_Code"), QStringLiteral("E1")).set(QStringLiteral("F_Name"), QStringLiteral("王五")).set(QStringLiteral("F_Flag"), 0).insert();
     for (const auto& [type, name] : {std::pair{"depot", "销售一部"}, std::pair{"account", "工行"}})
         Build::Row(QStringLiteral("t_code")).set(QStringLiteral("F_Type"), QLatin1String(type)).set(QStringLiteral("F_Name"), QString::fromUtf8(name)).insert();
-    // A clerk with the three sales windows and the rights to make and check documents.
+    // A clerk with the three sales windows and the rights to make, check and delete documents.
     Build::Role(QStringLiteral("R1"), QStringLiteral("销售员")).granting({"301", "302", "305"}).insert();
     Build::Row(QStringLiteral("OperList"))
         .set(QStringLiteral("F_Code"), QStringLiteral("u1"))
@@ -132,6 +150,7 @@ void TestWholeSale::init()
         .set(QStringLiteral("F_new"), 1)
         .set(QStringLiteral("F_edit"), 1)
         .set(QStringLiteral("F_check"), 1)
+        .set(QStringLiteral("F_del"), 1)
         .set(QStringLiteral("F_Flag"), 0)
         .insert();
     m_main = new TFrmMain;
@@ -187,16 +206,41 @@ void TestWholeSale::fromOrderToReceipt()
     QVERIFY(order->isChecked());
     screenshot(m_main, "order-window.png");
 
-    // 销售出库: the sales-out window begins a sales out from it; the clerk saves it.
+    // 销售出库: the sales-out window begins a sales out from it; the clerk delivers half and saves.
     QVERIFY(order->actBill->isEnabled());
     order->actBill->trigger();
     auto* out = ChildForms::find<TfrmOutXiaoshouDeptGl>(m_main);
     QVERIFY(out && !out->isBrowsing());
     QCOMPARE(child<QLineEdit>(out, "cbeClient")->text(), QStringLiteral("甲公司"));
+    QCOMPARE(out->currentLines().first().amount, 10.0);
+    {
+        DataGrid* g = out->DBGridEh1;
+        g->setCurrentCell(0, g->positionOfColumn(g->columnOfField(QStringLiteral("F_Amount"))));
+        g->setFocus();
+        type(QStringLiteral("5"), out);
+        press(Qt::Key_Return, Qt::NoModifier, out);
+    }
     press(Qt::Key_S, Qt::ControlModifier, out);
     QVERIFY2(out->isBrowsing(), qPrintable(m_msg.lastText()));
     const QString saleCode = out->CurrentCode();
-    QCOMPARE(out->CurrentTotal(), Money::fromUnits(1200000));
+    QCOMPARE(out->CurrentTotal(), Money::fromUnits(600000));
+
+    // 销售出库 again: a sales out of the other half, not of the whole order once more.
+    order->actBill->trigger();
+    QVERIFY(!out->isBrowsing());
+    QCOMPARE(out->currentLines().size(), 1);
+    QCOMPARE(out->currentLines().first().amount, 5.0);
+    QCOMPARE(out->currentLines().first().total, Money::fromUnits(600000));
+    press(Qt::Key_S, Qt::ControlModifier, out);
+    QVERIFY2(out->isBrowsing(), qPrintable(m_msg.lastText()));
+    const QString secondSale = out->CurrentCode();
+    QVERIFY(secondSale != saleCode);
+    // And once more: nothing is left to deliver; said, and nothing begun.
+    m_msg.clear();
+    QVERIFY(!order->makeSalesOut());
+    QCOMPARE(m_msg.lastText(), DocText::OrderAllDelivered);
+    QVERIFY(out->isBrowsing());
+    QCOMPARE(out->CurrentCode(), secondSale);
 
     // The receipt: account and client, the sales out taken through the picker, saved and checked.
     m_main->action(QStringLiteral("Action305"))->trigger();
@@ -215,15 +259,16 @@ void TestWholeSale::fromOrderToReceipt()
         d->BitBtn1->click();
     });
     child<QAction>(receipt, "Button1")->trigger();
-    QCOMPARE(offered.size(), 1);
-    QVERIFY(offered.first().startsWith(saleCode + u'|'));
+    QCOMPARE(offered.size(), 2);
+    QCOMPARE(offered, (QStringList{saleCode + QStringLiteral("|60"), secondSale + QStringLiteral("|60")}));
     QCOMPARE(receipt->currentLines().size(), 1);
     press(Qt::Key_S, Qt::ControlModifier, receipt);
     QVERIFY2(receipt->isBrowsing(), qPrintable(m_msg.lastText()));
     m_msg.answers.enqueue(AnswerYes);
     QVERIFY(receipt->runCommand(QStringLiteral("tbCheck")));
     QVERIFY(receipt->isChecked());
-    QCOMPARE(child<QLineEdit>(receipt, "ceTotalPrice")->text(), QStringLiteral("120.0000"));
+    QCOMPARE(child<QLineEdit>(receipt, "ceTotalPrice")->text(), QStringLiteral("60.0000"));
+    const QString receiptCode = receipt->CurrentCode();
 
     // The order line is completed: listed only under 等于零, with 10 delivered.
     QVERIFY(out->runCommand(QStringLiteral("tbNew")));
@@ -240,7 +285,7 @@ void TestWholeSale::fromOrderToReceipt()
     QCOMPARE(completed, QStringList{orderCode + "|SP00003|10|10|0|0"});
     QVERIFY(out->runCommand(QStringLiteral("tbCancel")));
 
-    // The receipt picker no longer offers the sales out.
+    // The receipt picker no longer offers the sales out it settled, only the other one.
     QVERIFY(receipt->runCommand(QStringLiteral("tbNew")));
     child<QLineEdit>(receipt, "cbeClient")->setText(QStringLiteral("甲公司"));
     QStringList stillOwed{QStringLiteral("not read")};
@@ -249,7 +294,75 @@ void TestWholeSale::fromOrderToReceipt()
         d->BitBtn2->click();
     });
     child<QAction>(receipt, "Button1")->trigger();
-    QVERIFY(stillOwed.isEmpty());
+    QCOMPARE(stillOwed, QStringList{secondSale});
+    QVERIFY(receipt->runCommand(QStringLiteral("tbCancel")));
+
+    // The settled sales out cannot be deleted: the receipt is named, nothing is removed.
+    QVERIFY(out->openAt(saleCode, kDay));
+    QCOMPARE(out->CurrentCode(), saleCode);
+    m_msg.clear();
+    m_msg.answers.enqueue(AnswerYes);
+    QVERIFY(out->runCommand(QStringLiteral("tbDel")));
+    QCOMPARE(m_msg.lastText(), DocText::SettledNoDelete(receiptCode));
+    QCOMPARE(TestDb::scalar(Sql("select count(*) from depotM where F_Code = ?", {saleCode})).toInt(), 1);
+    QCOMPARE(TestDb::scalar(Sql("select count(*) from depotD where F_Code = ?", {saleCode})).toInt(), 1);
+}
+
+void TestWholeSale::windowAndCommandLineBeginTheSameSalesOut()
+{
+    // An order with memos on its header and a line, part of it delivered: 销售出库 in the window and
+    // doc from-order give the same sales out.
+    setOperator(QStringLiteral("000"), true);
+    Build::Goods(QStringLiteral("SP00004"), QStringLiteral("红茶")).unit(QStringLiteral("盒")).insert();
+    QList<DocumentLine> lines = {goodsLine(QStringLiteral("SP00003"), 10, 120), goodsLine(QStringLiteral("SP00004"), 3, 50, 0.9)};
+    lines[1].mem = QStringLiteral("加急");
+    const QString orderCode = storeDocument(DocKind::Order, QStringLiteral("甲公司"), lines, true, [](DocumentHeader& h) {
+        h.oldCode = QStringLiteral("HT-9");
+        h.mem = QStringLiteral("整单备注");
+    });
+    // Four of the tea delivered already.
+    storeDocument(DocKind::SalesOut, QStringLiteral("甲公司"), {goodsLine(QStringLiteral("SP00003"), 4, 120, 1, orderCode)});
+
+    m_main->resize(1100, 760);
+    m_main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_main));
+    m_main->action(QStringLiteral("Action301"))->trigger();
+    auto* order = ChildForms::find<TFrmOutXiaoshouDdGl>(m_main);
+    QVERIFY(order);
+    QCOMPARE(order->CurrentCode(), orderCode);
+    QVERIFY(order->makeSalesOut());
+    auto* out = ChildForms::find<TfrmOutXiaoshouDeptGl>(m_main);
+    QVERIFY(out && !out->isBrowsing());
+    DocumentHeader h;
+    out->GroupBox1->collect(h);
+    QList<QStringList> windowLines;
+    for (const DocumentLine& l : out->currentLines())
+        if (!IsBlankLine(out->kind(), l))
+            windowLines << QStringList{l.goodCode, l.goodName, l.type, l.spec, l.unit, QString::number(l.amount),
+                                       l.price.toString(4), QString::number(l.rate), l.total.toString(4), l.jhCode,
+                                       l.oldCode, l.mem};
+    const QStringList fromWindow = saleText(h.client, h.oldCode, h.empName, h.mem, windowLines);
+
+    const CliRun r = runCli(writeTestConfig(), {QStringLiteral("doc"), QStringLiteral("from-order"), orderCode});
+    QVERIFY2(r.exit == 0, qPrintable(r.err));
+    const QJsonObject sale = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    QList<QStringList> cliLines;
+    for (const QJsonValue& v : sale.value("lines").toArray()) {
+        const QJsonObject l = v.toObject();
+        cliLines << QStringList{l.value("goodCode").toString(), l.value("goodName").toString(), l.value("type").toString(),
+                                l.value("spec").toString(), l.value("unit").toString(),
+                                QString::number(l.value("amount").toDouble()), l.value("price").toString(),
+                                QString::number(l.value("rate").toDouble()), l.value("total").toString(),
+                                l.value("jhCode").toString(), l.value("oldCode").toString(), l.value("mem").toString()};
+    }
+    const QStringList fromCli = saleText(sale.value("client").toString(), sale.value("oldCode").toString(),
+                                         sale.value("empName").toString(), sale.value("mem").toString(), cliLines);
+    QCOMPARE(fromWindow, fromCli);
+    // What they agree on: the 6 still outstanding and the other line whole, no memo copied.
+    QCOMPARE(fromCli, (QStringList{"甲公司|HT-9|王五|",
+                                   "SP00003|SP00003名|||个|6|120.0000|1|720.0000|" + orderCode + "||",
+                                   "SP00004|SP00004名|||个|3|50.0000|0.9|135.0000|" + orderCode + "||"}));
+    QVERIFY(out->runCommand(QStringLiteral("tbCancel")));
 }
 
 TARVO_GUI_TEST_MAIN(TestWholeSale)
