@@ -51,6 +51,10 @@ struct PrefixIndexDef
     const char* table;
     const char* column;
     int since = 1;
+    // A column compared for equality before the prefix (the key's first part), and a column the
+    // index carries so that a search reads the index alone; none when null.
+    const char* leading = nullptr;
+    const char* carried = nullptr;
 };
 
 // A name column indexed over its rows whose name holds an ASCII letter (Dialect::asciiLetterCondition),
@@ -89,7 +93,10 @@ constexpr int kBarCodeSetVersion = kInitialsIdsVersion + 1;
 // The index of the orders' codes without regard to case (PostgreSQL; SQLite's column index is one):
 // order execution reads a page of order codes through it.
 constexpr int kOrderCodeKeyVersion = kBarCodeSetVersion + 1;
-constexpr int kSchemaVersion = kOrderCodeKeyVersion;
+// Every initials string of each name, its characters read in each of their ways (nameInitials), with
+// the index of their prefix search; a derived table, filled from the names.
+constexpr int kNameVariantsVersion = kOrderCodeKeyVersion + 1;
+constexpr int kSchemaVersion = kNameVariantsVersion;
 
 const std::vector<TableDef>& schemaTables();
 const std::vector<IndexDef>& schemaIndexes();

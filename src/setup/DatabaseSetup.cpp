@@ -792,6 +792,10 @@ const QList<Migration>& migrations()
         {kBarCodeSetVersion, nullptr, barCodesOnly},
         // The index of the orders' codes without regard to case (PostgreSQL).
         {kOrderCodeKeyVersion},
+        // Every initials string of each name, each character read in each of its ways: the table
+        // and its indexes from the catalogue, filled from the names at the end of the upgrade, as a
+        // derived table is.
+        {kNameVariantsVersion},
     };
     return list;
 }
