@@ -139,6 +139,16 @@ bool FillMissing(Database& db, const QString& table, QString* error)
            addVariants(db, t, noFirst + noVariants, error);
 }
 
+bool FillMissingFirst(Database& db, const QString& table, QString* error)
+{
+    const QString t = canonical(table);
+    QList<QPair<qint64, QString>> rows;
+    return namesOf(db, Sql(QStringLiteral("select F_ID, F_Name from ") + t + QStringLiteral(" where ") + Column +
+                           QStringLiteral(" is null")),
+                   &rows, error) &&
+           writeFirstInitials(db, t, rows, error);
+}
+
 bool Rebuild(Database& db, QString* error)
 {
     if (!db.exec(Sql(QStringLiteral("delete from ") + kVariants)))

@@ -33,6 +33,9 @@ bool Forget(Database& db, const QString& table, const QList<qint64>& ids, QStrin
 // nameInitials), from their names, in slices of a few hundred rows per statement. Runs in the
 // caller's transaction, if any.
 bool FillMissing(Database& db, const QString& table, QString* error);
+// F_PyCode alone, for the rows that have none: a database of a version before nameInitials (the
+// upgrade that adds that table fills it from the names).
+bool FillMissingFirst(Database& db, const QString& table, QString* error);
 // Makes nameInitials again from the names of every table (a restore, an upgrade, demo data).
 bool Rebuild(Database& db, QString* error);
 

@@ -712,11 +712,12 @@ bool noDuplicateMasterCodes(Database& db, QString* why)
     return true;
 }
 
-// The pinyin initials of the names there are (the columns and their indexes come with the version).
+// The pinyin initials of the names there are (the columns and their indexes come with the version;
+// the strings of every reading come with a later one).
 bool fillNameInitials(Database& db, QString* why)
 {
     for (const QString& table : NameInitials::Tables())
-        if (!NameInitials::FillMissing(db, table, why)) {
+        if (!NameInitials::FillMissingFirst(db, table, why)) {
             if (why->isEmpty()) *why = db.lastError();
             return false;
         }
