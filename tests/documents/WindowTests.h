@@ -137,6 +137,7 @@ inline QString storeDocument(DocKind kind, const QString& client, const QList<Do
     d.lines = lines;
     if (more)
         more(d.header);
+    Build::ClientOf(d.header.client); // a document's client is in the client list
     const DocResult r = store.save(d, Build::Administrator());
     if (!r.ok) {
         QTest::qFail(qPrintable(QStringLiteral("save refused: %1 %2").arg(r.message, r.detail)), __FILE__, __LINE__);

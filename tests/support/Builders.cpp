@@ -152,4 +152,13 @@ void GoodsOf(const QList<DocumentLine>& lines)
     }
 }
 
+void ClientOf(const QString& name)
+{
+    const QString n = name.trimmed();
+    if (n.isEmpty() || TestDb::scalar(Sql(QStringLiteral("select count(*) from t_client where F_Name = ?"), {n})).toInt())
+        return;
+    const int next = TestDb::scalar(Sql(QStringLiteral("select count(*) from t_client"))).toInt() + 1;
+    Client(QStringLiteral("AUTO%1").arg(next), n).insert();
+}
+
 } // namespace Build

@@ -108,5 +108,8 @@ DocOperator Administrator();
 // Goods for every goods code of these lines that names none yet (the store refuses a line of
 // unknown goods), named as the first line with the code names them.
 void GoodsOf(const QList<DocumentLine>& lines);
+// A client of this name unless there is one (the store refuses a document for a client that is
+// not in the client list); its code is made up. A blank name makes none.
+void ClientOf(const QString& name);
 
 } // namespace Build
