@@ -22,6 +22,7 @@
 #include "DatabaseSetup.h"
 #include "GoodsCatalogue.h"
 #include "MasterList.h"
+#include "NameInitials.h"
 #include "NumberFormat.h"
 #include "PinyinInitials.h"
 #include "uDlgGoodXz.h"
@@ -89,7 +90,8 @@ bool fill(Database& db, int goods)
         if (!db.exec(ins))
             return false;
     }
-    return t.commit();
+    // The initials of every reading of the names, as the editors and the import write them.
+    return NameInitials::FillMissing(db, QStringLiteral("t_goods"), nullptr) && t.commit();
 }
 
 // Lets the grids' counts of what was typed before come in, as the typing pause does.

@@ -16,6 +16,7 @@
 #include "DatabaseSetup.h"
 #include "Messages.h"
 #include "NumberFormat.h"
+#include "NameInitials.h"
 #include "PinyinInitials.h"
 #include "ufrmOutXiaoshouDeptGl.h"
 
@@ -49,7 +50,7 @@ public:
     QString existingDirectory(const QString&, const QString&) override { return {}; }
     bool inputText(const QString&, const QString&, QString*) override { return false; }
     bool inputSecret(const QString&, const QString&, QString*) override { return false; }
-    bool openDocument(const QString&) override { return false; }
+    bool openDocument(const QString&, const std::function<void()>&) override { return false; }
 };
 
 QString code(int i)
@@ -79,7 +80,9 @@ bool fill(Database& db, int goods)
             return false;
     }
     return db.exec(Sql("insert into t_client(F_Code,F_Name,F_PyCode) values('K1','甲公司','jgs')")) &&
-           db.exec(Sql("insert into t_code(F_Type,F_Name) values('depot','销售一部')")) && t.commit();
+           db.exec(Sql("insert into t_code(F_Type,F_Name) values('depot','销售一部')")) &&
+           NameInitials::FillMissing(db, QStringLiteral("t_goods"), nullptr) &&
+           NameInitials::FillMissing(db, QStringLiteral("t_client"), nullptr) && t.commit();
 }
 
 // Where a key typed now goes: the focus widget, or the window's own while none is active.

@@ -22,9 +22,10 @@ const GroupDef& def(Group g)
         {"销售出库单", {"delete from depotM where F_flag = -2", "delete from depotD where F_code Like 'XSD%' "}, true},
         {"销售退货单", {"delete from depotM where F_flag = 2", "delete from depotD where F_code Like 'XTD%' "}, true},
         {"销售收款单", {"delete from cashPayM ", "delete from cashPayD "}},
-        {"客户档案", {"delete from t_client "}},
-        {"员工档案", {"delete from t_employee"}},
-        {"货品资料", {"delete from t_goods ", "delete from t_begDept "}},
+        // The names' initials (NameInitials) go with them.
+        {"客户档案", {"delete from t_client ", "delete from nameInitials where F_Table = 't_client'"}},
+        {"员工档案", {"delete from t_employee", "delete from nameInitials where F_Table = 't_employee'"}},
+        {"货品资料", {"delete from t_goods ", "delete from t_begDept ", "delete from nameInitials where F_Table = 't_goods'"}},
         {"选项..", {"delete from t_code ", "delete from t_treecode "}},
     };
     return defs[g];

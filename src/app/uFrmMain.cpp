@@ -20,6 +20,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QStatusBar>
 #include <QTimer>
@@ -56,6 +57,9 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent)
     resize(798, 568);
     DispFormPos(this, 2);
     ChildForms::setMainArea(m_mdi);
+    // Once the activation has ended: the area is not asked to activate another window from inside
+    // its own signal.
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, &TFrmMain::keepDesktopBehind, Qt::QueuedConnection);
 }
 
 TFrmMain::~TFrmMain()
@@ -309,7 +313,66 @@ void TFrmMain::tile(Qt::Orientation orientation)
 
 void TFrmMain::NextChild()
 {
-    m_mdi->activateNextSubWindow();
+    // In the order they were opened; the desktop only when no other window is open (it never comes
+    // in front of one).
+    QList<QMdiSubWindow*> subs;
+    QMdiSubWindow* desktop = desktopWindow();
+    for (QMdiSubWindow* sub : m_mdi->subWindowList(QMdiArea::CreationOrder))
+        if (sub != desktop && sub->isVisible())
+            subs << sub;
+    if (subs.isEmpty())
+        return;
+    const qsizetype at = subs.indexOf(m_mdi->activeSubWindow());
+    QMdiSubWindow* next = subs.at((at + 1) % subs.size());
+    if (next->isMinimized())
+        next->showNormal();
+    m_mdi->setActiveSubWindow(next);
+}
+
+QMdiSubWindow* TFrmMain::desktopWindow() const
+{
+    TFrmBtnImage* desktop = ChildForms::find<TFrmBtnImage>(m_mdi);
+    return desktop ? ChildForms::subWindowOf(desktop) : nullptr;
+}
+
+void TFrmMain::keepDesktopBehind(QMdiSubWindow* activated)
+{
+    QMdiSubWindow* desktop = desktopWindow();
+    // Queued: by now another window may be active, or the one activated closed.
+    if (!activated || !desktop || activated != m_mdi->activeSubWindow())
+        return;
+    if (activated == desktop) {
+        // The window in front of it takes the activation (closing a list, or coming back to the
+        // program, would otherwise bring the desktop over an editor).
+        const QList<QMdiSubWindow*> stack = m_mdi->subWindowList(QMdiArea::StackingOrder); // the top last
+        for (qsizetype i = stack.size() - 1; i >= 0; --i) {
+            QMdiSubWindow* sub = stack.at(i);
+            if (sub != desktop && sub->isVisible() && !sub->isMinimized()) {
+                m_mdi->setActiveSubWindow(sub); // comes back here with that window
+                return;
+            }
+        }
+    }
+    desktop->lower();
+}
+
+void TFrmMain::OpenMenuBar()
+{
+    QMenuBar* bar = menuBar();
+    for (QAction* a : bar->actions())
+        if (a->isVisible() && a->isEnabled() && a->menu()) {
+            bar->setActiveAction(a);
+            return;
+        }
+}
+
+void TFrmMain::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_F10 && e->modifiers() == Qt::NoModifier) {
+        OpenMenuBar();
+        return;
+    }
+    QMainWindow::keyPressEvent(e);
 }
 
 void TFrmMain::CloseActiveChild()

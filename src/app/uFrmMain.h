@@ -7,6 +7,7 @@
 class QAction;
 class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class QTimer;
 struct LimitSet;
@@ -54,9 +55,15 @@ public:
     // Closes every MDI child, the last opened first; each runs its own close handling.
     void CloseAllChildren();
 
+    // The menu bar from the keyboard: its first menu opened (F10; Alt alone selects the bar, as the
+    // style has it).
+    void OpenMenuBar();
+
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    // F10 that no window took (the document editors' 删行 keeps it) opens the menu bar.
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void buildActions();
@@ -64,6 +71,10 @@ private:
     void buildStatusBar();
     void fillWindowList();
     void tile(Qt::Orientation orientation);
+    // The desktop stays behind the other windows: activated while one is open, it hands the
+    // activation to the one in front, and it is lowered whenever another comes forward.
+    void keepDesktopBehind(QMdiSubWindow* activated);
+    QMdiSubWindow* desktopWindow() const;
     void runCommand(const QString& name);
 
     void N43Click(); // 重新登录

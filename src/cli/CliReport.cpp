@@ -222,10 +222,10 @@ int cliReport(CliSession& session, const QStringList& args)
         return 0;
     }
     if (format == QLatin1String("xlsx")) {
-        QStringList titles;
-        QList<QStringList> cells;
-        reportSheet(*def, columns, rows, &titles, &cells);
-        if (!WriteXlsx(out, titles, cells, &error, def->caption)) {
+        QList<XlsxColumn> sheet;
+        QList<QVariantList> cells;
+        reportSheet(*def, columns, rows, &sheet, &cells);
+        if (!WriteXlsx(out, sheet, cells, &error, def->caption)) {
             cliErr(DataDmText::ExportFailed + error);
             return 1;
         }

@@ -1,6 +1,9 @@
 #include "FormKeys.h"
 
+#include "DataGrid.h"
+
 #include <QAbstractButton>
+#include <QAction>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -9,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QWidget>
 
 namespace {
@@ -56,4 +60,58 @@ void InstallEnterNavigation(QWidget* form)
             qobject_cast<QAbstractButton*>(w) || qobject_cast<QListWidget*>(w))
             w->installEventFilter(filter);
     }
+}
+
+namespace {
+
+class PickerSearchKeys : public QObject
+{
+public:
+    PickerSearchKeys(DataGrid* grid, std::function<void()> refresh)
+        : QObject(grid), m_grid(grid), m_refresh(std::move(refresh))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* obj, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() != Qt::Key_Down || k->modifiers() != Qt::NoModifier)
+            return QObject::eventFilter(obj, e);
+        if (m_refresh)
+            m_refresh(); // the list for what was just typed, not the one before it
+        if (m_grid->recordCount() > 0) {
+            if (m_grid->currentRow() < 0)
+                m_grid->setCurrentRow(0);
+            m_grid->setFocus(Qt::OtherFocusReason);
+        }
+        return true;
+    }
+
+private:
+    DataGrid* m_grid;
+    std::function<void()> m_refresh;
+};
+
+} // namespace
+
+QAction* AddPickerButton(QLineEdit* box, const QString& what)
+{
+    QAction* a = box->addAction(box->style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
+    // Keys of the box alone: F9 and F10 stay the editors' line commands, and two boxes never compete.
+    a->setShortcuts({QKeySequence(Qt::Key_F4), QKeySequence(Qt::ALT | Qt::Key_Down)});
+    a->setShortcutContext(Qt::WidgetShortcut);
+    const QString tip = what + QStringLiteral("（F4 或 Alt+↓）");
+    a->setToolTip(tip);
+    box->setToolTip(tip);
+    return a;
+}
+
+void InstallPickerSearchKeys(const QList<QLineEdit*>& boxes, DataGrid* grid, std::function<void()> refresh)
+{
+    auto* filter = new PickerSearchKeys(grid, std::move(refresh));
+    for (QLineEdit* box : boxes)
+        box->installEventFilter(filter);
 }

@@ -11,8 +11,11 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QUrl>
 #include <memory>
 
@@ -61,8 +64,46 @@ private:
     static constexpr int kDateColumn = 3; // QFileSystemModel: name, size, type, date modified
 };
 
+// Where the keys went before a modal box, given back after it. A box can outlive the widget that
+// had the focus (a cell's editor closed while the box was up, by the very event that showed it): the
+// window then has no focus widget, the keys reach no window's key handling and every shortcut is
+// dead until a click. The focus then goes to the nearest container of that widget still there.
+class FocusKeeper
+{
+public:
+    FocusKeeper()
+    {
+        for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+            m_chain << w;
+            if (w->isWindow())
+                break;
+        }
+    }
+    ~FocusKeeper()
+    {
+        if (m_chain.isEmpty() || QApplication::activeModalWidget())
+            return; // nothing to give back, or another modal window is still in front
+        QWidget* window = m_chain.last();
+        if (!window || !window->isVisible())
+            return;
+        if (QWidget* now = QApplication::focusWidget(); now && now != window && now->window() == window)
+            return; // the focus is back inside the window
+        for (const QPointer<QWidget>& w : std::as_const(m_chain)) {
+            if (!w || !w->isVisible() || !w->isEnabled() || w->focusPolicy() == Qt::NoFocus)
+                continue;
+            window->activateWindow();
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+
+private:
+    QList<QPointer<QWidget>> m_chain; // the focus widget, its parents, its window last
+};
+
 QString runFileDialog(QFileDialog* dlg)
 {
+    FocusKeeper keeper;
     std::unique_ptr<QFileDialog> owner(dlg);
     if (dlg->exec() != QDialog::Accepted)
         return QString();
@@ -95,6 +136,7 @@ int WidgetMessages::showMess(const QString& text, int kind)
 
 int WidgetMessages::showMessDetails(const QString& text, int kind, const QString& details)
 {
+    FocusKeeper keeper;
     QMessageBox box(parentWindow());
     box.setWindowTitle(kCaption);
     box.setText(text);
@@ -122,6 +164,7 @@ int WidgetMessages::showMessDetails(const QString& text, int kind, const QString
 
 bool WidgetMessages::confirm(const QString& text, const QString& caption)
 {
+    FocusKeeper keeper;
     QMessageBox box(parentWindow());
     box.setWindowTitle(caption);
     box.setText(text);
@@ -136,6 +179,7 @@ bool WidgetMessages::confirm(const QString& text, const QString& caption)
 
 void WidgetMessages::errorBox(const QString& text, const QString& caption)
 {
+    FocusKeeper keeper;
     QMessageBox box(parentWindow());
     box.setWindowTitle(caption);
     box.setText(text);
@@ -173,6 +217,7 @@ namespace {
 bool runInputDialog(QWidget* parent, const QString& title, const QString& label, QString* text,
                     QLineEdit::EchoMode echo)
 {
+    FocusKeeper keeper;
     QInputDialog dlg(parent);
     dlg.setObjectName(QStringLiteral("InputDialog"));
     dlg.setWindowTitle(title);
@@ -199,10 +244,34 @@ bool WidgetMessages::inputSecret(const QString& title, const QString& label, QSt
     return runInputDialog(parentWindow(), title, label, text, QLineEdit::Password);
 }
 
-bool WidgetMessages::openDocument(const QString& path)
+bool WidgetMessages::openDocument(const QString& path, const std::function<void()>& failedLater)
 {
     if (!QFileInfo::exists(path))
         return false;
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // The free desktops open a file through their opener program, which Qt only starts: nothing
+    // registered for the file's type, or its program failing, ends the opener with a failure after
+    // Qt has reported success. Started here, its end tells.
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (!opener.isEmpty()) {
+        auto* p = new QProcess(qApp);
+        p->setProcessChannelMode(QProcess::ForwardedChannels);
+        auto done = [p, failedLater](bool ok) {
+            if (!ok && failedLater)
+                failedLater();
+            p->deleteLater();
+        };
+        QObject::connect(p, &QProcess::finished, p, [done](int code, QProcess::ExitStatus status) {
+            done(status == QProcess::NormalExit && code == 0);
+        });
+        p->start(opener, {path});
+        if (!p->waitForStarted()) {
+            p->deleteLater();
+            return false;
+        }
+        return true;
+    }
+#endif
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 

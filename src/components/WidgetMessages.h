@@ -19,7 +19,7 @@ public:
     QString existingDirectory(const QString& title, const QString& dir) override;
     bool inputText(const QString& title, const QString& label, QString* text) override;
     bool inputSecret(const QString& title, const QString& label, QString* text) override;
-    bool openDocument(const QString& path) override;
+    bool openDocument(const QString& path, const std::function<void()>& failedLater = {}) override;
     bool openUrl(const QString& url) override;
     void busy(bool on) override;
 

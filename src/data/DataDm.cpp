@@ -344,16 +344,21 @@ bool TdmData::ExportToExcel(const QList<XlsxColumn>& columns, const QList<QVaria
         ShowMess(DataDmText::ExportFailed + err, MessError);
         return false;
     }
-    if (!visible || messages().openDocument(file))
+    // No program opened it (at once, or once the desktop's opener gave up): the workbook is there all
+    // the same, so say where, to be opened by hand or copied.
+    const bool chosen = !chosenFile.isEmpty();
+    const auto tellWhere = [file, chosen] {
+        if (chosen)
+            ShowMess(DataDmText::ExportWrittenTo + QDir::toNativeSeparators(file), MessInfo);
+        else
+            messages().errorBox(DataDmText::NoExcel + QLatin1Char('\n') + DataDmText::ExportWrittenTo +
+                                    QDir::toNativeSeparators(file),
+                                QStringLiteral("错误"));
+    };
+    if (!visible || messages().openDocument(file, tellWhere))
         return true;
-    if (!chosenFile.isEmpty()) {
-        ShowMess(DataDmText::ExportWrittenTo + QDir::toNativeSeparators(file), MessInfo);
-        return true;
-    }
-    // The workbook is there all the same: say where, so it can be opened by hand or copied.
-    messages().errorBox(DataDmText::NoExcel + QLatin1Char('\n') + DataDmText::ExportWrittenTo + QDir::toNativeSeparators(file),
-                        QStringLiteral("错误"));
-    return false;
+    tellWhere();
+    return chosen;
 }
 
 CategoryNodes TdmData::LoadTree(const QString& rootCaption, const QString& kind)

@@ -2,11 +2,12 @@
 
 #include "Database.h"
 #include "Dialect.h"
+#include "NameInitials.h"
 #include "SalesMonths.h"
 
 bool rebuildDerivedTables(Database& db, QString* error)
 {
-    return SalesMonths::rebuild(db, error);
+    return SalesMonths::rebuild(db, error) && NameInitials::Rebuild(db, error);
 }
 
 namespace {

@@ -479,8 +479,12 @@ public:
     }
     QString prefixIndexSql(const PrefixIndexDef& i) const override
     {
-        return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 ((lower(%3::text)) COLLATE \"C\")")
-            .arg(QLatin1String(i.name), QLatin1String(i.table), QLatin1String(i.column));
+        return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3(lower(%4::text)) COLLATE \"C\")%5")
+            .arg(QLatin1String(i.name), QLatin1String(i.table),
+                 i.leading ? QLatin1String(i.leading) + QStringLiteral(", ") : QString(), QLatin1String(i.column),
+                 // An index-only scan needs the column the key is made from as well.
+                 i.carried ? QStringLiteral(" INCLUDE (%1, %2)").arg(QLatin1String(i.column), QLatin1String(i.carried))
+                           : QString());
     }
     // citext's LIKE compares the lower-case forms of both sides, so the condition is asked of the
     // name's lower-case form: whatever lower-cases to an ASCII letter counts, as it does for LIKE.
@@ -542,6 +546,8 @@ public:
         // search gathers are read from the index alone (an expression's index gives neither), and
         // the initials counted for the choice of the search's form too.
         for (const PrefixIndexDef& i : prefixIndexes()) {
+            if (i.since > kInitialsIdsVersion)
+                continue; // an index made later carries what it needs itself
             const QString name = QLatin1String(i.name) + QStringLiteral("_ids");
             objects << EngineObject{EngineObject::Kind::Index, name,
                                     QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 ((lower(%3::text)) COLLATE \"C\") "
@@ -730,9 +736,16 @@ QString Dialect::prefixMatch(const QString& column) const
 
 QString Dialect::prefixIndexSql(const PrefixIndexDef& i) const
 {
-    // A NOCASE column's own index serves LIKE 'abc%' (SQLite's LIKE optimisation).
+    // A NOCASE column's own index serves LIKE 'abc%' (SQLite's LIKE optimisation), after an equal
+    // leading column too.
+    QStringList columns;
+    if (i.leading)
+        columns << QLatin1String(i.leading);
+    columns << QLatin1String(i.column);
+    if (i.carried)
+        columns << QLatin1String(i.carried);
     return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-        .arg(QLatin1String(i.name), QLatin1String(i.table), QLatin1String(i.column));
+        .arg(QLatin1String(i.name), QLatin1String(i.table), columns.join(QStringLiteral(", ")));
 }
 
 QString Dialect::asciiLetterCondition(const QString& column) const

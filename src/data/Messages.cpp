@@ -100,9 +100,11 @@ bool ScriptedMessages::inputSecret(const QString& title, const QString& label, Q
     return inputText(title, label, text);
 }
 
-bool ScriptedMessages::openDocument(const QString& path)
+bool ScriptedMessages::openDocument(const QString& path, const std::function<void()>& failedLater)
 {
     openedDocuments.append(path);
+    if (canOpenDocuments && openerFailsLater && failedLater)
+        failedLater();
     return canOpenDocuments;
 }
 

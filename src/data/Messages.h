@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 
 // Kinds of ShowMess.
 // MessQuestionNo: a question whose default button (Enter) is 否, for an answer that lets something
@@ -41,8 +42,10 @@ public:
     virtual bool inputText(const QString& title, const QString& label, QString* text) = 0;
     // The same for a secret: what is typed is not shown.
     virtual bool inputSecret(const QString& title, const QString& label, QString* text) = 0;
-    // Opens a file with the desktop's program for it; false when none could open it.
-    virtual bool openDocument(const QString& path) = 0;
+    // Opens a file with the desktop's program for it; false when none could open it. Where that is
+    // learnt only after this returns (the desktop's opener ends with a failure once it found no
+    // program for the file, or the program did not start), `failedLater` is called then.
+    virtual bool openDocument(const QString& path, const std::function<void()>& failedLater = {}) = 0;
     // Opens a web or mail address ("http://…", "mailto:…") with the desktop's program for it;
     // false when none could open it.
     virtual bool openUrl(const QString& url) { Q_UNUSED(url); return false; }
@@ -87,8 +90,10 @@ public:
     QQueue<QString> inputs;
     // The labels of the secrets asked for (inputSecret), in order.
     QStringList secretPrompts;
-    // Result of openDocument.
+    // Result of openDocument; with openerFailsLater, an opening that starts and then fails (its
+    // failedLater called at once).
     bool canOpenDocuments = true;
+    bool openerFailsLater = false;
     // When set, messages are also written to stderr (the headless programs).
     bool echo = false;
 
@@ -105,7 +110,7 @@ public:
     QString existingDirectory(const QString& title, const QString& dir) override;
     bool inputText(const QString& title, const QString& label, QString* text) override;
     bool inputSecret(const QString& title, const QString& label, QString* text) override;
-    bool openDocument(const QString& path) override;
+    bool openDocument(const QString& path, const std::function<void()>& failedLater = {}) override;
     bool openUrl(const QString& url) override;
 
     QStringList texts() const;

@@ -1,8 +1,11 @@
 #include "PinyinInitials.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
-// kPinyinEnd, kBlockOf, kLetters: generated at build time from the Unihan readings.
+// kPinyinEnd, kBlockOf, kLetters, kOtherLetters: generated at build time from the Unihan readings.
 #include "PinyinTable.inc"
 
 // A letter or digit as its lower-case ASCII form (full-width forms included); 0 for anything else.
@@ -22,6 +25,15 @@ char16_t readingLetter(char32_t c)
     if (c >= kPinyinEnd)
         return 0;
     return char16_t(static_cast<unsigned char>(kLetters[kBlockOf[c >> 8]][c & 0xFF]));
+}
+
+// The first letters of a character's other readings, as a bit set (bit 0 'a'); 0 for none.
+unsigned otherLetters(char32_t c)
+{
+    const auto* end = kOtherLetters + std::size(kOtherLetters);
+    const auto* it = std::lower_bound(kOtherLetters, end, c,
+                                      [](const OtherLetters& o, char32_t v) { return o.codePoint < v; });
+    return it != end && it->codePoint == c ? it->letters : 0u;
 }
 
 // Calls f with each code point of text (a lone surrogate as itself).
@@ -54,6 +66,55 @@ QString of(QStringView text)
         if (letter)
             out.append(QChar(letter));
     });
+    return out;
+}
+
+QStringList variants(QStringView text)
+{
+    // Each letter of the text with its alternatives: the first letter, then the other readings'.
+    QString first;
+    std::vector<std::pair<qsizetype, QString>> choices; // position in `first`, the other letters
+    forEachCodePoint(text, [&](char32_t c) {
+        char16_t letter = asciiAlnum(c);
+        unsigned others = 0;
+        if (!letter) {
+            letter = readingLetter(c);
+            if (letter)
+                others = otherLetters(c);
+        }
+        if (!letter)
+            return;
+        if (others) {
+            QString alternatives;
+            for (int b = 0; b < 26; ++b)
+                if (others & (1u << b))
+                    alternatives.append(QChar(char16_t('a' + b)));
+            choices.emplace_back(first.size(), alternatives);
+        }
+        first.append(QChar(letter));
+    });
+    if (first.isEmpty())
+        return {};
+    // Counted like an odometer whose first wheel is the first such character: the first variants
+    // vary the first characters, and once MaxVariants are made the later ones keep their first
+    // reading. Each wheel holds distinct letters, so every variant differs from every other.
+    QStringList out{first};
+    std::vector<int> wheel(choices.size(), 0); // 0: the first letter, i: the i-th alternative
+    while (out.size() < MaxVariants) {
+        std::size_t w = 0;
+        for (; w < wheel.size(); ++w) {
+            if (++wheel[w] <= choices[w].second.size())
+                break;
+            wheel[w] = 0;
+        }
+        if (w == wheel.size())
+            break; // every combination made
+        QString v = first;
+        for (std::size_t i = 0; i < wheel.size(); ++i)
+            if (wheel[i] > 0)
+                v[choices[i].first] = choices[i].second.at(wheel[i] - 1);
+        out.append(v);
+    }
     return out;
 }
 

@@ -117,6 +117,13 @@ std::vector<TableDef> buildTables()
                  false, true, kSalesMonthsVersion});
     // The months whose totals a save has changed since they were last summed.
     t.push_back({"salesMonthDirty", {{"F_Month", Dat, 0, kSalesMonthsVersion}}, false, true, kSalesMonthsVersion});
+    // The pinyin initials of the goods', clients' and employees' names (NameInitials): one row for
+    // each way a name's characters can be read, up to 16 per name; F_Table names the table and
+    // F_RowID the row's F_ID. Computed from the names, never taken from a backup.
+    t.push_back({"nameInitials",
+                 {{"F_Table", Txt, 20, kNameVariantsVersion}, {"F_RowID", Big, 0, kNameVariantsVersion},
+                  {"F_PyCode", Txt, 255, kNameVariantsVersion}},
+                 false, true, kNameVariantsVersion});
     // Schema version of this database.
     t.push_back({"tarvo_schema", {{"F_Version", Int}}});
     return t;
@@ -182,6 +189,8 @@ std::vector<IndexDef> buildIndexes()
         // The month totals are read and replaced a month at a time; a month is marked once.
         {"ix_salesGoodsMonth_month", "salesGoodsMonth", "F_Month", false, nullptr, kSalesMonthsVersion},
         {"ux_salesMonthDirty_month", "salesMonthDirty", "F_Month", true, nullptr, kSalesMonthsVersion},
+        // A name's initials are replaced, and a row's are looked for, by the row they belong to.
+        {"ix_nameInitials_row", "nameInitials", "F_Table, F_RowID", false, nullptr, kNameVariantsVersion},
     };
 }
 
@@ -203,6 +212,8 @@ const std::vector<PrefixIndexDef>& prefixIndexes()
         {"ix_goods_pycode", "t_goods", "F_PyCode", kNameInitialsVersion},
         {"ix_client_pycode", "t_client", "F_PyCode", kNameInitialsVersion},
         {"ix_employee_pycode", "t_employee", "F_PyCode", kNameInitialsVersion},
+        // The initials searched: those of one table beginning with the typed key, giving their rows.
+        {"ix_nameInitials_pycode", "nameInitials", "F_PyCode", kNameVariantsVersion, "F_Table", "F_RowID"},
     };
     return indexes;
 }

@@ -51,6 +51,10 @@ struct PrefixIndexDef
     const char* table;
     const char* column;
     int since = 1;
+    // A column compared for equality before the prefix (the key's first part), and a column the
+    // index carries so that a search reads the index alone; none when null.
+    const char* leading = nullptr;
+    const char* carried = nullptr;
 };
 
 // A name column indexed over its rows whose name holds an ASCII letter (Dialect::asciiLetterCondition),
@@ -92,7 +96,10 @@ constexpr int kOrderCodeKeyVersion = kBarCodeSetVersion + 1;
 // The database marks the months of the sales totals itself (triggers on the sales headers and
 // lines, Dialect::engineObjects), whatever program or hand writes the lines.
 constexpr int kSalesMonthMarksVersion = kOrderCodeKeyVersion + 1;
-constexpr int kSchemaVersion = kSalesMonthMarksVersion;
+// Every initials string of each name, its characters read in each of their ways (nameInitials), with
+// the index of their prefix search; a derived table, filled from the names.
+constexpr int kNameVariantsVersion = kSalesMonthMarksVersion + 1;
+constexpr int kSchemaVersion = kNameVariantsVersion;
 
 const std::vector<TableDef>& schemaTables();
 const std::vector<IndexDef>& schemaIndexes();

@@ -477,6 +477,13 @@ Document DocumentEditorWindow::collectDocument() const
     return d;
 }
 
+QByteArray DocumentEditorWindow::typedState() const
+{
+    Document d = collectDocument();
+    d.lines.removeIf([this](const DocumentLine& l) { return IsBlankLine(kind(), l); });
+    return DocumentStamp(d);
+}
+
 // --- commands ----------------------------------------------------------------------------------
 
 void DocumentEditorWindow::showResult(const DocResult& r)
@@ -499,6 +506,7 @@ void DocumentEditorWindow::tbNewClick()
     }
     showDocument();
     SetBrowseMode(false);
+    m_stateAtBegin = typedState();
 }
 
 void DocumentEditorWindow::tbEditClick()
@@ -510,6 +518,7 @@ void DocumentEditorWindow::tbEditClick()
         return;
     }
     SetBrowseMode(false);
+    m_stateAtBegin = typedState();
 }
 
 void DocumentEditorWindow::tbSaveClick()
@@ -537,6 +546,12 @@ void DocumentEditorWindow::tbSaveClick()
 
 void DocumentEditorWindow::tbCancelClick()
 {
+    // A cell being typed counts as typed (a click on 取消 leaves its editor open).
+    if (QWidget* f = QApplication::focusWidget(); f && DBGridEh1->isAncestorOf(f) && f != DBGridEh1->viewport())
+        DBGridEh1->setFocus();
+    // One key must not throw a document away: asked when anything changed, 否 the default.
+    if (typedState() != m_stateAtBegin && ShowMess(DocEditorText::CancelUnsaved, MessQuestionNo) != AnswerYes)
+        return;
     m_session.cancel();
     SetBrowseMode(true);
     showDocument();

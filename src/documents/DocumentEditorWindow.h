@@ -18,6 +18,8 @@ inline const QString BusyEditing = QStringLiteral("单据窗口正在编辑单�
 // %1 the code shown while editing, %2 the code the document was saved under.
 inline const QString Renumbered = QStringLiteral("单据编号%1已被其他操作员使用，本单已保存为%2！");
 inline const QString Unsaved = QStringLiteral("当前单据尚未保存，真的要放弃修改并关闭窗口吗？");
+// 取消 (or Esc) with changes typed since editing began; 否 (Enter) keeps editing.
+inline const QString CancelUnsaved = QStringLiteral("当前单据尚未保存，真的要放弃修改吗？");
 } // namespace DocEditorText
 
 class GridPager;
@@ -152,6 +154,9 @@ private:
     // next blank line after a scan).
     void goodsCodeEntered(int row, bool moveOn = true);
     Document collectDocument() const;
+    // What the operator has typed, as one value: the document as collected, blank lines left out.
+    // Equal to the value taken when editing began while nothing was changed.
+    QByteArray typedState() const;
 
     void tbNewClick();
     void tbEditClick();
@@ -175,6 +180,7 @@ private:
     std::unique_ptr<GridPager> m_pager;
     Money m_currentTotal;
     bool m_shown = false;
+    QByteArray m_stateAtBegin; // typedState() when 新增 or 修改 began
     QList<QAction*> m_editActions;               // enabled while editing, run by their keys
     QList<QPair<QAction*, CommandWhen>> m_kindActions;
     QHash<QString, std::function<void()>> m_kindHandlers;

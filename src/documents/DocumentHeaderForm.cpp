@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "DataDm.h"
+#include "FormKeys.h"
 #include "GoodsEntry.h"
 #include "KeyPreview.h"
 #include "Messages.h"
@@ -149,10 +150,8 @@ QWidget* DocumentHeaderForm::makeBox(const HeaderBox& b)
     }
     case DocField::Client: {
         cbeClient = new QLineEdit(this);
-        cbeClientButton = cbeClient->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
-                                               QLineEdit::TrailingPosition);
+        cbeClientButton = AddPickerButton(cbeClient, QStringLiteral("选择往来单位"));
         cbeClientButton->setObjectName(QStringLiteral("cbeClientButton"));
-        cbeClientButton->setToolTip(QStringLiteral("选择往来单位"));
         connect(cbeClientButton, &QAction::triggered, this, &DocumentHeaderForm::pickClient);
         connect(cbeClient, &QLineEdit::editingFinished, this, &DocumentHeaderForm::resolveClient);
         w = cbeClient;
@@ -359,6 +358,12 @@ void DocumentHeaderForm::resolveClient()
         TDlgCltXz dlg(this);
         dlg.TypeFilter.clear();
         cbeClient->setText(dlg.PickClientBy(cbeClient->text(), r.key));
+    } else if (!cbeClient->text().trimmed().isEmpty()) {
+        // No client of that name or those initials: the picker, searching for what was typed, so
+        // the clerk chooses one instead of saving a sale to nobody (the save would refuse it).
+        TDlgCltXz dlg(this);
+        dlg.TypeFilter.clear();
+        cbeClient->setText(dlg.PickClientBy(cbeClient->text(), cbeClient->text().trimmed()));
     }
     m_resolvedClient = cbeClient->text();
     m_resolving = false;

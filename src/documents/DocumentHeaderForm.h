@@ -53,7 +53,8 @@ public:
     InvoiceInfo invoice() const;
 
     // The client box by pinyin initials: a text that is no client's name and the initials of one
-    // enabled client becomes its name; of several, the client picker opens filtered by them. Run
+    // enabled client becomes its name; of several, the client picker opens filtered by them; of
+    // none, the client picker opens searching for the text. Run
     // when the box is left or Enter pressed in it (and before a save); nothing for a text already
     // resolved. Emits clientChosen when the box's client may have changed.
     void resolveClient();

@@ -6,6 +6,11 @@ QString UnknownGoods(const QString& code)
     return QStringLiteral("商品\"") + code + QStringLiteral("\"不存在，请检查输入？");
 }
 
+QString UnknownClient(const QString& name)
+{
+    return QStringLiteral("客户“") + name + QStringLiteral("”不存在，请检查输入！");
+}
+
 QString UnknownGoodsLine(int line, const QString& code)
 {
     return QStringLiteral("第%1行：").arg(line) + UnknownGoods(code);

@@ -264,6 +264,8 @@ inline const QString NotCheckable = QStringLiteral("此类单据没有审核状�
 inline const QString NoInvoice = QStringLiteral("此类单据没有开票信息！");
 inline const QString PickerNoClient = QStringLiteral("购货客户不能为空，请选择！");
 QString UnknownGoods(const QString& code); // "商品"…"不存在，请检查输入？"
+// A save for a client that is not in the client list (or is disabled).
+QString UnknownClient(const QString& name);
 // A save refused for one line, the line named by its position (from 1).
 QString UnknownGoodsLine(int line, const QString& code);
 QString NoGoodsCodeLine(int line);

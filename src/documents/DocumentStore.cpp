@@ -613,6 +613,16 @@ DocumentStore::Attempt DocumentStore::insertOnce(QString* code, bool fresh, cons
         r->renumbered = !code->isEmpty();
         *code = next;
     }
+    bool failed = false;
+    if (std::optional<DocResult> refused = unknownClient(doc.header.client, nullptr, &failed)) {
+        t.rollback();
+        *r = *refused;
+        return Attempt::Finished;
+    }
+    if (failed) {
+        *r = fail(m_error);
+        return Attempt::Failed;
+    }
     bool written = !m_kind.hasLines() || insertLines(*code, doc.lines);
     if (written) {
         Sql ins(QStringLiteral("insert into ") + m_kind.headerTable + QStringLiteral("(F_Code,F_Flag,F_OperFlag,F_CheckFlag"));
@@ -633,7 +643,6 @@ DocumentStore::Attempt DocumentStore::insertOnce(QString* code, bool fresh, cons
                   returned;
     }
     if (written) {
-        bool failed = false;
         std::optional<DocResult> refused = unknownGoods(*code, &failed);
         if (!refused && !failed)
             refused = badTarget(*code, doc, &failed);
@@ -690,6 +699,8 @@ DocumentStore::Attempt DocumentStore::updateOnce(const Document& doc, const Head
         *r = fail(m_db.db().lastError().text());
         return Attempt::Failed;
     }
+    // The client the document has now: only a client this save changes must be in the client list.
+    std::optional<QString> storedClient;
     if (!h.stamp.isEmpty()) {
         // The stored document as it is now, its header row locked until this transaction ends, so no
         // other save can come between this comparison and the writes below.
@@ -702,6 +713,32 @@ DocumentStore::Attempt DocumentStore::updateOnce(const Document& doc, const Head
         if (stored && !stored->header.checked && stored->header.stamp != h.stamp) {
             *r = refuse(DocFailure::ChangedMeanwhile, DocText::ChangedMeanwhile);
             return Attempt::Finished;
+        }
+        if (stored)
+            storedClient = stored->header.client;
+    } else {
+        bool ok = false;
+        const QVariant client = m_db.scalar(Sql(QStringLiteral("select F_Client from ") + m_kind.headerTable +
+                                                    QStringLiteral(" where F_ID = ? and F_Flag = ?"),
+                                                {h.id, m_kind.flag}),
+                                            &ok);
+        if (!ok) {
+            *r = fail(m_db.lastError());
+            return Attempt::Failed;
+        }
+        if (client.isValid())
+            storedClient = client.toString();
+    }
+    // A document gone meanwhile is not judged by its client: the update below finds no row.
+    if (storedClient) {
+        bool failed = false;
+        if (std::optional<DocResult> refused = unknownClient(h.client, &*storedClient, &failed)) {
+            *r = *refused;
+            return Attempt::Finished;
+        }
+        if (failed) {
+            *r = fail(m_error);
+            return Attempt::Failed;
         }
     }
     {
@@ -770,6 +807,29 @@ DocumentStore::Attempt DocumentStore::updateOnce(const Document& doc, const Head
     }
     *r = fail(written ? m_db.db().lastError().text() : m_db.lastError());
     return Attempt::Failed;
+}
+
+std::optional<DocResult> DocumentStore::unknownClient(const QString& client, const QString* stored, bool* failed)
+{
+    *failed = false;
+    const QString name = client.trimmed();
+    // An empty client is the required boxes' matter; an unchanged one stays as it was stored, so a
+    // document whose client was deleted or disabled since can still be corrected and saved.
+    if (name.isEmpty() || (stored && stored->trimmed() == name))
+        return std::nullopt;
+    bool ok = false;
+    const QVariant found = m_db.scalar(Sql(QStringLiteral("select 1 from t_client where F_Name = ? and ") +
+                                               QStringLiteral("(F_useFlag = 0 OR F_useFlag IS NULL) limit 1"),
+                                           {name}),
+                                       &ok);
+    if (!ok) {
+        *failed = true;
+        m_error = m_db.lastError();
+        return std::nullopt;
+    }
+    if (found.isValid())
+        return std::nullopt;
+    return refuse(DocFailure::UnknownClient, DocText::UnknownClient(name), DocField::Client);
 }
 
 std::optional<DocResult> DocumentStore::overCredit(const QString& client, bool* failed)

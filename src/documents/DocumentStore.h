@@ -116,6 +116,7 @@ enum class DocFailure {
     NoRight,          // the operator lacks the right for it
     MissingBox,       // a required header box is empty or zero (focus names it)
     BadLine,          // a line cannot be stored (line names it): no goods code, or goods that do not exist
+    UnknownClient,    // the client given (new, or changed by this save) is no enabled client of the list
     BadValue,         // a text, date, quantity or amount its column cannot hold (focus and line name it)
     Checked,          // the document is checked: no change, no deletion
     AlreadyChecked,   // a check of a checked document
@@ -198,6 +199,9 @@ public:
     //    refuses the save, naming the line;
     //  - lines are stored as given, amounts included: the store never recomputes an amount (the
     //    editor does when quantity, price or factor change; LineAmount);
+    //  - the client must be an enabled client of the client list (UnknownClient, naming the client
+    //    box) when the document is new or this save changes its client: a stored document whose
+    //    client was deleted or disabled since stays editable;
     //  - the header total is the sum of the stored lines (a prepayment's is the amount given).
     // An edited document with a stamp is refused (ChangedMeanwhile, nothing written) when the stored
     // one no longer has that stamp; the caller loads it again to go on. An edited document without a
@@ -251,6 +255,10 @@ private:
     // Inside the saving transaction, the document written: a refusal when the client's receivable
     // now passes its limit beyond m_consent; nullopt to go on (*failed: the database failed).
     std::optional<DocResult> overCredit(const QString& client, bool* failed);
+    // Inside the saving transaction: a refusal when `client` is no enabled client and differs from
+    // `stored` (the client the document had before this save; null for a new document); nullopt to
+    // go on (*failed: the database failed).
+    std::optional<DocResult> unknownClient(const QString& client, const QString* stored, bool* failed);
     // Inside the saving transaction, the lines written under `code`: a refusal naming the first line
     // whose goods are not in the goods list; nullopt to go on (*failed: the database failed).
     std::optional<DocResult> unknownGoods(const QString& code, bool* failed);

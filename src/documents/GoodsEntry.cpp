@@ -166,10 +166,10 @@ TypedClient ResolveTypedClient(Database& db, const QString& typed, QString* erro
     if (r.key.isEmpty())
         return r;
     QSqlQuery byKey;
-    if (!db.query(Sql(QStringLiteral("select F_Name from t_client where ") +
-                          db.dialect().prefixMatch(NameInitials::Column) + active + QStringLiteral(" limit 2"),
-                      {Sql::likeLiteral(r.key) + QLatin1Char('%')}),
-                  byKey, true)) {
+    Sql byInitials(QStringLiteral("select F_Name from t_client where F_ID in ("));
+    byInitials.add(NameInitials::RowsQuery(QStringLiteral("s.F_RowID"), QStringLiteral("t_client"), r.key, db.dialect()));
+    byInitials.add(QStringLiteral(")") + active + QStringLiteral(" limit 2"));
+    if (!db.query(byInitials, byKey, true)) {
         if (error) *error = db.lastError();
         r.failed = true;
         return r;

@@ -4,6 +4,7 @@
 #include "DataDm.h"
 #include "DataGrid.h"
 #include "DocumentLineReceiver.h"
+#include "FormKeys.h"
 #include "ReceiptBalances.h"
 #include "WidgetMessages.h"
 
@@ -69,6 +70,8 @@ TDlgXsdXz::TDlgXsdXz(QWidget* parent) : QDialog(parent)
     box->addLayout(bottom);
 
     connect(BitBtn3, &QPushButton::clicked, this, &TDlgXsdXz::RunQuery);
+    // The box is searched by 查询: Down goes into the list as it stands.
+    InstallPickerSearchKeys({edtCGDCode}, DBGridEh1, {});
     connect(DBGridEh1, &DataGrid::rowDoubleClicked, this, &TDlgXsdXz::TakeReceivable);
     connect(DBGridEh1, &DataGrid::enterPressed, this, &TDlgXsdXz::TakeReceivable);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
@@ -83,7 +86,7 @@ void TDlgXsdXz::PickReceivables(const QString& client, DocumentLineReceiver& rec
     m_client = client;
     open(true);
     DispFormPos(this, 1);
-    DBGridEh1->setFocus();
+    edtCGDCode->setFocus(); // the search box; Down goes into the list
     exec();
     m_receiver = nullptr;
 }

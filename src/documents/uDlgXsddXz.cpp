@@ -4,6 +4,7 @@
 #include "DataDm.h"
 #include "DataGrid.h"
 #include "DocumentLineReceiver.h"
+#include "FormKeys.h"
 #include "MasterListWindow.h"
 #include "OrderQuantities.h"
 #include "WidgetMessages.h"
@@ -138,6 +139,10 @@ TDlgXsddXz::TDlgXsddXz(QWidget* parent) : QDialog(parent)
         connect(c, &QCheckBox::clicked, this, &TDlgXsddXz::RunQuery);
     connect(BitBtn3, &QPushButton::clicked, this, &TDlgXsddXz::RunQuery);
     connect(sbType, &QToolButton::clicked, this, &TDlgXsddXz::pickCategory);
+    InstallPickerSearchKeys({edtCode, edtName, edtJHcode}, DBGridEh1, [this] {
+        if (m_typing->isActive())
+            RunQuery();
+    });
     connect(DBGridEh1, &DataGrid::rowDoubleClicked, this, &TDlgXsddXz::TakeOrderLine);
     connect(DBGridEh1, &DataGrid::enterPressed, this, &TDlgXsddXz::TakeOrderLine);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
@@ -152,7 +157,7 @@ void TDlgXsddXz::PickOrderLines(const QString& client, DocumentLineReceiver& rec
     m_client = client;
     RunQuery();
     DispFormPos(this, 1);
-    DBGridEh1->setFocus();
+    edtCode->setFocus(); // the search box; Down goes into the list
     exec();
     m_receiver = nullptr;
 }

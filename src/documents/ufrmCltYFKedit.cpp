@@ -132,6 +132,7 @@ void TfrmCltYFKedit::loadCurrent()
     }
     form->load(m_loaded->header);
     edtdate->setText(m_loaded->header.madeOn.isValid() ? m_loaded->header.madeOn.toString(kDay) : QString());
+    m_stateShown = typedState();
 }
 
 void TfrmCltYFKedit::beginNew()
@@ -145,6 +146,21 @@ void TfrmCltYFKedit::beginNew()
     h.makeDate = h.madeOn = Today();
     form->load(h);
     edtdate->setText(Today().toString(kDay));
+    m_stateShown = typedState();
+}
+
+QByteArray TfrmCltYFKedit::typedState() const
+{
+    Document d;
+    form->collect(d.header);
+    return DocumentStamp(d);
+}
+
+void TfrmCltYFKedit::reject()
+{
+    if (typedState() != m_stateShown && ShowMess(DocEditorText::CancelUnsaved, MessQuestionNo) != AnswerYes)
+        return;
+    QDialog::reject();
 }
 
 bool TfrmCltYFKedit::save()

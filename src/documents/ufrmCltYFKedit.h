@@ -47,7 +47,14 @@ public:
     QPushButton* BitBtn1; // 确定
     QPushButton* BitBtn2; // 取消
 
+    // 取消, Esc or the frame's close: asks first when the boxes were changed since the prepayment was
+    // shown (否, the default, keeps the dialog open).
+    void reject() override;
+
 private:
+    // What the boxes hold, as one value (compared with the value when the prepayment was shown).
+    QByteArray typedState() const;
+
     // Moves the list to another prepayment (receipt rows are passed over) and shows it.
     void navigate(int step); // -2 first, -1 prior, 1 next, 2 last
 
@@ -55,4 +62,5 @@ private:
     DocumentStore m_store;
     int m_mode = 0;
     std::optional<Document> m_loaded; // the prepayment changed, as read
+    QByteArray m_stateShown;          // typedState() once it was shown
 };

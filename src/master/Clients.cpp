@@ -158,6 +158,9 @@ ClientSaveResult Clients::save(const ClientRecord& rec, bool editing)
         if (r.id < 0)
             return m_db.lastErrorIsUniqueViolation() ? refuse(ClientText::DuplicateCode) : fail();
     }
+    // The initials the searches find the name by, with it in the same transaction.
+    if (!NameInitials::Store(m_db, QStringLiteral("t_client"), {{r.id, name}}, nullptr))
+        return fail();
     if (!t.commit())
         return fail();
     r.ok = true;

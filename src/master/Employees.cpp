@@ -154,6 +154,9 @@ EmployeeSaveResult Employees::save(const EmployeeRecord& rec, bool editing)
         if (r.id < 0)
             return m_db.lastErrorIsUniqueViolation() ? duplicate() : fail();
     }
+    // The initials the searches find the name by, with it in the same transaction.
+    if (!NameInitials::Store(m_db, QStringLiteral("t_employee"), {{r.id, name}}, nullptr))
+        return fail();
     if (!t.commit())
         return fail();
     r.ok = true;

@@ -154,7 +154,8 @@ bool usedMappings(const TableDef* t, const QList<ImportMapping>& mappings, QList
 
 // The new rows' pinyin initials are written with them, from the name as it is written: a second
 // pass over the table (NameInitials::FillMissing) would read the rows back and update each one
-// again. Not when a mapping writes the initials column itself.
+// again. Not when a mapping writes the initials column itself. (Their strings of every reading go
+// into their own table: FillMissing adds them after the rows, in one pass that only inserts.)
 struct Initials
 {
     bool add = false;
@@ -414,7 +415,8 @@ bool Import(Database& db, const ImportPreview& preview, int* imported, QString* 
         addInitials(initials, &row);
         batch << row;
     }
-    if (!NameInitials::FillMissing(db, QLatin1String(t->name), error)) // older rows without initials
+    // The rows just written and any older ones without initials.
+    if (!NameInitials::FillMissing(db, QLatin1String(t->name), error))
         return false; // rolled back
     if (!tx.commit()) {
         if (error) *error = db.lastError();
@@ -629,7 +631,8 @@ bool ImportSheet(Database& db, const WorkbookReader& book, const QString& sheet,
     }
     if (progress)
         progress(rowsRead);
-    if (!NameInitials::FillMissing(db, QLatin1String(t->name), error)) // older rows without initials
+    // The rows just written and any older ones without initials.
+    if (!NameInitials::FillMissing(db, QLatin1String(t->name), error))
         return false; // rolled back
     if (!tx.commit()) {
         if (error) *error = db.lastError();

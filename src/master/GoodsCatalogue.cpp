@@ -202,6 +202,9 @@ GoodsSaveResult GoodsCatalogue::save(GoodsRecord rec, bool editing, const QStrin
         if (r.id < 0)
             return m_db.lastErrorIsUniqueViolation() ? duplicate() : fail();
     }
+    // The initials the searches find the name by, with it in the same transaction.
+    if (!NameInitials::Store(m_db, QStringLiteral("t_goods"), {{r.id, name}}, nullptr))
+        return fail();
     if (!t.commit())
         return fail();
     r.ok = true;
@@ -211,10 +214,13 @@ GoodsSaveResult GoodsCatalogue::save(GoodsRecord rec, bool editing, const QStrin
 
 Sql GoodsByInitialsQuery(const QString& key, const Dialect& dialect)
 {
-    // Two rows tell none, one and several apart; with one, which row comes first does not matter.
-    return Sql(QStringLiteral("select F_Code from t_goods where ") + dialect.prefixMatch(NameInitials::Column) +
-                   QStringLiteral(" and ") + ActiveCondition(QStringLiteral("F_Flag")) + QStringLiteral(" limit 2"),
-               {Sql::likeLiteral(key) + QLatin1Char('%')});
+    // Two rows tell none, one and several apart; with one, which row comes first does not matter. A
+    // goods whose name reads two ways that both begin with the key is one goods: its rows are
+    // gathered as a set.
+    Sql q(QStringLiteral("select F_Code from t_goods where F_ID in ("));
+    q.add(NameInitials::RowsQuery(QStringLiteral("s.F_RowID"), QStringLiteral("t_goods"), key, dialect));
+    q.add(QStringLiteral(") and ") + ActiveCondition(QStringLiteral("F_Flag")) + QStringLiteral(" limit 2"));
+    return q;
 }
 
 Sql GoodsByBarCodeQuery(const QString& barCode, int limit)

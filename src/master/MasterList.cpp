@@ -1,6 +1,7 @@
 #include "MasterList.h"
 
 #include "Dialect.h"
+#include "NameInitials.h"
 #include "Schema.h"
 #include "PinyinInitials.h"
 
@@ -40,21 +41,34 @@ Sql SearchCondition(const QString& column, SearchMatch match, const QString& val
     return s;
 }
 
-Sql NameSearchCondition(const QString& column, SearchMatch match, const QString& initialsColumn, const QString& value,
-                        const Dialect* dialect)
+namespace {
+
+// The rows of table whose initials begin with what was typed, as `select` over them (empty Sql when
+// the value gives no key or the field has no initials).
+Sql initialsArm(const QString& select, const QString& table, const QString& initialsColumn, const QString& value,
+                const Dialect& dialect)
 {
     const QString key = initialsColumn.isEmpty() ? QString() : PinyinInitials::searchKey(value);
     if (key.isEmpty())
+        return Sql();
+    return NameInitials::RowsQuery(select, table, key, dialect);
+}
+
+// Every row's name tested in the list's order; the rows of the initials are gathered once (a
+// subquery without reference to the row, which each engine reads into a set before the walk).
+Sql scanCondition(const QString& table, const QString& column, SearchMatch match, const QString& initialsColumn,
+                  const QString& value, const Dialect* dialect)
+{
+    const Sql initials = dialect ? initialsArm(QStringLiteral("s.F_RowID"), table, initialsColumn, value, *dialect) : Sql();
+    if (initials.isEmpty())
         return SearchCondition(column, match, value, dialect);
     Sql s(QStringLiteral(" and ("));
     s.add(matchExpression(column, match, value, dialect));
-    s.add(QStringLiteral(" or "));
-    s.add(matchExpression(initialsColumn, SearchMatch::Prefix, key, dialect));
-    s.add(QStringLiteral(")"));
+    s.add(QStringLiteral(" or F_ID in ("));
+    s.add(initials);
+    s.add(QStringLiteral("))"));
     return s;
 }
-
-namespace {
 
 bool hasAsciiLetter(const QString& value)
 {
@@ -77,23 +91,12 @@ Sql letterNamesArm(const QString& select, const QString& table, const QString& c
     return s;
 }
 
-Sql initialsArm(const QString& select, const QString& table, const QString& initialsColumn, const QString& value,
-                const Dialect& dialect)
-{
-    const QString key = initialsColumn.isEmpty() ? QString() : PinyinInitials::searchKey(value);
-    if (key.isEmpty())
-        return Sql();
-    Sql s(QStringLiteral("select ") + select + QStringLiteral(" from ") + table + QStringLiteral(" n where "));
-    s.add(matchExpression(QStringLiteral("n.") + initialsColumn, SearchMatch::Prefix, key, &dialect));
-    return s;
-}
-
 // Both arms as one set.
 Sql indexedArms(const QString& select, const QString& table, const QString& column, SearchMatch match,
                 const QString& initialsColumn, const QString& value, const Dialect& dialect)
 {
     Sql s = letterNamesArm(select, table, column, match, value, dialect);
-    const Sql initials = initialsArm(select, table, initialsColumn, value, dialect);
+    const Sql initials = initialsArm(QStringLiteral("s.F_RowID"), table, initialsColumn, value, dialect);
     if (!initials.isEmpty()) {
         // union all: a row found by both is there twice, which neither IN nor the count of rows to
         // gather minds.
@@ -122,7 +125,7 @@ Sql NameSearchCondition(const QString& table, const QString& column, SearchMatch
                         const QString& value, const Dialect* dialect, NameSearchForm form)
 {
     if (form == NameSearchForm::Scan || !indexedApplies(table, column, value, dialect))
-        return NameSearchCondition(column, match, initialsColumn, value, dialect);
+        return scanCondition(table, column, match, initialsColumn, value, dialect);
     const QString id = QStringLiteral("n.F_ID");
     if (form == NameSearchForm::Indexed) {
         Sql s(QStringLiteral(" and F_ID in ("));
@@ -135,7 +138,7 @@ Sql NameSearchCondition(const QString& table, const QString& column, SearchMatch
     // list's order looks each row up in.
     Sql s(QStringLiteral(" and (F_ID in ("));
     s.add(letterNamesArm(id, table, column, match, value, *dialect));
-    const Sql initials = initialsArm(id, table, initialsColumn, value, *dialect);
+    const Sql initials = initialsArm(QStringLiteral("s.F_RowID"), table, initialsColumn, value, *dialect);
     if (!initials.isEmpty()) {
         s.add(QStringLiteral(") or F_ID in ("));
         s.add(initials);
@@ -209,7 +212,11 @@ Sql BuildMasterListQuery(Database& db, const MasterListDef& def, MasterListFilte
 
 bool DeleteMasterRecord(Database& db, const QString& table, qint64 id, QString* error)
 {
-    if (db.exec(Sql(QStringLiteral("delete from ") + table + QStringLiteral(" where F_ID = ?"), {id})))
+    // A row of names goes with the initials that find it.
+    const bool named = NameInitials::Tables().contains(table, Qt::CaseInsensitive);
+    Transaction t(db);
+    if (t.started() && db.exec(Sql(QStringLiteral("delete from ") + table + QStringLiteral(" where F_ID = ?"), {id})) &&
+        (!named || NameInitials::Forget(db, table, {id}, error)) && t.commit())
         return true;
     if (error)
         *error = db.lastError();

@@ -106,14 +106,12 @@ QString OrderByCodes(const QStringList& columns, const Dialect* dialect);
 Sql SearchCondition(const QString& column, SearchMatch match, const QString& value, const Dialect* dialect = nullptr);
 // The comparison of SearchCondition alone, without the leading " and " (to be combined).
 Sql SearchExpression(const QString& column, SearchMatch match, const QString& value, const Dialect* dialect = nullptr);
-// A name search: the name as match says, or, when the value can be pinyin initials (letters and
-// digits only, PinyinInitials::searchKey), the initials column beginning with it. Without an
-// initials column it is SearchCondition.
-Sql NameSearchCondition(const QString& column, SearchMatch match, const QString& initialsColumn, const QString& value,
-                        const Dialect* dialect = nullptr);
-// The same condition in the given form over the rows of table ("… and F_ID in (…)" when Indexed).
+// A name search over the rows of table: the name as match says, or, when the value can be pinyin
+// initials (letters and digits only, PinyinInitials::searchKey), one of the name's initials strings
+// beginning with it (NameInitials), in the given form ("… and F_ID in (…)" when Indexed). Without
+// an initials column, or without a dialect, it is SearchCondition.
 Sql NameSearchCondition(const QString& table, const QString& column, SearchMatch match, const QString& initialsColumn,
-                        const QString& value, const Dialect* dialect, NameSearchForm form);
+                        const QString& value, const Dialect* dialect, NameSearchForm form = NameSearchForm::Scan);
 // The faster form of a name search of table for this value: Indexed when the text holds an ASCII
 // letter and fewer initials than the dialect's gatheredRowsLimit begin with it; Probed when more do
 // (a walk in the list's order fills its first block sooner); otherwise Scan (also when the count

@@ -2,6 +2,7 @@
 
 #include "DataDm.h"
 #include "DataGrid.h"
+#include "FormKeys.h"
 #include "MasterListWindow.h"
 #include "UiServices.h"
 #include "WidgetMessages.h"
@@ -87,7 +88,17 @@ TDlgCltXz::TDlgCltXz(QWidget* parent) : QDialog(parent)
     // A type chosen only takes effect at the next query.
     connect(cbbType, &QComboBox::currentTextChanged, this, [this](const QString& t) { TypeFilter = t.trimmed(); });
     connect(DBGrid1, &DataGrid::rowDoubleClicked, this, &QDialog::accept);
-    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+    // 确定 (Enter in a search box too) takes a row of the list for what is typed, not of the one before.
+    connect(BitBtn1, &QPushButton::clicked, this, [this] {
+        if (m_typing->isActive())
+            RunQuery();
+        accept();
+    });
+    // From the keyboard: typed into a search box, Down into the list, Enter takes the row, Esc closes.
+    InstallPickerSearchKeys({edtCode, edtName}, DBGrid1, [this] {
+        if (m_typing->isActive())
+            RunQuery();
+    });
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     connect(BitBtn4, &QPushButton::clicked, this, &TDlgCltXz::newClient);
 }
@@ -104,6 +115,9 @@ QString TDlgCltXz::PickClient(const QString& text)
 {
     RunQuery();
     DispFormPos(this, 1);
+    // The search box, not the type filter first in the row: Down there would change the filter.
+    edtName->setFocus();
+    edtName->selectAll();
     if (exec() != QDialog::Accepted || DBGrid1->recordCount() == 0)
         return text;
     const QString name = DBGrid1->currentValue(QStringLiteral("F_Name")).toString();
@@ -113,7 +127,6 @@ QString TDlgCltXz::PickClient(const QString& text)
 QString TDlgCltXz::PickClientBy(const QString& text, const QString& nameKey)
 {
     edtName->setText(nameKey); // queried by PickClient, not after a typing pause
-    DBGrid1->setFocus();
     return PickClient(text);
 }
 

@@ -3,6 +3,7 @@
 #include "AppState.h"
 #include "DataDm.h"
 #include "DataGrid.h"
+#include "FormKeys.h"
 #include "MasterListWindow.h"
 #include "UiServices.h"
 #include "WidgetMessages.h"
@@ -118,28 +119,14 @@ TDlgGoodXz::TDlgGoodXz(QWidget* parent) : QDialog(parent)
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     connect(BitBtn4, &QPushButton::clicked, this, &TDlgGoodXz::newGoods);
     // From the keyboard: Down in a search box goes into the list, Enter on a row takes it.
-    for (QLineEdit* e : {edtCode, edtName, edtSpec})
-        e->installEventFilter(this);
+    InstallPickerSearchKeys({edtCode, edtName, edtSpec}, DBGridEh1, [this] {
+        if (m_typing->isActive())
+            RunQuery();
+    });
     connect(DBGridEh1, &DataGrid::enterPressed, this, [this](int row) {
         if (row >= 0)
             rowChosen();
     });
-}
-
-bool TDlgGoodXz::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down &&
-        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
-        if (m_typing->isActive())
-            RunQuery(); // the list for what was just typed, not the one before it
-        if (DBGridEh1->recordCount() > 0) {
-            if (DBGridEh1->currentRow() < 0)
-                DBGridEh1->setCurrentRow(0);
-            DBGridEh1->setFocus(Qt::OtherFocusReason);
-        }
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 TDlgGoodXz::~TDlgGoodXz() = default;

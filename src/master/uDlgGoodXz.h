@@ -56,9 +56,6 @@ public:
     QPushButton* BitBtn1; // 确定
     QPushButton* BitBtn2; // 关闭
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void open(const Sql& sql);
     void showCount();

@@ -348,6 +348,8 @@ QList<ReportDef> buildCatalogue()
         d.rowRule = RowRule::Condition;
         d.toneWhen = kNegativeAmount;
         d.flagTexts = {{"m_flag", {{DocFlag::SalesOut, "销售出库"}, {DocFlag::SalesReturn, "销售退货"}}}};
+        // A document never invoiced keeps the absent date: no date to show.
+        d.blankAbsentDates = {"F_KPdate"};
         d.templates = {"\\Qr\\frKPxiaoshouDetailTJ.frf"};
         d.dateTextObject = "Memo19";
         d.outputDisabledUntilQuery = true;

@@ -1,6 +1,7 @@
 #include "ReportFilterPanel.h"
 
 #include "DataDm.h"
+#include "FormKeys.h"
 #include "UiServices.h"
 #include "uDlgCltXz.h"
 #include "uDlgGoodXz.h"
@@ -110,8 +111,7 @@ QLineEdit* ReportFilterPanel::addText(FilterId id, bool picker)
     e->setObjectName(m_def.control(id));
     e->setMinimumWidth(130);
     if (picker) {
-        QAction* button = e->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
-        button->setToolTip(QStringLiteral("选择"));
+        QAction* button = AddPickerButton(e, QStringLiteral("选择"));
         connect(button, &QAction::triggered, this, [this, id] { pick(id); });
     }
     const int row = m_cell / PairsPerRow, col = m_cell % PairsPerRow * 2;

@@ -176,23 +176,42 @@ QString reportCellText(const ReportDef& def, const ReportRows& rows, int row, co
     return QString();
 }
 
-void reportSheet(const ReportDef& def, const GridColumns& columns, const ReportRows& rows, QStringList* titles,
-                 QList<QStringList>* cells)
+void reportSheet(const ReportDef& def, const GridColumns& columns, const ReportRows& rows, QList<XlsxColumn>* sheet,
+                 QList<QVariantList>* cells)
 {
     GridColumns shown;
+    QList<int> fields;
     for (const GridColumn& c : columns)
-        if (c.visible && rows.column(c.fieldName) >= 0)
+        if (const int k = rows.column(c.fieldName); c.visible && k >= 0) {
             shown << c;
-    titles->clear();
+            fields << k;
+        }
+    sheet->clear();
     for (const GridColumn& c : shown)
-        *titles << c.caption;
+        sheet->append({c.caption, c.displayFormat});
     cells->clear();
     cells->reserve(rows.rows.size());
     for (int r = 0; r < rows.rows.size(); ++r) {
-        QStringList line;
+        QVariantList line;
         line.reserve(shown.size());
-        for (const GridColumn& c : shown)
-            line << reportCellText(def, rows, r, c);
+        for (int i = 0; i < shown.size(); ++i) {
+            const GridColumn& c = shown.at(i);
+            const QVariant& v = rows.rows[r][fields.at(i)];
+            QString special;
+            if (specialCellText(def, rows, r, c.fieldName, &special)) {
+                line << special;
+                continue;
+            }
+            // A number stays a number a spreadsheet can sum, in the column's format (WriteXlsx).
+            switch (rows.fields[fields.at(i)].kind) {
+            case FieldKind::Money: line << QVariant::fromValue(v.value<Money>()); break;
+            case FieldKind::Qty: line << v.toDouble(); break;
+            case FieldKind::Int: line << v.toInt(); break;
+            case FieldKind::Date: line << (v.isNull() ? QVariant(QString()) : QVariant(v.toDate())); break;
+            case FieldKind::Text:
+            case FieldKind::Bool: line << reportCellText(def, rows, r, c); break;
+            }
+        }
         *cells << line;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ExcelExport.h"
 #include "ReportPresentation.h"
 
 #include <QByteArray>
@@ -24,6 +25,8 @@ bool writeReportCsv(QIODevice& out, const ReportRows& rows);
 // What the grid shows in one cell: the window's special texts, else the value in the column's
 // display format (dates "yyyy-MM-dd", flags "√" or blank).
 QString reportCellText(const ReportDef& def, const ReportRows& rows, int row, const GridColumn& column);
-// The visible columns' titles and shown texts, for the spreadsheet export.
-void reportSheet(const ReportDef& def, const GridColumns& columns, const ReportRows& rows, QStringList* titles,
-                 QList<QStringList>* cells);
+// The visible columns and their cells for a workbook (WriteXlsx), as the window's 导出 writes them:
+// money and quantities as numbers in their column's display format, dates as dates, the window's
+// special texts (kind names, blank marker dates, ledger cells) and flags as the text shown.
+void reportSheet(const ReportDef& def, const GridColumns& columns, const ReportRows& rows, QList<XlsxColumn>* sheet,
+                 QList<QVariantList>* cells);

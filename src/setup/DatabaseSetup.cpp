@@ -719,11 +719,12 @@ bool noDuplicateMasterCodes(Database& db, QString* why)
     return true;
 }
 
-// The pinyin initials of the names there are (the columns and their indexes come with the version).
+// The pinyin initials of the names there are (the columns and their indexes come with the version;
+// the strings of every reading come with a later one).
 bool fillNameInitials(Database& db, QString* why)
 {
     for (const QString& table : NameInitials::Tables())
-        if (!NameInitials::FillMissing(db, table, why)) {
+        if (!NameInitials::FillMissingFirst(db, table, why)) {
             if (why->isEmpty()) *why = db.lastError();
             return false;
         }
@@ -802,6 +803,10 @@ const QList<Migration>& migrations()
         // The database marks the months of the sales totals itself (the engine's triggers); the
         // totals are made again at the end of the upgrade.
         {kSalesMonthMarksVersion},
+        // Every initials string of each name, each character read in each of its ways: the table
+        // and its indexes from the catalogue, filled from the names at the end of the upgrade, as a
+        // derived table is.
+        {kNameVariantsVersion},
     };
     return list;
 }

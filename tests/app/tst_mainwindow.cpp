@@ -31,6 +31,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -104,6 +105,8 @@ private Q_SLOTS:
     void autoBackupRule();
     void clearingEmptyRows();
     void desktopFollowsTheMenus();
+    void desktopStaysBehind();
+    void menuBarFromTheKeyboard();
     void dateEditsShowIsoDates();
     void dialogsOpenCentred();
 
@@ -523,6 +526,78 @@ void TestMainWindow::desktopFollowsTheMenus()
     desk->findChild<QAbstractButton*>(QStringLiteral("btnAction405"))->click();
     QCOMPARE(m_main->mdiArea()->subWindowList().size(), open);
     QCOMPARE(m_main->mdiArea()->activeSubWindow()->widget()->objectName(), QStringLiteral("frmSkChangeTotalFx"));
+}
+
+// The desktop never comes in front of another window: not when it is activated (a click on it, the
+// program coming back), not when the window in front of it closes; 切换 passes it over.
+void TestMainWindow::desktopStaysBehind()
+{
+    showMain();
+    QMdiArea* area = m_main->mdiArea();
+    QMdiSubWindow* desk = ChildForms::subWindowOf(ShowChildForm<TFrmBtnImage>(m_main));
+    QMdiSubWindow* editor = ChildForms::subWindowOf(ShowChildForm<Probe<1>>());
+    auto front = [area] { return area->subWindowList(QMdiArea::StackingOrder).last(); };
+    QCOMPARE(front(), editor);
+
+    area->setActiveSubWindow(desk);
+    QTRY_COMPARE(area->activeSubWindow(), editor);
+    QCOMPARE(front(), editor);
+
+    // A list opened over the editor and closed: the editor is in front again, and active.
+    auto* list = ShowChildForm<Probe<2>>();
+    area->setActiveSubWindow(desk);
+    QTRY_COMPARE(area->activeSubWindow(), ChildForms::subWindowOf(list));
+    QCOMPARE(front(), ChildForms::subWindowOf(list));
+    list->close();
+    flushDeletes();
+    QTRY_COMPARE(area->activeSubWindow(), editor);
+    QCOMPARE(front(), editor);
+
+    m_main->NextChild();
+    QCOMPARE(area->activeSubWindow(), editor);
+    QCOMPARE(front(), editor);
+    // Alone, the desktop is shown as before.
+    editor->close();
+    flushDeletes();
+    QTRY_COMPARE(front(), desk);
+}
+
+// F10 opens the first menu of the bar, Alt alone selects the bar; arrows and Enter go on from there.
+void TestMainWindow::menuBarFromTheKeyboard()
+{
+    showMain();
+    m_main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_main));
+    auto* probe = ShowChildForm<Probe<1>>();
+    probe->setFocusPolicy(Qt::StrongFocus);
+    probe->setFocus();
+    QMenuBar* bar = m_main->menuBar();
+    QMenu* first = nullptr;
+    for (QAction* a : bar->actions())
+        if (a->isVisible() && a->menu()) {
+            first = a->menu();
+            break;
+        }
+    QVERIFY(first);
+    // Alt pressed and released alone, as the platform reports it: its press with the Alt modifier
+    // held (first as a shortcut override), its release. The bar is selected, its first menu current.
+    QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::AltModifier);
+    QApplication::sendEvent(probe, &override);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    QApplication::sendEvent(probe, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    QApplication::sendEvent(probe, &release);
+    QTRY_VERIFY(bar->activeAction() != nullptr);
+    QCOMPARE(bar->activeAction()->menu(), first);
+    QTest::keyClick(bar, Qt::Key_Escape); // leaves the bar
+    QTRY_VERIFY(!bar->activeAction());
+
+    // F10 opens the first menu.
+    probe->setFocus();
+    QTest::keyClick(probe, Qt::Key_F10);
+    QTRY_COMPARE(QApplication::activePopupWidget(), static_cast<QWidget*>(first));
+    QTest::keyClick(first, Qt::Key_Escape);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
 }
 
 void TestMainWindow::dateEditsShowIsoDates()

@@ -758,6 +758,19 @@ void TestDataServices::exportWithoutAProgramSaysSo()
     QVERIFY2(QFileInfo(workbook).isFile() && workbook.endsWith(QStringLiteral(".xlsx")), qPrintable(workbook));
     QFile::remove(workbook);
     QFile::remove(m_msg->openedDocuments.value(0));
+
+    // The desktop's opener started and then found no program for it: the same words, once it knows.
+    m_msg->clear();
+    m_msg->canOpenDocuments = true;
+    m_msg->openerFailsLater = true;
+    QVERIFY(dmData->ExportToExcel({QStringLiteral("a")}, {{"1"}}, QStringLiteral("t")));
+    m_msg->openerFailsLater = false;
+    QCOMPARE(m_msg->shown.size(), 1);
+    QCOMPARE(m_msg->shown.last().caption, QStringLiteral("错误"));
+    QCOMPARE(m_msg->lastText(), DataDmText::NoExcel + QLatin1Char('\n') + DataDmText::ExportWrittenTo +
+                                    QDir::toNativeSeparators(m_msg->openedDocuments.value(0)));
+    QVERIFY(QFileInfo::exists(m_msg->openedDocuments.value(0)));
+    QFile::remove(m_msg->openedDocuments.value(0));
 }
 
 void TestDataServices::connectionFailures()

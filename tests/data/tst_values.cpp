@@ -63,6 +63,8 @@ private Q_SLOTS:
     void pinyinInitials();
     void pinyinSearchKey_data();
     void pinyinSearchKey();
+    void pinyinVariants_data();
+    void pinyinVariants();
 };
 
 void TestValues::moneyParseAndRound_data()
@@ -772,6 +774,44 @@ void TestValues::pinyinSearchKey()
     QFETCH(QString, typed);
     QFETCH(QString, key);
     QCOMPARE(PinyinInitials::searchKey(typed), key);
+}
+
+void TestValues::pinyinVariants_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("variants"); // the first as of() gives it, the others in any order
+    QTest::newRow("one-reading") << "笔记本" << QStringList{"bjb"};
+    QTest::newRow("chang-or-zhang") << "长沙" << QStringList{"zs", "cs"};
+    QTest::newRow("zhong-chong-tong") << "重庆" << QStringList{"zq", "cq", "tq"};
+    QTest::newRow("sha-or-xia") << "厦门" << QStringList{"sm", "xm"};
+    QTest::newRow("two-polyphonic") << "长重" << QStringList{"zz", "cz", "zc", "cc", "zt", "ct"};
+    QTest::newRow("letters-and-signs-kept-as-of") << "A4-长" << QStringList{"a4z", "a4c"};
+    QTest::newRow("readings-of-one-letter-count-once") << "行行" << QStringList{"xx", "hx", "xh", "hh"};
+    QTest::newRow("empty") << "" << QStringList{};
+    QTest::newRow("signs-only") << "（）—…" << QStringList{};
+    // Five characters of two readings: 32 strings, of which the 16 that vary the first four are
+    // kept and the fifth is read its first way.
+    QStringList sixteen;
+    for (int m = 0; m < 16; ++m) {
+        QString v;
+        for (int b = 0; b < 4; ++b)
+            v += (m & (1 << b)) ? QLatin1Char('c') : QLatin1Char('z');
+        sixteen << v + QLatin1Char('z');
+    }
+    QTest::newRow("at-most-sixteen") << "长长长长长" << sixteen;
+}
+
+void TestValues::pinyinVariants()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, variants);
+    QStringList got = PinyinInitials::variants(name);
+    QVERIFY(got.size() <= PinyinInitials::MaxVariants);
+    QCOMPARE(got.value(0), PinyinInitials::of(name));
+    QCOMPARE(got.value(0), variants.value(0));
+    got.sort();
+    variants.sort();
+    QCOMPARE(got, variants);
 }
 
 QTEST_GUILESS_MAIN(TestValues)

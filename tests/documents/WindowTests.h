@@ -150,6 +150,7 @@ inline QString storeDocument(DocKind kind, const QString& client, const QList<Do
     d.lines = lines;
     if (more)
         more(d.header);
+    Build::ClientOf(d.header.client); // a document's client is in the client list
     if (kind == DocKind::Receipt)
         salesOutsNamedBy(d.header.client, lines);
     const DocResult r = store.save(d, Build::Administrator());

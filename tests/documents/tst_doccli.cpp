@@ -2,6 +2,7 @@
 // Config.ini, its stdout, stderr and exit status.
 
 #include "AppState.h"
+#include "Builders.h"
 #include "CliRun.h"
 #include "ClientCredit.h"
 #include "DocumentKinds.h"
@@ -76,6 +77,10 @@ void TestDocCli::init()
     TestDb::resetData();
     TestDb::exec(Sql("insert into t_goods(F_Code, F_Name, F_Type, F_Spec, F_Unit, F_EnterPrice, F_Flag) values "
                      "('G1', '螺丝''刀\\', '\\\\五金', 'M3', '把', 12.5, 0), ('G2', '扳手', '\\\\五金', '', '个', 8, 0)"));
+    // The clients the documents name (a document for a client not in the list is refused).
+    Build::Client(QStringLiteral("K1"), QStringLiteral("甲'公司")).insert();
+    Build::Client(QStringLiteral("K2"), QStringLiteral("甲")).insert();
+    Build::Client(QStringLiteral("K3"), QStringLiteral("丙公司")).disabled().insert();
     TestDb::exec(Sql("insert into OperList(F_Code, F_Name, F_new, F_edit, F_del, F_check, F_set, F_Flag) "
                      "values('005', '赵六', 1, 1, 1, 0, 0, 0)"));
     // With a password, and a disabled one.
@@ -322,6 +327,16 @@ void TestDocCli::refusals_data()
     QTest::newRow("unknown-goods-named") << newOut
         << QByteArray("{\"client\":\"甲\",\"depot\":\"一部\",\"lines\":[{\"goodCode\":\"G1\",\"amount\":1},{\"goodCode\":\"NO'PE\",\"amount\":1}]}")
         << 1 << DocText::UnknownGoodsLine(2, QStringLiteral("NO'PE"));
+    // A sale to nobody: a client not in the list (or disabled) is refused, whatever the kind.
+    for (const char* kind : {"XDD", "XSD", "XTD", "SKD", "YFD"}) {
+        const QStringList args{QStringLiteral("new"), QLatin1String(kind), QStringLiteral("--json"), QStringLiteral("-")};
+        QTest::newRow((QByteArray("unknown-client-") + kind).constData())
+            << args << QByteArray("{\"client\":\"bjjxs\",\"depot\":\"一部\",\"account\":\"现金\",\"empName\":\"李四\","
+                                  "\"total\":5,\"lines\":[]}")
+            << 1 << QStringLiteral("客户“bjjxs”不存在，请检查输入！");
+    }
+    QTest::newRow("disabled-client") << newOut << QByteArray("{\"client\":\"丙公司\",\"depot\":\"一部\",\"lines\":[]}") << 1
+                                     << QStringLiteral("客户“丙公司”不存在，请检查输入！");
     QTest::newRow("no-department") << newOut << QByteArray("{\"client\":\"甲\",\"lines\":[{\"goodCode\":\"G1\",\"amount\":1}]}")
                                    << 1 << QStringLiteral("销售部门不能为空！");
     QTest::newRow("return-no-client")
@@ -435,8 +450,8 @@ void TestDocCli::refusals()
     QCOMPARE(r.exit, exit);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
     QCOMPARE(r.out, QString());
-    QCOMPARE(TestDb::scalar(Sql("select count(*) from depotM")).toInt(), 0);
-    QCOMPARE(TestDb::scalar(Sql("select count(*) from depotD")).toInt(), 0);
+    for (const char* table : {"depotM", "depotD", "ddDepotM", "cashPayM"})
+        QCOMPARE(TestDb::scalar(Sql(QStringLiteral("select count(*) from ") + QLatin1String(table))).toInt(), 0);
 }
 
 void TestDocCli::endlessInputIsRefused()
@@ -538,7 +553,7 @@ void TestDocCli::overCreditLimit()
 {
     // The sale comes to 19.20 for a client allowed 10: refused with the editor's question, nothing
     // saved, unless --over-credit is given. A return is never refused for the limit.
-    TestDb::exec(Sql("insert into t_client(F_Code, F_Name, F_CreditLimit) values ('K1', ?, 10)", {QStringLiteral("甲'公司")}));
+    TestDb::exec(Sql("update t_client set F_CreditLimit = 10 where F_Name = ?", {QStringLiteral("甲'公司")}));
     const QStringList newSale{QStringLiteral("new"), QStringLiteral("XSD"), QStringLiteral("--json"), QStringLiteral("-")};
     Run r = cli(newSale, kSale);
     QCOMPARE(r.exit, 1);

@@ -73,6 +73,7 @@ QString saveSale(const QString& client, const QString& emp, const QDate& makeDat
     d.header.makeDate = makeDate;
     d.lines = lines;
     Build::GoodsOf(lines);
+    Build::ClientOf(client);
     const DocResult r = DocumentStore(TestDb::db(), documentKind(DocKind::SalesOut)).save(d, Build::Administrator());
     if (!r.ok)
         qFatal("save failed: %s", qPrintable(r.detail));

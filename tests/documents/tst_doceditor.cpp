@@ -451,7 +451,9 @@ void TestDocEditor::saveOverAnotherWorkstationsSaveRefused()
     QVERIFY(!w.isBrowsing());
     QCOMPARE(w.Mem->toPlainText(), QStringLiteral("窗口的备注"));
     QCOMPARE(store.load(code)->header.mem, QStringLiteral("他人的备注"));
-    // 取消 shows the stored document; edited again from there, the save goes through.
+    // 取消 (the typed memo given up) shows the stored document; edited again from there, the save
+    // goes through.
+    m_msg.answers.enqueue(AnswerYes);
     QVERIFY(w.runCommand(QStringLiteral("tbCancel")));
     QCOMPARE(w.Mem->toPlainText(), QStringLiteral("他人的备注"));
     QCOMPARE(w.DBGridEh1->gridModel()->rowCount(), 2);

@@ -84,6 +84,7 @@ private slots:
         setFixedNow(QDateTime(kDay, QTime(9, 30)));
         for (int i = 0; i <= 4; ++i)
             Build::Goods(QStringLiteral("G%1").arg(i), QStringLiteral("货品G%1").arg(i)).insert();
+        Build::Client(QStringLiteral("K1"), QStringLiteral("甲公司")).insert();
     }
     void cleanupTestCase() { setFixedNow(QDateTime()); }
 
@@ -102,6 +103,8 @@ private slots:
     void invoiceValuesRefused();
     void requiredBoxes_data();
     void requiredBoxes();
+    void clientMustBeListed_data();
+    void clientMustBeListed();
     void checkedDocumentRefusesChanges();
     void uncheckReopens();
     void operatorRights();
@@ -492,6 +495,88 @@ void TestDocumentStore::requiredBoxes()
     QCOMPARE(r.message, message);
     QCOMPARE(int(r.focus), focus);
     QCOMPARE(count(Sql(QStringLiteral("select count(*) from ") + k.headerTable)), 0);
+}
+
+void TestDocumentStore::clientMustBeListed_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("before"); // the client of the stored document; "" a new document
+    QTest::addColumn<QString>("change"); // done to the client `before` names once the document is stored:
+                                         // "delete", "disable" or ""
+    QTest::addColumn<QString>("client"); // the client saved
+    QTest::addColumn<bool>("stamped");   // the edit carries the stamp of a load (the windows) or not
+    QTest::addColumn<bool>("saved");
+    for (const DocumentKind& k : documentKinds()) {
+        const QByteArray kind = k.prefix.toLatin1();
+        QTest::newRow((kind + "-new-unknown").constData()) << int(k.kind) << "" << "" << "bjjxs" << false << false;
+        QTest::newRow((kind + "-new-listed").constData()) << int(k.kind) << "" << "" << "乙公司" << false << true;
+    }
+    const int out = int(DocKind::SalesOut);
+    QTest::newRow("new-disabled") << out << "" << "" << "丙公司" << false << false;
+    QTest::newRow("new-blanks-around") << out << "" << "" << " 乙公司 " << false << true;
+    QTest::newRow("new-other-letter-case") << out << "" << "" << "abc trading" << false << true;
+    QTest::newRow("edit-to-unknown") << out << "乙公司" << "" << "bjjxs" << true << false;
+    QTest::newRow("edit-to-unknown-unstamped") << out << "乙公司" << "" << "bjjxs" << false << false;
+    QTest::newRow("edit-to-disabled") << out << "乙公司" << "" << "丙公司" << true << false;
+    QTest::newRow("edit-to-listed") << out << "乙公司" << "" << "甲公司" << true << true;
+    QTest::newRow("edit-keeps-deleted") << out << "乙公司" << "delete" << "乙公司" << true << true;
+    QTest::newRow("edit-keeps-deleted-unstamped") << out << "乙公司" << "delete" << "乙公司" << false << true;
+    QTest::newRow("edit-keeps-disabled") << out << "乙公司" << "disable" << "乙公司" << true << true;
+    QTest::newRow("order-edit-keeps-deleted") << int(DocKind::Order) << "乙公司" << "delete" << "乙公司" << true << true;
+    QTest::newRow("receipt-edit-keeps-disabled") << int(DocKind::Receipt) << "乙公司" << "disable" << "乙公司" << true
+                                                 << true;
+    QTest::newRow("prepayment-edit-to-unknown") << int(DocKind::Prepayment) << "乙公司" << "" << "bjjxs" << true << false;
+}
+
+// A sale to nobody never reaches a receivable: a client the save gives (new, or changed from what is
+// stored) must be an enabled client of the list; a stored document keeps a client deleted since.
+void TestDocumentStore::clientMustBeListed()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, before);
+    QFETCH(QString, change);
+    QFETCH(QString, client);
+    QFETCH(bool, stamped);
+    QFETCH(bool, saved);
+    Build::Client(QStringLiteral("K2"), QStringLiteral("乙公司")).insert();
+    Build::Client(QStringLiteral("K3"), QStringLiteral("丙公司")).disabled().insert();
+    Build::Client(QStringLiteral("K4"), QStringLiteral("ABC Trading")).insert();
+    const DocumentKind& k = documentKind(DocKind(kind));
+    DocumentStore store(TestDb::db(), k);
+    Document d = salesDoc(k.lines == DocLines::Goods ? QList<DocumentLine>{goodsLine("G1", 1, "1")} : QList<DocumentLine>{});
+    d.header.account = QStringLiteral("工行");
+    d.header.total = Money::fromString("5");
+    if (!before.isEmpty()) {
+        d.header.client = before;
+        const DocResult first = store.save(d, Administrator());
+        QVERIFY2(first.ok, qPrintable(first.message + first.detail));
+        if (change == QLatin1String("delete"))
+            TestDb::exec(Sql("delete from t_client where F_Name = ?", {before}));
+        else if (change == QLatin1String("disable"))
+            TestDb::exec(Sql("update t_client set F_useFlag = 1 where F_Name = ?", {before}));
+        d = *store.load(first.code);
+        if (!stamped)
+            d.header.stamp.clear();
+        d.header.mem = QStringLiteral("改过");
+    }
+    d.header.client = client;
+    const DocResult r = store.save(d, Administrator());
+    QCOMPARE(r.ok, saved);
+    const QString stored = TestDb::scalar(Sql(QStringLiteral("select max(F_Client) from ") + k.headerTable +
+                                                  QStringLiteral(" where F_Flag = ?"),
+                                              {k.flag}))
+                               .toString();
+    if (saved) {
+        QCOMPARE(stored, client.trimmed());
+        return;
+    }
+    QCOMPARE(r.failure, DocFailure::UnknownClient);
+    QCOMPARE(r.message, QStringLiteral("客户“%1”不存在，请检查输入！").arg(client));
+    QCOMPARE(r.focus, DocField::Client);
+    QCOMPARE(stored, before); // nothing written: no new document, the stored one as it was
+    QCOMPARE(count(Sql(QStringLiteral("select count(*) from ") + k.headerTable + QStringLiteral(" where F_Mem = ?"),
+                       {QStringLiteral("改过")})),
+             0);
 }
 
 void TestDocumentStore::checkedDocumentRefusesChanges()

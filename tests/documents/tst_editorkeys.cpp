@@ -19,10 +19,12 @@
 #include "ufrmSKxiaoshouDeptGl.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <memory>
@@ -110,6 +112,14 @@ private Q_SLOTS:
     void clientBoxByInitials();
     void balanceBesideTheClient();
     void creditQuestionKeepsTheDocument();
+    void cancelAsksWhenChanged_data();
+    void cancelAsksWhenChanged();
+    void clientPickerFromTheKeyboard_data();
+    void clientPickerFromTheKeyboard();
+    void unknownClientRefused_data();
+    void unknownClientRefused();
+    void shortcutsAfterAMessageBox_data();
+    void shortcutsAfterAMessageBox();
 
 private:
     ScriptedMessages m_msg;
@@ -452,10 +462,11 @@ void TestEditorKeys::clientBoxByInitials_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("client");
     QTest::addColumn<int>("offered"); // rows of the picker when it opens; -1 it does not
-    QTest::newRow("name") << "乙公司" << "乙公司" << -1;
+    QTest::newRow("name") << "丙公司" << "丙公司" << -1;
     QTest::newRow("initials-of-one") << "JGS" << "甲公司" << -1;
-    QTest::newRow("initials-of-several") << "ygs" << "乙工商" << 2;
-    QTest::newRow("none") << "xyz" << "xyz" << -1;
+    QTest::newRow("initials-of-several") << "bgs" << "丙工商" << 2;
+    // No client of that name or those initials: the picker searches for the text; closed, the text stays.
+    QTest::newRow("none") << "xyz" << "xyz" << 0;
 }
 
 void TestEditorKeys::clientBoxByInitials()
@@ -463,8 +474,9 @@ void TestEditorKeys::clientBoxByInitials()
     QFETCH(QString, typed);
     QFETCH(QString, client);
     QFETCH(int, offered);
-    Build::Client(QStringLiteral("K2"), QStringLiteral("乙公司")).insert();
-    Build::Client(QStringLiteral("K3"), QStringLiteral("乙工商")).insert();
+    // 乙 is also read jué: 乙公司 would share 甲公司's initials.
+    Build::Client(QStringLiteral("K2"), QStringLiteral("丙公司")).insert();
+    Build::Client(QStringLiteral("K3"), QStringLiteral("丙工商")).insert();
     TfrmOutXiaoshouDeptGl w;
     QVERIFY(showActive(&w));
     QVERIFY(w.runCommand(QStringLiteral("tbNew")));
@@ -474,6 +486,10 @@ void TestEditorKeys::clientBoxByInitials()
         whenModal<TDlgCltXz>([&](TDlgCltXz* d) {
             shown = d->DBGrid1->recordCount();
             nameBox = d->edtName->text();
+            if (shown == 0) {
+                d->BitBtn2->click();
+                return;
+            }
             d->DBGrid1->setCurrentRow(1);
             d->BitBtn1->click();
         });
@@ -568,6 +584,221 @@ void TestEditorKeys::creditQuestionKeepsTheDocument()
     QCOMPARE(goodsLines(w.DBGridEh1), QStringList{QStringLiteral("G1×3")});
     QCOMPARE(w.cbeClient->text(), QStringLiteral("甲公司"));
     QCOMPARE(TestDb::db().scalar(Sql("select count(*) from depotM")).toInt(), 1);
+}
+
+namespace {
+
+// Something typed into the document being edited: a goods line, the memo, or nothing at all but
+// an empty line (增行 alone changes nothing).
+void typeChange(DocumentEditorWindow* w, const QString& change)
+{
+    if (change == QLatin1String("line")) {
+        press(Qt::Key_F9);
+        enterCode(w->DBGridEh1, QStringLiteral("G1"));
+    } else if (change == QLatin1String("receipt-line")) {
+        press(Qt::Key_F9);
+        w->DBGridEh1->gridModel()->setValue(0, QStringLiteral("F_CGDCode"), QStringLiteral("XSD1"));
+    } else if (change == QLatin1String("memo")) {
+        w->Mem->setFocus();
+        type(QStringLiteral("ab"));
+    } else if (change == QLatin1String("blank-line")) {
+        press(Qt::Key_F9);
+    }
+}
+
+} // namespace
+
+// 取消 and Esc while editing: with something typed they ask first in the close question's words,
+// and 否 (the default, Enter) keeps the document as it was typed; with nothing typed they leave at
+// once.
+void TestEditorKeys::cancelAsksWhenChanged_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("begin");  // 新增 or 修改
+    QTest::addColumn<QString>("change"); // see typeChange
+    QTest::addColumn<QString>("how");    // "esc" typed where the change was made, or the 取消 button
+    QTest::addColumn<int>("answer");     // to the question; 0: none asked
+    const int out = int(DocKind::SalesOut), ret = int(DocKind::SalesReturn), order = int(DocKind::Order),
+              sk = int(DocKind::Receipt);
+    QTest::newRow("sales-out-new-line-esc-enter-keeps") << out << "tbNew" << "line" << "esc" << int(AnswerNo);
+    QTest::newRow("sales-out-new-line-esc-yes-drops") << out << "tbNew" << "line" << "esc" << int(AnswerYes);
+    QTest::newRow("sales-out-new-line-button") << out << "tbNew" << "line" << "button" << int(AnswerNo);
+    QTest::newRow("sales-out-new-nothing") << out << "tbNew" << "" << "esc" << 0;
+    QTest::newRow("sales-out-new-blank-line") << out << "tbNew" << "blank-line" << "esc" << 0;
+    QTest::newRow("sales-out-edit-memo") << out << "tbEdit" << "memo" << "esc" << int(AnswerNo);
+    QTest::newRow("sales-out-edit-nothing") << out << "tbEdit" << "" << "button" << 0;
+    QTest::newRow("return-new-line") << ret << "tbNew" << "line" << "esc" << int(AnswerNo);
+    QTest::newRow("order-new-line") << order << "tbNew" << "line" << "esc" << int(AnswerNo);
+    QTest::newRow("order-edit-memo-yes") << order << "tbEdit" << "memo" << "esc" << int(AnswerYes);
+    QTest::newRow("receipt-new-line") << sk << "tbNew" << "receipt-line" << "button" << int(AnswerNo);
+    QTest::newRow("receipt-new-nothing") << sk << "tbNew" << "" << "esc" << 0;
+}
+
+void TestEditorKeys::cancelAsksWhenChanged()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, begin);
+    QFETCH(QString, change);
+    QFETCH(QString, how);
+    QFETCH(int, answer);
+    const QString stored = storeDocument(DocKind(kind), QStringLiteral("甲公司"), {});
+    auto w = editorOf(DocKind(kind));
+    w->setListDay(kDay);
+    QVERIFY(showActive(w.get()));
+    QVERIFY(w->runCommand(begin));
+    typeChange(w.get(), change);
+    const qsizetype lines = w->currentLines().size();
+    const QString memo = w->Mem->toPlainText();
+    if (answer)
+        m_msg.answers.enqueue(answer);
+    if (how == QLatin1String("esc"))
+        press(Qt::Key_Escape);
+    else
+        QVERIFY(w->runCommand(QStringLiteral("tbCancel")));
+    if (!answer) {
+        QVERIFY2(m_msg.shown.isEmpty(), qPrintable(m_msg.lastText()));
+        QVERIFY(w->isBrowsing());
+        return;
+    }
+    QCOMPARE(m_msg.lastText(), QStringLiteral("当前单据尚未保存，真的要放弃修改吗？"));
+    QCOMPARE(m_msg.shown.last().kind, int(MessQuestionNo)); // Enter answers 否
+    QCOMPARE(w->isBrowsing(), answer == AnswerYes);
+    if (answer == AnswerYes) {
+        QCOMPARE(w->CurrentCode(), stored); // the stored document shown again, as it was
+        QCOMPARE(w->Mem->toPlainText(), QString());
+        return;
+    }
+    QCOMPARE(w->currentLines().size(), lines);
+    QCOMPARE(w->Mem->toPlainText(), memo);
+    // Editing goes on: the keys work as before, Ctrl+S saves what was typed.
+    if (change != QLatin1String("receipt-line")) {
+        w->cbeClient->setText(QStringLiteral("甲公司"));
+        press(Qt::Key_S, Qt::ControlModifier, w.get());
+        QVERIFY2(w->isBrowsing(), qPrintable(m_msg.lastText()));
+    }
+}
+
+// The client box opens its picker from the keyboard; the picker opens with the focus in its search
+// box, Down goes into the rows, Enter takes the row.
+void TestEditorKeys::clientPickerFromTheKeyboard_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    for (DocKind k : {DocKind::SalesOut, DocKind::SalesReturn, DocKind::Order, DocKind::Receipt}) {
+        const QByteArray name = documentKind(k).prefix.toLatin1();
+        QTest::newRow((name + "-f4").constData()) << int(k) << int(Qt::Key_F4) << int(Qt::NoModifier);
+        QTest::newRow((name + "-alt-down").constData()) << int(k) << int(Qt::Key_Down) << int(Qt::AltModifier);
+    }
+}
+
+void TestEditorKeys::clientPickerFromTheKeyboard()
+{
+    QFETCH(int, kind);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    Build::Client(QStringLiteral("K2"), QStringLiteral("乙公司")).insert();
+    auto w = editorOf(DocKind(kind));
+    QVERIFY(showActive(w.get()));
+    QVERIFY(w->runCommand(QStringLiteral("tbNew")));
+    w->cbeClient->setFocus();
+    QVERIFY(w->cbeClient->toolTip().contains(QStringLiteral("F4")));
+    QString opened, inList;
+    int rows = -1;
+    whenModal<TDlgCltXz>([&](TDlgCltXz* d) {
+        opened = focusName();
+        rows = d->DBGrid1->recordCount();
+        press(Qt::Key_Down);
+        inList = focusName();
+        press(Qt::Key_Down); // the second client
+        press(Qt::Key_Return);
+    });
+    press(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(opened, QStringLiteral("edtName"));
+    QCOMPARE(rows, 2);
+    QCOMPARE(inList, QStringLiteral("DBGrid1"));
+    QCOMPARE(w->cbeClient->text(), QStringLiteral("乙公司"));
+    QVERIFY2(m_msg.shown.isEmpty(), qPrintable(m_msg.lastText()));
+    QVERIFY(!w->isBrowsing());
+}
+
+// A client not in the client list is refused at saving, naming the box; Enter on such a text opens
+// the picker searching for it.
+void TestEditorKeys::unknownClientRefused_data()
+{
+    QTest::addColumn<int>("kind");
+    for (DocKind k : {DocKind::SalesOut, DocKind::SalesReturn, DocKind::Order, DocKind::Receipt})
+        QTest::newRow(documentKind(k).prefix.toLatin1().constData()) << int(k);
+}
+
+void TestEditorKeys::unknownClientRefused()
+{
+    QFETCH(int, kind);
+    Build::Row(QStringLiteral("t_code")).set(QStringLiteral("F_Type"), QStringLiteral("account")).set(QStringLiteral("F_Name"), QStringLiteral("工行")).insert();
+    auto w = editorOf(DocKind(kind));
+    QVERIFY(showActive(w.get()));
+    QVERIFY(w->runCommand(QStringLiteral("tbNew")));
+    if (auto* account = w->findChild<QComboBox*>(QStringLiteral("cbbAccount")))
+        account->setCurrentText(QStringLiteral("工行"));
+    QString searched;
+    whenModal<TDlgCltXz>([&](TDlgCltXz* d) {
+        searched = d->edtName->text();
+        press(Qt::Key_Escape); // none chosen
+    });
+    w->cbeClient->setFocus();
+    type(QStringLiteral("bjjxs"));
+    press(Qt::Key_Return);
+    QCOMPARE(searched, QStringLiteral("bjjxs"));
+    QCOMPARE(w->cbeClient->text(), QStringLiteral("bjjxs"));
+    press(Qt::Key_S, Qt::ControlModifier, w.get());
+    QCOMPARE(m_msg.lastText(), QStringLiteral("客户“bjjxs”不存在，请检查输入！"));
+    QVERIFY(!w->isBrowsing());
+    QCOMPARE(keyTarget(w.get()), static_cast<QWidget*>(w->cbeClient)); // the box named
+    const DocumentKind& k = documentKind(DocKind(kind));
+    QCOMPARE(TestDb::scalar(Sql(QStringLiteral("select count(*) from ") + k.headerTable)).toInt(), 0);
+}
+
+// Every key of the editor works after a message box, real boxes included: the unknown-goods
+// notice reached by Tab (the cell's editor gone by the time the box closes), the refusal of a save.
+void TestEditorKeys::shortcutsAfterAMessageBox_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("unknown-goods-left-by-tab") << "tab";
+    QTest::newRow("unknown-goods-by-enter") << "enter";
+    QTest::newRow("refused-save") << "save";
+}
+
+void TestEditorKeys::shortcutsAfterAMessageBox()
+{
+    QFETCH(QString, cause);
+    TfrmOutXiaoshouDeptGl w;
+    QVERIFY(showActive(&w));
+    QVERIFY(w.runCommand(QStringLiteral("tbNew")));
+    WidgetMessages real;
+    setMessageService(&real);
+    QString shown;
+    whenModal<QMessageBox>([&](QMessageBox* box) {
+        shown = box->text();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    if (cause == QLatin1String("save")) {
+        press(Qt::Key_S, Qt::ControlModifier);
+    } else {
+        press(Qt::Key_F9);
+        DataGrid* g = w.DBGridEh1;
+        g->setCurrentCell(0, g->positionOfColumn(g->columnOfField(QStringLiteral("F_GoodCode"))));
+        g->setFocus();
+        type(QStringLiteral("6999"));
+        press(cause == QLatin1String("tab") ? Qt::Key_Tab : Qt::Key_Return);
+    }
+    QTRY_VERIFY(!shown.isEmpty());
+    setMessageService(&m_msg);
+    QCOMPARE(shown, cause == QLatin1String("save") ? QStringLiteral("客户不能为空！") : DocText::UnknownGoods(QStringLiteral("6999")));
+    // The keys reach the editor again: Ctrl+S runs 保存 (refused here for the missing client).
+    QTRY_VERIFY(QApplication::focusWidget() && w.isAncestorOf(QApplication::focusWidget()));
+    press(Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(m_msg.lastText(), QStringLiteral("客户不能为空！"));
+    QVERIFY(!w.isBrowsing());
 }
 
 TARVO_GUI_TEST_MAIN(TestEditorKeys)

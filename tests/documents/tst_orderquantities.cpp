@@ -273,6 +273,7 @@ void TestOrderQuantities::takenLineCompletesTheOrder()
     editing.taken = OrderQuantities::takenKeys(sale.lines);
     QCOMPARE(q.rows(editing).size(), 0);
 
+    Build::ClientOf(sale.header.client);
     const DocResult saved = DocumentStore(TestDb::db(), documentKind(DocKind::SalesOut)).save(sale, Build::Administrator());
     QVERIFY2(saved.ok, qPrintable(saved.message + saved.detail));
     QCOMPARE(q.rows(picker("ABC", OutstandingPositive)).size(), 0);

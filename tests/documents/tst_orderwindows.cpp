@@ -34,11 +34,14 @@ QStringList columnOf(const DataGrid* g, const char* field)
 
 // The sales-out window ShowChildForm keeps open between the steps of a test; closed, unsaved work
 // dropped, at the end.
-void closeSalesOut()
+void closeSalesOut(ScriptedMessages& messages)
 {
     if (auto* out = ChildForms::find<TfrmOutXiaoshouDeptGl>()) {
-        if (!out->isBrowsing())
+        if (!out->isBrowsing()) {
+            messages.answers.enqueue(AnswerYes); // what a test typed there is given up
             out->runCommand(QStringLiteral("tbCancel"));
+            messages.answers.clear();
+        }
         out->closeWindow();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -86,7 +89,7 @@ void TestOrderWindows::init()
 
 void TestOrderWindows::cleanup()
 {
-    closeSalesOut();
+    closeSalesOut(m_msg);
     setMessageService(m_prev);
     setFixedNow(QDateTime());
 }

@@ -65,6 +65,8 @@ private Q_SLOTS:
     void receiptRowsBelongToTheReceiptWindow();
     void takenCodeIsRenumbered();
     void changeAndNavigatePassOverReceipts();
+    void cancelAsksWhenChanged_data();
+    void cancelAsksWhenChanged();
 
 private:
     ScriptedMessages m_msg;
@@ -176,17 +178,19 @@ void TestPrepaymentWindows::requiredBoxes()
     QFETCH(QString, focus);
     TfrmCltYFKGl w;
     w.show();
-    QString focused;
+    QString focused, shown;
     bool open = false;
     whenModal<TfrmCltYFKedit>([&](TfrmCltYFKedit* d) {
         fill(d, client, handler, amount);
         QVERIFY(!d->save());
+        shown = m_msg.lastText();
         focused = focusName();
         open = d->isVisible();
+        m_msg.answers.enqueue(AnswerYes); // 取消 asks before what was typed goes
         d->BitBtn2->click();
     });
     QVERIFY(w.runCommand(QStringLiteral("tbNew")));
-    QCOMPARE(m_msg.lastText(), notice);
+    QCOMPARE(shown, notice);
     QCOMPARE(focused, focus);
     QVERIFY(open);
     QCOMPARE(TestDb::scalar(Sql("select count(*) from cashPayM")).toInt(), 0);
@@ -300,6 +304,68 @@ void TestPrepaymentWindows::changeAndNavigatePassOverReceipts()
     QCOMPARE(TestDb::scalar(Sql("select F_OldCode from cashPayM where F_Code = ?", {second})).toString(),
              QStringLiteral("票-9"));
     QCOMPARE(TestDb::scalar(Sql("select count(*) from cashPayM")).toInt(), 3);
+}
+
+
+void TestPrepaymentWindows::cancelAsksWhenChanged_data()
+{
+    QTest::addColumn<bool>("edit");    // a stored prepayment changed, or a new one
+    QTest::addColumn<QString>("amount"); // typed; "" nothing typed
+    QTest::addColumn<int>("key");      // Esc, or 0 for the 取消 button
+    QTest::addColumn<int>("answer");   // to the question; 0: none asked
+    QTest::newRow("new-typed-esc-enter-keeps") << false << "300" << int(Qt::Key_Escape) << int(AnswerNo);
+    QTest::newRow("new-typed-button-yes-closes") << false << "300" << 0 << int(AnswerYes);
+    QTest::newRow("new-nothing-typed") << false << "" << int(Qt::Key_Escape) << 0;
+    QTest::newRow("edit-typed") << true << "77" << 0 << int(AnswerNo);
+    QTest::newRow("edit-nothing-typed") << true << "" << int(Qt::Key_Escape) << 0;
+}
+
+// 取消 and Esc leave the dialog at once when nothing was typed, and ask first otherwise, as the
+// document editors do; 否 (the default) keeps what was typed.
+void TestPrepaymentWindows::cancelAsksWhenChanged()
+{
+    QFETCH(bool, edit);
+    QFETCH(QString, amount);
+    QFETCH(int, key);
+    QFETCH(int, answer);
+    if (edit)
+        storeDocument(DocKind::Prepayment, QStringLiteral("甲公司"), {}, false,
+                      [](DocumentHeader& h) { h.total = Money::fromUnits(100000); });
+    TfrmCltYFKGl w;
+    w.show();
+    bool closedAtOnce = false, stayed = false;
+    QString kept;
+    if (answer)
+        m_msg.answers.enqueue(answer);
+    whenModal<TfrmCltYFKedit>([&](TfrmCltYFKedit* d) {
+        auto* total = d->findChild<MoneyEdit*>(QStringLiteral("ceTotalPrice"));
+        if (!amount.isEmpty())
+            total->setValue(Money::fromString(amount));
+        if (key)
+            QTest::keyClick(d, Qt::Key(key));
+        else
+            d->BitBtn2->click();
+        stayed = d->isVisible();
+        kept = total->value().toString(0);
+        if (stayed) {
+            m_msg.answers.enqueue(AnswerYes);
+            d->BitBtn2->click(); // let the test end
+        }
+        closedAtOnce = !stayed && !answer;
+    });
+    QVERIFY(w.runCommand(edit ? QStringLiteral("tbEdit") : QStringLiteral("tbNew")));
+    if (!answer) {
+        QVERIFY2(m_msg.shown.isEmpty(), qPrintable(m_msg.lastText()));
+        QVERIFY(closedAtOnce);
+        return;
+    }
+    QCOMPARE(m_msg.shown.first().text, QStringLiteral("当前单据尚未保存，真的要放弃修改吗？"));
+    QCOMPARE(m_msg.shown.first().kind, int(MessQuestionNo));
+    QCOMPARE(stayed, answer == AnswerNo);
+    if (stayed)
+        QCOMPARE(kept, amount);
+    // Nothing saved either way: only what was stored before.
+    QCOMPARE(TestDb::scalar(Sql("select count(*) from cashPayM")).toInt(), edit ? 1 : 0);
 }
 
 TARVO_GUI_TEST_MAIN(TestPrepaymentWindows)

@@ -146,6 +146,7 @@ void TestReceiptBalances::savedReceiptLineCountsAsReceived()
     QCOMPARE(receipt.lines[0].total, Money::fromString("1000"));
     receipt.lines[0].total = Money::fromString("600");
     DocumentStore store(TestDb::db(), documentKind(DocKind::Receipt));
+    Build::ClientOf(receipt.header.client);
     const DocResult saved = store.save(receipt, Build::Administrator());
     QVERIFY2(saved.ok, qPrintable(saved.message + saved.detail));
 

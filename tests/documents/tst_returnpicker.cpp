@@ -53,6 +53,7 @@ QString saveDoc(DocKind kind, const QString& client, const QString& emp, const Q
         d.lines.append(l);
     }
     Build::GoodsOf(d.lines);
+    Build::ClientOf(d.header.client);
     DocumentStore store(TestDb::db(), documentKind(kind));
     const DocResult r = store.save(d, Administrator());
     if (!r.ok)

@@ -161,8 +161,11 @@ void TestWholeSale::cleanup()
 {
     if (m_main) {
         for (QMdiSubWindow* sub : m_main->mdiArea()->subWindowList())
-            if (auto* editor = qobject_cast<DocumentEditorWindow*>(sub->widget()); editor && !editor->isBrowsing())
+            if (auto* editor = qobject_cast<DocumentEditorWindow*>(sub->widget()); editor && !editor->isBrowsing()) {
+                m_msg.answers.enqueue(AnswerYes); // what the test typed there is given up
                 editor->runCommand(QStringLiteral("tbCancel"));
+                m_msg.answers.clear();
+            }
         m_main->CloseAllChildren();
         delete m_main;
         m_main = nullptr;
@@ -283,7 +286,9 @@ void TestWholeSale::fromOrderToReceipt()
     press(Qt::Key_F11, Qt::NoModifier, out);
     QVERIFY(outstanding.isEmpty());
     QCOMPARE(completed, QStringList{orderCode + "|SP00003|10|10|0|0"});
+    m_msg.answers.enqueue(AnswerYes); // the client typed is given up
     QVERIFY(out->runCommand(QStringLiteral("tbCancel")));
+    QVERIFY(out->isBrowsing());
 
     // The receipt picker no longer offers the sales out it settled, only the other one.
     QVERIFY(receipt->runCommand(QStringLiteral("tbNew")));

@@ -44,8 +44,19 @@ QString initialsOf(const QString& table, const QString& code)
 
 void addEmployee(const QString& code, const QString& name)
 {
-    TestDb::exec(Sql("insert into t_employee(F_Code, F_Name, F_PyCode) values (?, ?, ?)",
-                     {code, name, PinyinInitials::of(name)}));
+    const qint64 id = TestDb::db().insertReturningId(Sql("insert into t_employee(F_Code, F_Name) values (?, ?)", {code, name}));
+    QString error;
+    if (id < 0 || !NameInitials::Store(TestDb::db(), QStringLiteral("t_employee"), {{id, name}}, &error))
+        QTest::qFail(qPrintable(error + TestDb::db().lastError()), __FILE__, __LINE__);
+}
+
+// The rows of a table whose initials are written for them, by code.
+QStringList codesWithInitials(const QString& table)
+{
+    return codesOf(Sql(QStringLiteral("select F_Code from ") + table +
+                       QStringLiteral(" r where exists (select 1 from nameInitials s where s.F_RowID = r.F_ID and "
+                                      "s.F_Table = ?)"),
+                       {table}));
 }
 
 // The field of a master list's search box that searches names.
@@ -59,6 +70,10 @@ int nameField(const MasterListDef& def)
 
 } // namespace
 
+namespace {
+Sql nameSearch(const QString& where, const QString& typed, NameSearchForm form);
+} // namespace
+
 class TestNameInitials : public QObject
 {
     Q_OBJECT
@@ -70,6 +85,7 @@ private Q_SLOTS:
     void searches();
     void goodsByInitials_data();
     void goodsByInitials();
+    void prefixSearchReadsTheIndex_data();
     void prefixSearchReadsTheIndex();
     void indexedFormFindsTheSameRows_data();
     void indexedFormFindsTheSameRows();
@@ -79,8 +95,10 @@ private Q_SLOTS:
     void indexedFormReadsTheLetterIndex_data();
     void indexedFormReadsTheLetterIndex();
     void editorsKeepInitials();
+    void deletedRowsForgotten();
     void importFillsInitials();
     void upgradeFillsExistingRows();
+    void upgradeAddsEveryReading();
 };
 
 void TestNameInitials::init()
@@ -100,6 +118,13 @@ void TestNameInitials::init()
     addEmployee(QStringLiteral("E1"), QStringLiteral("张三"));
     addEmployee(QStringLiteral("E2"), QStringLiteral("赵 四"));
     addEmployee(QStringLiteral("E3"), QStringLiteral("李四"));
+    // Names whose characters are read in more than one way (长 cháng/zhǎng, 重 zhòng/chóng, 厦
+    // shà/xià, 行 xíng/háng).
+    Build::Goods("P1", QStringLiteral("长沙臭豆腐")).insert();
+    Build::Client("C1", QStringLiteral("长沙商行")).insert();
+    Build::Client("C2", QStringLiteral("重庆火锅")).insert();
+    Build::Client("C3", QStringLiteral("厦门茶庄")).insert();
+    addEmployee(QStringLiteral("E4"), QStringLiteral("曾长青"));
 }
 
 void TestNameInitials::searches_data()
@@ -127,6 +152,18 @@ void TestNameInitials::searches_data()
     QTest::newRow("goods-picker-disabled-shown") << "goods-picker" << "qb" << QStringList{"G4", "G7"};
     QTest::newRow("client-picker") << "client-picker" << "bj" << QStringList{"K1", "K2"};
     QTest::newRow("client-picker-upper-case") << "client-picker" << "BJBH" << QStringList{"K1"};
+    // Every reading of a character counts, the first one still too.
+    QTest::newRow("client-list-chang") << "client-list" << "cs" << QStringList{"C1"};
+    QTest::newRow("client-list-zhang") << "client-list" << "zssh" << QStringList{"C1"};
+    QTest::newRow("client-list-chong") << "client-list" << "cq" << QStringList{"C2"};
+    QTest::newRow("client-list-zhong") << "client-list" << "zqhg" << QStringList{"C2"};
+    QTest::newRow("client-picker-xia") << "client-picker" << "xm" << QStringList{"C3"};
+    QTest::newRow("client-picker-sha") << "client-picker" << "SMCZ" << QStringList{"C3"};
+    QTest::newRow("client-picker-hang-at-the-end") << "client-picker" << "cssh" << QStringList{"C1"};
+    QTest::newRow("goods-list-chang") << "goods-list" << "csc" << QStringList{"P1"};
+    QTest::newRow("goods-picker-zhang") << "goods-picker" << "zscdf" << QStringList{"P1"};
+    QTest::newRow("employee-list-two-readings-at-once") << "employee-list" << "ccq" << QStringList{"E4"};
+    QTest::newRow("employee-list-first-readings") << "employee-list" << "zzq" << QStringList{"E4"};
 }
 
 void TestNameInitials::searches()
@@ -169,6 +206,9 @@ void TestNameInitials::goodsByInitials_data()
     QTest::newRow("none") << "xyz" << int(GoodsByInitials::None) << "";
     QTest::newRow("sign-is-no-initials") << "bjb-" << int(GoodsByInitials::None) << "";
     QTest::newRow("han-is-no-initials") << "笔记本" << int(GoodsByInitials::None) << "";
+    QTest::newRow("another-reading") << "cs" << int(GoodsByInitials::One) << "P1";
+    // 长沙臭豆腐 reads "cscdf" and "csxdf" (臭 chòu/xiù), both beginning with "c": one goods all the same.
+    QTest::newRow("one-goods-by-two-strings") << "c" << int(GoodsByInitials::One) << "P1";
 }
 
 void TestNameInitials::goodsByInitials()
@@ -183,12 +223,23 @@ void TestNameInitials::goodsByInitials()
     QCOMPARE(r.code, code);
 }
 
+void TestNameInitials::prefixSearchReadsTheIndex_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("goods-look-up") << "goods-look-up";
+    QTest::newRow("client-list-scanned") << "client-list";
+    QTest::newRow("goods-picker-scanned") << "goods-picker";
+}
+
 void TestNameInitials::prefixSearchReadsTheIndex()
 {
-    const Sql q = GoodsByInitialsQuery(QStringLiteral("bj"), TestDb::db().dialect());
-    QCOMPARE(q.values().size(), 1);
+    // The initials of every reading are found through their index, not by reading them all.
+    QFETCH(QString, where);
+    const Sql q = where == QLatin1String("goods-look-up")
+                      ? GoodsByInitialsQuery(QStringLiteral("bj"), TestDb::db().dialect())
+                      : nameSearch(where, QStringLiteral("bj"), NameSearchForm::Scan);
     const QString text = TestDb::planOf(q);
-    QVERIFY2(text.contains(QLatin1String("ix_goods_pycode")), qPrintable(text));
+    QVERIFY2(text.contains(QLatin1String("ix_nameinitials_pycode"), Qt::CaseInsensitive), qPrintable(text));
 }
 
 namespace {
@@ -343,6 +394,8 @@ void TestNameInitials::formScansWhenManyMatch()
         insert.add(QLatin1String(i ? ", (?, ?, ?)" : "(?, ?, ?)"),
                    {QStringLiteral("Z%1").arg(i), QStringLiteral("在这%1").arg(i), QStringLiteral("zz%1").arg(i)});
     TestDb::exec(insert);
+    QString error;
+    QVERIFY2(NameInitials::FillMissing(TestDb::db(), QStringLiteral("t_goods"), &error), qPrintable(error));
     auto form = [](const QString& typed) {
         return ChooseNameSearchForm(TestDb::db(), QStringLiteral("t_goods"), QStringLiteral("F_Name"),
                                     NameInitials::Column, typed);
@@ -371,12 +424,12 @@ void TestNameInitials::indexedFormReadsTheLetterIndex()
     f.nameForm = NameSearchForm(form);
     const QString text = TestDb::planOf(BuildMasterListQuery(GoodsListDef(), f, &TestDb::db().dialect()));
     QVERIFY2(text.contains(QLatin1String("ix_goods_name_letters")), qPrintable(text));
-    QVERIFY2(text.contains(QLatin1String("ix_goods_pycode")), qPrintable(text));
+    QVERIFY2(text.contains(QLatin1String("ix_nameinitials_pycode"), Qt::CaseInsensitive), qPrintable(text));
     if (NameSearchForm(form) == NameSearchForm::Probed && TestDb::db().dialect().probesGatheredRows()) {
         // Each gathered set is made once and looked up per row walked, not searched again per row;
         // the initials come from the index alone, without reading the rows.
         QVERIFY2(text.count(QLatin1String("hashed SubPlan")) == 2, qPrintable(text));
-        QVERIFY2(text.contains(QLatin1String("Index Only Scan using ix_goods_pycode_ids")), qPrintable(text));
+        QVERIFY2(text.contains(QLatin1String("Index Only Scan using ix_nameinitials_pycode")), qPrintable(text));
     }
 }
 
@@ -421,6 +474,24 @@ void TestNameInitials::editorsKeepInitials()
     QCOMPARE(initialsOf(QStringLiteral("t_employee"), QStringLiteral("N3")), QStringLiteral("ql"));
 }
 
+void TestNameInitials::deletedRowsForgotten()
+{
+    // Deleted through its list, a row leaves no initials behind; a rename replaces them.
+    Database& db = TestDb::db();
+    const qint64 id = TestDb::scalar(Sql("select F_ID from t_client where F_Code = 'C1'")).toLongLong();
+    QVERIFY(Clients(db).remove(id));
+    QVERIFY(!codesWithInitials(QStringLiteral("t_client")).contains(QStringLiteral("C1")));
+    QCOMPARE(TestDb::scalar(Sql("select count(*) from nameInitials where F_Table = 't_client' and F_RowID = ?", {id})).toInt(), 0);
+
+    ClientRecord c = Clients(db).load(TestDb::scalar(Sql("select F_ID from t_client where F_Code = 'C2'")).toLongLong());
+    c.name = QStringLiteral("成都火锅");
+    const RecordSaveResult r = Clients(db).save(c, true);
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QCOMPARE(codesOf(ClientPickerQuery({QString(), QStringLiteral("cq"), QString()}, &db.dialect())), QStringList{});
+    QCOMPARE(codesOf(ClientPickerQuery({QString(), QStringLiteral("cdhg"), QString()}, &db.dialect())),
+             QStringList{QStringLiteral("C2")});
+}
+
 void TestNameInitials::importFillsInitials()
 {
     // A client written without initials (by a path that knows nothing of them) gets them with the
@@ -439,8 +510,10 @@ void TestNameInitials::importFillsInitials()
         QCOMPARE(initialsOf(p.table, QStringLiteral("I1")), QStringLiteral("kqs550ml"));
         QCOMPARE(initialsOf(p.table, QStringLiteral("I2")), QString());
         QCOMPARE(TestDb::scalar(Sql(QStringLiteral("select count(*) from ") + p.table + QStringLiteral(" where F_PyCode is null"))).toInt(), 0);
+        QVERIFY(codesWithInitials(p.table).contains(QStringLiteral("I1")));
     }
     QCOMPARE(initialsOf(QStringLiteral("t_client"), QStringLiteral("K9")), QStringLiteral("hzcz"));
+    QVERIFY(codesWithInitials(QStringLiteral("t_client")).contains(QStringLiteral("K9")));
 }
 
 void TestNameInitials::upgradeFillsExistingRows()
@@ -468,7 +541,8 @@ void TestNameInitials::upgradeFillsExistingRows()
     // The index is back: the search finds through it (prefixSearchReadsTheIndex checks the plan).
     const bool pg = TestDb::engine() == Engine::Postgres;
     for (const PrefixIndexDef& i : prefixIndexes()) {
-        const Sql exists = pg ? Sql(QStringLiteral("select count(*) from pg_indexes where indexname = ?"), {QLatin1String(i.name)})
+        const Sql exists = pg ? Sql(QStringLiteral("select count(*) from pg_indexes where indexname = ?"),
+                                    {QString::fromLatin1(i.name).toLower()})
                               : Sql(QStringLiteral("select count(*) from sqlite_master where type = 'index' and name = ?"),
                                     {QLatin1String(i.name)});
         QCOMPARE(TestDb::scalar(exists).toInt(), 1);
@@ -476,6 +550,28 @@ void TestNameInitials::upgradeFillsExistingRows()
     // Upgraded or made new, a database has the same columns: the column came back where it was.
     QCOMPARE(db.db().record(QStringLiteral("t_goods")).indexOf(QStringLiteral("F_PyCode")),
              int(findTable(QStringLiteral("t_goods"))->columns.size()) - 1);
+}
+
+void TestNameInitials::upgradeAddsEveryReading()
+{
+    // A database of the version before: the initials of first readings only, in the rows.
+    Database& db = TestDb::db();
+    TestDb::exec(Sql("drop table nameInitials"));
+    TestDb::exec(Sql("delete from tarvo_schema"));
+    TestDb::exec(Sql("insert into tarvo_schema(F_Version) values (?)", {kNameVariantsVersion - 1}));
+    TestDb::exec(Sql("insert into t_client(F_Code, F_Name, F_PyCode) values ('U1', '重庆百货', 'zqbh')"));
+    QString error;
+    QVERIFY2(DatabaseSetup::upgrade(db, &error), qPrintable(error));
+    QCOMPARE(DatabaseSetup::schemaVersion(db), kSchemaVersion);
+    QCOMPARE(codesOf(ClientPickerQuery({QString(), QStringLiteral("cqbh"), QString()}, &db.dialect())),
+             QStringList{QStringLiteral("U1")});
+    QCOMPARE(codesOf(ClientPickerQuery(db, {QString(), QStringLiteral("cq"), QString()})),
+             (QStringList{QStringLiteral("C2"), QStringLiteral("U1")}));
+    QCOMPARE(codesWithInitials(QStringLiteral("t_goods")).size(),
+             TestDb::scalar(Sql("select count(*) from t_goods")).toInt());
+    QVERIFY2(TestDb::planOf(GoodsByInitialsQuery(QStringLiteral("cs"), db.dialect()))
+                 .contains(QLatin1String("ix_nameinitials_pycode"), Qt::CaseInsensitive),
+             "the upgrade made the index");
 }
 
 TARVO_DB_TEST_MAIN(TestNameInitials)

@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 class TestReportCli : public QObject
@@ -196,14 +197,149 @@ private slots:
     {
         QFETCH(QStringList, args);
         QFETCH(QString, csv);
+        books();
+        const Run r = cli(args + QStringList{"--format", "csv"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(QString::fromUtf8(r.out), csv);
+    }
+
+    void xlsxNumbers()
+    {
+        // Money and quantities are numbers a spreadsheet can sum, each in its column's number
+        // format; texts stay texts, a date a date, the absent date of a document never invoiced
+        // blank as the window shows it.
+        books();
+        const QString out = file(QStringLiteral("invoicing.xlsx"));
+        QFile::remove(out);
+        const Run r = cli({QStringLiteral("kpxiaoshoudetailtj"), QStringLiteral("--from"), QStringLiteral("2024-05-01"),
+                           QStringLiteral("--to"), QStringLiteral("2024-05-31"), QStringLiteral("--client"),
+                           QStringLiteral("庚"), QStringLiteral("--format"), QStringLiteral("xlsx"), QStringLiteral("--out"), out});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        const Workbook book = readWorkbook(out);
+        QVERIFY(!book.rows.isEmpty());
+        const QStringList titles = book.rows.first().texts;
+        auto column = [&](const char* title) { return int(titles.indexOf(QString::fromUtf8(title))); };
+        const int code = column("销售单号"), amount = column("金额"), quantity = column("数量"), kpDate = column("开票日期");
+        QVERIFY(code >= 0 && amount >= 0 && quantity >= 0 && kpDate >= 0);
+        QHash<QString, int> rowOf;
+        for (int i = 1; i < book.rows.size(); ++i)
+            rowOf.insert(book.rows.at(i).texts.value(code), i);
+        QVERIFY(rowOf.contains(QStringLiteral("XSD201")) && rowOf.contains(QStringLiteral("XSD202")));
+        const Workbook::Row& invoiced = book.rows.at(rowOf.value(QStringLiteral("XSD201")));
+        QVERIFY(invoiced.numeric.value(amount) && invoiced.numeric.value(quantity));
+        QCOMPARE(invoiced.texts.value(amount).toDouble(), 100.0);
+        QCOMPARE(invoiced.texts.value(quantity).toDouble(), 10.0);
+        QVERIFY2(book.formatOf(invoiced.styles.value(amount)).contains(QLatin1Char('0')),
+                 qPrintable(book.formatOf(invoiced.styles.value(amount))));
+        QVERIFY(invoiced.numeric.value(kpDate)); // a date cell: a day number in a date format
+        QVERIFY(book.formatOf(invoiced.styles.value(kpDate)).contains(QLatin1String("yy")));
+        QVERIFY(!invoiced.numeric.value(code));
+        const Workbook::Row& never = book.rows.at(rowOf.value(QStringLiteral("XSD202")));
+        QCOMPARE(never.texts.value(kpDate), QString());
+    }
+
+    void absentInvoiceDateKeptInData()
+    {
+        // The stored "no date" stays what scripts read (CSV and JSON), whatever the window shows.
+        books();
+        const Run r = cli({QStringLiteral("kpxiaoshoudetailtj"), QStringLiteral("--from"), QStringLiteral("2024-05-04"),
+                           QStringLiteral("--to"), QStringLiteral("2024-05-04"), QStringLiteral("--format"), QStringLiteral("csv")});
+        QCOMPARE(r.exitCode, 0);
+        const QStringList lines = QString::fromUtf8(r.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        const int at = int(lines.at(0).split(QLatin1Char(',')).indexOf(QStringLiteral("F_KPdate")));
+        QVERIFY(at >= 0);
+        QCOMPARE(lines.at(1).split(QLatin1Char(',')).value(at), QStringLiteral("1900-08-14"));
+    }
+
+private:
+    void books()
+    {
         static bool written = false;
         if (!written) {
             ReportFixture::writeBooks();
             written = true;
         }
-        const Run r = cli(args + QStringList{"--format", "csv"});
-        QCOMPARE(r.exitCode, 0);
-        QCOMPARE(QString::fromUtf8(r.out), csv);
+    }
+
+    // The first sheet of a workbook as its XML says: each row's cells in column order, whether each
+    // is a number, and the number format of each cell's style.
+    struct Workbook
+    {
+        struct Row
+        {
+            QStringList texts;
+            QList<bool> numeric;
+            QList<int> styles;
+        };
+        QList<Row> rows;
+        QHash<int, QString> formats; // numFmtId → format code (custom ones)
+        QList<int> xfFormats;        // cell style → numFmtId
+        QString formatOf(int style) const
+        {
+            const int id = xfFormats.value(style, 0);
+            if (id == 14)
+                return QStringLiteral("m/d/yy"); // the built-in date format
+            return formats.value(id);
+        }
+    };
+
+    static Workbook readWorkbook(const QString& path)
+    {
+        Workbook book;
+        QXmlStreamReader styles(readZipEntry(path, "xl/styles.xml"));
+        bool inXfs = false;
+        while (!styles.atEnd()) {
+            styles.readNext();
+            if (styles.isStartElement() && styles.name() == QLatin1String("numFmt"))
+                book.formats.insert(styles.attributes().value(QLatin1String("numFmtId")).toInt(),
+                                    styles.attributes().value(QLatin1String("formatCode")).toString());
+            else if (styles.isStartElement() && styles.name() == QLatin1String("cellXfs"))
+                inXfs = true;
+            else if (styles.isEndElement() && styles.name() == QLatin1String("cellXfs"))
+                inXfs = false;
+            else if (inXfs && styles.isStartElement() && styles.name() == QLatin1String("xf"))
+                book.xfFormats << styles.attributes().value(QLatin1String("numFmtId")).toInt();
+        }
+        QStringList shared;
+        QXmlStreamReader strings(readZipEntry(path, "xl/sharedStrings.xml"));
+        while (!strings.atEnd())
+            if (strings.readNext() == QXmlStreamReader::StartElement && strings.name() == QLatin1String("t"))
+                shared << strings.readElementText();
+        QXmlStreamReader sheet(readZipEntry(path, "xl/worksheets/sheet1.xml"));
+        Workbook::Row row;
+        QString type;
+        int column = -1;
+        while (!sheet.atEnd()) {
+            sheet.readNext();
+            if (sheet.isStartElement() && sheet.name() == QLatin1String("row")) {
+                row = Workbook::Row();
+            } else if (sheet.isEndElement() && sheet.name() == QLatin1String("row")) {
+                book.rows << row;
+            } else if (sheet.isStartElement() && sheet.name() == QLatin1String("c")) {
+                // "AB12": the letters give the column.
+                const QString ref = sheet.attributes().value(QLatin1String("r")).toString();
+                column = 0;
+                for (QChar ch : ref) {
+                    if (!ch.isLetter())
+                        break;
+                    column = column * 26 + (ch.unicode() - 'A' + 1);
+                }
+                --column;
+                while (row.texts.size() <= column) {
+                    row.texts << QString();
+                    row.numeric << false;
+                    row.styles << 0;
+                }
+                type = sheet.attributes().value(QLatin1String("t")).toString();
+                row.styles[column] = sheet.attributes().value(QLatin1String("s")).toInt();
+                row.numeric[column] = type.isEmpty() || type == QLatin1String("n");
+            } else if (sheet.isStartElement() && (sheet.name() == QLatin1String("v") || sheet.name() == QLatin1String("t"))) {
+                const QString v = sheet.readElementText();
+                row.texts[column] = type == QLatin1String("s") ? shared.value(v.toInt()) : v;
+            }
+        }
+        return book;
     }
 };
 

@@ -20,7 +20,12 @@
 
 #include <QAbstractAxis>
 #include <QAbstractButton>
+#include <QBarCategoryAxis>
+#include <QBarSeries>
 #include <QChart>
+#include <QChartView>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -252,8 +257,11 @@ private Q_SLOTS:
     void booksPanelToRows();
     void showZeroFiltersTheOpenResult();
     void showCompletedInRed();
+    void invoicingDetailShowsNoAbsentDate();
     void chartPages_data();
     void chartPages();
+    void chartsLegible_data();
+    void chartsLegible();
     void numbersRightAligned();
     void longQueryCancelledWhileTheWindowWorks();
 
@@ -867,13 +875,15 @@ void TestReportWindows::chartPages_data()
     QTest::addColumn<QList<double>>("amounts");
     QTest::addColumn<QList<double>>("quantities");
     QTest::addColumn<QStringList>("axes"); // left, bottom, top
+    QTest::addColumn<QString>("title");    // the chart's own title: once, the top axis may carry it
     QTest::newRow("ten-day")
         << "xiaoshoupricefx" << QStringList{"from=2024-07-01", "to=2024-08-31", "bucket=tenday"}
         << QStringList{"2024-07-01", "2024-07-11", "2024-07-21", "2024-08-11"} << QList<double>{10, 20, 30, 33}
-        << QList<double>{1, 2, 3, 4} << QStringList{"销售额及销售数量", "销售日期"};
+        << QList<double>{1, 2, 3, 4} << QStringList{"销售额及销售数量", "销售日期"} << "商品销售变化柱状图";
     QTest::newRow("period-two-bars-per-goods")
         << "xiaoshougoodfx" << QStringList{"from=2024-08-01", "to=2024-08-31"} << QStringList{"五号货", "五十号货"}
-        << QList<double>{28, 5} << QList<double>{3, 1} << QStringList{"销售金额及销售数量", "货品名称", "商品销售变化柱状图"};
+        << QList<double>{28, 5} << QList<double>{3, 1} << QStringList{"销售金额及销售数量", "货品名称", "商品销售变化柱状图"}
+        << "";
 }
 
 // The analyses show the grid and the chart on two pages; a query fills both.
@@ -885,6 +895,7 @@ void TestReportWindows::chartPages()
     QFETCH(QList<double>, amounts);
     QFETCH(QList<double>, quantities);
     QFETCH(QStringList, axes);
+    QFETCH(QString, title);
     useBooks();
     auto w = openWindow(report);
     QVERIFY(w->PageControl1 && w->chartPage);
@@ -895,7 +906,7 @@ void TestReportWindows::chartPages()
     QVERIFY(w->tbExpert->isHidden());
     setControls(*w, settings);
     QVERIFY(w->RunQuery());
-    QCOMPARE(w->chartPage->chart()->title(), QStringLiteral("商品销售变化柱状图"));
+    QCOMPARE(w->chartPage->chart()->title(), title);
     QCOMPARE(w->chartPage->categories(), categories);
     QCOMPARE(w->chartPage->values(QStringLiteral("金额")), amounts);
     QCOMPARE(w->chartPage->values(QStringLiteral("数量")), quantities);
@@ -914,6 +925,83 @@ void TestReportWindows::chartPages()
     QVERIFY(w->RunQuery());
     QVERIFY(w->chartPage->categories().isEmpty());
     QVERIFY(w->chartPage->values(QStringLiteral("金额")).isEmpty());
+}
+
+// Many rows or few, the chart reads: the category labels upright when many, the chart scrolled
+// sideways rather than bars thinner than a label's line, value labels level where they fit and
+// upright where only a line fits, the whole name and the values in a bar's tool tip.
+void TestReportWindows::chartsLegible_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<double>("value");    // every bar's height
+    QTest::addColumn<bool>("scrolls");
+    QTest::addColumn<int>("labelsAngle"); // the category labels
+    QTest::addColumn<int>("valueLabels"); // -1 none, else their angle
+    QTest::newRow("goods-few") << "xiaoshougoodfx" << 3 << 28.0 << false << 0 << -1;
+    QTest::newRow("goods-hundred") << "xiaoshougoodfx" << 100 << 28.0 << true << -90 << -1;
+    QTest::newRow("days-few-level-values") << "xiaoshoupricefx" << 3 << 28.0 << false << 0 << 0;
+    QTest::newRow("days-many-upright-values") << "xiaoshoupricefx" << 60 << 1234567.5 << true << -90 << -90;
+}
+
+void TestReportWindows::chartsLegible()
+{
+    QFETCH(QString, report);
+    QFETCH(int, rows);
+    QFETCH(double, value);
+    QFETCH(bool, scrolls);
+    QFETCH(int, labelsAngle);
+    QFETCH(int, valueLabels);
+    const ReportDef& def = *findReport(report);
+    ReportChartPage page(*def.chart);
+    page.resize(900, 500);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    const QString longName = QStringLiteral("特别长的货品名称用来看标签是否被截断以及提示里是否完整");
+    page.setRows(rows, [&](int row, const QString& field) -> QVariant {
+        if (field == def.chart->categoryField)
+            return row == 1 ? longName : QStringLiteral("货品%1").arg(row);
+        return value;
+    });
+    QApplication::processEvents();
+    QCOMPARE(page.categories().size(), rows);
+    QCOMPARE(page.scrollArea()->horizontalScrollBar()->maximum() > 0, scrolls);
+    QVERIFY(page.view()->width() >= qMin(60000, rows * page.minimumCategoryWidth()));
+    QBarCategoryAxis* bottom = nullptr;
+    QBarSeries* bars = nullptr;
+    for (QAbstractAxis* a : page.chart()->axes(Qt::Horizontal))
+        if (a->alignment() == Qt::AlignBottom)
+            bottom = qobject_cast<QBarCategoryAxis*>(a);
+    for (QAbstractSeries* s : page.chart()->series())
+        bars = bars ? bars : qobject_cast<QBarSeries*>(s);
+    QVERIFY(bottom && bars);
+    QCOMPARE(bottom->labelsAngle(), labelsAngle);
+    QVERIFY(bottom->truncateLabels());
+    QCOMPARE(bars->isLabelsVisible(), valueLabels != -1);
+    if (valueLabels != -1)
+        QCOMPARE(int(bars->labelsAngle()), valueLabels);
+    const QString tip = page.barToolTip(1);
+    QVERIFY2(tip.startsWith(longName) && tip.contains(QStringLiteral("金额")), qPrintable(tip));
+    const QString dir = qEnvironmentVariable("TARVO_SCREENSHOTS");
+    if (!dir.isEmpty())
+        page.grab().save(QDir(dir).filePath(report + QStringLiteral("-") + QString::fromUtf8(QTest::currentDataTag()) +
+                                            QStringLiteral(".png")));
+}
+
+// A document never invoiced keeps the absent date: the window shows none; the value stays.
+void TestReportWindows::invoicingDetailShowsNoAbsentDate()
+{
+    useBooks();
+    auto w = openWindow(QStringLiteral("kpxiaoshoudetailtj"));
+    setControls(*w, {"from=2024-05-01", "to=2024-05-31", "client=庚"});
+    QVERIFY(w->RunQuery());
+    const int never = rowWhere(*w, QStringLiteral("F_Code"), QStringLiteral("XSD202"));
+    const int invoiced = rowWhere(*w, QStringLiteral("F_Code"), QStringLiteral("XSD201"));
+    QVERIFY(never >= 0 && invoiced >= 0);
+    QCOMPARE(cellText(*w, never, QStringLiteral("F_KPdate")), QString());
+    QCOMPARE(cellText(*w, invoiced, QStringLiteral("F_KPdate")), QStringLiteral("2024-05-10"));
+    QCOMPARE(w->rowValue(never, QStringLiteral("F_KPdate")).toDate(), QDate(1900, 8, 14));
+    screenshot(w.get(), "invoicing-detail-no-absent-date.png");
 }
 
 // Quantities and money stand right in the grid, texts and dates left.

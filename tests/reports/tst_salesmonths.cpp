@@ -165,6 +165,7 @@ private slots:
 private:
     QString save(DocKind kind, const Document& d)
     {
+        Build::ClientOf(d.header.client);
         const DocResult r = DocumentStore(TestDb::db(), documentKind(kind)).save(d, Administrator());
         if (!r.ok)
             qFatal("save: %s %s", qPrintable(r.message), qPrintable(r.detail));

@@ -1,7 +1,7 @@
 #include "Builders.h"
 
 #include "Passwords.h"
-#include "PinyinInitials.h"
+#include "NameInitials.h"
 #include "Sql.h"
 #include "TestDb.h"
 
@@ -35,12 +35,27 @@ qint64 Row::insert() const
     return id;
 }
 
-Goods::Goods(const QString& code, const QString& name)
+namespace {
+
+qint64 insertNamed(const Row& row, const QString& table, const QString& name)
 {
-    // As the editors write a name: with its pinyin initials.
-    m_row.set(QStringLiteral("F_Code"), code)
-        .set(QStringLiteral("F_Name"), name)
-        .set(QStringLiteral("F_PyCode"), PinyinInitials::of(name));
+    const qint64 id = row.insert();
+    QString error;
+    if (id >= 0 && !NameInitials::Store(TestDb::db(), table, {{id, name}}, &error))
+        QTest::qFail(qPrintable(QStringLiteral("initials of %1 not written: %2").arg(name, error)), __FILE__, __LINE__);
+    return id;
+}
+
+} // namespace
+
+Goods::Goods(const QString& code, const QString& name) : m_name(name)
+{
+    m_row.set(QStringLiteral("F_Code"), code).set(QStringLiteral("F_Name"), name);
+}
+
+qint64 Goods::insert() const
+{
+    return insertNamed(m_row, QStringLiteral("t_goods"), m_name);
 }
 
 Goods& Goods::set(const char* column, const SqlValue& v)
@@ -49,12 +64,14 @@ Goods& Goods::set(const char* column, const SqlValue& v)
     return *this;
 }
 
-Client::Client(const QString& code, const QString& name)
+Client::Client(const QString& code, const QString& name) : m_name(name)
 {
-    // As the editors write a name: with its pinyin initials.
-    m_row.set(QStringLiteral("F_Code"), code)
-        .set(QStringLiteral("F_Name"), name)
-        .set(QStringLiteral("F_PyCode"), PinyinInitials::of(name));
+    m_row.set(QStringLiteral("F_Code"), code).set(QStringLiteral("F_Name"), name);
+}
+
+qint64 Client::insert() const
+{
+    return insertNamed(m_row, QStringLiteral("t_client"), m_name);
 }
 
 Client& Client::set(const char* column, const SqlValue& v)
@@ -133,6 +150,15 @@ void GoodsOf(const QList<DocumentLine>& lines)
             !TestDb::scalar(Sql(QStringLiteral("select count(*) from t_goods where F_Code = ?"), {code})).toInt())
             Goods(code, l.goodName).category(l.type).spec(l.spec).unit(l.unit).insert();
     }
+}
+
+void ClientOf(const QString& name)
+{
+    const QString n = name.trimmed();
+    if (n.isEmpty() || TestDb::scalar(Sql(QStringLiteral("select count(*) from t_client where F_Name = ?"), {n})).toInt())
+        return;
+    const int next = TestDb::scalar(Sql(QStringLiteral("select count(*) from t_client"))).toInt() + 1;
+    Client(QStringLiteral("AUTO%1").arg(next), n).insert();
 }
 
 } // namespace Build

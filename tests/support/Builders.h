@@ -45,11 +45,13 @@ public:
     Goods& openingAmount(double amount) { return set("F_begAmount", amount); }
     Goods& mem(const QString& mem) { return set("F_Mem", mem); }
     Goods& disabled(bool on = true) { return set("F_Flag", on ? 1 : 0); }
-    qint64 insert() const { return m_row.insert(); }
+    // Writes the row with its name's initials, as the editors do (NameInitials::Store).
+    qint64 insert() const;
 
 private:
     Goods& set(const char* column, const SqlValue& v);
     Row m_row{QStringLiteral("t_goods")};
+    QString m_name;
 };
 
 class Client
@@ -60,11 +62,13 @@ public:
     Client& owing(const Money& opening) { return set("F_BegPrice", opening); }
     // F_useFlag 1 (disabled) or 0; not called, the flag stays NULL, which counts as active.
     Client& disabled(bool on = true) { return set("F_useFlag", on ? 1 : 0); }
-    qint64 insert() const { return m_row.insert(); }
+    // Writes the row with its name's initials, as the editors do (NameInitials::Store).
+    qint64 insert() const;
 
 private:
     Client& set(const char* column, const SqlValue& v);
     Row m_row{QStringLiteral("t_client")};
+    QString m_name;
 };
 
 // A role with the permission codes it grants (PartList and its PartLimit rows).
@@ -104,5 +108,8 @@ DocOperator Administrator();
 // Goods for every goods code of these lines that names none yet (the store refuses a line of
 // unknown goods), named as the first line with the code names them.
 void GoodsOf(const QList<DocumentLine>& lines);
+// A client of this name unless there is one (the store refuses a document for a client that is
+// not in the client list); its code is made up. A blank name makes none.
+void ClientOf(const QString& name);
 
 } // namespace Build
