@@ -2,6 +2,7 @@
 // Config.ini, its stdout, stderr and exit status.
 
 #include "AppState.h"
+#include "Builders.h"
 #include "CliRun.h"
 #include "ClientCredit.h"
 #include "DocumentKinds.h"
@@ -76,11 +77,13 @@ void TestDocCli::init()
     TestDb::resetData();
     TestDb::exec(Sql("insert into t_goods(F_Code, F_Name, F_Type, F_Spec, F_Unit, F_EnterPrice, F_Flag) values "
                      "('G1', '螺丝''刀\\', '\\\\五金', 'M3', '把', 12.5, 0), ('G2', '扳手', '\\\\五金', '', '个', 8, 0)"));
-    TestDb::exec(Sql("insert into OperList(F_Code, F_Name, F_new, F_edit, F_del, F_check, F_set, F_Flag) "
-                     "values('005', '赵六', 1, 1, 1, 0, 0, 0)"));
+    // A role that opens every sales window, as the commands need beside the document rights.
+    Build::Role(QStringLiteral("S1"), QStringLiteral("销售")).granting({"301", "302", "303", "304", "305"}).insert();
+    TestDb::exec(Sql("insert into OperList(F_Code, F_Name, F_new, F_edit, F_del, F_check, F_set, F_Flag, F_PartCode) "
+                     "values('005', '赵六', 1, 1, 1, 0, 0, 0, 'S1')"));
     // With a password, and a disabled one.
-    TestDb::exec(Sql("insert into OperList(F_Code, F_Name, F_PassWord, F_new, F_edit, F_del, F_check, F_set, F_Flag) "
-                     "values('007', '钱七', ?, 1, 1, 1, 1, 0, 0), ('008', '孙八', '', 1, 1, 1, 1, 0, 1)",
+    TestDb::exec(Sql("insert into OperList(F_Code, F_Name, F_PassWord, F_new, F_edit, F_del, F_check, F_set, F_Flag, "
+                     "F_PartCode) values('007', '钱七', ?, 1, 1, 1, 1, 0, 0, 'S1'), ('008', '孙八', '', 1, 1, 1, 1, 0, 1, 'S1')",
                      {SavePass(QStringLiteral("s3cret"))}));
 }
 
