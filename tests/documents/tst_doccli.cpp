@@ -373,6 +373,10 @@ void TestDocCli::refusals_data()
         << QStringLiteral("第 1 行：“goodCode”不能超过 50 个字符");
     QTest::newRow("line-memo-too-long") << newOut << line("\"amount\":1,\"mem\":\"" + QByteArray(256, 'm') + "\"") << 1
                                         << QStringLiteral("第 1 行：“备注”不能超过 255 个字符");
+    // A picker's client longer than any name: refused, never sent as a pattern.
+    QTest::newRow("picker-client-too-long")
+        << QStringList{QStringLiteral("receivables"), QStringLiteral("--client"), QString(100000, QLatin1Char('x'))}
+        << QByteArray() << 2 << QStringLiteral("“--client”不能超过 255 个字符");
     // Periods: a start after the end, a date past the program's range.
     QTest::newRow("list-from-after-to")
         << QStringList{QStringLiteral("list"), QStringLiteral("XSD"), QStringLiteral("--from"), QStringLiteral("2026-03-02"),
