@@ -132,7 +132,8 @@ public:
             return Money();
         }
         if (!ok)
-            fail(key, QStringLiteral("不是有效的金额（应在 -99,999,999,999.9999 至 99,999,999,999.9999 之间）：%1")
+            fail(key, QStringLiteral("不是有效的金额（应在 -99,999,999,999.9999 至 99,999,999,999.9999 之间，"
+                                     "逗号只能作千位分隔）：%1")
                           .arg(shown(v)));
         return m;
     }
@@ -152,7 +153,8 @@ public:
             return 0;
         }
         if (!ok)
-            fail(key, QStringLiteral("不是有效的数值（应在 -99,999,999,999.9999 至 99,999,999,999.9999 之间）：%1")
+            fail(key, QStringLiteral("不是有效的数值（应在 -99,999,999,999.9999 至 99,999,999,999.9999 之间，"
+                                     "逗号只能作千位分隔）：%1")
                           .arg(shown(v)));
         return d;
     }

@@ -46,8 +46,9 @@ bool MoneyEdit::parse(const QString& text, Money* money, double* quantity) const
             *money = m.rounded(decimals());
         return ok;
     }
-    const double d = t.remove(QLatin1Char(',')).remove(QChar(0xFFE5)).toDouble(&ok);
-    if (!ok || !Quantity::inRange(d))
+    bool grouped = false;
+    const double d = NumberText::withoutGrouping(t.remove(QChar(0xFFE5)), &grouped).toDouble(&ok);
+    if (!grouped || !ok || !Quantity::inRange(d))
         return false;
     *quantity = QString::number(d, 'f', decimals()).toDouble();
     return true;

@@ -127,6 +127,7 @@ enum class DocFailure {
     SuperUserOnly,    // uncheck: operator 000 only
     NotChecked,       // a sales out from an order that is not checked
     OverCredit,       // the client's receivable would pass its credit limit beyond what was accepted
+    BadStoredValue,   // a stored amount the save must sum is none the program can hold (message names it)
     Database,         // the database failed; detail holds its text
 };
 

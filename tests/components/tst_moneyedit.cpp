@@ -27,6 +27,12 @@ void TestMoneyEdit::typingStopsAtTheRange_data()
     QTest::newRow("quantity-twelfth-digit-refused") << false << "100000000000" << "10000000000";
     QTest::newRow("quantity-infinity-refused") << false << "inf" << "0";
     QTest::newRow("quantity-six-decimals") << false << "0.1234567" << "0.123456";
+    // Commas are a thousands grouping or the text is refused (the value stays): "1,5" is not 15.
+    QTest::newRow("money-grouping") << true << "1,234.5" << "1234.5000";
+    QTest::newRow("money-decimal-comma-refused") << true << "1,5" << "0.0000";
+    QTest::newRow("money-groups-of-one-refused") << true << "1,2,3" << "0.0000";
+    QTest::newRow("quantity-grouping") << false << "12,000.5" << "12000.5";
+    QTest::newRow("quantity-decimal-comma-refused") << false << "1,5" << "0";
 }
 
 void TestMoneyEdit::typingStopsAtTheRange()

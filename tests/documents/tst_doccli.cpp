@@ -340,6 +340,13 @@ void TestDocCli::refusals_data()
     QTest::newRow("amount-nan") << newOut << line("\"amount\":\"nan\"") << 1 << QStringLiteral("amount");
     QTest::newRow("amount-1e20") << newOut << line("\"amount\":1e20") << 1 << QStringLiteral("amount");
     QTest::newRow("rate-inf") << newOut << line("\"amount\":1,\"rate\":\"inf\"") << 1 << QStringLiteral("rate");
+    // Commas only as a thousands grouping: "1,5" is no 15.
+    QTest::newRow("price-decimal-comma") << newOut << line("\"amount\":1,\"price\":\"1,5\"") << 1
+                                         << QStringLiteral("第 1 行：price不是有效的金额");
+    QTest::newRow("amount-european") << newOut << line("\"amount\":\"1.000,5\"") << 1
+                                     << QStringLiteral("第 1 行：amount不是有效的数值");
+    QTest::newRow("rate-groups-of-one") << newOut << line("\"amount\":1,\"rate\":\"1,2,3\"") << 1
+                                        << QStringLiteral("第 1 行：rate不是有效的数值");
     QTest::newRow("amount-times-price-beyond")
         << newOut << line("\"amount\":99999999999,\"price\":\"99999999999\"") << 1
         << QStringLiteral("第 1 行：“金额”超出金额范围");

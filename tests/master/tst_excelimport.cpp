@@ -708,6 +708,9 @@ void TestExcelImport::failingRowNamedOnALineOfItsOwn_data()
     QTest::newRow("price-NaN") << QVariantList{"G3", "水", "NaN"} << price;
     QTest::newRow("amount-inf") << QVariantList{"G3", "水", QVariant(), "inf"} << amount;
     QTest::newRow("amount-beyond") << QVariantList{"G3", "水", QVariant(), 1e15} << amount;
+    // Commas only as a thousands grouping ("1,5" was read as 15).
+    QTest::newRow("price-decimal-comma") << QVariantList{"G3", "水", "1,5"} << price;
+    QTest::newRow("amount-european") << QVariantList{"G3", "水", QVariant(), "1.000,5"} << amount;
     QTest::newRow("name-longer-than-its-column")
         << QVariantList{"G3", QString(256, QChar(0x6C34))} << QStringLiteral("“货品名称”不能超过 255 个字符！\n第 4 行");
     QTest::newRow("code-longer-than-its-column")
