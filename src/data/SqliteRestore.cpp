@@ -18,6 +18,7 @@
 // the copy is what allows that: it proves every index entry of the copy agrees with its row.
 
 #include "RestoreEngines.h"
+#include "StoredValues.h"
 
 #include "Database.h"
 #include "DerivedTables.h"
@@ -226,7 +227,19 @@ bool checkCopy(const QString& file, bool canUpgrade, int* version, QString* erro
         if (error) *error = problem;
         return false;
     }
-    return refuseForeign(c.db(), *version, error);
+    if (!refuseForeign(c.db(), *version, error))
+        return false;
+    // Every amount and quantity one the program can hold: a value beyond them would make each report
+    // and save that reads it fail after the restore.
+    QList<StoredValues::Fault> faults;
+    bool more = false;
+    if (!StoredValues::find(c.db(), QString(), *version, 1, &faults, &more, error))
+        return false;
+    if (!faults.isEmpty()) {
+        if (error) *error = StoredValues::restoreProblem(faults.first());
+        return false;
+    }
+    return true;
 }
 
 // The copy after the upgrade: what the current version holds.

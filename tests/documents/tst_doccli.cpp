@@ -443,10 +443,15 @@ void TestDocCli::storedValuesNoMoneyCanHoldAreErrors()
     QFETCH(QVariant, value);
     QFETCH(QString, caption);
     const Run saved = cli({QStringLiteral("new"), QStringLiteral("XSD"), QStringLiteral("--json"), QStringLiteral("-")},
-                          "{\"client\":\"甲\",\"depot\":\"一部\",\"lines\":[{\"goodCode\":\"G1\",\"amount\":1}]}");
+                          "{\"client\":\"甲\",\"depot\":\"一部\",\"lines\":[{\"goodCode\":\"G1\",\"amount\":1},"
+                          "{\"goodCode\":\"G1\",\"amount\":1}]}");
     QVERIFY2(saved.exit == 0, qPrintable(saved.err));
     const QString code = saved.out.trimmed();
     TestDb::exec(Sql(QStringLiteral("update depotD set ") + column + QStringLiteral(" = ?"), {value.toDouble()}));
+    // tarvo-cli check names each such value by table, column and row.
+    const CliRun check = runCli(iniPath(), {QStringLiteral("check")});
+    QCOMPARE(check.exit, 1);
+    QVERIFY2(check.out.contains(QStringLiteral("表 depotD 的列 %1（F_ID 为 ").arg(column)), qPrintable(check.out));
     const Run r = cli({QStringLiteral("show"), code});
     QCOMPARE(r.exit, 1);
     QVERIFY2(r.err.contains(QStringLiteral("第 1 行的“%1”无法读取").arg(caption)), qPrintable(r.err));
@@ -456,8 +461,9 @@ void TestDocCli::storedValuesNoMoneyCanHoldAreErrors()
     const Run list = cli({QStringLiteral("list"), QStringLiteral("XSD")});
     QCOMPARE(list.exit, 1);
     QVERIFY2(list.err.contains(QStringLiteral("“金额”无法读取")), qPrintable(list.err));
-    // So does a report whose sum no money holds (two lines of 5 × 10^14 gave a total of 0).
-    TestDb::exec(Sql("update depotD set F_TotalPrice = 500000000000000"));
+    // So does a report whose sum no sum holds (two lines of 5 × 10^14 gave a total of 0; two of
+    // 9 × 10^14 pass even the 64-bit count a sum is kept in).
+    TestDb::exec(Sql("update depotD set F_TotalPrice = 900000000000000"));
     const CliRun report = runCli(iniPath(), {QStringLiteral("report"), QStringLiteral("xiaoshoutotal")});
     QCOMPARE(report.exit, 1);
     QVERIFY2(report.err.contains(QStringLiteral("无法表示")), qPrintable(report.err));
