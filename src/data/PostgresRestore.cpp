@@ -10,6 +10,7 @@
 // own input functions just as bound text values were.
 
 #include "RestoreEngines.h"
+#include "ChildProcess.h"
 #include "StoredValues.h"
 
 #include "Database.h"
@@ -42,11 +43,14 @@ bool runProgram(const QString& program, const QStringList& args, const Connectio
     env.insert(QStringLiteral("PGPASSWORD"), s.password);
     env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("10"));
     p.setProcessEnvironment(env);
+    // Ended with this process, however it ends: a killed backup takes its pg_dump with it.
+    ChildProcess::tieBeforeStart(p);
     p.start(program, args);
     if (!p.waitForStarted(10000)) {
         if (error) *error = program + QStringLiteral(": ") + p.errorString();
         return false;
     }
+    ChildProcess::tieAfterStart(p);
     QByteArray stdoutData, stderrData;
     QElapsedTimer clock;
     clock.start();

@@ -23,6 +23,7 @@
 #include "Database.h"
 #include "DerivedTables.h"
 #include "FileModes.h"
+#include "PartFile.h"
 #include "Schema.h"
 
 #include <QDir>
@@ -371,21 +372,24 @@ public:
         }
         if (!dataVersion(&m_version, error))
             return false;
-        // VACUUM INTO writes into an empty file only; emptied, an existing copy keeps its mode.
-        if (!FileModes::createPrivate(m_file, error))
+        // Written beside the earlier copy and moved over it only when complete: a restore stopped
+        // while writing it (killed) leaves the earlier copy whole. VACUUM INTO writes into an empty
+        // file only; the copy keeps the mode the earlier one had.
+        PartFile part(m_file);
+        if (!part.begin(error))
             return false;
         QSqlQuery q(m_live.db());
         if (!q.prepare(QStringLiteral("VACUUM INTO ?"))) {
             if (error) *error = q.lastError().text();
             return false;
         }
-        q.addBindValue(m_file);
+        q.addBindValue(part.path());
         if (!q.exec()) {
             if (error) *error = QStringLiteral("无法保留当前数据库为 ") + QDir::toNativeSeparators(m_file) + QStringLiteral("：") +
                                 q.lastError().text();
             return false;
         }
-        return true;
+        return part.finish(error);
     }
     // Called holding the write lock: the copy is made again when it is no longer what is replaced.
     bool confirm(QString* error)
