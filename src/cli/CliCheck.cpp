@@ -1,5 +1,6 @@
-// tarvo-cli check: is the database sound and of this program's version, and do the figures kept
-// for speed (the sales totals per month) agree with what they sum? Reads only.
+// tarvo-cli check: is the database sound and of this program's version, does it hold only amounts
+// and quantities the program can read, and do the figures kept for speed (the sales totals per
+// month) agree with what they sum? Reads only.
 
 #include "CliCommands.h"
 
@@ -8,6 +9,7 @@
 #include "Dialect.h"
 #include "SalesMonths.h"
 #include "Schema.h"
+#include "StoredValues.h"
 
 #include <QCommandLineParser>
 #include <QSqlQuery>
@@ -92,6 +94,23 @@ int cliCheck(CliSession& session, const QStringList& args)
                 cliOut(QStringLiteral("integrity: ok"));
             }
         }
+    }
+    // Every stored amount and quantity one the program can hold (another program may have written
+    // 1e300 or a text): each such value makes every report and save that reads it fail.
+    QList<StoredValues::Fault> faults;
+    bool more = false;
+    QString why;
+    if (!StoredValues::find(db.db(), QString(), kSchemaVersion, 50, &faults, &more, &why)) {
+        cliOut(QStringLiteral("values: error: %1").arg(why));
+        ++problems;
+    } else if (faults.isEmpty()) {
+        cliOut(QStringLiteral("values: ok"));
+    } else {
+        for (const StoredValues::Fault& f : std::as_const(faults))
+            cliOut(QStringLiteral("value: ") + StoredValues::describe(f));
+        if (more)
+            cliOut(QStringLiteral("value: …（只列出前 %1 个）").arg(faults.size()));
+        problems += int(faults.size());
     }
     if (problems) {
         cliErr(QStringLiteral("数据库检查发现 %1 个问题。").arg(problems));

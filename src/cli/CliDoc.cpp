@@ -13,7 +13,8 @@
 //                              (what is still outstanding on it; nothing outstanding: exit 1)
 // KIND is a code prefix (XDD, XSD, XTD, SKD, YFD). What is read is written as JSON (the default) or
 // CSV; money as exact decimal text. Every action runs as the operator logged in by the global
-// --operator (default "000"): whose name is written and whose document rights apply.
+// --operator (default "000"): whose name is written and whose document rights apply, on top of the
+// right of the window the action stands for (rightsFor).
 
 #include "CliCommands.h"
 
@@ -132,7 +133,8 @@ public:
             return Money();
         }
         if (!ok)
-            fail(key, QStringLiteral("不是有效的金额（应在 -99,999,999,999.9999 至 99,999,999,999.9999 之间）：%1")
+            fail(key, QStringLiteral("不是有效的金额（应在 -99,999,999,999.9999 至 99,999,999,999.9999 之间，"
+                                     "逗号只能作千位分隔）：%1")
                           .arg(shown(v)));
         return m;
     }
@@ -152,7 +154,8 @@ public:
             return 0;
         }
         if (!ok)
-            fail(key, QStringLiteral("不是有效的数值（应在 -99,999,999,999.9999 至 99,999,999,999.9999 之间）：%1")
+            fail(key, QStringLiteral("不是有效的数值（应在 -99,999,999,999.9999 至 99,999,999,999.9999 之间，"
+                                     "逗号只能作千位分隔）：%1")
                           .arg(shown(v)));
         return d;
     }
@@ -530,6 +533,42 @@ bool readJsonInput(QFile& f, QByteArray* out)
     return true;
 }
 
+// The window rights a doc command needs, as the menus guard the windows it stands for: any one of
+// the ways in, each needing all of its rights. A kind's own verbs need its editor window; reading
+// passes with its query window too; the order picker belongs to the sales-out window and the receipt
+// picker to the receipts window; 销售出库 from an order needs both windows it joins.
+QList<QList<GuardingAction>> rightsFor(const QString& action, const DocumentKind* kind)
+{
+    const GuardingAction& orders = documentKind(DocKind::Order).window;
+    const GuardingAction& sales = documentKind(DocKind::SalesOut).window;
+    if (action == QLatin1String("open-orders"))
+        return {{sales}};
+    if (action == QLatin1String("receivables"))
+        return {{documentKind(DocKind::Receipt).window}};
+    if (action == QLatin1String("from-order"))
+        return {{orders, sales}};
+    if ((action == QLatin1String("show") || action == QLatin1String("list")) && !kind->query.isEmpty())
+        return {{kind->window}, {kind->query}};
+    return {{kind->window}};
+}
+
+// Whether the operator holds one of the ways in; if not, the refusal naming what is missing.
+bool holdsRights(const CliOperator& op, const QList<QList<GuardingAction>>& ways)
+{
+    QStringList missing;
+    for (const QList<GuardingAction>& way : ways) {
+        QStringList lacking;
+        for (const GuardingAction& g : way)
+            if (!ActionAvailable(op.limits, g.action))
+                lacking << QStringLiteral("“%1”").arg(g.menuEntry);
+        if (lacking.isEmpty())
+            return true;
+        missing << lacking.join(QStringLiteral("和"));
+    }
+    cliErr(QStringLiteral("操作员 %1 没有%2的权限！").arg(op.code, missing.join(QStringLiteral("或"))));
+    return false;
+}
+
 } // namespace
 
 int cliDoc(CliSession& session, const QStringList& args)
@@ -578,8 +617,17 @@ int cliDoc(CliSession& session, const QStringList& args)
             cliErr(QStringLiteral("doc %1 需要 --client：").arg(action) + DocText::PickerNoClient);
             return 2;
         }
-        // The pickers' rows are business data: read only by an operator logged in.
-        if (!session.login())
+        // A name longer than any client's matches none (and a very long pattern is refused by SQLite).
+        if (const QString why = InputCheck::text(QStringLiteral("t_client"), QStringLiteral("F_Name"),
+                                                 p.value(clientOpt).trimmed(), QStringLiteral("--client"));
+            !why.isEmpty()) {
+            cliErr(why);
+            return 2;
+        }
+        // The pickers' rows are business data: read only by an operator logged in who may open
+        // the window the picker belongs to.
+        const CliOperator* op = session.login();
+        if (!op || !holdsRights(*op, rightsFor(action, nullptr)))
             return 1;
         TdmData* dm = session.connect();
         return action == QLatin1String("open-orders")
@@ -610,10 +658,10 @@ int cliDoc(CliSession& session, const QStringList& args)
         return 2;
     }
 
-    // Reading documents needs a login as much as changing them; the changes apply the operator's
-    // document rights.
+    // Reading documents needs a login and a window's right as much as changing them; the changes
+    // apply the operator's document rights as well.
     const CliOperator* op = session.login();
-    if (!op)
+    if (!op || !holdsRights(*op, rightsFor(action, kind)))
         return 1;
     TdmData* dm = session.connect();
     DocumentStore store(dm->db(), *kind);

@@ -56,7 +56,8 @@ QVariant numberFromText(const QString& text)
             if (t.at(i) != QLatin1Char('0')) { extraDigits = true; break; }
     bool ok = false;
     if (!extraDigits) {
-        const Money m = Money::fromString(t, &ok);
+        // A sum (PostgreSQL's numeric text) may pass the range of one amount: exact all the same.
+        const Money m = Money::sumFromVariant(QVariant(t), &ok);
         if (ok)
             return QVariant::fromValue(m);
     }
@@ -154,10 +155,13 @@ bool coerce(GridValueType type, const QVariant& value, QVariant* out)
         *out = QVariant();
         return true;
     }
-    // A typed number without its grouping and currency sign.
+    // A typed number without its currency sign and its thousands grouping; commas that are no
+    // grouping leave a text that is no number.
     auto plain = [&text] {
         QString t = text;
-        return t.remove(QLatin1Char(',')).remove(QChar(0xFFE5));
+        bool grouped = false;
+        t = NumberText::withoutGrouping(t.remove(QChar(0xFFE5)), &grouped);
+        return grouped ? t : QString();
     };
     bool ok = false;
     switch (type) {

@@ -862,7 +862,7 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
                 v = QVariant::fromValue(m);
             } else {
                 QString plain = t;
-                plain.remove(QLatin1Char(',')).remove(QChar(0xFFE5));
+                plain = NumberText::withoutGrouping(plain.remove(QChar(0xFFE5)), &ok); // grouping checked above
                 const double d = plain.toDouble(&ok);
                 v = ok ? QVariant(d) : QVariant(m.toDouble());
             }

@@ -168,14 +168,14 @@ QVariant sumValues(int rows, const std::function<QVariant(int)>& cell)
             if (!ok)
                 continue;
             bool fits = true;
-            money = money.plus(m, &fits);
+            money = money.sumPlus(m, &fits);
             if (!fits)
                 overflow = true;
             real += m.toDouble();
             exact = true;
         } else if (GridFormat::isNumber(v)) {
             bool fits = true;
-            money = money.plus(Money::fromDouble(v.toDouble()), &fits);
+            money = money.sumPlus(Money::fromDouble(v.toDouble()), &fits);
             if (!fits)
                 overflow = true;
             real += v.toDouble();
@@ -184,7 +184,8 @@ QVariant sumValues(int rows, const std::function<QVariant(int)>& cell)
         }
         any = true;
     }
-    // A money sum beyond the exact range shows as a double rather than a wrapped amount.
+    // Money sums are exact up to the 64-bit count (beyond the range of one amount); further
+    // still, a double rather than a wrapped amount.
     if (!any)
         return QVariant();
     return exact && !overflow ? QVariant::fromValue(money) : QVariant(real);

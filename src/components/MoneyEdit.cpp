@@ -1,8 +1,10 @@
 #include "MoneyEdit.h"
 
+#include "Messages.h"
 #include "NumberFormat.h"
 
 #include <QFocusEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QRegularExpressionValidator>
 #include <cmath>
@@ -46,8 +48,9 @@ bool MoneyEdit::parse(const QString& text, Money* money, double* quantity) const
             *money = m.rounded(decimals());
         return ok;
     }
-    const double d = t.remove(QLatin1Char(',')).remove(QChar(0xFFE5)).toDouble(&ok);
-    if (!ok || !Quantity::inRange(d))
+    bool grouped = false;
+    const double d = NumberText::withoutGrouping(t.remove(QChar(0xFFE5)), &grouped).toDouble(&ok);
+    if (!grouped || !ok || !Quantity::inRange(d))
         return false;
     *quantity = QString::number(d, 'f', decimals()).toDouble();
     return true;
@@ -113,6 +116,18 @@ void MoneyEdit::showFormatted()
         setText(m_kind == Kind::Money ? FormatFloat(m_format, m_money) : FormatFloat(m_format, m_quantity));
 }
 
+QString MoneyEdit::caption() const
+{
+    // The label the form put beside the box.
+    if (QWidget* w = window())
+        for (const QLabel* l : w->findChildren<QLabel*>())
+            if (l->buddy() == this) {
+                QString t = l->text();
+                return t.remove(QLatin1Char(' ')).remove(QChar(0xFF1A)).remove(QLatin1Char(':')).remove(QLatin1Char('&'));
+            }
+    return QStringLiteral("数值");
+}
+
 void MoneyEdit::commit()
 {
     if (!m_typed)
@@ -120,8 +135,20 @@ void MoneyEdit::commit()
     m_typed = false;
     Money m;
     double q = 0;
-    if (!parse(text(), &m, &q))
-        return; // not a number: the value stays as it was
+    if (!parse(text(), &m, &q)) {
+        // Not a number (what the box lets through that is none: commas that are no thousands
+        // grouping, "1,5"): the value stays as it was, and the operator is told why.
+        const QString typed = text().trimmed();
+        if (hasFocus()) {
+            setText(plainText());
+            selectAll();
+        }
+        ShowMess(QStringLiteral("“%1”不是有效的数字：%2%3")
+                     .arg(caption(), typed,
+                          typed.contains(QLatin1Char(',')) ? QStringLiteral("（逗号只能作千位分隔符，如 1,234.5）") : QString()),
+                 MessWarning);
+        return;
+    }
     if (m_kind == Kind::Money) {
         m_money = m;
         m_quantity = m.toDouble();

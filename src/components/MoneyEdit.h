@@ -8,8 +8,9 @@
 // display format ("￥1,234.50", the configured decimals); entering it shows the plain number with
 // all of it selected, so that whatever is typed replaces the value (a click anywhere in the box
 // selects it too). Leaving it (or Enter) takes the typed number, rounded half away from zero to the
-// format's decimals; a text that is not a number gives the value back unchanged. A value set from
-// the program is kept exactly until the operator types a new one.
+// format's decimals; a text that is not a number gives the value back unchanged and says so, naming
+// the box by its label. A value set from the program is kept exactly until the operator types a
+// new one.
 class MoneyEdit : public QLineEdit
 {
     Q_OBJECT
@@ -43,6 +44,8 @@ private:
     // The typed text as a value of the box's kind; false when it is not a number.
     bool parse(const QString& text, Money* money, double* quantity) const;
     void commit();
+    // The box's name for a message: its label's text, without blanks and colon.
+    QString caption() const;
     void showFormatted();
     QString plainText() const;
 

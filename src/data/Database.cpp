@@ -316,6 +316,8 @@ void Database::dropKeptStatements()
 void Database::close()
 {
     dropKeptStatements();
+    m_failedInTransaction.clear();
+    m_inTransaction = false;
     if (m_db.isValid() && m_db.isOpen())
         m_db.close();
 }
@@ -440,6 +442,7 @@ bool Database::rows(const Sql& sql, const std::function<void(const QVariantList&
     }
     if (q.lastError().isValid()) {
         setError(q.lastError());
+        keepFailed(q);
         return false;
     }
     return true;
@@ -471,6 +474,7 @@ bool Database::exec(const Sql& sql, int* rowsAffected)
             setError(q.lastError());
         if (m_lastError.isEmpty())
             setError(QStringLiteral("statement failed"));
+        keepFailed(q);
         return false;
     }
     if (rowsAffected)
@@ -494,8 +498,23 @@ bool Database::query(const Sql& sql, QSqlQuery& q, bool forwardOnly)
             setError(q.lastError());
         if (m_lastError.isEmpty())
             setError(QStringLiteral("query failed"));
+        keepFailed(q);
     }
     return ok;
+}
+
+void Database::keepFailed(QSqlQuery& q)
+{
+    if (!m_inTransaction)
+        return;
+    m_failedInTransaction.push_back(std::move(q));
+    q = QSqlQuery(m_db); // the caller's query stays usable, holding no statement
+}
+
+void Database::transactionEnded()
+{
+    m_inTransaction = false;
+    m_failedInTransaction.clear(); // the engine lets their statements go now
 }
 
 QVariant Database::scalar(const Sql& sql, bool* ok)
@@ -580,6 +599,7 @@ bool Database::insertRows(const QString& table, const QStringList& columns, cons
         QSqlQuery q(m_db);
         if (!q.prepare(head + tuple)) {
             setError(q.lastError());
+            keepFailed(q);
             return false;
         }
         for (const QVariantList& row : rows) {
@@ -587,6 +607,7 @@ bool Database::insertRows(const QString& table, const QStringList& columns, cons
                 q.bindValue(int(c), bindable(row.at(c)));
             if (!q.exec()) {
                 setError(q.lastError());
+                keepFailed(q);
                 return false;
             }
         }
@@ -604,6 +625,7 @@ bool Database::insertRows(const QString& table, const QStringList& columns, cons
         QSqlQuery q(m_db);
         if (!q.prepare(text)) {
             setError(q.lastError());
+            keepFailed(q);
             return false;
         }
         for (qsizetype i = 0; i < n; ++i)
@@ -611,6 +633,7 @@ bool Database::insertRows(const QString& table, const QStringList& columns, cons
                 q.addBindValue(bindable(v));
         if (!q.exec()) {
             setError(q.lastError());
+            keepFailed(q);
             return false;
         }
     }
@@ -619,7 +642,8 @@ bool Database::insertRows(const QString& table, const QStringList& columns, cons
 
 bool Database::beginTransaction()
 {
-    return exec(Sql(m_dialect->beginTransactionSql()));
+    m_inTransaction = exec(Sql(m_dialect->beginTransactionSql()));
+    return m_inTransaction;
 }
 
 Transaction::Transaction(Database& db) : m_db(db)
@@ -639,6 +663,7 @@ bool Transaction::commit()
         return false;
     if (m_db.db().commit()) {
         m_done = true;
+        m_db.transactionEnded();
         return true;
     }
     // A failed COMMIT (SQLite busy, a deferred constraint) leaves the transaction open: end it here,
@@ -659,5 +684,6 @@ void Transaction::rollback()
             QSqlQuery q(m_db.db());
             q.exec(QStringLiteral("ROLLBACK"));
         }
+        m_db.transactionEnded();
     }
 }

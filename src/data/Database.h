@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 // One open database connection with its dialect. Statements go in as Sql (text plus bound values);
 // failures come back as false plus lastError(), never as a message box: the caller decides what the
@@ -75,8 +76,9 @@ public:
     const QSqlError& lastSqlError() const { return m_lastSqlError; }
     // The last failure was a unique index refusing a row.
     bool lastErrorIsUniqueViolation() const { return m_dialect->isUniqueViolation(m_lastSqlError); }
-    // Opens a write transaction (the dialect's BEGIN); Transaction uses it.
+    // Opens a write transaction (the dialect's BEGIN); Transaction uses it, and tells when it ended.
     bool beginTransaction();
+    void transactionEnded();
     void setError(const QString& e)
     {
         m_lastError = e;
@@ -103,6 +105,12 @@ private:
     // engine. False, with lastError() saying why in the operator's words.
     bool acceptsValue(const QVariant& value);
     bool prepareAndBind(QSqlQuery& q, const Sql& sql);
+    // PostgreSQL ends a transaction at its first failed statement: until the transaction is rolled
+    // back, letting a prepared statement go (DEALLOCATE) fails as well, and the driver writes the
+    // server's words to stderr ("Unable to free statement: … transaction is aborted"), even when a
+    // retry then succeeds. So a statement that failed inside a transaction is kept until it ends;
+    // q is left holding none.
+    void keepFailed(QSqlQuery& q);
     // SQLite: runs sql through a compiled statement kept for the next run of the same text (see
     // KeptStatements in the source); at most maxRows rows (-1: all) go to row. False with the error
     // set when it fails; *handled false when the connection is no SQLite one (nothing done).
@@ -122,6 +130,8 @@ private:
     OpenFailure m_openFailure = OpenFailure::None;
     struct KeptStatements;
     std::unique_ptr<KeptStatements> m_kept;
+    bool m_inTransaction = false;
+    std::vector<QSqlQuery> m_failedInTransaction;
 };
 
 // Rolls back unless committed. Every multi-statement write runs inside one. A failed start or

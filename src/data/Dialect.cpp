@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "FileModes.h"
+#include "PartFile.h"
 #include "RestoreEngines.h"
 #include "Sql.h"
 
@@ -65,21 +66,6 @@ private:
     PGcancel* m_cancel;
 };
 
-// Writes to a neighbour first and renames it into place only when complete, so a failed or
-// stopped copy never leaves a half file under the real name.
-QString partFile(const QString& file) { return file + QStringLiteral(".part"); }
-
-bool moveIntoPlace(const QString& part, const QString& file, QString* error)
-{
-    FileModes::takeModeOf(part, file);
-    QFile::remove(file);
-    if (!QFile::rename(part, file)) {
-        QFile::remove(part);
-        if (error) *error = QStringLiteral("无法写入文件 ") + QDir::toNativeSeparators(file);
-        return false;
-    }
-    return true;
-}
 
 QStringList pgConnectionArgs(const ConnectionSettings& s)
 {
@@ -267,10 +253,10 @@ public:
     {
         // A connection of its own (SQLite shares the file's locks between the connections of one
         // process, so this is safe beside the program's connection); VACUUM INTO reads one snapshot.
-        const QString part = partFile(file);
-        // VACUUM INTO writes into an empty file only: one made owner-only first.
-        QFile::remove(part);
-        if (!FileModes::createPrivate(part, error))
+        // Written beside the file and moved over it when complete; VACUUM INTO writes into an empty
+        // file only: the part is made empty and owner-only first.
+        PartFile part(file);
+        if (!part.begin(error))
             return false;
         bool ok = false;
         {
@@ -285,18 +271,14 @@ public:
                 QSqlQuery q(c.db());
                 ok = q.prepare(QStringLiteral("VACUUM INTO ?"));
                 if (ok) {
-                    q.addBindValue(part);
+                    q.addBindValue(part.path());
                     ok = q.exec();
                 }
                 if (!ok && error)
                     *error = q.lastError().text();
             }
         }
-        if (!ok) {
-            QFile::remove(part);
-            return false;
-        }
-        return moveIntoPlace(part, file, error);
+        return ok && part.finish(error);
     }
 
     bool stageBackup(const ConnectionSettings& s, const QString& baseDir, const QString& file,
@@ -635,17 +617,15 @@ public:
     bool backup(const ConnectionSettings& s, const QString&, const QString& file, int timeoutMs,
                 QString* error) const override
     {
-        const QString part = partFile(file);
-        QFile::remove(part);
-        if (!FileModes::createPrivate(part, error)) // pg_dump writes into it and keeps its mode
+        // pg_dump writes into the part, made owner-only first (it keeps the mode), and dies with
+        // this process (runProgram): a killed backup leaves only a stale part, removed next time.
+        PartFile part(file);
+        if (!part.begin(error))
             return false;
-        QStringList args{QStringLiteral("-Fc"), QStringLiteral("-f"), part};
+        QStringList args{QStringLiteral("-Fc"), QStringLiteral("-f"), part.path()};
         args << pgConnectionArgs(s) << s.database;
-        if (!PostgresRestore::runProgram(QStringLiteral("pg_dump"), args, s, timeoutMs, nullptr, error)) {
-            QFile::remove(part);
-            return false;
-        }
-        return moveIntoPlace(part, file, error);
+        return PostgresRestore::runProgram(QStringLiteral("pg_dump"), args, s, timeoutMs, nullptr, error) &&
+               part.finish(error);
     }
 
     bool stageBackup(const ConnectionSettings& s, const QString&, const QString& file, const SchemaUpgrade& upgrade,

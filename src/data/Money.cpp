@@ -83,6 +83,26 @@ bool shiftRound(const Limbs& l, int shift, qint64* out)
 
 Money Money::fromDouble(double value, bool* ok)
 {
+    return fromDoubleWithin(value, kMaxUnits, ok);
+}
+
+Money Money::fromString(const QString& text, bool* ok)
+{
+    return parse(text, kMaxUnits, ok);
+}
+
+Money Money::fromVariant(const QVariant& value, bool* ok)
+{
+    return fromVariantWithin(value, kMaxUnits, ok);
+}
+
+Money Money::sumFromVariant(const QVariant& value, bool* ok)
+{
+    return fromVariantWithin(value, kMaxSumUnits, ok);
+}
+
+Money Money::fromDoubleWithin(double value, qint64 limit, bool* ok)
+{
     if (!std::isfinite(value)) {
         if (ok) *ok = false;
         return Money();
@@ -101,10 +121,10 @@ Money Money::fromDouble(double value, bool* ok)
         if (ok) *ok = true;
         return fromUnits(qint64(whole));
     }
-    return fromString(QString::number(value, 'f', QLocale::FloatingPointShortest), ok);
+    return parse(QString::number(value, 'f', QLocale::FloatingPointShortest), limit, ok);
 }
 
-Money Money::fromString(const QString& text, bool* ok)
+Money Money::parse(const QString& text, qint64 limit, bool* ok)
 {
     if (ok) *ok = false;
     // One pass over the text as it is, without copies (a report reads a million of these): blanks
@@ -121,10 +141,17 @@ Money Money::fromString(const QString& text, bool* ok)
         return true;
     };
     bool first = true;
+    NumberText::Grouping grouping;
     for (const QChar c : t) {
         const char16_t u = c.unicode();
-        if (u == u',' || u == 0xFFE5)
+        if (u == 0xFFE5)
             continue;
+        if (u == u',') {
+            if (inFraction)
+                return Money();
+            grouping.comma();
+            continue;
+        }
         const bool wasFirst = first;
         first = false;
         if (wasFirst && (u == u'-' || u == u'+')) {
@@ -132,6 +159,8 @@ Money Money::fromString(const QString& text, bool* ok)
             continue;
         }
         if (u == u'.' && !inFraction) {
+            if (!grouping.end())
+                return Money();
             inFraction = true;
             continue;
         }
@@ -140,6 +169,7 @@ Money Money::fromString(const QString& text, bool* ok)
         anyDigit = true;
         const int d = int(u - u'0');
         if (!inFraction) {
+            grouping.digit(u);
             if (!push(d)) return Money();
         } else if (fracDigits < 4) {
             if (!push(d)) return Money();
@@ -148,20 +178,20 @@ Money Money::fromString(const QString& text, bool* ok)
             roundUp = d >= 5; // the rounding digit; later ones change nothing
         }
     }
-    if (!anyDigit)
+    if (!anyDigit || (!inFraction && !grouping.end()))
         return Money();
     // Four decimals in all, then the rounding; refuse rather than wrap.
     for (; fracDigits < 4; ++fracDigits)
         if (!push(0)) return Money();
     if (roundUp)
-        ++units;
-    if (units > quint64(kMaxUnits))
+        ++units; // at most 2^63: the test below refuses it
+    if (units > quint64(limit))
         return Money();
     if (ok) *ok = true;
     return fromUnits(neg ? -qint64(units) : qint64(units));
 }
 
-Money Money::fromVariant(const QVariant& value, bool* ok)
+Money Money::fromVariantWithin(const QVariant& value, qint64 limit, bool* ok)
 {
     if (ok) *ok = true;
     if (!value.isValid() || value.isNull())
@@ -169,22 +199,22 @@ Money Money::fromVariant(const QVariant& value, bool* ok)
     switch (value.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
-        return fromDouble(value.toDouble(), ok);
+        return fromDoubleWithin(value.toDouble(), limit, ok);
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
     case QMetaType::ULongLong:
         // Through the text: a count too large for money is refused instead of a wrapped product.
-        return fromString(value.toString(), ok);
+        return parse(value.toString(), limit, ok);
     default:
         if (value.typeId() == qMetaTypeId<Money>()) {
             const Money m = value.value<Money>();
-            if (m.inRange())
+            if (m.m_units >= -limit && m.m_units <= limit)
                 return m;
             if (ok) *ok = false;
             return Money();
         }
-        return fromString(value.toString(), ok);
+        return parse(value.toString(), limit, ok);
     }
 }
 
@@ -336,6 +366,28 @@ Money Money::plus(Money o, bool* ok) const
     return checkedSum(m_units, o.m_units, ok);
 }
 
+Money Money::sumPlus(Money o, bool* ok) const
+{
+    // Both within ±kMaxSumUnits (the 64-bit count but its lowest value): the sum wraps only when
+    // the signs agree and the magnitude passes the count.
+    const qint64 a = m_units, b = o.m_units;
+    const bool fits = a != std::numeric_limits<qint64>::min() && b != std::numeric_limits<qint64>::min() &&
+                      !(b > 0 && a > kMaxSumUnits - b) && !(b < 0 && a < -kMaxSumUnits - b);
+    if (ok) *ok = fits;
+    if (!fits)
+        return fromUnits((b < 0) ? -kMaxSumUnits : kMaxSumUnits);
+    return fromUnits(a + b);
+}
+
+Money Money::sumMinus(Money o, bool* ok) const
+{
+    if (o.m_units == std::numeric_limits<qint64>::min()) {
+        if (ok) *ok = false;
+        return fromUnits(kMaxSumUnits);
+    }
+    return sumPlus(fromUnits(-o.m_units), ok);
+}
+
 Money Money::minus(Money o, bool* ok) const
 {
     if (o.m_units == std::numeric_limits<qint64>::min()) {
@@ -350,10 +402,51 @@ bool Quantity::inRange(double value)
     return std::isfinite(value) && std::fabs(value) <= kMax;
 }
 
+QString NumberText::withoutGrouping(const QString& text, bool* ok)
+{
+    *ok = true;
+    if (!text.contains(QLatin1Char(',')))
+        return text;
+    Grouping grouping;
+    bool whole = true; // still in the whole part
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u',') {
+            if (!whole) {
+                *ok = false;
+                return text;
+            }
+            grouping.comma();
+            continue;
+        }
+        if (whole && u >= u'0' && u <= u'9') {
+            grouping.digit(u);
+        } else if (whole && (u == u'.' || u == u'e' || u == u'E')) {
+            if (!grouping.end()) {
+                *ok = false;
+                return text;
+            }
+            whole = false;
+        }
+        out += c;
+    }
+    if (whole && !grouping.end()) {
+        *ok = false;
+        return text;
+    }
+    return out;
+}
+
 double Quantity::fromString(const QString& text, bool* ok)
 {
-    QString t = text.trimmed();
-    t.remove(QLatin1Char(','));
+    bool grouped = false;
+    const QString t = NumberText::withoutGrouping(text.trimmed(), &grouped);
+    if (!grouped) {
+        if (ok) *ok = false;
+        return 0.0;
+    }
     bool parsed = false;
     // The C locale: '.' is the decimal point whatever the workstation's language.
     const double v = QLocale::c().toDouble(t, &parsed);

@@ -7,6 +7,45 @@
 #include <cstdint>
 #include <limits>
 
+// Numeric text as people and files write it. A comma is taken only as the thousands grouping of the
+// whole part: one to three digits before the first comma (not starting with 0), exactly three after
+// each, none in the decimals ("1,234.5", "12,345,678"). Any other comma makes the text no number
+// ("1,5", "1.000,5", "1,2,3", ",5", "0,5"): a comma is never simply dropped, which made "1,5" 15.
+namespace NumberText {
+
+// The rule, fed the text's characters one by one: digits and commas of the whole part, then end()
+// where the whole part ends (a decimal point, an exponent, the end of the text).
+class Grouping
+{
+public:
+    void digit(char16_t d)
+    {
+        if (!m_grouped && m_digits == 0 && d == u'0')
+            m_leadingZero = true;
+        ++m_digits;
+    }
+    void comma()
+    {
+        m_good = m_good && (m_grouped ? m_digits == 3 : m_digits >= 1 && m_digits <= 3 && !m_leadingZero);
+        m_grouped = true;
+        m_digits = 0;
+    }
+    // Whether the commas so far form a correct grouping, the whole part ending here.
+    bool end() const { return m_good && (!m_grouped || m_digits == 3); }
+
+private:
+    int m_digits = 0; // since the last comma, or the start
+    bool m_grouped = false;
+    bool m_leadingZero = false;
+    bool m_good = true;
+};
+
+// The text without its grouping commas; false in *ok (and the text as it is) when a comma is not
+// part of a correct grouping. Nothing else is changed or checked.
+QString withoutGrouping(const QString& text, bool* ok);
+
+} // namespace NumberText
+
 // An amount of money as the database keeps it: four decimal places, held as a 64-bit count of
 // ten-thousandths. All money arithmetic in C++ goes through this type, never through double.
 //
@@ -31,13 +70,25 @@ public:
     // four decimals; 0 and false for a value beyond the range or not finite.
     static Money fromDouble(double value, bool* ok = nullptr);
     // Exact parse of a plain decimal text such as "12.3400", "-5", "1,234.5", "￥97.50"; a fifth and
-    // further decimals round half away from zero. Anything else (exponents, words, "NaN", a value
-    // beyond the range) is refused: 0 and false.
+    // further decimals round half away from zero. Anything else (exponents, words, "NaN", commas
+    // that are no thousands grouping, see NumberText, a value beyond the range) is refused: 0 and
+    // false.
     static Money fromString(const QString& text, bool* ok = nullptr);
     // A value read from the database: numeric text (PostgreSQL) or REAL (SQLite); null gives 0. A
     // value that is no valid money (beyond the range, NaN, infinite, not a number) gives false in
     // *ok: the caller reports it as an error, it must not be shown or used as 0.
     static Money fromVariant(const QVariant& value, bool* ok = nullptr);
+
+    // A sum of valid amounts (a report's total, a client's receivable) may pass the range of valid
+    // money: it is kept exact in the same 64-bit count, up to ±922,337,203,685,477.5807. Such a
+    // value is shown and exported, never stored as an amount; nothing but a sum reads or makes one.
+    static constexpr qint64 kMaxSumUnits = std::numeric_limits<qint64>::max();
+    // A sum read from the database (a report's column, a receivable): as fromVariant, but anything
+    // within ±kMaxSumUnits is taken exactly; false beyond that, for NaN, infinity and no number.
+    static Money sumFromVariant(const QVariant& value, bool* ok = nullptr);
+    // Checked sums of sums: false in *ok (and the nearest bound) beyond ±kMaxSumUnits only.
+    Money sumPlus(Money o, bool* ok) const;
+    Money sumMinus(Money o, bool* ok) const;
 
     // Within ±99,999,999,999.9999.
     constexpr bool inRange() const { return m_units >= -kMaxUnits && m_units <= kMaxUnits; }
@@ -75,6 +126,11 @@ public:
     constexpr auto operator<=>(const Money&) const = default;
 
 private:
+    // The readers, up to a limit of the count: kMaxUnits for money, kMaxSumUnits for sums.
+    static Money parse(const QString& text, qint64 limit, bool* ok);
+    static Money fromDoubleWithin(double value, qint64 limit, bool* ok);
+    static Money fromVariantWithin(const QVariant& value, qint64 limit, bool* ok);
+
     qint64 m_units = 0;
 };
 
@@ -87,7 +143,7 @@ namespace Quantity {
 inline constexpr double kMax = 99999999999.9999;
 bool inRange(double value);
 // A quantity or rate given as text: a decimal number ("12", "-0.5", "1,200.25", "1.5e-3"); false
-// for anything else, "NaN", "inf" and values beyond the range.
+// for anything else, "NaN", "inf", commas that are no thousands grouping and values beyond the range.
 double fromString(const QString& text, bool* ok);
 } // namespace Quantity
 

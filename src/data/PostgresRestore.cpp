@@ -10,6 +10,8 @@
 // own input functions just as bound text values were.
 
 #include "RestoreEngines.h"
+#include "ChildProcess.h"
+#include "StoredValues.h"
 
 #include "Database.h"
 #include "DerivedTables.h"
@@ -41,11 +43,14 @@ bool runProgram(const QString& program, const QStringList& args, const Connectio
     env.insert(QStringLiteral("PGPASSWORD"), s.password);
     env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("10"));
     p.setProcessEnvironment(env);
+    // Ended with this process, however it ends: a killed backup takes its pg_dump with it.
+    ChildProcess::tieBeforeStart(p);
     p.start(program, args);
     if (!p.waitForStarted(10000)) {
         if (error) *error = program + QStringLiteral(": ") + p.errorString();
         return false;
     }
+    ChildProcess::tieAfterStart(p);
     QByteArray stdoutData, stderrData;
     QElapsedTimer clock;
     clock.start();
@@ -376,10 +381,38 @@ bool stage(const ConnectionSettings& s, const QString& file, bool canUpgrade, St
         blocks << qMakePair(r.table(), r.columns());
         const bool versions = r.table() == QLatin1String("tarvo_schema");
         const qsizetype versionColumn = r.columns().indexOf(QStringLiteral("f_version"));
+        // The amounts and quantities of the block, each one the program can hold (a value beyond
+        // them would make every report and save that reads it fail after the restore).
+        struct Checked
+        {
+            qsizetype at;
+            const ColumnDef* column;
+        };
+        QList<Checked> checked;
+        const TableDef* def = findTable(r.table());
+        for (const QString& c : StoredValues::checkedColumns(r.table()))
+            if (const qsizetype at = r.columns().indexOf(c.toLower()); at >= 0 && def)
+                for (const ColumnDef& d : def->columns)
+                    if (c == QLatin1String(d.name))
+                        checked.append({at, &d});
+        const qsizetype idColumn = r.columns().indexOf(QStringLiteral("f_id"));
         QByteArray line;
-        while (r.nextLine(&line, &why))
+        while (r.nextLine(&line, &why)) {
             if (versions)
                 staged.version = qMax(staged.version, CopyReader::fields(line).value(versionColumn).toInt());
+            if (checked.isEmpty())
+                continue;
+            const QVariantList fields = CopyReader::fields(line);
+            for (const Checked& c : std::as_const(checked))
+                if (!StoredValues::fits(c.column->type, fields.value(c.at))) {
+                    why = StoredValues::restoreProblem({QLatin1String(def->name), QLatin1String(c.column->name),
+                                                        fields.value(idColumn).toString(),
+                                                        fields.value(c.at).toString().left(40)});
+                    break;
+                }
+            if (!why.isEmpty())
+                break;
+        }
         if (!why.isEmpty())
             break;
     }

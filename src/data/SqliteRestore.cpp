@@ -18,11 +18,13 @@
 // the copy is what allows that: it proves every index entry of the copy agrees with its row.
 
 #include "RestoreEngines.h"
+#include "StoredValues.h"
 
 #include "Database.h"
 #include "DerivedTables.h"
 #include "Dialect.h"
 #include "FileModes.h"
+#include "PartFile.h"
 #include "Schema.h"
 
 #include <QDir>
@@ -240,7 +242,19 @@ bool checkCopy(const QString& file, bool canUpgrade, int* version, QString* erro
         if (error) *error = problem;
         return false;
     }
-    return refuseForeign(c.db(), *version, error);
+    if (!refuseForeign(c.db(), *version, error))
+        return false;
+    // Every amount and quantity one the program can hold: a value beyond them would make each report
+    // and save that reads it fail after the restore.
+    QList<StoredValues::Fault> faults;
+    bool more = false;
+    if (!StoredValues::find(c.db(), QString(), *version, 1, &faults, &more, error))
+        return false;
+    if (!faults.isEmpty()) {
+        if (error) *error = StoredValues::restoreProblem(faults.first());
+        return false;
+    }
+    return true;
 }
 
 // The copy after the upgrade: what the current version holds.
@@ -372,21 +386,24 @@ public:
         }
         if (!dataVersion(&m_version, error))
             return false;
-        // VACUUM INTO writes into an empty file only; emptied, an existing copy keeps its mode.
-        if (!FileModes::createPrivate(m_file, error))
+        // Written beside the earlier copy and moved over it only when complete: a restore stopped
+        // while writing it (killed) leaves the earlier copy whole. VACUUM INTO writes into an empty
+        // file only; the copy keeps the mode the earlier one had.
+        PartFile part(m_file);
+        if (!part.begin(error))
             return false;
         QSqlQuery q(m_live.db());
         if (!q.prepare(QStringLiteral("VACUUM INTO ?"))) {
             if (error) *error = q.lastError().text();
             return false;
         }
-        q.addBindValue(m_file);
+        q.addBindValue(part.path());
         if (!q.exec()) {
             if (error) *error = QStringLiteral("无法保留当前数据库为 ") + QDir::toNativeSeparators(m_file) + QStringLiteral("：") +
                                 q.lastError().text();
             return false;
         }
-        return true;
+        return part.finish(error);
     }
     // Called holding the write lock: the copy is made again when it is no longer what is replaced.
     bool confirm(QString* error)

@@ -27,10 +27,19 @@ QString BalanceLabel(const std::optional<Money>& balance)
     return BalanceCaption + QStringLiteral("：") + (balance ? balance->toString(2) : QStringLiteral("读取失败"));
 }
 
+QString Unreadable(const QString& client, const QString& why)
+{
+    return QStringLiteral("客户“%1”的应收余额无法计算：数据库中有本系统不能保存的金额（%2），单据未保存。"
+                          "请用 tarvo-cli check 查找并更正该数据。")
+        .arg(client.trimmed(), why);
+}
+
 } // namespace CreditText
 
-std::optional<Money> ClientReceivable(Database& db, const QString& client, QString* error)
+std::optional<Money> ClientReceivable(Database& db, const QString& client, QString* error, bool* badValue)
 {
+    if (badValue)
+        *badValue = false;
     const QString name = client.trimmed();
     if (name.isEmpty())
         return Money();
@@ -41,11 +50,25 @@ std::optional<Money> ClientReceivable(Database& db, const QString& client, QStri
     f.client = name;
     ReportStatement st;
     ReportRows rows;
-    if (!queryReceivablesSummary(db, f, Match::Exact, &st, error) || !runRows(db, st.sql, st.fields, &rows, error))
+    if (!queryReceivablesSummary(db, f, Match::Exact, &st, error))
         return std::nullopt;
+    QSqlQuery q(db.db());
+    if (!db.query(st.sql, q, true)) {
+        if (error)
+            *error = db.lastError();
+        return std::nullopt;
+    }
+    if (!readRows(q, st.fields, &rows, error)) {
+        // The rows were read, but an amount among them is none a sum can hold: the data, not the
+        // connection, is at fault.
+        if (badValue)
+            *badValue = !q.lastError().isValid();
+        return std::nullopt;
+    }
+    // The balance is a sum: it may pass the range of one amount (read as such by readRows).
     for (int i = 0; i < rows.rows.size(); ++i)
         if (rows.value(i, QStringLiteral("F_Unit")).toString().trimmed().compare(name, Qt::CaseInsensitive) == 0)
-            return Money::fromVariant(rows.value(i, QStringLiteral("F_End")));
+            return rows.value(i, QStringLiteral("F_End")).value<Money>();
     return Money();
 }
 
@@ -69,10 +92,11 @@ std::optional<Money> ClientCreditLimit(Database& db, const QString& client, bool
     return limit;
 }
 
-std::optional<CreditFigure> CreditAfterSave(Database& db, const DocumentKind& kind, const Document& doc, QString* error)
+std::optional<CreditFigure> CreditAfterSave(Database& db, const DocumentKind& kind, const Document& doc, QString* error,
+                                            bool* badValue)
 {
     CreditFigure f;
-    const std::optional<Money> now = ClientReceivable(db, doc.header.client, error);
+    const std::optional<Money> now = ClientReceivable(db, doc.header.client, error, badValue);
     if (!now)
         return std::nullopt;
     f.balance = *now;
@@ -83,10 +107,15 @@ std::optional<CreditFigure> CreditAfterSave(Database& db, const DocumentKind& ki
         return std::nullopt;
     f.limit = *limit;
     // The document as it will be stored: its lines' amounts as given (blank lines count nothing).
+    // A total beyond the range of one amount is refused by the save itself: the figure then stays
+    // the receivable now.
     Money total;
+    bool valid = true;
     for (const DocumentLine& l : doc.lines)
-        if (!IsBlankLine(kind, l))
-            total += l.total;
+        if (!IsBlankLine(kind, l) && valid)
+            total = total.plus(l.total, &valid);
+    if (!valid)
+        return f;
     // An edited document counts already, under the client it was stored with: that share leaves.
     Money stored;
     QString storedClient;
@@ -104,9 +133,12 @@ std::optional<CreditFigure> CreditAfterSave(Database& db, const DocumentKind& ki
             storedClient = q.value(1).toString().trimmed();
         }
     }
-    f.balance += total.times(kind.operFlag);
-    if (doc.header.id >= 0 && storedClient.compare(doc.header.client.trimmed(), Qt::CaseInsensitive) == 0)
-        f.balance -= stored.times(kind.operFlag);
+    // The receivable is a sum, the document's share one amount: added as sums, exact beyond the
+    // range of one amount.
+    bool fits = true;
+    f.balance = f.balance.sumPlus(total.times(kind.operFlag), &fits);
+    if (fits && doc.header.id >= 0 && storedClient.compare(doc.header.client.trimmed(), Qt::CaseInsensitive) == 0)
+        f.balance = f.balance.sumMinus(stored.times(kind.operFlag), &fits);
     return f;
 }
 
@@ -122,9 +154,13 @@ std::optional<DocResult> SaveAskingCredit(const DocumentKind& kind, Database& db
     CreditConsent consent;
     if (kind.credit == CreditRule::Enforce) {
         QString error;
-        const std::optional<CreditFigure> f = CreditAfterSave(db, kind, doc, &error);
+        bool badValue = false;
+        const std::optional<CreditFigure> f = CreditAfterSave(db, kind, doc, &error, &badValue);
         if (!f) {
-            ShowMess(DataDmText::OpenFailed, MessError, error);
+            if (badValue)
+                ShowMess(CreditText::Unreadable(doc.header.client, error), MessError);
+            else
+                ShowMess(DataDmText::OpenFailed, MessError, error);
             return std::nullopt;
         }
         if (f->over()) {

@@ -19,11 +19,17 @@ QString MovedPastAccepted(const QString& client, Money balance, Money accepted);
 inline const QString BalanceCaption = QStringLiteral("应收余额");
 // The label beside the client box: "应收余额：1234.50", or that the figure could not be read.
 QString BalanceLabel(const std::optional<Money>& balance);
+// The receivable could not be summed because a stored amount is none the program can hold (written
+// by another program): the save is refused naming that, not the connection. why: which amount.
+QString Unreadable(const QString& client, const QString& why);
 } // namespace CreditText
 
 // The client's receivable over all dates: the closing balance of the receivables summary for this
-// client (0 for a client it has no row for). nullopt when the database failed (*error).
-std::optional<Money> ClientReceivable(Database& db, const QString& client, QString* error = nullptr);
+// client (0 for a client it has no row for), a sum that may pass the range of one amount. nullopt
+// when the database failed (*error), or when an amount read is none a sum can hold (*error names it
+// and *badValue is set: the data is at fault, not the connection).
+std::optional<Money> ClientReceivable(Database& db, const QString& client, QString* error = nullptr,
+                                      bool* badValue = nullptr);
 
 // The client's credit limit, 0 for none (no limit set, no such client). A name written on several
 // clients takes the lowest limit set. lock: the client rows stay locked until the transaction
@@ -42,7 +48,7 @@ struct CreditFigure
 // stored version of an edited document replaced by doc's lines. Only kinds that enforce a limit
 // are ever over it; for the others the figure is the receivable now.
 std::optional<CreditFigure> CreditAfterSave(Database& db, const DocumentKind& kind, const Document& doc,
-                                            QString* error = nullptr);
+                                            QString* error = nullptr, bool* badValue = nullptr);
 
 // The editors' save of a document with the credit question: the figure before saving (no
 // transaction open), asked about when over the limit (MessQuestionNo: Enter says 否), then the

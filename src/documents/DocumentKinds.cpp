@@ -231,16 +231,22 @@ void describeForms(QList<DocumentKind>& kinds)
                              box(DocField::Mem, "Mem", "备    注：", {}, 4),
                              hiddenDepot};
             k.commands = {{QStringLiteral("actBill"), QStringLiteral("销售出库"), {}, CommandWhen::CheckedShown}};
+            k.window = {QStringLiteral("Action301"), QStringLiteral("销售订单管理")};
+            k.query = {QStringLiteral("Action306"), QStringLiteral("销售订单查询")};
             break;
         }
         case DocKind::SalesOut:
             k.headerBoxes = sale("销售部门：");
             k.commands = {{QStringLiteral("actXsd"), QStringLiteral("销售订单"), QStringLiteral("F11"), CommandWhen::Editing, true}};
+            k.window = {QStringLiteral("Action302"), QStringLiteral("销售出货管理")};
+            k.query = {QStringLiteral("Action307"), QStringLiteral("销售单据查询")};
             break;
         case DocKind::SalesReturn:
             // The department of a sale is the depot a return comes back into.
             k.headerBoxes = sale("进货仓库：");
             k.commands = {{QStringLiteral("actBill"), QStringLiteral("销售退货"), {}}};
+            k.window = {QStringLiteral("Action303"), QStringLiteral("销售退货管理")};
+            k.query = {QStringLiteral("Action307"), QStringLiteral("销售单据查询")};
             break;
         case DocKind::Receipt:
             k.headerBoxes = {box(DocField::MakeDate, "dtpMakeDate", "收款日期："),
@@ -254,6 +260,8 @@ void describeForms(QList<DocumentKind>& kinds)
             k.newShowsMaker = false;
             k.auditerShownUnchecked = true;
             k.uncheckShowsFirst = true;
+            k.window = {QStringLiteral("Action305"), QStringLiteral("销售收款管理")};
+            k.query = {QStringLiteral("Action308"), QStringLiteral("销售收款查询")};
             break;
         case DocKind::Prepayment:
             k.headerBoxes = {box(DocField::MakeDate, "dtpMakeDate", "发生日期："),
@@ -264,6 +272,7 @@ void describeForms(QList<DocumentKind>& kinds)
                              box(DocField::PayMode, "cbbPayMode", "支付方式：", payMode),
                              box(DocField::Client, "cbeClient", "往来单位：", {}, 2),
                              box(DocField::Mem, "Mem", "备    注：", {}, 2)};
+            k.window = {QStringLiteral("Action304"), QStringLiteral("客户预付管理")};
             break;
         }
     }

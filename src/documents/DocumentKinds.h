@@ -132,6 +132,15 @@ enum class CommandWhen {
     CheckedShown, // while browsing a checked document
 };
 
+// A main-window command that opens a window of a kind: its action and its entry in the menu (what a
+// refusal names).
+struct GuardingAction
+{
+    QString action;    // "Action302"
+    QString menuEntry; // "销售出货管理"
+    bool isEmpty() const { return action.isEmpty(); }
+};
+
 // A command of some kinds only: a button beside the header and an entry of the grid's menu.
 struct KindCommand
 {
@@ -221,6 +230,12 @@ struct DocumentKind
     bool newShowsMaker = true;          // a new document shows the operator as its maker at once
     bool auditerShownUnchecked = false; // the checker's name shows whatever the check state
     bool uncheckShowsFirst = false;     // after 反审 the day's first document is shown, not this one
+
+    // The rights that guard the kind wherever it is reached outside the menus (tarvo-cli doc): the
+    // command of its editor window, and that of the query window listing it (none for prepayments,
+    // which have no query window of their own).
+    GuardingAction window = {};
+    GuardingAction query = {};
 
     bool has(DocHeaderField f) const { return (headerFields & f) != 0; }
     bool hasLines() const { return lines != DocLines::None; }

@@ -846,7 +846,10 @@ std::optional<DocResult> DocumentStore::overCredit(const QString& client, bool* 
     }
     if (limit->isZero())
         return std::nullopt;
-    const std::optional<Money> balance = ClientReceivable(m_db, client, &m_error); // this document included
+    bool badValue = false;
+    const std::optional<Money> balance = ClientReceivable(m_db, client, &m_error, &badValue); // this document included
+    if (badValue) // a stored amount, not the connection: said so
+        return refuse(DocFailure::BadStoredValue, CreditText::Unreadable(client, m_error), DocField::Client);
     if (!balance) {
         *failed = true;
         return std::nullopt;

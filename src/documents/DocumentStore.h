@@ -129,6 +129,7 @@ enum class DocFailure {
     NotChecked,       // a sales out from an order that is not checked
     OverCredit,       // the client's receivable would pass its credit limit beyond what was accepted
     Referenced,       // another document names this one (a receipt its sales out, a sales out its order)
+    BadStoredValue,   // a stored amount the save must sum is none the program can hold (message names it)
     Database,         // the database failed; detail holds its text
 };
 

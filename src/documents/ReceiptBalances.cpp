@@ -66,9 +66,10 @@ QList<ReceiptBalance> ReceiptBalances::rows(const ReceiptBalanceFilter& filter, 
         return list;
     }
     m_error.clear();
+    // Sums: what several receipts paid against one sale may pass the range of one amount.
     while (q.next())
-        list.append({q.value(0).toString(), Money::fromVariant(q.value(1)), Money::fromVariant(q.value(2)),
-                     Money::fromVariant(q.value(3))});
+        list.append({q.value(0).toString(), Money::sumFromVariant(q.value(1)), Money::sumFromVariant(q.value(2)),
+                     Money::sumFromVariant(q.value(3))});
     return list;
 }
 

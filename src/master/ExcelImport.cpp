@@ -42,6 +42,21 @@ QString Duplicates(const QStringList& codes, qsizetype total)
     return QStringLiteral("以下编号在资料表中已存在或在导入数据中重复：") + list +
            QStringLiteral("\n请在预览中修改或删除这些行后再导入。");
 }
+
+QString NoCode(const QString& caption)
+{
+    return QStringLiteral("“%1”不能为空，导入失败！").arg(caption);
+}
+
+QString NameExists(const QString& caption, const QString& name)
+{
+    return QStringLiteral("%1“%2”在资料表中已存在，导入失败！").arg(caption, name);
+}
+
+QString NameRepeated(const QString& caption, const QString& name, int firstRow)
+{
+    return QStringLiteral("%1“%2”与第 %3 行重复，导入失败！").arg(caption, name).arg(firstRow);
+}
 } // namespace ExcelImportText
 
 int ImportPreview::codeColumn() const
@@ -78,6 +93,73 @@ bool isCode(const ColumnDef& c)
 QString codeKey(const QString& code)
 {
     return code.trimmed().toLower();
+}
+
+// What a row must be beyond the values of its columns. A goods row holding anything needs its code:
+// without one it can never be found by a typed code. A client's name must be new, neither in the
+// table nor on an earlier row: the client editor refuses a second one, and documents, receivables
+// and credit limits find a client by its name. Names compare as codes do (codeKey).
+class RowRules
+{
+public:
+    // Reads what the checks compare with (the clients' names). False with *error when it cannot.
+    bool begin(Database& db, const QString& table, const QList<ImportMapping>& mappings, QString* error)
+    {
+        auto titleOf = [&mappings](const char* field, const QString& fallback) {
+            for (const ImportMapping& m : mappings)
+                if (m.field.compare(QLatin1String(field), Qt::CaseInsensitive) == 0 && !m.title.trimmed().isEmpty())
+                    return m.title.trimmed();
+            return fallback;
+        };
+        m_needsCode = table.compare(QLatin1String("t_goods"), Qt::CaseInsensitive) == 0;
+        m_uniqueNames = table.compare(QLatin1String("t_client"), Qt::CaseInsensitive) == 0;
+        m_codeCaption = titleOf("F_Code", QStringLiteral("货品编码"));
+        m_nameCaption = titleOf("F_Name", QStringLiteral("客户名称"));
+        if (!m_uniqueNames)
+            return true;
+        QSqlQuery q;
+        if (!db.query(Sql(QStringLiteral("select F_Name from t_client where F_Name is not null")), q, true)) {
+            if (error) *error = db.lastError();
+            return false;
+        }
+        while (q.next())
+            m_existing.insert(codeKey(q.value(0).toString()));
+        return true;
+    }
+    // Why a row that holds some value is refused (without the row, which the caller adds); empty
+    // when it is fine. code, name: the row's texts, empty when not imported.
+    QString check(const QString& code, const QString& name, int row)
+    {
+        if (m_needsCode && code.trimmed().isEmpty())
+            return ExcelImportText::NoCode(m_codeCaption);
+        if (!m_uniqueNames || name.trimmed().isEmpty())
+            return QString();
+        const QString key = codeKey(name);
+        if (m_existing.contains(key))
+            return ExcelImportText::NameExists(m_nameCaption, name.trimmed());
+        const auto first = m_rowOf.constFind(key);
+        if (first != m_rowOf.cend())
+            return ExcelImportText::NameRepeated(m_nameCaption, name.trimmed(), *first);
+        m_rowOf.insert(key, row);
+        return QString();
+    }
+
+private:
+    bool m_needsCode = false;
+    bool m_uniqueNames = false;
+    QString m_codeCaption;
+    QString m_nameCaption;
+    QSet<QString> m_existing;
+    QHash<QString, int> m_rowOf; // the row each name came first
+};
+
+// The place of a table column among the used mappings' columns; -1 when it is not imported.
+int usedColumn(const QList<const ColumnDef*>& cols, const char* name)
+{
+    for (int k = 0; k < cols.size(); ++k)
+        if (qstrcmp(cols.at(k)->name, name) == 0)
+            return k;
+    return -1;
 }
 
 // The value bound for a cell's text of column c; empty when it fits, else why not (the
@@ -252,8 +334,12 @@ bool BuildPreview(const WorksheetTable& sheet, const QString& table, const QList
     out->mappings = mappings;
     out->rows.clear();
     out->sourceRows.clear();
-    if (sheet.rows.isEmpty())
-        return true; // nothing to map: an empty preview, whatever the mapping says
+    // The first row names the columns the mapping reads: without it nothing can be mapped, and an
+    // empty preview would pass for a sheet imported.
+    if (sheet.columns.isEmpty()) {
+        if (error) *error = ExcelImportText::NoHeader;
+        return false;
+    }
     const TableDef* t = IsTarget(table) ? findTable(table) : nullptr;
     // Where each mapping reads from (-1: not imported), checked before any row is read.
     QList<int> source;
@@ -373,6 +459,10 @@ bool Import(Database& db, const ImportPreview& preview, int* imported, QString* 
     const Initials initials = initialsFor(QLatin1String(t->name), cols);
     if (initials.add)
         names << NameInitials::Column;
+    RowRules rules;
+    if (!rules.begin(db, preview.table, preview.mappings, error))
+        return false;
+    const int codeAt = usedColumn(cols, "F_Code"), nameAt = usedColumn(cols, "F_Name");
     Transaction tx(db);
     if (!tx.started()) {
         if (error) *error = db.lastError();
@@ -411,6 +501,12 @@ bool Import(Database& db, const ImportPreview& preview, int* imported, QString* 
                 return false;
             }
             row << v.variant();
+        }
+        if (const QString why = rules.check(codeAt >= 0 ? row.at(codeAt).toString() : QString(),
+                                            nameAt >= 0 ? row.at(nameAt).toString() : QString(), preview.rowNumber(r));
+            !why.isEmpty()) {
+            if (error) *error = ExcelImportText::AtRow(why, preview.rowNumber(r));
+            return false;
         }
         addInitials(initials, &row);
         batch << row;
@@ -453,6 +549,10 @@ bool ImportSheet(Database& db, const WorkbookReader& book, const QString& sheet,
     QSet<QString> seen;
     if (codeAt >= 0 && !ExistingCodes(db, table, &seen, error))
         return false;
+    RowRules rules;
+    if (!rules.begin(db, table, mappings, error))
+        return false;
+    const int nameAt = usedColumn(cols, "F_Name");
 
     Transaction tx(db);
     if (!tx.started()) {
@@ -491,7 +591,7 @@ bool ImportSheet(Database& db, const WorkbookReader& book, const QString& sheet,
 
     // The reading thread's own: what it read, and why it stopped.
     QString why;              // a value that cannot be stored, or a mapped column the sheet lacks
-    QString headerWhy;        // a mapped worksheet column that is missing (a failure once a row comes)
+    QString headerWhy;        // no header row, or a mapped worksheet column missing from it
     QStringList dupShown;     // the first duplicate codes
     qsizetype dupTotal = 0;
     QList<int> slotOf;        // per used mapping: the place of its value in a row handed out
@@ -502,6 +602,10 @@ bool ImportSheet(Database& db, const WorkbookReader& book, const QString& sheet,
     bool read = false;
     SheetScan scan;
     scan.header = [&](const QStringList& columns) {
+        if (columns.isEmpty()) {
+            headerWhy = ExcelImportText::NoHeader;
+            return QList<int>();
+        }
         QList<int> wanted;
         for (int k = 0; k < used.size(); ++k) {
             const QString& column = mappings.at(used.at(k)).column;
@@ -523,8 +627,6 @@ bool ImportSheet(Database& db, const WorkbookReader& book, const QString& sheet,
         return headerWhy.isEmpty() ? wanted : QList<int>();
     };
     scan.row = [&](int number, const QStringList& cells) {
-        // A sheet without rows imports nothing, whatever the mapping says; with rows, a mapped
-        // column it does not have is the mapping's error.
         if (!headerWhy.isEmpty()) {
             why = headerWhy;
             return false;
@@ -547,6 +649,12 @@ bool ImportSheet(Database& db, const WorkbookReader& book, const QString& sheet,
         }
         if (!any)
             return true; // a row with no value in the mapped columns is not imported
+        if (const QString bad = rules.check(codeAt >= 0 ? row.at(codeAt).toString() : QString(),
+                                            nameAt >= 0 ? row.at(nameAt).toString() : QString(), number);
+            !bad.isEmpty()) {
+            why = ExcelImportText::AtRow(bad, number);
+            return false;
+        }
         if (codeAt >= 0) {
             const QString code = row.at(codeAt).toString();
             if (!code.isEmpty()) {
@@ -621,6 +729,10 @@ bool ImportSheet(Database& db, const WorkbookReader& book, const QString& sheet,
     // stopped the reading after it.
     if (!writeWhy.isEmpty())
         why = writeWhy;
+    // A sheet must name the mapped columns in its first row, rows or not: without them (a sheet
+    // without a header row, or another sheet) nothing was imported, and that is no success.
+    if (why.isEmpty() && read)
+        why = headerWhy;
     if (!why.isEmpty() || (!read && !readError.isEmpty())) {
         if (error) *error = why.isEmpty() ? readError : why;
         return false;

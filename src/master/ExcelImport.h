@@ -56,10 +56,11 @@ bool LoadMappings(Database& db, const QString& table, QList<ImportMapping>* out,
 
 // Builds the preview: for each worksheet row, the mapped cells (a code without the blanks around
 // it, as the editors keep codes). A row whose mapped cells are all empty is left out; one with
-// other values but neither code nor name stays (清除货品空行 removes such rows later). On a mapping
-// naming a worksheet column or table column that does not exist, false with *error =
-// "字段“…”出错，导入失败！"; on a value its column cannot hold, the same or the reason (a text too
-// long, a NUL character), then the worksheet row on a line of its own ("第 12 行").
+// other values stays, to be corrected or deleted in the preview (Import refuses a goods row without
+// a code). A sheet without a header row (its first row names no column) gives ExcelImportText::
+// NoHeader. On a mapping naming a worksheet column or table column that does not exist, false with
+// *error = "字段“…”出错，导入失败！"; on a value its column cannot hold, the same or the reason (a
+// text too long, a NUL character), then the worksheet row on a line of its own ("第 12 行").
 // progress (may be empty) receives the number of worksheet rows done and returns false to stop
 // (false, *error = ExcelImportText::Cancelled).
 bool BuildPreview(const WorksheetTable& sheet, const QString& table, const QList<ImportMapping>& mappings,
@@ -77,7 +78,9 @@ bool ExistingCodes(Database& db, const QString& table, QSet<QString>* out, QStri
 
 
 // Inserts every row of the preview, all or nothing. Refused (nothing written) while duplicate codes
-// remain or a value does not fit its column; *error then names the first few codes or the row.
+// remain, a value does not fit its column, a goods row has values but no code, or a client's name is
+// stored already or repeats an earlier row (as the client editor refuses it; names compare as codes
+// do); *error then names the first few codes or the row.
 // progress (may be empty) receives the preview rows done and returns false to stop: nothing is
 // written and *error is ExcelImportText::Cancelled.
 bool Import(Database& db, const ImportPreview& preview, int* imported, QString* error,
@@ -86,7 +89,8 @@ bool Import(Database& db, const ImportPreview& preview, int* imported, QString* 
 // Imports a whole worksheet without a preview (the command line, large sheets): the header row is
 // read whole, then only the mapped columns, row by row, straight into the insert inside one
 // transaction, so memory does not grow with the rows. All or nothing, with the checks and messages
-// of BuildPreview and Import (every duplicate code is counted, the first few named). progress (may
+// of BuildPreview and Import (every duplicate code is counted, the first few named); a sheet whose
+// first row lacks a mapped column is refused even without data rows. progress (may
 // be empty) receives the worksheet rows read so far and returns false to stop: nothing is written
 // and *error is ExcelImportText::Cancelled.
 bool ImportSheet(Database& db, const WorkbookReader& book, const QString& sheet, const QString& table,
@@ -101,6 +105,12 @@ inline const QString Succeeded = QStringLiteral("导入非常成功，请检查�
 inline const QString Failed = QStringLiteral("导入失败，请联系管理人员.....");
 inline const QString Cancelled = QStringLiteral("导入已取消，没有导入任何数据。");
 QString FieldError(const QString& column);
+// The sheet's first row names no column.
+inline const QString NoHeader = QStringLiteral("工作表没有标题行（第一行应为各列的名称），导入失败！");
+// A goods row with values but no code; a client name already stored, or repeating an earlier row.
+QString NoCode(const QString& caption);
+QString NameExists(const QString& caption, const QString& name);
+QString NameRepeated(const QString& caption, const QString& name, int firstRow);
 // A message about a worksheet row: the reason, then the row on a line of its own.
 QString AtRow(const QString& reason, int row);
 // codes: the first few of them; total: how many there are in all.

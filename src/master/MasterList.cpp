@@ -1,6 +1,7 @@
 #include "MasterList.h"
 
 #include "Dialect.h"
+#include "InputChecks.h"
 #include "NameInitials.h"
 #include "Schema.h"
 #include "PinyinInitials.h"
@@ -26,6 +27,14 @@ Sql matchExpression(const QString& column, SearchMatch match, const QString& val
 }
 
 } // namespace
+
+QString MasterListFilterProblem(const MasterListDef& def, const MasterListFilter& filter)
+{
+    if (filter.field < 0 || filter.field >= def.searchFields.size())
+        return QString();
+    const SearchField& f = def.searchFields.at(filter.field);
+    return InputCheck::text(def.table, f.column, filter.value.trimmed(), QString(f.caption).remove(QLatin1Char(' ')));
+}
 
 Sql SearchExpression(const QString& column, SearchMatch match, const QString& value, const Dialect* dialect)
 {

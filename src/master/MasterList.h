@@ -86,6 +86,11 @@ struct MasterListFilter
     NameSearchForm nameForm = NameSearchForm::Scan; // for a name field
 };
 
+// Why the typed value of a search is refused: longer than the column it searches (it can match
+// nothing, and a very long pattern is refused by SQLite and slow on PostgreSQL), or holding NUL.
+// Empty when it can be searched for.
+QString MasterListFilterProblem(const MasterListDef& def, const MasterListFilter& filter);
+
 // "select * from <table> where (1=1) <search> <extra> <active> order by F_Code, F_ID". The typed value
 // is matched as itself (a '%' or '\' typed is no wildcard); an empty value adds no condition. Codes
 // are ordered without regard to case on both engines, ties by F_ID; a grid reads the list block by

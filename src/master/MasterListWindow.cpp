@@ -212,7 +212,12 @@ void TMasterListWindow::RunQuery()
     m_typing->stop();
     if (!canQuery())
         return;
-    m_lastSql = listQuery(currentFilter());
+    const MasterListFilter filter = currentFilter();
+    if (const QString why = MasterListFilterProblem(*m_config.list, filter); !why.isEmpty()) {
+        ShowMess(why, MessWarning); // the list stays as it was
+        return;
+    }
+    m_lastSql = listQuery(filter);
     m_hasQuery = true;
     DBGridEh1->openQuery(m_lastSql, {MasterListKeys});
     showCount();

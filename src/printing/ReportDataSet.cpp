@@ -61,8 +61,9 @@ std::shared_ptr<MemoryDataSet> DataSetFromQuery(QSqlQuery& query)
         for (int i = 0; i < n; ++i) {
             QVariant v = query.value(i);
             if (numeric.at(i) && v.typeId() == QMetaType::QString) {
+                // A sum may pass the range of one amount: read exactly all the same.
                 bool ok = false;
-                const Money m = Money::fromString(v.toString(), &ok);
+                const Money m = Money::sumFromVariant(v, &ok);
                 if (ok)
                     v = QVariant::fromValue(m);
             }

@@ -464,10 +464,22 @@ const ReportDef* findReportByAction(const QString& action)
     return nullptr;
 }
 
-QString reportRefusal(const ReportDef& def, const ReportFilter& filter)
+QString reportRefusal(const ReportDef& def, const ReportFilter& filter, FilterId* focus)
 {
-    if (def.hasRequired && filter.text(def.required).trimmed().isEmpty())
+    if (def.hasRequired && filter.text(def.required).trimmed().isEmpty()) {
+        if (focus)
+            *focus = def.required;
         return def.requiredMessage;
+    }
+    for (FilterId id : def.filters) {
+        QString caption = def.label(id);
+        caption.remove(QLatin1Char(' ')).remove(QChar(0xFF1A)).remove(QLatin1Char(':'));
+        if (const QString why = filterTextProblem(id, filter.text(id), caption); !why.isEmpty()) {
+            if (focus)
+                *focus = id;
+            return why;
+        }
+    }
     return QString();
 }
 

@@ -217,9 +217,10 @@ const ReportDef* findReport(const QString& key);
 // By the main-window action that opens it; nullptr when no report has it.
 const ReportDef* findReportByAction(const QString& action);
 
-// Why the report cannot run with this filter (the required filter's message); empty when it can.
-// Asked before a query is started.
-QString reportRefusal(const ReportDef& def, const ReportFilter& filter);
+// Why the report cannot run with this filter (the required filter's message, a text longer than
+// the column it filters); empty when it can. Asked before a query is started; *focus (when given)
+// receives the filter at fault.
+QString reportRefusal(const ReportDef& def, const ReportFilter& filter, FilterId* focus = nullptr);
 // Prepares the report: checks the required filter, then runs the query's work-table statements and
 // gives the statement of the result. False with the operator's message in *error.
 bool prepareReport(Database& db, const ReportDef& def, const ReportFilter& filter, ReportStatement* out, QString* error);

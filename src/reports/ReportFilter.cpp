@@ -1,20 +1,23 @@
 #include "ReportFilter.h"
 
+#include "InputChecks.h"
+#include "Schema.h"
+
 namespace {
 
 const QList<FilterInfo> kFilters = {
     {FilterId::Dates, "dtpFromDate", "", "from"},
     {FilterId::KpDates, "dtpFromDate1", "开票日期：", "kp-from"},
-    {FilterId::Client, "cbeClient", "客    户：", "client"},
-    {FilterId::GoodsCode, "cbeGoodCode", "货品编号：", "goods-code"},
-    {FilterId::GoodsName, "edtGoodName", "货品名称：", "goods-name"},
-    {FilterId::Category, "cbeType", "货品类型：", "category"},
-    {FilterId::Depot, "cbbDepot", "销售部门：", "depot"},
-    {FilterId::Salesperson, "cbbEmpName", "经 手 人：", "salesperson"},
-    {FilterId::OldCode, "edtOldcode", "原始单号：", "oldcode"},
-    {FilterId::Account, "cbbAccount", "帐户名称：", "account"},
-    {FilterId::KpType, "cbbKPtype", "票据类型：", "kp-type"},
-    {FilterId::KpCode, "edtKPcode", "票据号码：", "kp-code"},
+    {FilterId::Client, "cbeClient", "客    户：", "client", "t_client.F_Name"},
+    {FilterId::GoodsCode, "cbeGoodCode", "货品编号：", "goods-code", "depotD.F_GoodCode"},
+    {FilterId::GoodsName, "edtGoodName", "货品名称：", "goods-name", "depotD.F_GoodName"},
+    {FilterId::Category, "cbeType", "货品类型：", "category", "depotD.F_Type"},
+    {FilterId::Depot, "cbbDepot", "销售部门：", "depot", "depotM.F_Depot"},
+    {FilterId::Salesperson, "cbbEmpName", "经 手 人：", "salesperson", "depotM.F_EmpName"},
+    {FilterId::OldCode, "edtOldcode", "原始单号：", "oldcode", "cashPayM.F_OldCode"},
+    {FilterId::Account, "cbbAccount", "帐户名称：", "account", "cashPayM.F_Account"},
+    {FilterId::KpType, "cbbKPtype", "票据类型：", "kp-type", "depotM.F_KPtype"},
+    {FilterId::KpCode, "edtKPcode", "票据号码：", "kp-code", "depotM.F_KPcode"},
     {FilterId::Checked, "RadioGroup1", "", "checked"},
     {FilterId::Invoiced, "RadioGroup2", "", "invoiced"},
     {FilterId::Kind, "cbbtype", "查询类型：", "kind"},
@@ -39,6 +42,22 @@ QString likePattern(const QString& v, Match form)
 } // namespace
 
 const QList<FilterInfo>& allFilters() { return kFilters; }
+
+QString filterTextProblem(FilterId id, const QString& text, const QString& caption)
+{
+    const char* column = filterInfo(id).column;
+    if (!column)
+        return QString();
+    const QString c = QLatin1String(column);
+    const qsizetype dot = c.indexOf(QLatin1Char('.'));
+    const int length = columnLength(c.left(dot), c.mid(dot + 1));
+    const QString t = text.trimmed();
+    if (InputCheck::hasNul(t))
+        return InputCheck::NulMessage(caption);
+    if (length <= 0 || InputCheck::textFits(t, length))
+        return QString();
+    return InputCheck::TooLongMessage(caption, length);
+}
 
 QStringList filterChoices(FilterId id)
 {

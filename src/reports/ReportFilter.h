@@ -74,8 +74,14 @@ struct FilterInfo
     const char* control;
     const char* label;
     const char* option;
+    // A text filter: the widest column it compares with ("t_client.F_Name"); a longer text can match
+    // nothing and is refused (a very long pattern is refused by SQLite and slow on PostgreSQL).
+    const char* column = nullptr;
 };
 const FilterInfo& filterInfo(FilterId id);
+// Why the text of a text filter is refused ("“客户”不能超过 255 个字符！", caption as given); empty when
+// it fits the column it filters.
+QString filterTextProblem(FilterId id, const QString& text, const QString& caption);
 const QList<FilterInfo>& allFilters();
 // The items of a choice, in the order of its enum (radio groups and the kind list).
 QStringList filterChoices(FilterId id);

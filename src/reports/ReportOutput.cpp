@@ -18,6 +18,20 @@ QString plainNumber(double d)
     return s == QLatin1String("-0") ? QStringLiteral("0") : s;
 }
 
+// Money as its exact decimal text without trailing zeros: a sum beyond 15 digits keeps its last
+// decimal, which a double would lose.
+QString moneyText(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return QString();
+    QString s = v.value<Money>().toString(4);
+    while (s.endsWith(QLatin1Char('0')))
+        s.chop(1);
+    if (s.endsWith(QLatin1Char('.')))
+        s.chop(1);
+    return s == QLatin1String("-0") ? QStringLiteral("0") : s;
+}
+
 QString csvText(const QVariant& v, FieldKind kind)
 {
     switch (kind) {
@@ -26,7 +40,7 @@ QString csvText(const QVariant& v, FieldKind kind)
     case FieldKind::Bool: return QString::number(v.toInt());
     case FieldKind::Date: return v.isNull() ? QString() : v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
     case FieldKind::Qty: return plainNumber(v.toDouble());
-    case FieldKind::Money: return plainNumber(v.value<Money>().toDouble());
+    case FieldKind::Money: return moneyText(v);
     }
     return QString();
 }
@@ -74,7 +88,7 @@ QString jsonValue(const QVariant& v, FieldKind kind)
     case FieldKind::Date:
         return v.isNull() ? QStringLiteral("null") : jsonString(v.toDate().toString(QStringLiteral("yyyy-MM-dd")));
     case FieldKind::Qty: return plainNumber(v.toDouble());
-    case FieldKind::Money: return plainNumber(v.value<Money>().toDouble());
+    case FieldKind::Money: return v.isNull() || !v.isValid() ? QStringLiteral("null") : moneyText(v);
     }
     return QStringLiteral("null");
 }
@@ -170,8 +184,9 @@ QString reportCellText(const ReportDef& def, const ReportRows& rows, int row, co
     case FieldKind::Qty:
         return column.displayFormat.isEmpty() ? plainNumber(v.toDouble()) : FormatFloat(column.displayFormat, v.toDouble());
     case FieldKind::Money:
-        return column.displayFormat.isEmpty() ? plainNumber(v.value<Money>().toDouble())
-                                              : FormatFloat(column.displayFormat, v.value<Money>());
+        if (v.isNull() || !v.isValid())
+            return QString();
+        return column.displayFormat.isEmpty() ? moneyText(v) : FormatFloat(column.displayFormat, v.value<Money>());
     }
     return QString();
 }

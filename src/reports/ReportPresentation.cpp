@@ -108,10 +108,14 @@ QList<QPair<QString, QVariant>> reportFooter(const ReportDef& def, const GridCol
         if (k < 0)
             continue;
         if (rows.fields[k].kind == FieldKind::Money) {
+            // A sum, exact however far beyond the range of one amount it goes; one that no sum
+            // holds shows empty rather than a wrong figure.
             Money sum;
+            bool ok = true;
             for (const QVariantList& r : rows.rows)
-                sum += r[k].value<Money>();
-            footer << qMakePair(c.fieldName, QVariant::fromValue(sum));
+                if (ok)
+                    sum = sum.sumPlus(r[k].value<Money>(), &ok);
+            footer << qMakePair(c.fieldName, ok ? QVariant::fromValue(sum) : QVariant());
         } else {
             double sum = 0;
             for (const QVariantList& r : rows.rows)

@@ -66,8 +66,13 @@ QVariant normalizeValue(const QVariant& v, FieldKind kind)
         const double d = v.toDouble();
         return std::round(d * 10000.0) / 10000.0 + 0.0;
     }
-    case FieldKind::Money:
-        return QVariant::fromValue(Money::fromVariant(v));
+    case FieldKind::Money: {
+        // A column of money may be a sum beyond the range of one amount: read exactly, as a sum.
+        // One that no sum holds is no amount to show: empty, never 0.
+        bool ok = true;
+        const Money m = Money::sumFromVariant(v, &ok);
+        return ok ? QVariant::fromValue(m) : QVariant();
+    }
     }
     return v;
 }
@@ -89,11 +94,11 @@ bool readRows(QSqlQuery& q, const QList<ReportField>& fields, ReportRows* out, Q
             const QVariant v = stmt && !first ? SqliteRows::driverValue(stmt, i) : q.value(i);
             if (fields[i].kind == FieldKind::Money) {
                 bool ok = true;
-                const Money m = Money::fromVariant(v, &ok);
+                const Money m = Money::sumFromVariant(v, &ok);
                 if (!ok) {
                     if (error)
-                        *error = QStringLiteral("第 %1 行“%2”的金额 %3 无法表示（超出 -99,999,999,999.9999 至 "
-                                                "99,999,999,999.9999 或不是数字）")
+                        *error = QStringLiteral("第 %1 行“%2”的金额 %3 无法表示（超出 -922,337,203,685,477.5807 至 "
+                                                "922,337,203,685,477.5807 或不是数字）")
                                      .arg(out->rows.size() + 1)
                                      .arg(fields[i].name, v.toString());
                     out->rows.clear();

@@ -12,7 +12,7 @@
 class QSqlQuery;
 
 // What a report's result column holds, so both engines give the same values: dates as QDate, money
-// as Money rounded to four decimals, quantities as double, flags and kinds as int, texts as QString
+// as Money rounded to four decimals (a sum possibly beyond the range of one amount), quantities as double, flags and kinds as int, texts as QString
 // (NULL as an empty text).
 enum class FieldKind { Text, Int, Bool, Date, Qty, Money };
 
@@ -56,9 +56,11 @@ struct ReportStatement
 // values as well (they come first), with both null those alone.
 void addLeadingRange(Sql& sql, const QString& key, const QVariant& first, const QVariant& last);
 
-// Reads every row of an executed query into rows with the given fields (taken by position). False,
-// with *error naming the row and field, when a money value is none that money can hold (beyond
-// ±99,999,999,999.9999, NaN, infinite): such a report is an error, never a sum shown as 0.
+// Reads every row of an executed query into rows with the given fields (taken by position). Money
+// columns are read as sums (Money::sumFromVariant): a sum of many amounts beyond the range of one is
+// shown exactly, not refused. False, with *error naming the row and field, when a money value is
+// none that a sum can hold (beyond ±922,337,203,685,477.5807, NaN, infinite, not a number): such a
+// report is an error, never a sum shown as 0.
 bool readRows(QSqlQuery& q, const QList<ReportField>& fields, ReportRows* out, QString* error = nullptr);
 // One value made engine-neutral by its kind.
 QVariant normalizeValue(const QVariant& v, FieldKind kind);

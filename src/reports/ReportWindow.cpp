@@ -215,10 +215,11 @@ void TReportWindow::EnableOutputButtons(bool on)
 bool TReportWindow::startQuery()
 {
     const ReportFilter filter = currentFilter();
-    const QString refusal = reportRefusal(*m_def, filter);
+    FilterId focus = m_def->required;
+    const QString refusal = reportRefusal(*m_def, filter, &focus);
     if (!refusal.isEmpty()) {
         ShowMess(refusal, MessWarning);
-        if (QWidget* c = m_panel->control(m_def->required))
+        if (QWidget* c = m_panel->control(focus))
             c->setFocus();
         return false;
     }

@@ -392,6 +392,35 @@ void TestBackup::hostileBackupIsRefused_data()
     QTest::newRow("function") << "postgres"
                               << QStringList{"CREATE FUNCTION evil_plain() RETURNS integer LANGUAGE sql AS 'SELECT 1'"}
                               << QStringList{"DROP FUNCTION evil_plain()"} << "evil_plain";
+    // Amounts and quantities no money or quantity can be (another program wrote them): restored,
+    // every report and save reading them would fail. Named by table, column and row.
+    QTest::newRow("money-1e300") << "sqlite"
+                                 << QStringList{"UPDATE depotD SET F_TotalPrice = 1e300 WHERE F_ID = (SELECT MIN(F_ID) FROM depotD)"}
+                                 << QStringList{"UPDATE depotD SET F_TotalPrice = 0 WHERE F_TotalPrice > 1e20"}
+                                 << "表 depotD 的列 F_TotalPrice（F_ID 为 ";
+    QTest::newRow("money-text") << "sqlite"
+                                << QStringList{"UPDATE t_client SET F_BegPrice = 'abc' WHERE F_ID = (SELECT MIN(F_ID) FROM t_client)"}
+                                << QStringList{"UPDATE t_client SET F_BegPrice = 0 WHERE F_BegPrice = 'abc'"}
+                                << "表 t_client 的列 F_BegPrice（F_ID 为 ";
+    // numeric(19,4) takes neither 1e300 nor a text: the backup's column was another type.
+    QTest::newRow("money-1e300") << "postgres"
+                                 << QStringList{"ALTER TABLE depotD ALTER COLUMN F_TotalPrice TYPE double precision",
+                                                "UPDATE depotD SET F_TotalPrice = 1e300 WHERE F_ID = (SELECT MIN(F_ID) FROM depotD)"}
+                                 << QStringList{"UPDATE depotD SET F_TotalPrice = 0 WHERE F_TotalPrice > 1e20",
+                                                "ALTER TABLE depotD ALTER COLUMN F_TotalPrice TYPE numeric(19,4)"}
+                                 << "表 depotD 的列 F_TotalPrice（F_ID 为 ";
+    QTest::newRow("money-nan") << "postgres"
+                               << QStringList{"UPDATE t_client SET F_BegPrice = 'NaN' WHERE F_ID = (SELECT MIN(F_ID) FROM t_client)"}
+                               << QStringList{"UPDATE t_client SET F_BegPrice = 0 WHERE F_BegPrice = 'NaN'"}
+                               << "表 t_client 的列 F_BegPrice（F_ID 为 ";
+    QTest::newRow("quantity-infinity") << "sqlite"
+                                       << QStringList{"UPDATE depotD SET F_Amount = 1e999 WHERE F_ID = (SELECT MIN(F_ID) FROM depotD)"}
+                                       << QStringList{"UPDATE depotD SET F_Amount = 0 WHERE F_Amount > 1e20"}
+                                       << "表 depotD 的列 F_Amount（F_ID 为 ";
+    QTest::newRow("quantity-infinity") << "postgres"
+                                       << QStringList{"UPDATE depotD SET F_Amount = 'Infinity' WHERE F_ID = (SELECT MIN(F_ID) FROM depotD)"}
+                                       << QStringList{"UPDATE depotD SET F_Amount = 0 WHERE F_Amount > 1e20"}
+                                       << "表 depotD 的列 F_Amount（F_ID 为 ";
     // Refreshed by a restore that runs the archive's SQL: the server would start a program.
     QTest::newRow("materialized-view-running-a-program")
         << "postgres"

@@ -558,7 +558,7 @@ void TestDataServices::statementsRunAgainWithTheirOwnValues()
 void TestDataServices::reportRowsReadAlikeEitherWay()
 {
     // A report's rows read once from start to end (on SQLite straight from the engine after the
-    // first row) are the rows the query gives row by row; a sum no money holds on a later row
+    // first row) are the rows the query gives row by row; a value no sum holds on a later row
     // fails the whole result and names that row.
     Database& db = TestDb::db();
     TestDb::exec(Sql("CREATE TEMP TABLE rr_t (id INTEGER, name VARCHAR(20), made VARCHAR(20), qty FLOAT, "
@@ -586,7 +586,13 @@ void TestDataServices::reportRowsReadAlikeEitherWay()
     QCOMPARE(once.rows.at(2).at(4).value<Money>(), Money::fromString("-0.0001"));
     QVERIFY(once.rows.at(2).at(2).isNull());
 
+    // A sum beyond the range of one amount is read exactly (a report's total of many amounts)…
     TestDb::exec(Sql("update rr_t set money = 500000000000000 where id = 3"));
+    QVERIFY2(read(true, &once, &why), qPrintable(why));
+    QCOMPARE(once.rows.at(2).at(4).value<Money>(), Money::fromUnits(5000000000000000000));
+    // …one that no sum holds is not.
+    TestDb::exec(Sql(TestDb::engine() == Engine::Postgres ? "update rr_t set money = 'NaN' where id = 3"
+                                                           : "update rr_t set money = 1e300 where id = 3"));
     QVERIFY(!read(true, &once, &why));
     QVERIFY2(why.contains(QStringLiteral("第 3 行")), qPrintable(why));
     QVERIFY(once.rows.isEmpty());

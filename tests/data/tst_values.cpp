@@ -28,6 +28,8 @@ class TestValues : public QObject
 private Q_SLOTS:
     void moneyParseAndRound_data();
     void moneyParseAndRound();
+    void commasOnlyAsThousandsGrouping_data();
+    void commasOnlyAsThousandsGrouping();
     void moneyFromDatabaseValues();
     void reportDatesRead_data();
     void reportDatesRead();
@@ -97,6 +99,48 @@ void TestValues::moneyParseAndRound()
     bool ok = false;
     QCOMPARE(Money::fromString(text, &ok).units(), units);
     QVERIFY(ok);
+}
+
+void TestValues::commasOnlyAsThousandsGrouping_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<double>("value");
+    QTest::newRow("grouped-with-decimals") << "1,234.5" << true << 1234.5;
+    QTest::newRow("grouped-millions") << "12,345,678" << true << 12345678.0;
+    QTest::newRow("grouped-negative") << "-1,000" << true << -1000.0;
+    QTest::newRow("three-digit-first-group") << "999,999.25" << true << 999999.25;
+    // Each of these was read with its commas dropped ("1,5" became 15).
+    QTest::newRow("decimal-comma") << "1,5" << false << 0.0;
+    QTest::newRow("european") << "1.000,5" << false << 0.0;
+    QTest::newRow("groups-of-one") << "1,2,3" << false << 0.0;
+    QTest::newRow("group-of-four") << "1,2345" << false << 0.0;
+    QTest::newRow("first-group-of-four") << "1234,567" << false << 0.0;
+    QTest::newRow("leading-comma") << ",5" << false << 0.0;
+    QTest::newRow("trailing-comma") << "1," << false << 0.0;
+    QTest::newRow("double-comma") << "1,,234" << false << 0.0;
+    QTest::newRow("zero-first-group") << "0,123" << false << 0.0;
+    QTest::newRow("comma-in-decimals") << "1,234.567,8" << false << 0.0;
+    QTest::newRow("comma-after-point") << "1.234,567" << false << 0.0;
+}
+
+void TestValues::commasOnlyAsThousandsGrouping()
+{
+    // Money and quantities follow the one rule.
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(double, value);
+    bool ok = !valid;
+    const Money m = Money::fromString(text, &ok);
+    QCOMPARE(ok, valid);
+    QCOMPARE(m, valid ? Money::fromDouble(value) : Money());
+    ok = !valid;
+    QCOMPARE(Quantity::fromString(text, &ok), value);
+    QCOMPARE(ok, valid);
+    bool grouped = !valid;
+    const QString plain = NumberText::withoutGrouping(text, &grouped);
+    QCOMPARE(grouped, valid);
+    QCOMPARE(plain.contains(QLatin1Char(',')), !valid);
 }
 
 void TestValues::moneyFromDatabaseValues()

@@ -10,6 +10,8 @@
 #include "DocumentStore.h"
 #include "ExcelImport.h"
 #include "Messages.h"
+#include "ReportCatalogue.h"
+#include "ReportOutput.h"
 #include "Schema.h"
 #include "TestDb.h"
 
@@ -77,6 +79,8 @@ private Q_SLOTS:
     void ordersShowButAreNotStopped();
     void limitStoredByEditorAndImport();
     void upgradeAddsTheLimit();
+    void sumsBeyondOneAmount();
+    void unreadableStoredAmountIsNamed();
 };
 
 void TestClientCredit::init()
@@ -307,6 +311,89 @@ void TestClientCredit::upgradeAddsTheLimit()
     // Existing clients have no limit: their sales are never asked about.
     QCOMPARE(*ClientCreditLimit(db, kClient), Money());
     QVERIFY(DocumentStore(db, documentKind(DocKind::SalesOut)).save(doc(1000, "10"), Administrator()).ok);
+}
+
+void TestClientCredit::sumsBeyondOneAmount()
+{
+    // Two receipts of the largest amount for one client: each is valid, their sum is beyond one
+    // amount. The receivables summary, the receivable at entry and later sales of the client go on.
+    DocumentStore out(TestDb::db(), documentKind(DocKind::SalesOut));
+    const DocResult sale = out.save(doc(3, "10"), Administrator()); // +30
+    QVERIFY(sale.ok);
+    DocumentStore receipts(TestDb::db(), documentKind(DocKind::Receipt));
+    for (int i = 0; i < 2; ++i) {
+        Document r;
+        r.header.client = kClient;
+        r.header.account = QStringLiteral("现金");
+        r.header.makeDate = QDate(2026, 3, 10);
+        DocumentLine l;
+        l.cgdCode = sale.code;
+        l.total = Money::max();
+        r.lines = {l};
+        const DocResult saved = receipts.save(r, Administrator());
+        QVERIFY2(saved.ok, qPrintable(saved.message + saved.detail));
+    }
+    // 100 + 30 - 2 × 99,999,999,999.9999, exactly.
+    auto sum = [](const char* text) { return Money::sumFromVariant(QString::fromLatin1(text)); };
+    const Money owed = sum("-199999999869.9998");
+    QString error;
+    const std::optional<Money> r = ClientReceivable(TestDb::db(), kClient, &error);
+    QVERIFY2(r, qPrintable(error));
+    QCOMPARE(*r, owed);
+
+    // The report, for every client, shown and written out exactly.
+    const ReportDef* def = findReport(QStringLiteral("outchangefx"));
+    QVERIFY(def);
+    ReportRows rows;
+    QVERIFY2(runReport(TestDb::db(), *def, ReportFilter(), &rows, &error), qPrintable(error));
+    QCOMPARE(rows.rows.size(), 2);
+    int row = -1;
+    for (int i = 0; i < rows.rows.size(); ++i)
+        if (rows.value(i, QStringLiteral("F_Unit")).toString() == kClient)
+            row = i;
+    QVERIFY(row >= 0);
+    QCOMPARE(rows.value(row, QStringLiteral("F_Out")).value<Money>(), sum("199999999999.9998"));
+    QCOMPARE(rows.value(row, QStringLiteral("F_End")).value<Money>(), owed);
+    const QByteArray csv = reportCsv(rows);
+    QVERIFY2(csv.contains(",199999999999.9998,-199999999869.9998"), csv.constData());
+    const QByteArray json = reportJson(*def, reportColumns(*def, ReportFilter()), rows);
+    QVERIFY2(json.contains("199999999999.9998"), json.constData());
+    // The footer sums the clients: 5000 more owed by the other one.
+    QVERIFY2(json.contains("-199999994869.9998"), json.constData());
+
+    // A later sale of the client, checked against a limit: saved.
+    setLimit(kClient, "1000");
+    const DocResult later = out.save(doc(1, "10"), Administrator());
+    QVERIFY2(later.ok, qPrintable(later.message + later.detail));
+    const std::optional<CreditFigure> f = CreditAfterSave(TestDb::db(), documentKind(DocKind::SalesOut), doc(2, "5"));
+    QVERIFY(f);
+    QCOMPARE(f->balance, sum("-199999999849.9998"));
+    QVERIFY(!f->over());
+}
+
+void TestClientCredit::unreadableStoredAmountIsNamed()
+{
+    // Amounts written by another program, beyond what a sum holds: the save says so, and does not
+    // blame the connection.
+    TestDb::exec(Sql("update t_client set F_BegPrice = 900000000000000 where F_Name = ?", {kClient}));
+    TestDb::exec(Sql("insert into depotM(F_Code, F_Flag, F_OperFlag, F_Client, F_MakeDate, F_TotalPrice) "
+                     "values('XSD202603010001', -2, 1, ?, '2026-03-01', 900000000000000)",
+                     {kClient}));
+    QString error;
+    bool bad = false;
+    QVERIFY(!ClientReceivable(TestDb::db(), kClient, &error, &bad));
+    QVERIFY(bad);
+    setLimit(kClient, "1000");
+    DocumentStore out(TestDb::db(), documentKind(DocKind::SalesOut));
+    const DocResult r = out.save(doc(1, "10"), Administrator());
+    QVERIFY(!r.ok);
+    QCOMPARE(r.failure, DocFailure::BadStoredValue);
+    QVERIFY2(r.message.startsWith(QStringLiteral("客户“甲公司”的应收余额无法计算")), qPrintable(r.message));
+    QVERIFY2(!r.message.contains(QStringLiteral("连接")), qPrintable(r.message));
+    QCOMPARE(salesOf(kClient), 1);
+    // A client whose amounts are sound is not touched by it.
+    setLimit(QStringLiteral("甲公司二部"), "100000");
+    QVERIFY(out.save(doc(1, "10", QStringLiteral("甲公司二部")), Administrator()).ok);
 }
 
 TARVO_DB_TEST_MAIN(TestClientCredit)

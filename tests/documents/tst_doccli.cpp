@@ -81,11 +81,13 @@ void TestDocCli::init()
     Build::Client(QStringLiteral("K1"), QStringLiteral("甲'公司")).insert();
     Build::Client(QStringLiteral("K2"), QStringLiteral("甲")).insert();
     Build::Client(QStringLiteral("K3"), QStringLiteral("丙公司")).disabled().insert();
-    TestDb::exec(Sql("insert into OperList(F_Code, F_Name, F_new, F_edit, F_del, F_check, F_set, F_Flag) "
-                     "values('005', '赵六', 1, 1, 1, 0, 0, 0)"));
+    // A role that opens every sales window, as the commands need beside the document rights.
+    Build::Role(QStringLiteral("S1"), QStringLiteral("销售")).granting({"301", "302", "303", "304", "305"}).insert();
+    TestDb::exec(Sql("insert into OperList(F_Code, F_Name, F_new, F_edit, F_del, F_check, F_set, F_Flag, F_PartCode) "
+                     "values('005', '赵六', 1, 1, 1, 0, 0, 0, 'S1')"));
     // With a password, and a disabled one.
-    TestDb::exec(Sql("insert into OperList(F_Code, F_Name, F_PassWord, F_new, F_edit, F_del, F_check, F_set, F_Flag) "
-                     "values('007', '钱七', ?, 1, 1, 1, 1, 0, 0), ('008', '孙八', '', 1, 1, 1, 1, 0, 1)",
+    TestDb::exec(Sql("insert into OperList(F_Code, F_Name, F_PassWord, F_new, F_edit, F_del, F_check, F_set, F_Flag, "
+                     "F_PartCode) values('007', '钱七', ?, 1, 1, 1, 1, 0, 0, 'S1'), ('008', '孙八', '', 1, 1, 1, 1, 0, 1, 'S1')",
                      {SavePass(QStringLiteral("s3cret"))}));
 }
 
@@ -389,6 +391,13 @@ void TestDocCli::refusals_data()
     QTest::newRow("amount-nan") << newOut << line("\"amount\":\"nan\"") << 1 << QStringLiteral("amount");
     QTest::newRow("amount-1e20") << newOut << line("\"amount\":1e20") << 1 << QStringLiteral("amount");
     QTest::newRow("rate-inf") << newOut << line("\"amount\":1,\"rate\":\"inf\"") << 1 << QStringLiteral("rate");
+    // Commas only as a thousands grouping: "1,5" is no 15.
+    QTest::newRow("price-decimal-comma") << newOut << line("\"amount\":1,\"price\":\"1,5\"") << 1
+                                         << QStringLiteral("第 1 行：price不是有效的金额");
+    QTest::newRow("amount-european") << newOut << line("\"amount\":\"1.000,5\"") << 1
+                                     << QStringLiteral("第 1 行：amount不是有效的数值");
+    QTest::newRow("rate-groups-of-one") << newOut << line("\"amount\":1,\"rate\":\"1,2,3\"") << 1
+                                        << QStringLiteral("第 1 行：rate不是有效的数值");
     QTest::newRow("amount-times-price-beyond")
         << newOut << line("\"amount\":99999999999,\"price\":\"99999999999\"") << 1
         << QStringLiteral("第 1 行：“金额”超出金额范围");
@@ -422,6 +431,10 @@ void TestDocCli::refusals_data()
         << QStringLiteral("第 1 行：“goodCode”不能超过 50 个字符");
     QTest::newRow("line-memo-too-long") << newOut << line("\"amount\":1,\"mem\":\"" + QByteArray(256, 'm') + "\"") << 1
                                         << QStringLiteral("第 1 行：“备注”不能超过 255 个字符");
+    // A picker's client longer than any name: refused, never sent as a pattern.
+    QTest::newRow("picker-client-too-long")
+        << QStringList{QStringLiteral("receivables"), QStringLiteral("--client"), QString(100000, QLatin1Char('x'))}
+        << QByteArray() << 2 << QStringLiteral("“--client”不能超过 255 个字符");
     // Periods: a start after the end, a date past the program's range.
     QTest::newRow("list-from-after-to")
         << QStringList{QStringLiteral("list"), QStringLiteral("XSD"), QStringLiteral("--from"), QStringLiteral("2026-03-02"),
@@ -481,10 +494,15 @@ void TestDocCli::storedValuesNoMoneyCanHoldAreErrors()
     QFETCH(QVariant, value);
     QFETCH(QString, caption);
     const Run saved = cli({QStringLiteral("new"), QStringLiteral("XSD"), QStringLiteral("--json"), QStringLiteral("-")},
-                          "{\"client\":\"甲\",\"depot\":\"一部\",\"lines\":[{\"goodCode\":\"G1\",\"amount\":1}]}");
+                          "{\"client\":\"甲\",\"depot\":\"一部\",\"lines\":[{\"goodCode\":\"G1\",\"amount\":1},"
+                          "{\"goodCode\":\"G1\",\"amount\":1}]}");
     QVERIFY2(saved.exit == 0, qPrintable(saved.err));
     const QString code = saved.out.trimmed();
     TestDb::exec(Sql(QStringLiteral("update depotD set ") + column + QStringLiteral(" = ?"), {value.toDouble()}));
+    // tarvo-cli check names each such value by table, column and row.
+    const CliRun check = runCli(iniPath(), {QStringLiteral("check")});
+    QCOMPARE(check.exit, 1);
+    QVERIFY2(check.out.contains(QStringLiteral("表 depotD 的列 %1（F_ID 为 ").arg(column)), qPrintable(check.out));
     const Run r = cli({QStringLiteral("show"), code});
     QCOMPARE(r.exit, 1);
     QVERIFY2(r.err.contains(QStringLiteral("第 1 行的“%1”无法读取").arg(caption)), qPrintable(r.err));
@@ -494,8 +512,9 @@ void TestDocCli::storedValuesNoMoneyCanHoldAreErrors()
     const Run list = cli({QStringLiteral("list"), QStringLiteral("XSD")});
     QCOMPARE(list.exit, 1);
     QVERIFY2(list.err.contains(QStringLiteral("“金额”无法读取")), qPrintable(list.err));
-    // So does a report whose sum no money holds (two lines of 5 × 10^14 gave a total of 0).
-    TestDb::exec(Sql("update depotD set F_TotalPrice = 500000000000000"));
+    // So does a report whose sum no sum holds (two lines of 5 × 10^14 gave a total of 0; two of
+    // 9 × 10^14 pass even the 64-bit count a sum is kept in).
+    TestDb::exec(Sql("update depotD set F_TotalPrice = 900000000000000"));
     const CliRun report = runCli(iniPath(), {QStringLiteral("report"), QStringLiteral("xiaoshoutotal")});
     QCOMPARE(report.exit, 1);
     QVERIFY2(report.err.contains(QStringLiteral("无法表示")), qPrintable(report.err));

@@ -1,6 +1,7 @@
 // Worksheet readers (.xls and .xlsx) and the import of goods and clients, on both engines.
 
 #include "ExcelImport.h"
+#include "Builders.h"
 #include "TestDb.h"
 #include "Worksheet.h"
 #include "ZipEntry.h"
@@ -153,9 +154,10 @@ const QList<ImportMapping> kGoodsMaps{{"F_Code", "货品编码", "货品编码"}
                                       {"F_begAmount", "期初数量", "期初数量"}};
 const QStringList kGoodsHeaders{"货品编码", "货品名称", "销售单价", "期初数量"};
 
-// Imports the first sheet of path into t_goods the two ways: through the preview (the wizard) and
-// streamed (the command line). The error of each (empty when it imported).
-QPair<QString, QString> importBothWays(const QString& path, const QList<ImportMapping>& maps = kGoodsMaps)
+// Imports the first sheet of path into table (t_goods or t_client) the two ways: through the
+// preview (the wizard) and streamed (the command line). The error of each (empty when it imported).
+QPair<QString, QString> importBothWays(const QString& path, const QList<ImportMapping>& maps = kGoodsMaps,
+                                       const QString& table = QStringLiteral("t_goods"))
 {
     QString viaPreview, streamed;
     std::unique_ptr<WorkbookReader> book = WorkbookReader::open(path, &viaPreview);
@@ -164,14 +166,13 @@ QPair<QString, QString> importBothWays(const QString& path, const QList<ImportMa
     WorksheetTable sheet;
     ImportPreview p;
     int n = 0;
-    const qint64 lastId = TestDb::scalar(Sql("select COALESCE(MAX(F_ID), 0) from t_goods")).toLongLong();
+    const qint64 lastId = TestDb::scalar(Sql("select COALESCE(MAX(F_ID), 0) from " + table)).toLongLong();
     if (book->readSheet(book->sheetNames().first(), &sheet, &viaPreview) &&
-        ExcelImport::BuildPreview(sheet, QStringLiteral("t_goods"), maps, &p, &viaPreview))
+        ExcelImport::BuildPreview(sheet, table, maps, &p, &viaPreview))
         ExcelImport::Import(TestDb::db(), p, &n, &viaPreview);
     // What the preview's import wrote goes again, so that the streamed one starts alike.
-    TestDb::exec(Sql("delete from t_goods where F_ID > ?", {lastId}));
-    ExcelImport::ImportSheet(TestDb::db(), *book, book->sheetNames().first(), QStringLiteral("t_goods"), maps, &n,
-                             &streamed);
+    TestDb::exec(Sql("delete from " + table + " where F_ID > ?", {lastId}));
+    ExcelImport::ImportSheet(TestDb::db(), *book, book->sheetNames().first(), table, maps, &n, &streamed);
     return {viaPreview, streamed};
 }
 
@@ -205,7 +206,8 @@ private Q_SLOTS:
     void codesTrimmedBeforeTheDuplicateCheck();
     void failingRowNamedOnALineOfItsOwn_data();
     void failingRowNamedOnALineOfItsOwn();
-    void rowsWithoutCodeAndNameAreImported();
+    void rowRulesNameTheRow_data();
+    void rowRulesNameTheRow();
     void initialsWrittenWithTheRows_data();
     void initialsWrittenWithTheRows();
     void streamedImportStopsAndCounts();
@@ -355,7 +357,7 @@ void TestExcelImport::previewLeavesOutEmptyRowsAndChecksMappings_data()
     const QStringList cols{"货品编码", "货品名称", "销售单价", "其它"};
     const QList<ImportMapping> maps{{"F_Code", "货品编码", "货品编码"}, {"F_Name", "货品名称", "货品名称"},
                                     {"F_SalePrice", "销售单价", "销售单价"}, {"F_Mem", "备注", ""}};
-    QTest::newRow("empty-worksheet") << QStringList{} << QList<QStringList>{} << maps << 0 << QString();
+    QTest::newRow("empty-worksheet") << QStringList{} << QList<QStringList>{} << maps << 0 << ExcelImportText::NoHeader;
     QTest::newRow("headers-only") << cols << QList<QStringList>{} << maps << 0 << QString();
     QTest::newRow("row-with-only-unmapped-cells-left-out")
         << cols << QList<QStringList>{{"G1", "水", "2", ""}, {"", " ", "", "备注而已"}, {"G2", "", "", ""}} << maps << 2
@@ -433,9 +435,11 @@ void TestExcelImport::duplicateCodesAreRefused()
     QVERIFY(!ExcelImport::Import(TestDb::db(), p, &n, &error));
     QVERIFY2(error.contains(QLatin1String("G3")) && error.contains(QLatin1String("g1")), qPrintable(error));
     QCOMPARE(goodsCount(), qint64(1));
-    // Corrected in the preview: imported.
+    // Corrected in the preview: imported (the row without code is given one: a goods without a
+    // code can never be found).
     p.rows[2][0] = QStringLiteral("G3b");
     p.rows.removeAt(4);
+    p.rows[4][0] = QStringLiteral("G9");
     QVERIFY2(ExcelImport::Import(TestDb::db(), p, &n, &error), qPrintable(error));
     QCOMPARE(n, 5);
     QCOMPARE(goodsCount(), qint64(6));
@@ -708,6 +712,9 @@ void TestExcelImport::failingRowNamedOnALineOfItsOwn_data()
     QTest::newRow("price-NaN") << QVariantList{"G3", "水", "NaN"} << price;
     QTest::newRow("amount-inf") << QVariantList{"G3", "水", QVariant(), "inf"} << amount;
     QTest::newRow("amount-beyond") << QVariantList{"G3", "水", QVariant(), 1e15} << amount;
+    // Commas only as a thousands grouping ("1,5" was read as 15).
+    QTest::newRow("price-decimal-comma") << QVariantList{"G3", "水", "1,5"} << price;
+    QTest::newRow("amount-european") << QVariantList{"G3", "水", QVariant(), "1.000,5"} << amount;
     QTest::newRow("name-longer-than-its-column")
         << QVariantList{"G3", QString(256, QChar(0x6C34))} << QStringLiteral("“货品名称”不能超过 255 个字符！\n第 4 行");
     QTest::newRow("code-longer-than-its-column")
@@ -727,24 +734,65 @@ void TestExcelImport::failingRowNamedOnALineOfItsOwn()
     QCOMPARE(goodsCount(), qint64(0));
 }
 
-void TestExcelImport::rowsWithoutCodeAndNameAreImported()
+void TestExcelImport::rowRulesNameTheRow_data()
 {
-    // Rows with neither code nor name but other values are imported (the clean-up command removes
-    // them later); rows with no value at all are not.
-    const QString path = QDir(m_dir.path()).filePath(QStringLiteral("nameless.xlsx"));
-    QVERIFY(writeSheet(path, kGoodsHeaders, {{"", "", 2.0}, {QVariant(), QVariant(), 3.0}, {}, {"G1", "水"}}));
-    std::unique_ptr<WorkbookReader> book = WorkbookReader::open(path, nullptr);
-    QVERIFY(book);
-    QString why;
-    int n = 0;
-    QVERIFY2(ExcelImport::ImportSheet(TestDb::db(), *book, QStringLiteral("Sheet1"), QStringLiteral("t_goods"), kGoodsMaps,
-                                      &n, &why),
-             qPrintable(why));
-    QCOMPARE(n, 3);
-    QCOMPARE(TestDb::scalar(Sql("select count(*) from t_goods where F_Code = '' and F_Name = ''")).toInt(), 2);
-    TestDb::exec(Sql("delete from t_goods"));
-    QCOMPARE(importBothWays(path).first, QString());
-    QCOMPARE(goodsCount(), qint64(3));
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QStringList>("headers"); // empty: the first row is left blank
+    QTest::addColumn<QList<QVariantList>>("rows");
+    QTest::addColumn<QString>("error"); // empty: imported
+    QTest::addColumn<int>("imported");
+    const QString goods = QStringLiteral("t_goods"), clients = QStringLiteral("t_client");
+    const QStringList clientHeaders{"客户编号", "客户名称"};
+    const QString noCode = ExcelImportText::NoCode(QStringLiteral("货品编码"));
+    // Wholly empty rows are skipped; a row with values needs its code (it could never be found).
+    QTest::newRow("goods-empty-rows-skipped")
+        << goods << kGoodsHeaders << QList<QVariantList>{{"G1", "水"}, {}, {QVariant(), " "}, {"G2", "茶"}} << QString() << 2;
+    QTest::newRow("goods-values-without-code") << goods << kGoodsHeaders << QList<QVariantList>{{"G1", "水"}, {"", "", 2.0}}
+                                               << ExcelImportText::AtRow(noCode, 3) << 0;
+    QTest::newRow("goods-blank-code-with-name")
+        << goods << kGoodsHeaders << QList<QVariantList>{{"  ", "茶"}} << ExcelImportText::AtRow(noCode, 2) << 0;
+    // A client's name is new: not stored (甲公司, ACME are), not repeated in the sheet.
+    QTest::newRow("client-new-names")
+        << clients << clientHeaders << QList<QVariantList>{{"K1", "乙公司"}, {"K2", "丙公司"}} << QString() << 2;
+    QTest::newRow("client-name-stored")
+        << clients << clientHeaders << QList<QVariantList>{{"K1", "乙公司"}, {"K2", " 甲公司 "}}
+        << ExcelImportText::AtRow(ExcelImportText::NameExists(QStringLiteral("客户名称"), QStringLiteral("甲公司")), 3) << 0;
+    QTest::newRow("client-name-stored-other-case")
+        << clients << clientHeaders << QList<QVariantList>{{"K1", "acme"}}
+        << ExcelImportText::AtRow(ExcelImportText::NameExists(QStringLiteral("客户名称"), QStringLiteral("acme")), 2) << 0;
+    QTest::newRow("client-name-repeated")
+        << clients << clientHeaders << QList<QVariantList>{{"K1", "乙公司"}, {"K2", "丙"}, {"K3", "乙公司"}}
+        << ExcelImportText::AtRow(ExcelImportText::NameRepeated(QStringLiteral("客户名称"), QStringLiteral("乙公司"), 2), 4)
+        << 0;
+    // No header row: an error, never "0 rows imported" with success.
+    QTest::newRow("no-header-row") << goods << QStringList{} << QList<QVariantList>{{"G1", "水"}} << ExcelImportText::NoHeader
+                                   << 0;
+    QTest::newRow("empty-sheet") << goods << QStringList{} << QList<QVariantList>{} << ExcelImportText::NoHeader << 0;
+    QTest::newRow("header-without-mapped-columns")
+        << goods << QStringList{"编号", "名称"} << QList<QVariantList>{}
+        << ExcelImportText::FieldError(QStringLiteral("货品编码")) << 0;
+}
+
+void TestExcelImport::rowRulesNameTheRow()
+{
+    QFETCH(QString, table);
+    QFETCH(QStringList, headers);
+    QFETCH(QList<QVariantList>, rows);
+    QFETCH(QString, error);
+    QFETCH(int, imported);
+    Build::Client(QStringLiteral("C1"), QStringLiteral("甲公司")).insert();
+    Build::Client(QStringLiteral("C2"), QStringLiteral("ACME")).insert();
+    const QList<ImportMapping> maps =
+        table == QLatin1String("t_goods")
+            ? kGoodsMaps
+            : QList<ImportMapping>{{"F_Code", "客户编号", "客户编号"}, {"F_Name", "客户名称", "客户名称"}};
+    const QString path = QDir(m_dir.path()).filePath(QStringLiteral("rules-%1.xlsx").arg(QTest::currentDataTag()));
+    QVERIFY(writeSheet(path, headers, rows));
+    const qint64 before = TestDb::scalar(Sql("select count(*) from " + table)).toLongLong();
+    const auto [viaPreview, streamed] = importBothWays(path, maps, table);
+    QCOMPARE(viaPreview, error);
+    QCOMPARE(streamed, error);
+    QCOMPARE(TestDb::scalar(Sql("select count(*) from " + table)).toLongLong(), before + imported);
 }
 
 void TestExcelImport::streamedImportStopsAndCounts()

@@ -71,6 +71,8 @@ private Q_SLOTS:
     void listQuery();
     void codeSearchThroughTheGrid_data();
     void codeSearchThroughTheGrid();
+    void searchLongerThanItsColumnRefused_data();
+    void searchLongerThanItsColumnRefused();
     void openingStockShowsEveryDepartmentOnce();
     void saveNewWithOpeningStock();
     void saveRefusals_data();
@@ -148,6 +150,28 @@ void TestGoodsCatalogue::listQuery()
     f.includeInactive = inactive;
     f.extra = CategoryCondition(QStringLiteral("F_Type"), category);
     QCOMPARE(codesOf(BuildMasterListQuery(GoodsListDef(), f)), expected);
+}
+
+void TestGoodsCatalogue::searchLongerThanItsColumnRefused_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("refusal"); // empty: searched for
+    QTest::newRow("code-as-long-as-its-column") << 0 << QString(50, QLatin1Char('A')) << QString();
+    QTest::newRow("code-one-longer") << 0 << QString(51, QLatin1Char('A')) << "“编号”不能超过 50 个字符！";
+    QTest::newRow("name-of-100000-characters") << 1 << QString(100000, QChar(0x6C34)) << "“名称”不能超过 255 个字符！";
+    QTest::newRow("blanks-around-do-not-count") << 0 << QStringLiteral("  %1  ").arg(QString(50, QLatin1Char('A'))) << QString();
+}
+
+void TestGoodsCatalogue::searchLongerThanItsColumnRefused()
+{
+    QFETCH(int, field);
+    QFETCH(QString, value);
+    QFETCH(QString, refusal);
+    MasterListFilter f;
+    f.field = field;
+    f.value = value;
+    QCOMPARE(MasterListFilterProblem(GoodsListDef(), f), refusal);
 }
 
 void TestGoodsCatalogue::codeSearchThroughTheGrid_data()

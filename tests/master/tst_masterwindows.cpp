@@ -161,6 +161,12 @@ void TestMasterWindows::goodsListFiltersByTreeAndTyping()
     QTest::keyClicks(w.Edit1, QStringLiteral("b"));
     QTRY_COMPARE(codes(w.DBGridEh1), QStringList{"B1"}); // filtered while typing, once the typing pauses
     QCOMPARE(w.StatusPanels[2]->text(), QStringLiteral("记录数：1"));
+
+    // A text longer than the code column can match nothing: refused with a message, the rows kept.
+    w.Edit1->setText(QString(51, QLatin1Char('B')));
+    w.RunQuery();
+    QCOMPARE(m_msg.lastText(), QStringLiteral("“编号”不能超过 50 个字符！"));
+    QCOMPARE(codes(w.DBGridEh1), QStringList{"B1"});
 }
 
 void TestMasterWindows::batchCategoryChangeOfSelectedGoods()

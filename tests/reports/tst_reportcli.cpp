@@ -116,6 +116,16 @@ private slots:
         QTest::newRow("unknown-format") << QStringList{"suppletotal", "--format", "html"} << 2 << "--format";
         QTest::newRow("pdf-without-out") << QStringList{"suppletotal", "--format", "pdf"} << 2 << "--out";
         QTest::newRow("required-client") << QStringList{"skchangedetailfx1", "--client", "  "} << 1 << "请输入客户！";
+        // A text longer than the column it filters matches nothing: refused with a message (100,000
+        // characters gave SQLite's raw "pattern too complex" and took PostgreSQL 12–25 s a report).
+        QTest::newRow("client-of-100000-characters")
+            << QStringList{"xiaoshoutotal", "--client", QString(100000, QLatin1Char('x'))} << 1
+            << "“客户”不能超过 255 个字符！";
+        QTest::newRow("goods-name-longer-than-its-column")
+            << QStringList{"xiaoshoudetail", "--goods-name", QString(256, QChar(0x6C34))} << 1
+            << "“货品名称”不能超过 255 个字符！";
+        QTest::newRow("account-longer-than-its-column")
+            << QStringList{"skxiaoshoucx", "--account", QString(51, QLatin1Char('a'))} << 1 << "不能超过 50 个字符！";
     }
 
     void refusals()

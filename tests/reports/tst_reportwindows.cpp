@@ -243,6 +243,7 @@ private Q_SLOTS:
     void printOnlyWithRows();
     void outputWaitsForTheFirstQuery();
     void requiredFilter();
+    void overlongFilterRefused();
     void summaryModesShapeTheGrid();
     void drillDown_data();
     void drillDown();
@@ -525,6 +526,24 @@ void TestReportWindows::requiredFilter()
     QCOMPARE(w->StatusPanels[2]->text(), count); // not left saying the query runs
     QCOMPARE(QApplication::focusWidget(), w->findChild<QWidget*>(QStringLiteral("cbeClient")));
     setControls(*w, {"client=甲公司"});
+    QVERIFY(w->RunQuery());
+}
+
+void TestReportWindows::overlongFilterRefused()
+{
+    // A text longer than the column it filters matches nothing: refused before any query, the
+    // control at fault focused, the earlier result kept.
+    auto w = openWindow(QStringLiteral("xiaoshoudetail"));
+    QApplication::setActiveWindow(w.get());
+    QVERIFY(w->RunQuery());
+    QTRY_VERIFY(!w->isQuerying());
+    const int rows = w->recordCount();
+    setControls(*w, {QStringLiteral("goods-name=") + QString(256, QChar(0x6C34))});
+    QVERIFY(!w->RunQuery());
+    QCOMPARE(m_msg.lastText(), QStringLiteral("“货品名称”不能超过 255 个字符！"));
+    QCOMPARE(QApplication::focusWidget(), w->findChild<QWidget*>(QStringLiteral("edtGoodName")));
+    QCOMPARE(w->recordCount(), rows);
+    setControls(*w, {QStringLiteral("goods-name=") + QString(255, QChar(0x6C34))});
     QVERIFY(w->RunQuery());
 }
 

@@ -52,6 +52,7 @@ private Q_SLOTS:
     void badOptionsAreRefused_data();
     void badOptionsAreRefused();
     void killedSetupLeavesNothingHalfDone();
+    void killedInitLeavesNoHalfDatabase();
     void cancelledSetupRemovesWhatItBegan();
     void emptyLeftoverDatabaseIsFilled();
     void upgradeToUniqueCodes();
@@ -337,6 +338,57 @@ void TestVaduvad::killedSetupLeavesNothingHalfDone()
         QCOMPARE(scalar(m_db, "SELECT COUNT(*) FROM OperList WHERE F_Code = '000'"), qint64(1));
         QCOMPARE(scalar(m_db, "SELECT COUNT(*) FROM Limits"), qint64(34));
         QCOMPARE(scalar(m_db, "SELECT COUNT(*) FROM depotM"), qint64(0));
+    }
+}
+
+void TestVaduvad::killedInitLeavesNoHalfDatabase()
+{
+    // Killed at moments across its run: under the database's own name there is then nothing, or
+    // (PostgreSQL) an empty database the next run fills, or a whole one; never half of one. The
+    // next --init without --replace then gives a whole database.
+    for (int after : {0, 30, 60, 100, 150, 220, 300, 450, 700}) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TARVO_DB_PASSWORD"), m_server.password);
+        p.setProcessEnvironment(env);
+        p.start(m_program, connectionArgs(m_db) + QStringList{QStringLiteral("--init")});
+        QVERIFY(p.waitForStarted(10000));
+        p.waitForFinished(after);
+        const bool finished = p.state() == QProcess::NotRunning;
+        p.kill();
+        p.waitForFinished(10000);
+        bool whole = false;
+        if (exists(m_db)) {
+            const qint64 version = scalar(m_db, "SELECT MAX(F_Version) FROM tarvo_schema");
+            whole = version == kSchemaVersion && scalar(m_db, "SELECT COUNT(*) FROM OperList WHERE F_Code = '000'") == 1;
+            if (!whole) {
+                QVERIFY2(TestDb::engine() == Engine::Postgres, qPrintable(QStringLiteral("after %1 ms").arg(after)));
+                qint64 tables = -1;
+                {
+                    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("tst-vaduvad-tables"));
+                    db.setHostName(m_db.pgHost());
+                    db.setPort(m_db.pgPort());
+                    db.setUserName(m_db.user);
+                    db.setPassword(m_db.password);
+                    db.setDatabaseName(m_db.database);
+                    if (db.open()) {
+                        QSqlQuery q(db);
+                        if (q.exec(QStringLiteral("SELECT COUNT(*) FROM pg_tables WHERE schemaname = 'public'")) && q.next())
+                            tables = q.value(0).toLongLong();
+                    }
+                    db.close();
+                }
+                QSqlDatabase::removeDatabase(QStringLiteral("tst-vaduvad-tables"));
+                QVERIFY2(tables == 0, qPrintable(QStringLiteral("half a database after %1 ms: %2 tables").arg(after).arg(tables)));
+            }
+        }
+        QVERIFY2(!finished || whole, qPrintable(QStringLiteral("finished without a database after %1 ms").arg(after)));
+        if (!whole) {
+            const Run r = vaduvad({QStringLiteral("--init")});
+            QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+            QCOMPARE(scalar(m_db, "SELECT MAX(F_Version) FROM tarvo_schema"), qint64(kSchemaVersion));
+        }
+        drop(m_db);
     }
 }
 

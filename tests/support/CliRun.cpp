@@ -8,10 +8,8 @@
 #include <QFile>
 #include <QProcess>
 
-CliRun runCli(const QString& iniPath, const QStringList& args, const QByteArray& input,
-              const QHash<QString, QString>& env)
+void setUpCli(QProcess& p, const QString& iniPath, const QStringList& args, const QHash<QString, QString>& env)
 {
-    QProcess p;
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     e.remove(QStringLiteral("TARVO_OPERATOR_PASSWORD"));
     e.remove(QStringLiteral("TARVO_RESTORE_PASSWORD"));
@@ -24,6 +22,13 @@ CliRun runCli(const QString& iniPath, const QStringList& args, const QByteArray&
     p.setProcessEnvironment(e);
     p.setProgram(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tarvo-cli")));
     p.setArguments(QStringList{QStringLiteral("--config"), iniPath} + args);
+}
+
+CliRun runCli(const QString& iniPath, const QStringList& args, const QByteArray& input,
+              const QHash<QString, QString>& env)
+{
+    QProcess p;
+    setUpCli(p, iniPath, args, env);
     p.start();
     if (!p.waitForStarted(30000))
         return {-1, {}, p.errorString()};

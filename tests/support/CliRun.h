@@ -19,5 +19,8 @@ struct CliRun
 // are never inherited from the test's own environment.
 CliRun runCli(const QString& iniPath, const QStringList& args, const QByteArray& input = {},
               const QHash<QString, QString>& env = {});
+// The same run prepared on p without starting it (for a test that stops it midway).
+class QProcess;
+void setUpCli(QProcess& p, const QString& iniPath, const QStringList& args, const QHash<QString, QString>& env = {});
 // A Config.ini in the test database's folder that names the test database; its path.
 QString writeTestConfig();
