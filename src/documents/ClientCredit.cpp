@@ -124,7 +124,7 @@ std::optional<DocResult> SaveAskingCredit(const DocumentKind& kind, Database& db
         QString error;
         const std::optional<CreditFigure> f = CreditAfterSave(db, kind, doc, &error);
         if (!f) {
-            ShowMess(DataDmText::OpenFailed, MessError, error);
+            ShowMess(DatabaseText::forFailure(error, DataDmText::OpenFailed), MessError, error);
             return std::nullopt;
         }
         if (f->over()) {

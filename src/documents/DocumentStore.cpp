@@ -218,6 +218,22 @@ DocResult DocumentStore::fail(const QString& detail)
     r.failed = true;
     r.message = DocText::SaveFailed;
     r.detail = detail;
+    if (m_db.connectionLost()) {
+        r.failure = DocFailure::ConnectionLost;
+        r.message = DocText::ConnectionLostLookAgain;
+    }
+    return r;
+}
+
+DocResult DocumentStore::saveFailed(const QString& detail, const QString& code)
+{
+    DocResult r = fail(detail);
+    if (const std::optional<qint64> id = m_db.unconfirmedCommit()) {
+        r.failure = DocFailure::ConnectionLost;
+        r.message = DocText::ConnectionLostUnconfirmed;
+        r.unconfirmed = id;
+        r.code = code;
+    }
     return r;
 }
 
@@ -588,7 +604,12 @@ DocResult DocumentStore::save(Document doc, const DocOperator& op, const CreditC
         doc.header.total = total;
     }
     const HeaderColumns cols = headerColumns(doc.header, op);
-    return isNew ? saveNew(doc, cols) : saveEdited(doc, cols);
+    DocResult r = isNew ? saveNew(doc, cols) : saveEdited(doc, cols);
+    // Without the server every step of the save failed before a commit, or its commit was not
+    // stored: nothing is saved (an unknown commit says so itself).
+    if (r.failure == DocFailure::ConnectionLost && !r.unconfirmed)
+        r.message = DocText::ConnectionLostNotSaved;
+    return r;
 }
 
 DocumentStore::Attempt DocumentStore::insertOnce(QString* code, bool fresh, const Document& doc,
@@ -664,12 +685,20 @@ DocumentStore::Attempt DocumentStore::insertOnce(QString* code, bool fresh, cons
         r->code = *code;
         return Attempt::Finished;
     }
-    const QString error = written ? m_db.db().lastError().text() : m_db.lastError();
+    const QString error = m_db.lastError();
+    // Whether the server stored it is not known: neither the same nor the next code may be tried,
+    // or the document could be stored twice.
+    if (written && m_db.unconfirmedCommit()) {
+        *r = saveFailed(error, *code);
+        return Attempt::Finished;
+    }
     t.rollback();
-    // Another workstation committed this code meanwhile (the unique index refused ours)?
+    // Another workstation committed this code meanwhile (the unique index refused ours)? A
+    // transaction that ended with the connection stored nothing: asking on the new connection is
+    // as sound as before.
     bool ok = false;
     const bool taken = m_db.scalar(takenQuery(), &ok).isValid();
-    *r = fail(error);
+    *r = saveFailed(error, *code);
     return ok && taken ? Attempt::CodeTaken : Attempt::Failed;
 }
 
@@ -772,8 +801,8 @@ DocumentStore::Attempt DocumentStore::updateOnce(const Document& doc, const Head
         r->code = code;
         return Attempt::Finished;
     }
-    *r = fail(written ? m_db.db().lastError().text() : m_db.lastError());
-    return Attempt::Failed;
+    *r = saveFailed(m_db.lastError(), code);
+    return r->unconfirmed ? Attempt::Finished : Attempt::Failed;
 }
 
 std::optional<DocResult> DocumentStore::overCredit(const QString& client, bool* failed)

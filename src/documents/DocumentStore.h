@@ -128,6 +128,7 @@ enum class DocFailure {
     NotChecked,       // a sales out from an order that is not checked
     OverCredit,       // the client's receivable would pass its credit limit beyond what was accepted
     Database,         // the database failed; detail holds its text
+    ConnectionLost,   // the server could not be reached; a save stored nothing, unless `unconfirmed`
 };
 
 // The outcome of a change. ok: done. Otherwise failure says why and message is what the operator
@@ -147,6 +148,9 @@ struct DocResult
     Money total;
     bool renumbered = false; // a new document's code was taken meanwhile and replaced
     Money creditBalance;     // OverCredit: the receivable the save would have left
+    // ConnectionLost of a save whose commit lost its answer: the transaction to ask about
+    // (Database::commitOutcome) before the same document is saved again; code is the one it had.
+    std::optional<qint64> unconfirmed;
 };
 
 // How far above the client's credit limit the operator agreed the save may take its receivable.
@@ -226,6 +230,9 @@ private:
 
     DocResult refuse(DocFailure why, const QString& message, DocField focus = DocField::None);
     DocResult fail(const QString& detail);
+    // A save's failure after its commit: when the commit lost its answer and whether it was stored
+    // is not known (the database's unconfirmed commit), it says so and carries the transaction.
+    DocResult saveFailed(const QString& detail, const QString& code);
     // The steps of save.
     std::optional<DocResult> missingBox(const DocumentHeader& h);
     // A line with a quantity and no goods code; the codes the lines name are kept in m_goodsCodes.
