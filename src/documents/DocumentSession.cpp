@@ -61,7 +61,6 @@ DocResult DocumentSession::beginNew(const QString& maker)
         return refusal(error.isEmpty() ? DatabaseText::forFailure(m_error, DataDmText::OpenFailed) : error, true);
     }
     m_doc = Document();
-    m_unconfirmed.reset();
     DocumentHeader& h = m_doc.header;
     h.code = code;
     h.makeDate = h.madeOn = h.deliveryDate = Today();
@@ -86,7 +85,6 @@ DocResult DocumentSession::beginEdit()
     if (isChecked())
         return refusal(kind().checkedRefusal);
     m_mode = Mode::EditingExisting;
-    m_unconfirmed.reset();
     DocResult r;
     r.ok = true;
     r.code = code();
@@ -105,59 +103,16 @@ DocResult DocumentSession::save(Document doc, const DocOperator& op, const Credi
 {
     if (m_mode == Mode::Browsing)
         return refusal(QString());
-    if (m_unconfirmed)
-        if (std::optional<DocResult> refused = settleUnconfirmed())
-            return *refused;
     const DocResult r = m_store.save(identified(std::move(doc)), op, consent);
-    if (!r.ok) {
-        if (r.unconfirmed)
-            m_unconfirmed = Unconfirmed{*r.unconfirmed, r.code};
+    if (!r.ok)
         return r;
-    }
     m_mode = Mode::Browsing;
     loadDay(m_day, r.code);
     return r;
 }
 
-std::optional<DocResult> DocumentSession::settleUnconfirmed()
-{
-    switch (m_db.commitOutcome(m_unconfirmed->transaction)) {
-    case CommitOutcome::NotStored:
-        m_unconfirmed.reset();
-        return std::nullopt;
-    case CommitOutcome::Unknown: {
-        DocResult r;
-        r.failure = DocFailure::ConnectionLost;
-        r.failed = true;
-        r.message = DocText::ConnectionLostUnconfirmed;
-        r.detail = m_db.lastError();
-        r.unconfirmed = m_unconfirmed->transaction;
-        r.code = m_unconfirmed->code;
-        return r;
-    }
-    case CommitOutcome::Stored:
-        break;
-    }
-    // Stored: what is on screen goes over what that save stored, as an edit of it.
-    const std::optional<Document> stored = m_store.load(m_unconfirmed->code);
-    if (!stored) {
-        m_error = m_store.lastError();
-        if (!m_error.isEmpty())
-            return refusal(m_db.connectionLost() ? DocText::ConnectionLostUnconfirmed : DocText::SaveFailed, true);
-        // Deleted meanwhile by another workstation: said, and a further save stores it anew.
-        m_unconfirmed.reset();
-        return refusal(DocText::Gone, true);
-    }
-    m_unconfirmed.reset();
-    m_doc = *stored;
-    m_stored = true;
-    m_mode = Mode::EditingExisting;
-    return std::nullopt;
-}
-
 void DocumentSession::cancel()
 {
-    m_unconfirmed.reset();
     m_mode = Mode::Browsing;
     if (m_row >= 0) {
         showRow(m_row);

@@ -14,19 +14,14 @@
 //   browsing ── beginNew ──▶ new ──────── save / cancel ──▶ browsing
 //   browsing ── beginEdit ─▶ editing ──── save / cancel ──▶ browsing
 //
-// A refused step (a notice or a failure in the DocResult) leaves the session where it was.
-//
-// A save whose commit lost its answer with the connection (DocResult::unconfirmed) leaves the
-// session where it was too, remembering the transaction. The next save asks the server first:
-// stored, the document on screen is saved over the one that was stored (a new one becomes an edit
-// of it), so it is never stored twice; not stored, it is saved as before; not known yet (the server
-// still unreachable), it is refused again.
+// A refused step (a notice or a failure in the DocResult) leaves the session where it was; a save
+// that lost the server included (the store makes sure saving again never stores it twice).
 class DocumentSession
 {
 public:
     enum class Mode { Browsing, New, EditingExisting };
 
-    DocumentSession(Database& db, const DocumentKind& kind) : m_db(db), m_store(db, kind) {}
+    DocumentSession(Database& db, const DocumentKind& kind) : m_store(db, kind) {}
 
     DocumentStore& store() { return m_store; }
     const DocumentKind& kind() const { return m_store.kind(); }
@@ -78,19 +73,8 @@ public:
 
 private:
     DocResult refusal(const QString& message, bool failed = false) const;
-    // Before a save, after one whose answer was lost: nullopt to go on (the session now knows what
-    // is stored), else the refusal.
-    std::optional<DocResult> settleUnconfirmed();
 
-    struct Unconfirmed
-    {
-        qint64 transaction = 0;
-        QString code; // the code the document was being saved under
-    };
-
-    Database& m_db;
     DocumentStore m_store;
-    std::optional<Unconfirmed> m_unconfirmed;
     QDate m_day;
     QList<DocumentHeader> m_list;
     int m_row = -1;

@@ -603,13 +603,65 @@ DocResult DocumentStore::save(Document doc, const DocOperator& op, const CreditC
             total += l.total;
         doc.header.total = total;
     }
+    if (m_unconfirmed)
+        if (std::optional<DocResult> refused = settleUnconfirmed(doc))
+            return *refused;
+    const Unconfirmed attempt{0, doc.header.code.trimmed(), doc.header.id, QString()};
     const HeaderColumns cols = headerColumns(doc.header, op);
-    DocResult r = isNew ? saveNew(doc, cols) : saveEdited(doc, cols);
-    // Without the server every step of the save failed before a commit, or its commit was not
-    // stored: nothing is saved (an unknown commit says so itself).
-    if (r.failure == DocFailure::ConnectionLost && !r.unconfirmed)
+    DocResult r = doc.header.id < 0 ? saveNew(doc, cols) : saveEdited(doc, cols);
+    if (r.unconfirmed) {
+        m_unconfirmed = attempt;
+        m_unconfirmed->transaction = *r.unconfirmed;
+        m_unconfirmed->code = r.code;
+    } else if (r.failure == DocFailure::ConnectionLost) {
+        // Without the server every step of the save failed before a commit, or its commit was not
+        // stored: nothing is saved.
         r.message = DocText::ConnectionLostNotSaved;
+    }
     return r;
+}
+
+std::optional<DocResult> DocumentStore::settleUnconfirmed(Document& doc)
+{
+    const Unconfirmed u = *m_unconfirmed;
+    switch (m_db.commitOutcome(u.transaction)) {
+    case CommitOutcome::Unknown: {
+        DocResult r = fail(m_db.lastError());
+        r.failure = DocFailure::ConnectionLost;
+        r.message = DocText::ConnectionLostUnconfirmed;
+        r.unconfirmed = u.transaction;
+        r.code = u.code;
+        return r;
+    }
+    case CommitOutcome::NotStored:
+        m_unconfirmed.reset();
+        return std::nullopt;
+    case CommitOutcome::Stored:
+        break;
+    }
+    // A new document is known by the code it was given (none given: none is the same).
+    const bool same = doc.header.id < 0
+        ? u.id < 0 && !u.givenCode.isEmpty() && doc.header.code.trimmed().compare(u.givenCode, Qt::CaseInsensitive) == 0
+        : doc.header.id == u.id;
+    if (!same) {
+        m_unconfirmed.reset();
+        return std::nullopt;
+    }
+    // What is on screen goes over what that save stored.
+    const std::optional<Document> stored = load(u.code);
+    if (!stored) {
+        if (!m_error.isEmpty())
+            return fail(m_error); // asked again at the next save
+        m_unconfirmed.reset();
+        // Deleted meanwhile by another workstation: said; saved again, it is stored anew.
+        DocResult r = refuse(DocFailure::Gone, DocText::Gone);
+        r.failed = true;
+        return r;
+    }
+    m_unconfirmed.reset();
+    doc.header.id = stored->header.id;
+    doc.header.stamp = stored->header.stamp;
+    return std::nullopt;
 }
 
 DocumentStore::Attempt DocumentStore::insertOnce(QString* code, bool fresh, const Document& doc,

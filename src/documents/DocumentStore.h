@@ -212,6 +212,14 @@ public:
     // when it passes a non-zero limit beyond what consent allows, nothing is written (OverCredit;
     // creditBalance holds the figure, message the question to ask or, after a yes, why the figure
     // moved). Ask before saving (CreditAfterSave), never while this runs.
+    //
+    // A save that could not reach the server stored nothing (ConnectionLost) and is saved again as
+    // any other. A save whose commit lost its answer, and whose server could not be asked whether it
+    // was stored, is refused with `unconfirmed` set, and this store keeps it: its next save asks the
+    // server first. Not stored: that save goes on as given. Stored: a save of the same document (the
+    // same code given for a new one, the same row for an edit) is written over what was stored, as
+    // an edit of it, so it is never stored twice; another document is saved as given. Not known yet:
+    // refused again.
     DocResult save(Document doc, const DocOperator& op, const CreditConsent& consent = {});
     DocResult remove(const QString& code, const DocOperator& op);
     DocResult check(const QString& code, const DocOperator& op);
@@ -233,6 +241,9 @@ private:
     // A save's failure after its commit: when the commit lost its answer and whether it was stored
     // is not known (the database's unconfirmed commit), it says so and carries the transaction.
     DocResult saveFailed(const QString& detail, const QString& code);
+    // Before a save, after one left unconfirmed (see save): nullopt to go on with doc (made an edit
+    // of the stored document when it is the one that was stored), else the refusal.
+    std::optional<DocResult> settleUnconfirmed(Document& doc);
     // The steps of save.
     std::optional<DocResult> missingBox(const DocumentHeader& h);
     // A line with a quantity and no goods code; the codes the lines name are kept in m_goodsCodes.
@@ -265,4 +276,14 @@ private:
     // as the operator sees the lines, from 1).
     QList<std::pair<int, QString>> m_goodsCodes;
     QString m_error;
+    // The last save whose commit lost its answer: its transaction, the code it was given (a new
+    // document) or its row (an edit), and the code it was being stored under.
+    struct Unconfirmed
+    {
+        qint64 transaction = 0;
+        QString givenCode;
+        qint64 id = -1;
+        QString code;
+    };
+    std::optional<Unconfirmed> m_unconfirmed;
 };

@@ -283,14 +283,18 @@ void TestReconnect::documentSaveIsNeverStoredTwice_data()
 {
     QTest::addColumn<ConnectionCutter::AtCommit>("cut"); // Pass: the connection is lost before the save
     QTest::addColumn<bool>("triedWhileAway");            // saved once more before the server is back
+    QTest::addColumn<bool>("another");                   // 取消, and another document made and saved
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("storedMeanwhile");
 
     using C = ConnectionCutter::AtCommit;
-    QTest::newRow("lost-before-the-save") << C::Pass << false << DocText::ConnectionLostNotSaved << 0;
-    QTest::newRow("answer-lost") << C::LoseAnswer << false << DocText::ConnectionLostUnconfirmed << 1;
-    QTest::newRow("answer-lost-saved-again-while-away") << C::LoseAnswer << true << DocText::ConnectionLostUnconfirmed << 1;
-    QTest::newRow("commit-lost") << C::LoseCommit << false << DocText::ConnectionLostUnconfirmed << 0;
+    const QString notSaved = DocText::ConnectionLostNotSaved, unconfirmed = DocText::ConnectionLostUnconfirmed;
+    QTest::newRow("lost-before-the-save") << C::Pass << false << false << notSaved << 0;
+    QTest::newRow("answer-lost") << C::LoseAnswer << false << false << unconfirmed << 1;
+    QTest::newRow("answer-lost-saved-again-while-away") << C::LoseAnswer << true << false << unconfirmed << 1;
+    QTest::newRow("answer-lost-then-another-document") << C::LoseAnswer << false << true << unconfirmed << 1;
+    QTest::newRow("commit-lost") << C::LoseCommit << false << false << unconfirmed << 0;
+    QTest::newRow("commit-lost-then-another-document") << C::LoseCommit << false << true << unconfirmed << 0;
 }
 
 void TestReconnect::documentSaveIsNeverStoredTwice()
@@ -298,6 +302,7 @@ void TestReconnect::documentSaveIsNeverStoredTwice()
     SKIP_ON_SQLITE();
     QFETCH(ConnectionCutter::AtCommit, cut);
     QFETCH(bool, triedWhileAway);
+    QFETCH(bool, another);
     QFETCH(QString, message);
     QFETCH(int, storedMeanwhile);
 
@@ -333,8 +338,20 @@ void TestReconnect::documentSaveIsNeverStoredTwice()
         QCOMPARE(headers(), storedMeanwhile);
     }
 
-    // Back: saved once more (with a changed quantity), it is stored once, under its code.
     cutter.setRefusing(false);
+    if (another) {
+        // The first document is left as the server has it; the second is a document of its own.
+        session.cancel();
+        QVERIFY(session.beginNew(QStringLiteral("测试")).ok);
+        r = session.save(salesOut(session, 9), Build::Administrator());
+        QVERIFY2(r.ok, qPrintable(r.message + QLatin1Char('\n') + r.detail));
+        QCOMPARE(headers(), storedMeanwhile + 1);
+        QCOMPARE(TestDb::scalar(Sql(QStringLiteral("SELECT SUM(F_Amount) FROM ") + kind.lineTable)).toDouble(),
+                 9.0 + 2.0 * storedMeanwhile);
+        setFixedNow(QDateTime());
+        return;
+    }
+    // Back: saved once more (with a changed quantity), it is stored once, under its code.
     r = session.save(salesOut(session, 5), Build::Administrator());
     QVERIFY2(r.ok, qPrintable(r.message + QLatin1Char('\n') + r.detail));
     QCOMPARE(r.code, code);
