@@ -603,16 +603,17 @@ DocResult DocumentStore::save(Document doc, const DocOperator& op, const CreditC
             total += l.total;
         doc.header.total = total;
     }
-    if (m_unconfirmed)
-        if (std::optional<DocResult> refused = settleUnconfirmed(doc))
-            return *refused;
-    const Unconfirmed attempt{0, doc.header.code.trimmed(), doc.header.id, QString()};
+    // Who the caller says the document is, before a save left unconfirmed may make it an edit.
+    const QString givenCode = doc.header.code.trimmed();
+    const qint64 givenId = doc.header.id;
+    if (std::optional<DocResult> refused = settleUnconfirmed(doc))
+        return *refused;
     const HeaderColumns cols = headerColumns(doc.header, op);
     DocResult r = doc.header.id < 0 ? saveNew(doc, cols) : saveEdited(doc, cols);
-    if (r.unconfirmed) {
-        m_unconfirmed = attempt;
-        m_unconfirmed->transaction = *r.unconfirmed;
-        m_unconfirmed->code = r.code;
+    if (r.ok) {
+        m_storedAs.reset();
+    } else if (r.unconfirmed) {
+        m_unconfirmed = Unconfirmed{*r.unconfirmed, givenCode, givenId, r.code};
     } else if (r.failure == DocFailure::ConnectionLost) {
         // Without the server every step of the save failed before a commit, or its commit was not
         // stored: nothing is saved.
@@ -623,42 +624,51 @@ DocResult DocumentStore::save(Document doc, const DocOperator& op, const CreditC
 
 std::optional<DocResult> DocumentStore::settleUnconfirmed(Document& doc)
 {
-    const Unconfirmed u = *m_unconfirmed;
-    switch (m_db.commitOutcome(u.transaction)) {
-    case CommitOutcome::Unknown: {
-        DocResult r = fail(m_db.lastError());
-        r.failure = DocFailure::ConnectionLost;
-        r.message = DocText::ConnectionLostUnconfirmed;
-        r.unconfirmed = u.transaction;
-        r.code = u.code;
-        return r;
-    }
-    case CommitOutcome::NotStored:
+    if (m_unconfirmed) {
+        const Unconfirmed u = *m_unconfirmed;
+        switch (m_db.commitOutcome(u.transaction)) {
+        case CommitOutcome::Unknown: {
+            DocResult r = fail(m_db.lastError());
+            r.failure = DocFailure::ConnectionLost;
+            r.message = DocText::ConnectionLostUnconfirmed;
+            r.unconfirmed = u.transaction;
+            r.code = u.code;
+            return r;
+        }
+        case CommitOutcome::NotStored:
+            break;
+        case CommitOutcome::Stored:
+            if (u.givenId < 0) {
+                if (!u.givenCode.isEmpty()) // none given: no later document is the same
+                    m_storedAs = StoredAs{u.givenCode, u.code};
+            } else if (doc.header.id == u.givenId) {
+                // The edit was stored: saved again, it goes over what it wrote, not refused as
+                // changed meanwhile by its own write.
+                const std::optional<Document> stored = loadById(u.givenId);
+                if (!stored && !m_error.isEmpty())
+                    return fail(m_error); // asked again at the next save
+                if (stored)
+                    doc.header.stamp = stored->header.stamp;
+            }
+            break;
+        }
         m_unconfirmed.reset();
-        return std::nullopt;
-    case CommitOutcome::Stored:
-        break;
     }
-    // A new document is known by the code it was given (none given: none is the same).
-    const bool same = doc.header.id < 0
-        ? u.id < 0 && !u.givenCode.isEmpty() && doc.header.code.trimmed().compare(u.givenCode, Qt::CaseInsensitive) == 0
-        : doc.header.id == u.id;
-    if (!same) {
-        m_unconfirmed.reset();
+    // A new document that an earlier save stored after all is saved over that one, as an edit of it,
+    // so it is never stored twice. It is known by the code it was given.
+    if (doc.header.id >= 0 || !m_storedAs ||
+        doc.header.code.trimmed().compare(m_storedAs->givenCode, Qt::CaseInsensitive) != 0)
         return std::nullopt;
-    }
-    // What is on screen goes over what that save stored.
-    const std::optional<Document> stored = load(u.code);
+    const std::optional<Document> stored = load(m_storedAs->code);
     if (!stored) {
         if (!m_error.isEmpty())
-            return fail(m_error); // asked again at the next save
-        m_unconfirmed.reset();
+            return fail(m_error);
         // Deleted meanwhile by another workstation: said; saved again, it is stored anew.
+        m_storedAs.reset();
         DocResult r = refuse(DocFailure::Gone, DocText::Gone);
         r.failed = true;
         return r;
     }
-    m_unconfirmed.reset();
     doc.header.id = stored->header.id;
     doc.header.stamp = stored->header.stamp;
     return std::nullopt;
@@ -750,7 +760,7 @@ DocumentStore::Attempt DocumentStore::insertOnce(QString* code, bool fresh, cons
     // as sound as before.
     bool ok = false;
     const bool taken = m_db.scalar(takenQuery(), &ok).isValid();
-    *r = saveFailed(error, *code);
+    *r = fail(error);
     return ok && taken ? Attempt::CodeTaken : Attempt::Failed;
 }
 

@@ -241,8 +241,8 @@ private:
     // A save's failure after its commit: when the commit lost its answer and whether it was stored
     // is not known (the database's unconfirmed commit), it says so and carries the transaction.
     DocResult saveFailed(const QString& detail, const QString& code);
-    // Before a save, after one left unconfirmed (see save): nullopt to go on with doc (made an edit
-    // of the stored document when it is the one that was stored), else the refusal.
+    // Before a save: after one left unconfirmed (see save), asks the server; nullopt to go on with
+    // doc (made an edit of the stored document when it is one that was stored), else the refusal.
     std::optional<DocResult> settleUnconfirmed(Document& doc);
     // The steps of save.
     std::optional<DocResult> missingBox(const DocumentHeader& h);
@@ -276,14 +276,22 @@ private:
     // as the operator sees the lines, from 1).
     QList<std::pair<int, QString>> m_goodsCodes;
     QString m_error;
-    // The last save whose commit lost its answer: its transaction, the code it was given (a new
-    // document) or its row (an edit), and the code it was being stored under.
+    // The last save whose commit lost its answer: its transaction, the code and row it was given
+    // (-1: a new document), and the code it was being stored under.
     struct Unconfirmed
     {
         qint64 transaction = 0;
         QString givenCode;
-        qint64 id = -1;
+        qint64 givenId = -1;
         QString code;
     };
     std::optional<Unconfirmed> m_unconfirmed;
+    // A new document, given givenCode, that such a save stored after all, under code: until a save
+    // succeeds, a new document given that code is saved over it.
+    struct StoredAs
+    {
+        QString givenCode;
+        QString code;
+    };
+    std::optional<StoredAs> m_storedAs;
 };

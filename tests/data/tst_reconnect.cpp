@@ -282,29 +282,30 @@ void TestReconnect::commitWhoseAnswerIsLost()
 void TestReconnect::documentSaveIsNeverStoredTwice_data()
 {
     QTest::addColumn<ConnectionCutter::AtCommit>("cut"); // Pass: the connection is lost before the save
-    QTest::addColumn<bool>("triedWhileAway");            // saved once more before the server is back
-    QTest::addColumn<bool>("another");                   // 取消, and another document made and saved
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("storedMeanwhile");
+    // What follows before the server is back for good: nothing; a save while it is away; 取消 and
+    // another document; a save whose commit is lost again (the server away right after it).
+    QTest::addColumn<QString>("then");
 
     using C = ConnectionCutter::AtCommit;
-    const QString notSaved = DocText::ConnectionLostNotSaved, unconfirmed = DocText::ConnectionLostUnconfirmed;
-    QTest::newRow("lost-before-the-save") << C::Pass << false << false << notSaved << 0;
-    QTest::newRow("answer-lost") << C::LoseAnswer << false << false << unconfirmed << 1;
-    QTest::newRow("answer-lost-saved-again-while-away") << C::LoseAnswer << true << false << unconfirmed << 1;
-    QTest::newRow("answer-lost-then-another-document") << C::LoseAnswer << false << true << unconfirmed << 1;
-    QTest::newRow("commit-lost") << C::LoseCommit << false << false << unconfirmed << 0;
-    QTest::newRow("commit-lost-then-another-document") << C::LoseCommit << false << true << unconfirmed << 0;
+    const QString notSaved = DocText::ConnectionLostNotSaved, unknown = DocText::ConnectionLostUnconfirmed;
+    QTest::newRow("lost-before-the-save") << C::Pass << notSaved << 0 << "";
+    QTest::newRow("answer-lost") << C::LoseAnswer << unknown << 1 << "";
+    QTest::newRow("answer-lost-saved-again-while-away") << C::LoseAnswer << unknown << 1 << "again-while-away";
+    QTest::newRow("answer-lost-then-another-document") << C::LoseAnswer << unknown << 1 << "another-document";
+    QTest::newRow("answer-lost-then-commit-lost") << C::LoseAnswer << unknown << 1 << "commit-lost-again";
+    QTest::newRow("commit-lost") << C::LoseCommit << unknown << 0 << "";
+    QTest::newRow("commit-lost-then-another-document") << C::LoseCommit << unknown << 0 << "another-document";
 }
 
 void TestReconnect::documentSaveIsNeverStoredTwice()
 {
     SKIP_ON_SQLITE();
     QFETCH(ConnectionCutter::AtCommit, cut);
-    QFETCH(bool, triedWhileAway);
-    QFETCH(bool, another);
     QFETCH(QString, message);
     QFETCH(int, storedMeanwhile);
+    QFETCH(QString, then);
 
     Build::Goods(QStringLiteral("G1"), QStringLiteral("苹果")).insert();
     Build::Client(QStringLiteral("K1"), QStringLiteral("甲公司")).insert();
@@ -312,12 +313,21 @@ void TestReconnect::documentSaveIsNeverStoredTwice()
     ConnectionCutter cutter(quint16(TestDb::settings().pgPort()));
     Watched w(through(cutter));
     QVERIFY2(w.db.open(), qPrintable(w.db.lastError()));
-    const qint64 pid = backendPid(w.db);
     DocumentSession session(w.db, documentKind(DocKind::SalesOut));
     QVERIFY(session.loadDay(kDay));
     QVERIFY(session.beginNew(QStringLiteral("测试")).ok);
     const QString code = session.code();
+    const DocumentKind& kind = documentKind(DocKind::SalesOut);
+    auto headers = [&kind] { return TestDb::scalar(Sql(QStringLiteral("SELECT COUNT(*) FROM ") + kind.headerTable)).toInt(); };
+    // The quantity stored: of every line, or of the document's.
+    auto quantity = [&kind](const QString& ofCode = QString()) {
+        Sql q(QStringLiteral("SELECT SUM(F_Amount) FROM ") + kind.lineTable);
+        if (!ofCode.isEmpty())
+            q.add(QStringLiteral(" WHERE F_Code = ?"), ofCode);
+        return TestDb::scalar(q).toDouble();
+    };
 
+    qint64 pid = backendPid(w.db);
     cutter.setRefusing(true);
     if (cut == ConnectionCutter::AtCommit::Pass)
         cutter.cutAll();
@@ -329,25 +339,36 @@ void TestReconnect::documentSaveIsNeverStoredTwice()
     QCOMPARE(r.message, message);
     QCOMPARE(session.mode(), DocumentSession::Mode::New); // the editor keeps the document
     QVERIFY(sessionGone(pid));
-    const DocumentKind& kind = documentKind(DocKind::SalesOut);
-    auto headers = [&kind] { return TestDb::scalar(Sql(QStringLiteral("SELECT COUNT(*) FROM ") + kind.headerTable)).toInt(); };
     QCOMPARE(headers(), storedMeanwhile);
-    if (triedWhileAway) {
+
+    if (then == QLatin1String("again-while-away")) {
         r = session.save(salesOut(session, 3), Build::Administrator());
         QCOMPARE(r.message, message);
         QCOMPARE(headers(), storedMeanwhile);
+    } else if (then == QLatin1String("commit-lost-again")) {
+        // Back long enough to learn the first save was stored; the save over it loses its commit.
+        cutter.setRefusing(false);
+        cutter.cutAtCommit(ConnectionCutter::AtCommit::LoseCommit, true);
+        r = session.save(salesOut(session, 4), Build::Administrator());
+        QCOMPARE(r.message, DocText::ConnectionLostUnconfirmed);
+        QCOMPARE(headers(), 1);
+        QCOMPARE(quantity(), 2.0);
+        // The session that lost the commit must be gone before the server can say it was not
+        // stored: none but the fixture's own is left (the relayed one cannot come back yet).
+        QTRY_COMPARE(TestDb::scalar(Sql("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                        "AND pid <> pg_backend_pid()"))
+                         .toInt(),
+                     0);
     }
-
     cutter.setRefusing(false);
-    if (another) {
+    if (then == QLatin1String("another-document")) {
         // The first document is left as the server has it; the second is a document of its own.
         session.cancel();
         QVERIFY(session.beginNew(QStringLiteral("测试")).ok);
         r = session.save(salesOut(session, 9), Build::Administrator());
         QVERIFY2(r.ok, qPrintable(r.message + QLatin1Char('\n') + r.detail));
         QCOMPARE(headers(), storedMeanwhile + 1);
-        QCOMPARE(TestDb::scalar(Sql(QStringLiteral("SELECT SUM(F_Amount) FROM ") + kind.lineTable)).toDouble(),
-                 9.0 + 2.0 * storedMeanwhile);
+        QCOMPARE(quantity(), 9.0 + 2.0 * storedMeanwhile);
         setFixedNow(QDateTime());
         return;
     }
@@ -356,10 +377,8 @@ void TestReconnect::documentSaveIsNeverStoredTwice()
     QVERIFY2(r.ok, qPrintable(r.message + QLatin1Char('\n') + r.detail));
     QCOMPARE(r.code, code);
     QCOMPARE(headers(), 1);
-    QCOMPARE(TestDb::scalar(Sql(QStringLiteral("SELECT SUM(F_Amount) FROM ") + kind.lineTable +
-                                QStringLiteral(" WHERE F_Code = ?"), {code})).toDouble(),
-             5.0);
-    QCOMPARE(TestDb::scalar(Sql(QStringLiteral("SELECT COUNT(*) FROM ") + kind.lineTable)).toInt(), 1);
+    QCOMPARE(quantity(code), 5.0);
+    QCOMPARE(quantity(), 5.0);
     QVERIFY(session.isBrowsing());
     setFixedNow(QDateTime());
 }

@@ -31,6 +31,7 @@ struct ConnectionCutter::State : QObject
     quint16 port = 0;
     std::atomic<bool> refusing{false};
     std::atomic<int> atCommit{int(AtCommit::Pass)};
+    std::atomic<bool> refuseAfterCut{false};
     std::atomic<int> cuts{0};
     std::list<Pair> pairs;
 
@@ -77,6 +78,8 @@ struct ConnectionCutter::State : QObject
         const auto what = AtCommit(atCommit.load());
         if (what != AtCommit::Pass && seen.contains(kCommit)) {
             atCommit = int(AtCommit::Pass);
+            if (refuseAfterCut)
+                refusing = true;
             if (what == AtCommit::LoseCommit) {
                 end(p, true);
                 return;
@@ -155,8 +158,9 @@ void ConnectionCutter::setRefusing(bool refusing)
     m->refusing = refusing;
 }
 
-void ConnectionCutter::cutAtCommit(AtCommit what)
+void ConnectionCutter::cutAtCommit(AtCommit what, bool thenRefuse)
 {
+    m->refuseAfterCut = thenRefuse;
     m->atCommit = int(what);
 }
 

@@ -26,8 +26,9 @@ public:
     // 0 when the relay could not listen.
     quint16 port() const;
     void setRefusing(bool refusing);
-    // For the next COMMIT of any connection; back to Pass once it has happened.
-    void cutAtCommit(AtCommit what);
+    // For the next COMMIT of any connection; back to Pass once it has happened. thenRefuse: new
+    // connections are refused from that moment on (the server away right after it).
+    void cutAtCommit(AtCommit what, bool thenRefuse = false);
     // Ends every connection relayed now.
     void cutAll();
     // Connections ended by the relay so far (at a commit or by cutAll).
