@@ -229,7 +229,7 @@ QString controlServer(const QString& action)
 ServerBackOnExit::~ServerBackOnExit()
 {
     if (!g_serverDir.isEmpty())
-        controlServer(QStringLiteral("start")); // a server already running makes pg_ctl complain only
+        controlServer(QStringLiteral("start")); // nothing to do when it runs
 }
 
 } // namespace TestDb
