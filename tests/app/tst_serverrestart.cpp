@@ -10,6 +10,7 @@
 #include "DataGrid.h"
 #include "DocumentStore.h"
 #include "GridModel.h"
+#include "GridTotals.h"
 #include "Messages.h"
 #include "ReportCatalogue.h"
 #include "ReportFixture.h"
@@ -112,6 +113,15 @@ void TestServerRestart::windowsGoOnAfterTheServerRestarted()
     QVERIFY(paged->RunQuery());
     const int pagedRows = paged->recordCount();
     QVERIFY(pagedRows > 0);
+    // The lists' count and sums, on the totals thread's kept connection.
+    const Sql goodsCount("SELECT COUNT(*) FROM t_goods");
+    auto totals = [&goodsCount] {
+        QFuture<GridTotalsResult> f = startGridTotals(TestDb::settings(), TestDb::baseDir(), goodsCount);
+        f.waitForFinished();
+        return f.result();
+    };
+    const GridTotalsResult goodsBefore = totals();
+    QVERIFY2(goodsBefore.ok, qPrintable(goodsBefore.error));
     m_msg.clear();
 
     const QString restarted = TestDb::controlServer(QStringLiteral("restart"));
@@ -130,6 +140,10 @@ void TestServerRestart::windowsGoOnAfterTheServerRestarted()
     QVERIFY(paged->DBGridEh1->gridModel()->waitForTotals());
     QCOMPARE(paged->recordCount(), pagedRows + 1);
     QVERIFY2(m_msg.shown.isEmpty(), qPrintable(m_msg.texts().join(u'\n')));
+
+    const GridTotalsResult goodsAfter = totals();
+    QVERIFY2(goodsAfter.ok, qPrintable(goodsAfter.error));
+    QCOMPARE(goodsAfter.values, goodsBefore.values);
 
     // The computed result went with its session: sorting it says so instead of a raw error, and a
     // new query shows the rows again.
