@@ -4,6 +4,7 @@
 #include "AppState.h"
 #include "CompanySettings.h"
 #include "Commands.h"
+#include "DataDm.h"
 #include "DocumentCommands.h"
 #include "MainTasks.h"
 #include "Messages.h"
@@ -16,20 +17,25 @@
 
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QKeyEvent>
 #include <QProcess>
+#include <QPointer>
 #include <QStatusBar>
+#include <QThreadPool>
 #include <QTimer>
+#include <QUuid>
 
 TFrmMain* FrmMain = nullptr;
 
 namespace {
 
 const char* const kDateTimeFormat = "yyyy-MM-dd hh:mm:ss";
+const QString kProductLine = QStringLiteral("Tarvo销售管理软件  中小商贸企业的销售、收款与统计分析 ");
 
 } // namespace
 
@@ -53,6 +59,16 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent)
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, &TFrmMain::Timer1Timer);
     Timer1->start();
+
+    // While the server cannot be reached the status bar says so and the server is tried again
+    // every few seconds, so the notice goes once it is back, without waiting for the operator's
+    // next action (which would connect again by itself too).
+    m_reconnect = new QTimer(this);
+    m_reconnect->setObjectName(QStringLiteral("ReconnectTimer"));
+    m_reconnect->setInterval(3000);
+    connect(m_reconnect, &QTimer::timeout, this, &TFrmMain::tryReconnect);
+    if (dmData)
+        connect(dmData, &TdmData::connectionChanged, this, &TFrmMain::ConnectionChanged);
 
     resize(798, 568);
     DispFormPos(this, 2);
@@ -159,7 +175,7 @@ void TFrmMain::buildStatusBar()
     sb->setSizeGripEnabled(true);
     const int widths[5] = {60, 80, 100, 140, 50};
     const QString texts[5] = {QStringLiteral(" 当前用户"), QString(), QStringLiteral(" 当前日期时间"), QString(),
-                              QStringLiteral("Tarvo销售管理软件  中小商贸企业的销售、收款与统计分析 ")};
+                              kProductLine};
     for (int i = 0; i < 5; ++i) {
         auto* l = new QLabel(texts[i], sb);
         l->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
@@ -216,6 +232,50 @@ void TFrmMain::ShowOperator()
 QString TFrmMain::panelText(int panel) const
 {
     return panel >= 0 && panel < 5 ? m_panels[panel]->text() : QString();
+}
+
+void TFrmMain::ConnectionChanged(bool connected)
+{
+    QLabel* panel = m_panels[4];
+    panel->setText(connected ? kProductLine : QStringLiteral(" ") + DatabaseText::ConnectionLost + QStringLiteral(" "));
+    panel->setStyleSheet(connected ? QString() : QStringLiteral("color: #b00000;"));
+    if (connected)
+        m_reconnect->stop();
+    else if (!m_reconnect->isActive())
+        m_reconnect->start();
+}
+
+void TFrmMain::tryReconnect()
+{
+    if (m_probing || !dmData || !dmData->hasDatabase())
+        return;
+    // Asked on a connection of its own, off the window's thread: a server behind a network that is
+    // gone would hold the window for the whole connect timeout. Once it answers, the program's own
+    // connection is made again here, which then takes no time.
+    m_probing = true;
+    const ConnectionSettings settings = dmData->db().settings();
+    const QString baseDir = dmData->db().baseDir();
+    QPointer<TFrmMain> self(this);
+    QThreadPool::globalInstance()->start([self, settings, baseDir] {
+        bool answers = false;
+        {
+            Database probe(settings, baseDir,
+                           QStringLiteral("tarvo-probe-") + QUuid::createUuid().toString(QUuid::Id128));
+            answers = probe.open();
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, answers] {
+                if (!self)
+                    return;
+                self->m_probing = false;
+                // Not when an action of the operator made it again meanwhile: its work tables
+                // may hold rows by now.
+                if (answers && dmData && dmData->hasDatabase() && dmData->db().connectionLost())
+                    dmData->db().reconnect();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void TFrmMain::Timer1Timer()

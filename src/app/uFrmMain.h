@@ -54,6 +54,9 @@ public:
     void CloseActiveChild();
     // Closes every MDI child, the last opened first; each runs its own close handling.
     void CloseAllChildren();
+    // The database connection was found ended (false) or is back (true): the status bar says so
+    // while it is away, and the connection is tried again meanwhile.
+    void ConnectionChanged(bool connected);
 
     // The menu bar from the keyboard: its first menu opened (F10; Alt alone selects the bar, as the
     // style has it).
@@ -84,6 +87,7 @@ private:
     void N7Click();  // 关于我们
     void N41Click(); // 导航图
     void Timer1Timer();
+    void tryReconnect();
 
     QMdiArea* m_mdi;
     QHash<QString, QAction*> m_actions;
@@ -91,6 +95,8 @@ private:
     QList<QAction*> m_windowListActions;
     QLabel* m_panels[5] = {};
     QTimer* Timer1;
+    QTimer* m_reconnect;
+    bool m_probing = false; // tryReconnect's connection is being tried
     bool m_formShown = false;
 };
 

@@ -227,7 +227,9 @@ DataGrid::DataGrid(QWidget* parent)
         if (m_widths.size() != m_model->columnCount())
             applyHeaderLayout();
     });
-    connect(m_model, &GridModel::fetchFailed, this, [](const QString&) { ShowMess(DataDmText::OpenFailed, MessError); });
+    connect(m_model, &GridModel::fetchFailed, this, [](const QString& error) {
+        ShowMess(DatabaseText::forFailure(error, DataDmText::OpenFailed), MessError);
+    });
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& cur, const QModelIndex& prev) {
                 if (cur.row() != prev.row())

@@ -15,6 +15,13 @@ namespace GridPageSource {
 
 namespace {
 
+// The result's table went with the session that made it: the server ended that session and a new
+// one was made (see Database). Read now, the table would be missing or, worse, another's.
+bool tableGone(const Database& db, const GridStatement& st)
+{
+    return !st.table.isEmpty() && st.tableSession != db.connectionSerial();
+}
+
 // A value of the statement's current row as the driver would give it (for the keys).
 QVariant sqliteValue(sqlite3_stmt* stmt, int i)
 {
@@ -259,8 +266,9 @@ GridBlock read(Database& db, const GridStatement& st, qint64 limit, const QVaria
         return readLeading(db, st, limit, after, reverse);
     GridBlock b;
     QSqlQuery q;
-    if (!db.query(st.block(limit, after, reverse, position, skip), q, true)) {
-        b.error = db.lastError();
+    // Known gone before, or found gone by this statement (the session made again for it).
+    if (tableGone(db, st) || !db.query(st.block(limit, after, reverse, position, skip), q, true)) {
+        b.error = tableGone(db, st) ? DatabaseText::ResultGone : db.lastError();
         return b;
     }
     if (!readRows(q, st, st.keyed() ? st.orderKeys() : QStringList(), &b))
@@ -311,6 +319,7 @@ bool materialize(Database& db, GridStatement& st, QString* error)
         return false;
     }
     st.table = name;
+    st.tableSession = db.connectionSerial();
     return true;
 }
 
@@ -331,7 +340,12 @@ void dropTable(Database& db, const QString& table)
 
 GridTotalsResult totals(Database& db, const GridStatement& st, const QStringList& summed)
 {
-    return computeGridTotals(db, st.totals(summed));
+    GridTotalsResult r;
+    if (!tableGone(db, st))
+        r = computeGridTotals(db, st.totals(summed));
+    if (!r.ok && tableGone(db, st))
+        r.error = DatabaseText::ResultGone;
+    return r;
 }
 
 } // namespace GridPageSource

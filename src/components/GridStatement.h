@@ -50,6 +50,7 @@ public:
     int sortField = -1;       // the field the rows are sorted by; -1: the statement's own order
     Qt::SortOrder sortOrder = Qt::AscendingOrder;
     QString table;            // the result computed once (materialize), on the connection that made it
+    quint64 tableSession = 0; // that connection's session (Database::connectionSerial) when it made it
 
     // Leading columns of a read that are not the result's (the table's row number).
     int hiddenFields() const { return table.isEmpty() ? 0 : 1; }

@@ -110,6 +110,19 @@ Database& connectionFor(KeptConnection& kept, const ConnectionSettings& settings
         kept.baseDir = baseDir;
         if (kept.db->open())
             kept.canceller = kept.db->dialect().canceller(kept.db->db());
+        // A session the server ended is made again by the next statement (see Database); its
+        // statements are stopped through a canceller of its own. Swapped under the lock of the
+        // running job, so a cancel never reaches a canceller being destroyed.
+        kept.db->setConnectionObserver([&kept](bool connected) {
+            std::unique_ptr<StatementCanceller> c;
+            if (connected)
+                c = kept.db->dialect().canceller(kept.db->db());
+            RunningTotals& running = runningTotals();
+            QMutexLocker hold(&running.lock);
+            if (running.promise)
+                running.canceller = c.get();
+            kept.canceller = std::move(c);
+        });
     }
     return *kept.db;
 }

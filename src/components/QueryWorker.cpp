@@ -70,11 +70,23 @@ QueryWorker::QueryWorker(const ConnectionSettings& settings, const QString& base
                     db = std::make_unique<Database>(st->settings, st->baseDir,
                                                     QStringLiteral("tarvo-worker-")
                                                         + QUuid::createUuid().toString(QUuid::Id128));
-                    if (db->open()) {
-                        auto c = db->dialect().canceller(db->db());
+                    // A session made again (the server ended the last one) is stopped through a
+                    // canceller of its own: the old one names a session that no longer exists.
+                    Database* made = db.get();
+                    db->setConnectionObserver([st, made](bool connected) {
+                        std::unique_ptr<StatementCanceller> c;
+                        if (connected)
+                            c = made->dialect().canceller(made->db());
                         std::lock_guard lock(st->mutex);
                         st->canceller = std::move(c);
-                    }
+                    });
+                }
+                // The first job, or every job after a first open that failed (a session that ended
+                // later is made again by the statements themselves).
+                if (!db->isOpen() && !db->connectionLost() && db->open()) {
+                    auto c = db->dialect().canceller(db->db());
+                    std::lock_guard lock(st->mutex);
+                    st->canceller = std::move(c);
                 }
                 item.job(*db, *item.run);
             }

@@ -25,7 +25,8 @@ class Database;
 //               [this](bool cancelled) { … show the answer … });
 //
 // The connection opens when the first job runs and stays open for the worker's life, with its own
-// connection-private work tables: a job may leave rows there for a later one.
+// connection-private work tables: a job may leave rows there for a later one. When the server ends
+// the session, the next statement makes a new one (see Database): its work tables start empty.
 class QueryWorker : public QObject
 {
     Q_OBJECT

@@ -70,6 +70,7 @@ bool TdmData::connectTo(const ConnectionSettings& settings, const QString& baseD
     }
     m_db = std::make_unique<Database>(settings, baseDir, m_connectionName);
     ConnectOk = m_db->open();
+    m_db->setConnectionObserver([this](bool connected) { emit connectionChanged(connected); });
     if (!ConnectOk) {
         m_error = m_db->lastError();
         m_openFailure = m_db->openFailure();
@@ -80,7 +81,7 @@ bool TdmData::connectTo(const ConnectionSettings& settings, const QString& baseD
 
 void TdmData::reportError(const QString& text)
 {
-    ShowMess(text, MessError);
+    ShowMess(m_db && m_db->connectionLost() ? DatabaseText::ConnectionLost : text, MessError);
 }
 
 bool TdmData::DeleteRecord(const QString& table, qint64 id)
@@ -213,7 +214,7 @@ QString NextDocumentCode(Database& db, const Sql& maxCodeQuery, const QString& p
     bool ok = false;
     const QVariant v = db.scalar(maxCodeQuery, &ok);
     if (!ok) {
-        if (error) *error = DataDmText::OperFailed;
+        if (error) *error = db.connectionLost() ? DatabaseText::ConnectionLost : DataDmText::OperFailed;
         return QString();
     }
     const QString top = v.isNull() ? QString() : v.toString();

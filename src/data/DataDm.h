@@ -15,7 +15,8 @@
 
 // The data module: owns the one database connection and offers every window the shared services.
 // Services report database failures themselves through the message service (ShowMess) and hand the
-// caller a plain result: a success flag, a value, or an empty value.
+// caller a plain result: a success flag, a value, or an empty value. A failure because the server
+// cannot be reached is reported as such (DatabaseText::ConnectionLost).
 class TdmData : public QObject
 {
     Q_OBJECT
@@ -90,6 +91,9 @@ public:
 
 Q_SIGNALS:
     void backgroundBackupFinished(bool ok);
+    // The connection was found ended and could not be made again (false), or is back (true): see
+    // Database. The window layer tells the operator; a statement tries to connect again by itself.
+    void connectionChanged(bool connected);
 
 private:
     // Today's file of the automatic backup in the configured folder, after the folder question;

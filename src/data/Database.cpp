@@ -93,6 +93,15 @@ QSqlError sqliteError(sqlite3* h, int rc)
 
 } // namespace
 
+QString DatabaseText::forFailure(const QString& error, const QString& otherwise)
+{
+    if (error.startsWith(ConnectionLost))
+        return ConnectionLost;
+    if (error == ResultGone)
+        return ResultGone;
+    return otherwise;
+}
+
 Database::Database(const ConnectionSettings& settings, const QString& baseDir, const QString& connectionName)
     : m_settings(settings), m_baseDir(baseDir), m_connectionName(connectionName),
       m_dialect(&Dialect::forEngine(settings.engine))
@@ -164,6 +173,9 @@ QString Database::sqliteFile() const
 bool Database::open(OpenMode mode)
 {
     close();
+    m_lost = false;
+    m_unconfirmed.reset();
+    m_retryAfter.invalidate();
     m_lastError.clear();
     m_lastSqlError = QSqlError();
     m_openFailure = OpenFailure::None;
@@ -219,6 +231,16 @@ bool Database::open(OpenMode mode)
         // The driver's text names host and database at most, never the password.
         return failOpen(m_dialect->classifyOpenError(m_db.lastError()), m_db.lastError().text());
     }
+    if (!startSession(mode))
+        return false;
+    ++m_serial;
+    // Set-up and upgrade run their own long transactions and end: they are not connected again.
+    m_reconnects = mode == OpenMode::Use && m_dialect->canLoseConnection();
+    return true;
+}
+
+bool Database::startSession(OpenMode mode)
+{
     // PostgreSQL: connecting writes nothing, so the check runs on the connection itself.
     if (m_settings.engine == Engine::Postgres && mode != OpenMode::Setup && !checkSchema(mode)) {
         m_db.close();
@@ -232,7 +254,99 @@ bool Database::open(OpenMode mode)
             return false;
         }
     }
-    return mode == OpenMode::Setup || createWorkTables();
+    if (mode == OpenMode::Setup || createWorkTables())
+        return true;
+    m_db.close();
+    return false;
+}
+
+bool Database::reconnect()
+{
+    if (!m_reconnects || m_transactions > 0)
+        return isOpen();
+    // The same connection object, opened again: whoever holds db() keeps a valid reference.
+    dropKeptStatements();
+    if (m_db.isOpen())
+        m_db.close();
+    QElapsedTimer took;
+    took.start();
+    const bool opened = m_db.open();
+    if (!opened)
+        setError(m_db.lastError());
+    if (!opened || !startSession(OpenMode::Use)) {
+        if (m_db.isOpen())
+            m_db.close();
+        // Refused at once (the server is restarting): the next statement tries again. Waited for the
+        // network: not every statement of an action waits as long again.
+        if (took.elapsed() >= kSlowConnectMs)
+            m_retryAfter.start();
+        else
+            m_retryAfter.invalidate();
+        markLost();
+        return false;
+    }
+    ++m_serial;
+    m_retryAfter.invalidate();
+    m_lost = false;
+    if (m_observer)
+        m_observer(true);
+    return true;
+}
+
+bool Database::ready()
+{
+    if (!m_reconnects)
+        return true;
+    if (m_transactions > 0) {
+        if (m_db.isOpen())
+            return true;
+        // The transaction's session is gone; the rest of it must not run on another one.
+        setError(QStringLiteral("connection ended inside the transaction"));
+        markLost();
+        return false;
+    }
+    if (m_db.isOpen() && m_dialect->connectionAlive(m_db))
+        return true;
+    if (m_retryAfter.isValid() && m_retryAfter.elapsed() < kRetryPauseMs) {
+        setError(QStringLiteral("server not reachable"));
+        markLost();
+        return false;
+    }
+    return reconnect();
+}
+
+void Database::noteFailure()
+{
+    // The driver marks a connection whose server went away as closed.
+    if (m_reconnects && !m_db.isOpen())
+        markLost();
+}
+
+void Database::markLost()
+{
+    if (!m_lastError.startsWith(DatabaseText::ConnectionLost))
+        m_lastError = DatabaseText::ConnectionLost + QLatin1Char('\n') + m_lastError;
+    if (m_lost)
+        return;
+    m_lost = true;
+    if (m_observer)
+        m_observer(false);
+}
+
+CommitOutcome Database::commitOutcome(qint64 transactionId)
+{
+    const QString sql = m_dialect->transactionStatusSql();
+    if (sql.isEmpty())
+        return CommitOutcome::Unknown;
+    bool ok = false;
+    const QString status = scalar(Sql(sql, {transactionId}), &ok).toString();
+    if (!ok)
+        return CommitOutcome::Unknown;
+    if (status == QLatin1String("committed"))
+        return CommitOutcome::Stored;
+    if (status == QLatin1String("aborted"))
+        return CommitOutcome::NotStored;
+    return CommitOutcome::Unknown; // still running on a session the server has not ended yet
 }
 
 bool Database::failOpen(OpenFailure failure, const QString& detail)
@@ -315,9 +429,10 @@ void Database::dropKeptStatements()
 
 void Database::close()
 {
+    m_reconnects = false; // closed on purpose: not opened again by a statement
+    m_transactions = 0;
     dropKeptStatements();
     m_failedInTransaction.clear();
-    m_inTransaction = false;
     if (m_db.isValid() && m_db.isOpen())
         m_db.close();
 }
@@ -425,6 +540,8 @@ bool Database::runKept(const Sql& sql, int maxRows, const std::function<void(con
 bool Database::rows(const Sql& sql, const std::function<void(const QVariantList&)>& row)
 {
     clearError();
+    if (!ready())
+        return false;
     bool handled = false;
     const bool ok = runKept(sql, -1, row, nullptr, &handled);
     if (handled)
@@ -442,6 +559,7 @@ bool Database::rows(const Sql& sql, const std::function<void(const QVariantList&
     }
     if (q.lastError().isValid()) {
         setError(q.lastError());
+        noteFailure();
         keepFailed(q);
         return false;
     }
@@ -451,6 +569,8 @@ bool Database::rows(const Sql& sql, const std::function<void(const QVariantList&
 bool Database::exec(const Sql& sql, int* rowsAffected)
 {
     clearError();
+    if (!ready())
+        return false;
     // A statement with values is one the program runs again (a statement without any may be made
     // up on the spot, or change the schema): compiled once, where the engine allows.
     if (!sql.values().isEmpty()) {
@@ -474,6 +594,7 @@ bool Database::exec(const Sql& sql, int* rowsAffected)
             setError(q.lastError());
         if (m_lastError.isEmpty())
             setError(QStringLiteral("statement failed"));
+        noteFailure();
         keepFailed(q);
         return false;
     }
@@ -485,6 +606,10 @@ bool Database::exec(const Sql& sql, int* rowsAffected)
 bool Database::query(const Sql& sql, QSqlQuery& q, bool forwardOnly)
 {
     clearError();
+    if (!ready()) {
+        q = QSqlQuery();
+        return false;
+    }
     q = QSqlQuery(m_db);
     q.setForwardOnly(forwardOnly);
     bool ok;
@@ -498,6 +623,7 @@ bool Database::query(const Sql& sql, QSqlQuery& q, bool forwardOnly)
             setError(q.lastError());
         if (m_lastError.isEmpty())
             setError(QStringLiteral("query failed"));
+        noteFailure();
         keepFailed(q);
     }
     return ok;
@@ -505,16 +631,16 @@ bool Database::query(const Sql& sql, QSqlQuery& q, bool forwardOnly)
 
 void Database::keepFailed(QSqlQuery& q)
 {
-    if (!m_inTransaction)
+    if (m_transactions == 0)
         return;
     m_failedInTransaction.push_back(std::move(q));
     q = QSqlQuery(m_db); // the caller's query stays usable, holding no statement
 }
 
-void Database::transactionEnded()
+void Database::releaseFailed()
 {
-    m_inTransaction = false;
-    m_failedInTransaction.clear(); // the engine lets their statements go now
+    if (m_transactions == 0)
+        m_failedInTransaction.clear(); // the engine lets their statements go now
 }
 
 QVariant Database::scalar(const Sql& sql, bool* ok)
@@ -551,6 +677,9 @@ bool Database::insertRows(const QString& table, const QStringList& columns, cons
     Q_ASSERT(Sql::isIdentifier(table));
     if (rows.isEmpty())
         return true;
+    clearError();
+    if (!ready())
+        return false;
     for (const QVariantList& row : rows)
         for (const QVariant& v : row)
             if (!acceptsValue(v))
@@ -599,6 +728,7 @@ bool Database::insertRows(const QString& table, const QStringList& columns, cons
         QSqlQuery q(m_db);
         if (!q.prepare(head + tuple)) {
             setError(q.lastError());
+            noteFailure();
             keepFailed(q);
             return false;
         }
@@ -607,6 +737,7 @@ bool Database::insertRows(const QString& table, const QStringList& columns, cons
                 q.bindValue(int(c), bindable(row.at(c)));
             if (!q.exec()) {
                 setError(q.lastError());
+                noteFailure();
                 keepFailed(q);
                 return false;
             }
@@ -625,6 +756,7 @@ bool Database::insertRows(const QString& table, const QStringList& columns, cons
         QSqlQuery q(m_db);
         if (!q.prepare(text)) {
             setError(q.lastError());
+            noteFailure();
             keepFailed(q);
             return false;
         }
@@ -633,6 +765,7 @@ bool Database::insertRows(const QString& table, const QStringList& columns, cons
                 q.addBindValue(bindable(v));
         if (!q.exec()) {
             setError(q.lastError());
+            noteFailure();
             keepFailed(q);
             return false;
         }
@@ -642,8 +775,11 @@ bool Database::insertRows(const QString& table, const QStringList& columns, cons
 
 bool Database::beginTransaction()
 {
-    m_inTransaction = exec(Sql(m_dialect->beginTransactionSql()));
-    return m_inTransaction;
+    m_unconfirmed.reset();
+    if (!exec(Sql(m_dialect->beginTransactionSql())))
+        return false;
+    ++m_transactions;
+    return true;
 }
 
 Transaction::Transaction(Database& db) : m_db(db)
@@ -661,10 +797,44 @@ bool Transaction::commit()
 {
     if (!m_started || m_done)
         return false;
+    // The id, for the case that the answer to the commit is lost (a failure here is left to the
+    // commit to report, unless the connection has ended: then nothing was committed).
+    QVariant id;
+    if (const QString idSql = m_db.dialect().transactionIdSql(); !idSql.isEmpty() && m_db.m_reconnects) {
+        bool ok = false;
+        id = m_db.scalar(Sql(idSql), &ok);
+        if (!ok && m_db.connectionLost()) {
+            rollback();
+            return false;
+        }
+    }
     if (m_db.db().commit()) {
         m_done = true;
-        m_db.transactionEnded();
+        m_db.endTransaction();
+        m_db.releaseFailed();
         return true;
+    }
+    if (m_db.m_reconnects && !m_db.db().isOpen()) {
+        m_done = true;
+        m_db.endTransaction();
+        m_db.releaseFailed();
+        m_db.setError(m_db.db().lastError());
+        m_db.markLost();
+        const QString lost = m_db.lastError();
+        if (id.isNull() || !id.isValid())
+            return false; // nothing written, nothing to lose
+        switch (m_db.commitOutcome(id.toLongLong())) {
+        case CommitOutcome::Stored:
+            m_db.clearError();
+            return true;
+        case CommitOutcome::NotStored:
+            break;
+        case CommitOutcome::Unknown:
+            m_db.m_unconfirmed = id.toLongLong();
+            break;
+        }
+        m_db.setError(lost);
+        return false;
     }
     // A failed COMMIT (SQLite busy, a deferred constraint) leaves the transaction open: end it here,
     // or every later BEGIN on this connection fails. The commit's reason is what the caller reports.
@@ -678,12 +848,19 @@ void Transaction::rollback()
 {
     if (m_started && !m_done) {
         m_done = true;
+        m_db.endTransaction();
+        // A session that has ended took its transaction with it: nothing to end (and a statement on
+        // the closed connection would only warn).
+        if (m_db.m_reconnects && !m_db.db().isOpen()) {
+            m_db.releaseFailed();
+            return;
+        }
         if (!m_db.db().rollback()) {
             // QSqlDatabase::rollback refuses when the driver thinks no transaction is open (after a
             // failed commit QSQLITE may); the statement itself still ends one that is.
             QSqlQuery q(m_db.db());
             q.exec(QStringLiteral("ROLLBACK"));
         }
-        m_db.transactionEnded();
+        m_db.releaseFailed();
     }
 }

@@ -6,16 +6,43 @@
 
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
+
+namespace DatabaseText {
+// What the operator reads while the server cannot be reached.
+inline const QString ConnectionLost = QStringLiteral("数据库连接中断，正在重新连接…");
+// A result kept on the server for its session (a grid's table) that went with the session.
+inline const QString ResultGone = QStringLiteral("数据库连接曾经中断，已重新连接；原查询结果已失效，请重新查询。");
+// What the operator reads for a failure whose text is `error`: one of the above when it is one of
+// them (a failure for want of the server begins with ConnectionLost), else `otherwise`.
+QString forFailure(const QString& error, const QString& otherwise);
+} // namespace DatabaseText
+
+// Whether a commit whose answer was lost with the connection was stored (Database::commitOutcome).
+enum class CommitOutcome { Stored, NotStored, Unknown };
 
 // One open database connection with its dialect. Statements go in as Sql (text plus bound values);
 // failures come back as false plus lastError(), never as a message box: the caller decides what the
 // operator reads.
+//
+// A server may end the session under the program (it restarts, the network fails). A connection
+// opened in Use mode on such an engine is checked before each statement outside a transaction,
+// without a round trip (Dialect::connectionAlive); one found ended is made again as open() makes it
+// (session options, the schema check, the work tables, empty) and the statement runs on the new one.
+// Nothing is made again inside a transaction: its statements fail until it ends (what it wrote went
+// with the session, and the rest must not run on another session as if it had not), and the first
+// statement after it connects again. A statement already on its way when the connection ended fails
+// and is not sent again: it may have run. While the server cannot be reached, each statement tries
+// once more; after a try that had to wait for the network, the next waits kRetryPauseMs.
+// A commit whose answer was lost is asked about on the new connection (see Transaction).
+// SQLite's connection never ends this way: none of this applies there.
 class Database
 {
 public:
@@ -69,6 +96,29 @@ public:
     // Creates the work tables if missing (after connecting, and after a restore replaced the data).
     bool createWorkTables();
 
+    // --- a connection the server ended -------------------------------------------------------------
+    // True from a statement that failed because the connection had ended until it is made again;
+    // lastError() then begins with DatabaseText::ConnectionLost.
+    bool connectionLost() const { return m_lost; }
+    // Connects again now, if the connection is one that may be made again and no transaction is
+    // open; true when it is usable afterwards (as it was, or made again).
+    bool reconnect();
+    // Counts the sessions this object has had: something tied to one session (a canceller, a table
+    // of the session) is stale once this has moved on.
+    quint64 connectionSerial() const { return m_serial; }
+    // Told, on the thread that uses this object, when the connection is found ended and cannot be
+    // made again (false, once until it is back) and each time it has been made again (true).
+    void setConnectionObserver(std::function<void(bool connected)> observer) { m_observer = std::move(observer); }
+    // The last commit lost its answer with the connection, and the new connection could not be made
+    // to ask whether it was stored: the engine's id of that transaction, for commitOutcome() later.
+    // Cleared when the next transaction begins.
+    std::optional<qint64> unconfirmedCommit() const { return m_unconfirmed; }
+    // Whether the transaction with this id was stored (connecting again first, if need be).
+    CommitOutcome commitOutcome(qint64 transactionId);
+    // A try that took longer than this waited for the network; the next try is this far off.
+    static constexpr int kSlowConnectMs = 1000;
+    static constexpr int kRetryPauseMs = 5000;
+
     // The error of the last statement, transaction start or commit that failed; each statement
     // starts by clearing it, so it never names an older, unrelated failure.
     QString lastError() const { return m_lastError; }
@@ -76,9 +126,8 @@ public:
     const QSqlError& lastSqlError() const { return m_lastSqlError; }
     // The last failure was a unique index refusing a row.
     bool lastErrorIsUniqueViolation() const { return m_dialect->isUniqueViolation(m_lastSqlError); }
-    // Opens a write transaction (the dialect's BEGIN); Transaction uses it, and tells when it ended.
+    // Opens a write transaction (the dialect's BEGIN); Transaction uses it.
     bool beginTransaction();
-    void transactionEnded();
     void setError(const QString& e)
     {
         m_lastError = e;
@@ -100,6 +149,20 @@ public:
     QVariant bindable(const QVariant& value) const;
 
 private:
+    friend class Transaction;
+    // Opens m_db's session: schema check (PostgreSQL), session options, work tables.
+    bool startSession(OpenMode mode);
+    // Before a statement: false (with the error set) when the connection has ended and could not
+    // be made again, or ended inside the open transaction.
+    bool ready();
+    // After a failed statement: notes whether it failed because the connection ended.
+    void noteFailure();
+    void markLost();
+    void endTransaction()
+    {
+        if (m_transactions > 0)
+            --m_transactions;
+    }
     // Behind the checks at every entry: a text holding NUL (PostgreSQL refuses it with an error that
     // quotes the statement, SQLite would store it) or money beyond its range never reaches the
     // engine. False, with lastError() saying why in the operator's words.
@@ -111,6 +174,8 @@ private:
     // retry then succeeds. So a statement that failed inside a transaction is kept until it ends;
     // q is left holding none.
     void keepFailed(QSqlQuery& q);
+    // When the last open transaction has ended: lets the statements keepFailed kept go.
+    void releaseFailed();
     // SQLite: runs sql through a compiled statement kept for the next run of the same text (see
     // KeptStatements in the source); at most maxRows rows (-1: all) go to row. False with the error
     // set when it fails; *handled false when the connection is no SQLite one (nothing done).
@@ -128,15 +193,27 @@ private:
     QString m_lastError;
     QSqlError m_lastSqlError;
     OpenFailure m_openFailure = OpenFailure::None;
+    bool m_reconnects = false;    // opened in Use mode on an engine whose connection may end
+    int m_transactions = 0;       // Transactions begun and not yet ended (nested ones counted)
+    bool m_lost = false;
+    quint64 m_serial = 0;
+    QElapsedTimer m_retryAfter;   // running while the next try must wait
+    std::optional<qint64> m_unconfirmed;
+    std::function<void(bool)> m_observer;
     struct KeptStatements;
     std::unique_ptr<KeptStatements> m_kept;
-    bool m_inTransaction = false;
     std::vector<QSqlQuery> m_failedInTransaction;
 };
 
 // Rolls back unless committed. Every multi-statement write runs inside one. A failed start or
 // commit leaves its reason in Database::lastError(); a failed commit is rolled back, so the
 // connection never stays inside a transaction that nobody will end.
+//
+// When the connection ends while the commit is on its way, the server may have stored the
+// transaction or not. Its id is taken right before the commit; on a new connection the server is
+// asked which it was: stored, commit() is true; not stored, false as for any failure. When the new
+// connection cannot be made, commit() is false and Database::unconfirmedCommit() holds the id: the
+// caller must not write the same change again before commitOutcome() has told it was not stored.
 class Transaction
 {
 public:

@@ -399,6 +399,23 @@ public:
     {
         return e.nativeErrorCode() == QLatin1String("57014"); // query_canceled
     }
+    bool canLoseConnection() const override { return true; }
+    bool connectionAlive(QSqlDatabase& db) const override
+    {
+        auto* conn = static_cast<PGconn*>(driverHandle(db, {"pg_conn*", "PGconn*"}));
+        if (!conn || PQstatus(conn) != CONNECTION_OK)
+            return false;
+        // Reads what has arrived without waiting. A server that ended the session sent a last
+        // message and closed the socket: the first read takes the message, the second finds the
+        // end and marks the connection bad. On a live idle connection both read nothing. The
+        // message is left unparsed, so the library prints nothing of it.
+        if (!PQconsumeInput(conn) || !PQconsumeInput(conn))
+            return false;
+        return PQstatus(conn) == CONNECTION_OK;
+    }
+    // _if_assigned: a transaction that wrote nothing has no id and nothing to lose.
+    QString transactionIdSql() const override { return QStringLiteral("SELECT txid_current_if_assigned()"); }
+    QString transactionStatusSql() const override { return QStringLiteral("SELECT txid_status(?)"); }
     OpenFailure classifyOpenError(const QSqlError& e) const override
     {
         // A failed connection carries no SQLSTATE through the driver, only libpq's or the server's text.
@@ -741,6 +758,11 @@ QString Dialect::letterIndexSql(const LetterIndexDef& i) const
     return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3) WHERE %4")
         .arg(QLatin1String(i.name), QLatin1String(i.table), QLatin1String(i.column),
              asciiLetterCondition(QLatin1String(i.column)));
+}
+
+bool Dialect::connectionAlive(QSqlDatabase& db) const
+{
+    return db.isOpen();
 }
 
 const Dialect& Dialect::forEngine(Engine e)

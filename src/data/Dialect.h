@@ -224,6 +224,20 @@ public:
     // True when a statement failed because a canceller stopped it.
     virtual bool isCancellation(const QSqlError& error) const = 0;
 
+    // A connection to a server can end under the program (the server restarts, the network fails);
+    // an embedded engine's cannot, and the three below are then never asked.
+    virtual bool canLoseConnection() const { return false; }
+    // False when the open connection db has ended. Asked before a statement is sent, so that a
+    // session the server ended meanwhile is found without a round trip: from what the server sent
+    // when it ended it (its farewell and the closed socket are already there to be read).
+    virtual bool connectionAlive(QSqlDatabase& db) const;
+    // Inside a transaction, right before its commit: one row, the engine's id of the transaction,
+    // null when it has written nothing. Empty when the engine has none to ask about later.
+    virtual QString transactionIdSql() const { return QString(); }
+    // One bound value, such an id: one row whose text is "committed", "aborted" or anything else
+    // (still running, or no longer known).
+    virtual QString transactionStatusSql() const { return QString(); }
+
 
     static const Dialect& forEngine(Engine e);
 };

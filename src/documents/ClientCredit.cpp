@@ -160,7 +160,7 @@ std::optional<DocResult> SaveAskingCredit(const DocumentKind& kind, Database& db
             if (badValue)
                 ShowMess(CreditText::Unreadable(doc.header.client, error), MessError);
             else
-                ShowMess(DataDmText::OpenFailed, MessError, error);
+                ShowMess(DatabaseText::forFailure(error, DataDmText::OpenFailed), MessError, error);
             return std::nullopt;
         }
         if (f->over()) {

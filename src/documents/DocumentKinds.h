@@ -270,6 +270,15 @@ inline const QString AbsentDate = QStringLiteral("1900-08-14");
 inline const QString Gone = QStringLiteral("此单据已不存在（可能已被他人删除），操作未执行！");
 inline const QString ChangedMeanwhile =
     QStringLiteral("此单据已被他人修改（可能在其他工作站），本次修改未保存，请取消后重新打开！");
+// The server could not be reached: a save that stored nothing, a save whose commit lost its answer
+// (saving again first asks whether it was stored), and any other change (a single statement may
+// have run before its answer was lost).
+inline const QString ConnectionLostNotSaved =
+    QStringLiteral("数据库连接中断，正在重新连接…\n单据未保存，请稍后再保存。");
+inline const QString ConnectionLostUnconfirmed =
+    QStringLiteral("数据库连接中断，正在重新连接…\n无法确认单据是否已经保存。连接恢复后再次保存时会先核对，不会重复保存。");
+inline const QString ConnectionLostLookAgain =
+    QStringLiteral("数据库连接中断，正在重新连接…\n操作结果无法确认，请在连接恢复后查看单据。");
 inline const QString NoRightNew = QStringLiteral("当前操作员没有新增单据的权限！");
 inline const QString NoRightEdit = QStringLiteral("当前操作员没有修改单据的权限！");
 inline const QString NoRightDelete = QStringLiteral("当前操作员没有删除单据的权限！");

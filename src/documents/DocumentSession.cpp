@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "DataDm.h"
+#include "Database.h"
 
 DocResult DocumentSession::refusal(const QString& message, bool failed) const
 {
@@ -57,7 +58,7 @@ DocResult DocumentSession::beginNew(const QString& maker)
     const QString code = m_store.nextCode(&error);
     if (code.isEmpty()) {
         m_error = m_store.lastError();
-        return refusal(error.isEmpty() ? DataDmText::OpenFailed : error, true);
+        return refusal(error.isEmpty() ? DatabaseText::forFailure(m_error, DataDmText::OpenFailed) : error, true);
     }
     m_doc = Document();
     DocumentHeader& h = m_doc.header;
@@ -79,7 +80,8 @@ DocResult DocumentSession::beginEdit()
     // As stored now: another workstation may have checked or deleted it meanwhile. A document that
     // could not be read is not edited: its lines on screen would replace the stored ones.
     if (!showRow(m_row))
-        return m_error.isEmpty() ? refusal(DocText::Gone) : refusal(DataDmText::OpenFailed, true);
+        return m_error.isEmpty() ? refusal(DocText::Gone)
+                                 : refusal(DatabaseText::forFailure(m_error, DataDmText::OpenFailed), true);
     if (isChecked())
         return refusal(kind().checkedRefusal);
     m_mode = Mode::EditingExisting;

@@ -14,7 +14,8 @@
 //   browsing ── beginNew ──▶ new ──────── save / cancel ──▶ browsing
 //   browsing ── beginEdit ─▶ editing ──── save / cancel ──▶ browsing
 //
-// A refused step (a notice or a failure in the DocResult) leaves the session where it was.
+// A refused step (a notice or a failure in the DocResult) leaves the session where it was; a save
+// that lost the server included (the store makes sure saving again never stores it twice).
 class DocumentSession
 {
 public:

@@ -204,6 +204,22 @@ DocResult DocumentStore::fail(const QString& detail)
     r.failed = true;
     r.message = DocText::SaveFailed;
     r.detail = detail;
+    if (m_db.connectionLost()) {
+        r.failure = DocFailure::ConnectionLost;
+        r.message = DocText::ConnectionLostLookAgain;
+    }
+    return r;
+}
+
+DocResult DocumentStore::saveFailed(const QString& detail, const QString& code)
+{
+    DocResult r = fail(detail);
+    if (const std::optional<qint64> id = m_db.unconfirmedCommit()) {
+        r.failure = DocFailure::ConnectionLost;
+        r.message = DocText::ConnectionLostUnconfirmed;
+        r.unconfirmed = id;
+        r.code = code;
+    }
     return r;
 }
 
@@ -577,8 +593,75 @@ DocResult DocumentStore::save(Document doc, const DocOperator& op, const CreditC
             total += l.total;
         doc.header.total = total;
     }
+    // Who the caller says the document is, before a save left unconfirmed may make it an edit.
+    const QString givenCode = doc.header.code.trimmed();
+    const qint64 givenId = doc.header.id;
+    if (std::optional<DocResult> refused = settleUnconfirmed(doc))
+        return *refused;
     const HeaderColumns cols = headerColumns(doc.header, op);
-    return isNew ? saveNew(doc, cols) : saveEdited(doc, cols);
+    DocResult r = doc.header.id < 0 ? saveNew(doc, cols) : saveEdited(doc, cols);
+    if (r.ok) {
+        m_storedAs.reset();
+    } else if (r.unconfirmed) {
+        m_unconfirmed = Unconfirmed{*r.unconfirmed, givenCode, givenId, r.code};
+    } else if (r.failure == DocFailure::ConnectionLost) {
+        // Without the server every step of the save failed before a commit, or its commit was not
+        // stored: nothing is saved.
+        r.message = DocText::ConnectionLostNotSaved;
+    }
+    return r;
+}
+
+std::optional<DocResult> DocumentStore::settleUnconfirmed(Document& doc)
+{
+    if (m_unconfirmed) {
+        const Unconfirmed u = *m_unconfirmed;
+        switch (m_db.commitOutcome(u.transaction)) {
+        case CommitOutcome::Unknown: {
+            DocResult r = fail(m_db.lastError());
+            r.failure = DocFailure::ConnectionLost;
+            r.message = DocText::ConnectionLostUnconfirmed;
+            r.unconfirmed = u.transaction;
+            r.code = u.code;
+            return r;
+        }
+        case CommitOutcome::NotStored:
+            break;
+        case CommitOutcome::Stored:
+            if (u.givenId < 0) {
+                if (!u.givenCode.isEmpty()) // none given: no later document is the same
+                    m_storedAs = StoredAs{u.givenCode, u.code};
+            } else if (doc.header.id == u.givenId) {
+                // The edit was stored: saved again, it goes over what it wrote, not refused as
+                // changed meanwhile by its own write.
+                const std::optional<Document> stored = loadById(u.givenId);
+                if (!stored && !m_error.isEmpty())
+                    return fail(m_error); // asked again at the next save
+                if (stored)
+                    doc.header.stamp = stored->header.stamp;
+            }
+            break;
+        }
+        m_unconfirmed.reset();
+    }
+    // A new document that an earlier save stored after all is saved over that one, as an edit of it,
+    // so it is never stored twice. It is known by the code it was given.
+    if (doc.header.id >= 0 || !m_storedAs ||
+        doc.header.code.trimmed().compare(m_storedAs->givenCode, Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    const std::optional<Document> stored = load(m_storedAs->code);
+    if (!stored) {
+        if (!m_error.isEmpty())
+            return fail(m_error);
+        // Deleted meanwhile by another workstation: said; saved again, it is stored anew.
+        m_storedAs.reset();
+        DocResult r = refuse(DocFailure::Gone, DocText::Gone);
+        r.failed = true;
+        return r;
+    }
+    doc.header.id = stored->header.id;
+    doc.header.stamp = stored->header.stamp;
+    return std::nullopt;
 }
 
 DocumentStore::Attempt DocumentStore::insertOnce(QString* code, bool fresh, const Document& doc,
@@ -660,9 +743,17 @@ DocumentStore::Attempt DocumentStore::insertOnce(QString* code, bool fresh, cons
         r->code = *code;
         return Attempt::Finished;
     }
-    const QString error = written ? m_db.db().lastError().text() : m_db.lastError();
+    const QString error = m_db.lastError();
+    // Whether the server stored it is not known: neither the same nor the next code may be tried,
+    // or the document could be stored twice.
+    if (written && m_db.unconfirmedCommit()) {
+        *r = saveFailed(error, *code);
+        return Attempt::Finished;
+    }
     t.rollback();
-    // Another workstation committed this code meanwhile (the unique index refused ours)?
+    // Another workstation committed this code meanwhile (the unique index refused ours)? A
+    // transaction that ended with the connection stored nothing: asking on the new connection is
+    // as sound as before.
     bool ok = false;
     const bool taken = m_db.scalar(takenQuery(), &ok).isValid();
     *r = fail(error);
@@ -805,8 +896,8 @@ DocumentStore::Attempt DocumentStore::updateOnce(const Document& doc, const Head
         r->code = code;
         return Attempt::Finished;
     }
-    *r = fail(written ? m_db.db().lastError().text() : m_db.lastError());
-    return Attempt::Failed;
+    *r = saveFailed(m_db.lastError(), code);
+    return r->unconfirmed ? Attempt::Finished : Attempt::Failed;
 }
 
 std::optional<DocResult> DocumentStore::unknownClient(const QString& client, const QString* stored, bool* failed)

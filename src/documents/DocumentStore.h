@@ -131,6 +131,7 @@ enum class DocFailure {
     Referenced,       // another document names this one (a receipt its sales out, a sales out its order)
     BadStoredValue,   // a stored amount the save must sum is none the program can hold (message names it)
     Database,         // the database failed; detail holds its text
+    ConnectionLost,   // the server could not be reached; a save stored nothing, unless `unconfirmed`
 };
 
 // The outcome of a change. ok: done. Otherwise failure says why and message is what the operator
@@ -150,6 +151,9 @@ struct DocResult
     Money total;
     bool renumbered = false; // a new document's code was taken meanwhile and replaced
     Money creditBalance;     // OverCredit: the receivable the save would have left
+    // ConnectionLost of a save whose commit lost its answer: the transaction to ask about
+    // (Database::commitOutcome) before the same document is saved again; code is the one it had.
+    std::optional<qint64> unconfirmed;
 };
 
 // How far above the client's credit limit the operator agreed the save may take its receivable.
@@ -221,6 +225,14 @@ public:
     // until the save ends, so none of them is deleted or moved to another client meanwhile. An
     // edited document that others name (DocumentKind::namedBy) keeps its client and the goods they
     // delivered (Referenced, naming the document that names it).
+    //
+    // A save that could not reach the server stored nothing (ConnectionLost) and is saved again as
+    // any other. A save whose commit lost its answer, and whose server could not be asked whether it
+    // was stored, is refused with `unconfirmed` set, and this store keeps it: its next save asks the
+    // server first. Not stored: that save goes on as given. Stored: a save of the same document (the
+    // same code given for a new one, the same row for an edit) is written over what was stored, as
+    // an edit of it, so it is never stored twice; another document is saved as given. Not known yet:
+    // refused again.
     DocResult save(Document doc, const DocOperator& op, const CreditConsent& consent = {});
     // Refused (Referenced, nothing removed) while another document names this one; asked inside the
     // deleting transaction, so a document saved by another workstation a moment before counts.
@@ -241,6 +253,12 @@ private:
 
     DocResult refuse(DocFailure why, const QString& message, DocField focus = DocField::None);
     DocResult fail(const QString& detail);
+    // A save's failure after its commit: when the commit lost its answer and whether it was stored
+    // is not known (the database's unconfirmed commit), it says so and carries the transaction.
+    DocResult saveFailed(const QString& detail, const QString& code);
+    // Before a save: after one left unconfirmed (see save), asks the server; nullopt to go on with
+    // doc (made an edit of the stored document when it is one that was stored), else the refusal.
+    std::optional<DocResult> settleUnconfirmed(Document& doc);
     // The steps of save.
     std::optional<DocResult> missingBox(const DocumentHeader& h);
     // A line with a quantity and no goods code; the codes the lines name are kept in m_goodsCodes.
@@ -290,4 +308,22 @@ private:
     // The position (from 1) of each line of the document being saved that is stored, in order.
     QList<int> m_linePositions;
     QString m_error;
+    // The last save whose commit lost its answer: its transaction, the code and row it was given
+    // (-1: a new document), and the code it was being stored under.
+    struct Unconfirmed
+    {
+        qint64 transaction = 0;
+        QString givenCode;
+        qint64 givenId = -1;
+        QString code;
+    };
+    std::optional<Unconfirmed> m_unconfirmed;
+    // A new document, given givenCode, that such a save stored after all, under code: until a save
+    // succeeds, a new document given that code is saved over it.
+    struct StoredAs
+    {
+        QString givenCode;
+        QString code;
+    };
+    std::optional<StoredAs> m_storedAs;
 };

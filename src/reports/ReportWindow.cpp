@@ -294,7 +294,7 @@ void TReportWindow::queryFinished(bool ok, bool cancelled)
         tbCancel->setEnabled(false);
         StatusPanels[2]->setText(m_shownCount); // the rows shown are still the earlier query's
         if (!cancelled)
-            ShowMess(DataDmText::OpenFailed, MessError, model->lastError());
+            ShowMess(DatabaseText::forFailure(model->lastError(), DataDmText::OpenFailed), MessError, model->lastError());
     }
     emit queryEnded(ok);
 }

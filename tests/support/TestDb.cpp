@@ -9,6 +9,9 @@
 #include "Schema.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -24,6 +27,7 @@ std::unique_ptr<TdmData> g_dm;
 ConnectionSettings g_settings;
 int g_counter = 0;
 QStringList g_pgDatabases;
+QString g_serverDir; // scripts/pg-start's folder of the test server, once found
 
 ConnectionSettings pgBase()
 {
@@ -185,6 +189,47 @@ void allowWrites(const QString& table)
         return;
     }
     exec(Sql(QStringLiteral("DROP TRIGGER IF EXISTS tarvo_refuse_%1 ON %1").arg(table)));
+}
+
+QString serverControlProblem()
+{
+    if (!g_serverDir.isEmpty())
+        return QString();
+    if (g_engine != Engine::Postgres)
+        return QStringLiteral("an embedded database has no server to take away");
+    bool ok = false;
+    const QString data = db().scalar(Sql("SHOW data_directory"), &ok).toString();
+    if (!ok)
+        return QStringLiteral("the test login may not read the server's data directory: ") + db().lastError();
+    const QFileInfo dataDir(data);
+    if (!QFileInfo::exists(QDir(data).filePath(QStringLiteral("PG_VERSION"))) || dataDir.fileName() != QLatin1String("data"))
+        return QStringLiteral("the test server (data in %1) is not one scripts/pg-start made on this machine").arg(data);
+    g_serverDir = dataDir.absolutePath();
+    return QString();
+}
+
+QString controlServer(const QString& action)
+{
+    const QString problem = serverControlProblem();
+    if (!problem.isEmpty())
+        return problem;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral(TARVO_SOURCE_DIR "/scripts/pg-ctl"), {g_serverDir, action});
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        return QStringLiteral("pg-ctl %1 did not end").arg(action);
+    }
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QStringLiteral("pg-ctl %1 failed: %2").arg(action, QString::fromLocal8Bit(p.readAll()));
+    return QString();
+}
+
+ServerBackOnExit::~ServerBackOnExit()
+{
+    if (!g_serverDir.isEmpty())
+        controlServer(QStringLiteral("start")); // nothing to do when it runs
 }
 
 } // namespace TestDb

@@ -49,6 +49,22 @@ struct RefusedWrites
     QString table;
 };
 
+// The PostgreSQL test server taken away and brought back under the program: scripts/pg-ctl on the
+// folder scripts/pg-start made for it, found through the server's own data directory. Such a test
+// runs alone (CTest RUN_SERIAL): every other test's connection would end too.
+// Why the server cannot be controlled here (empty when it can): not PostgreSQL, a login that may
+// not read the data directory, or a server that is not on this machine or not pg-start's. A test
+// skips naming the reason.
+QString serverControlProblem();
+// "stop", "start" or "restart" (a fast stop: sessions end at once); empty when done, else pg-ctl's
+// complaint.
+QString controlServer(const QString& action);
+// Starts the server again when it goes out of scope, whatever the test did before failing.
+struct ServerBackOnExit
+{
+    ~ServerBackOnExit();
+};
+
 } // namespace TestDb
 
 // Runs the test class once for the engine given by --engine; returns 77 (skipped) for PostgreSQL
