@@ -24,6 +24,21 @@
 
 namespace {
 
+// The plan of an initials search, asked as the server plans it on a table of real size: with the
+// initials table's figures made (ANALYZE; on a few rows without them the server may read them
+// through any index), and without bitmap scans, which on a few rows it may prefer for the leading
+// column alone where the prefix index gives both.
+QString initialsPlanOf(const Sql& q)
+{
+    if (TestDb::engine() != Engine::Postgres)
+        return TestDb::planOf(q);
+    TestDb::exec(Sql("analyze nameInitials"));
+    TestDb::exec(Sql("set enable_bitmapscan = off"));
+    const QString text = TestDb::planOf(q);
+    TestDb::exec(Sql("set enable_bitmapscan = on"));
+    return text;
+}
+
 QStringList codesOf(const Sql& sql)
 {
     QSqlQuery q;
@@ -238,7 +253,7 @@ void TestNameInitials::prefixSearchReadsTheIndex()
     const Sql q = where == QLatin1String("goods-look-up")
                       ? GoodsByInitialsQuery(QStringLiteral("bj"), TestDb::db().dialect())
                       : nameSearch(where, QStringLiteral("bj"), NameSearchForm::Scan);
-    const QString text = TestDb::planOf(q);
+    const QString text = initialsPlanOf(q);
     QVERIFY2(text.contains(QLatin1String("ix_nameinitials_pycode"), Qt::CaseInsensitive), qPrintable(text));
 }
 
@@ -422,7 +437,7 @@ void TestNameInitials::indexedFormReadsTheLetterIndex()
     f.field = nameField(GoodsListDef());
     f.value = QStringLiteral("bj");
     f.nameForm = NameSearchForm(form);
-    const QString text = TestDb::planOf(BuildMasterListQuery(GoodsListDef(), f, &TestDb::db().dialect()));
+    const QString text = initialsPlanOf(BuildMasterListQuery(GoodsListDef(), f, &TestDb::db().dialect()));
     QVERIFY2(text.contains(QLatin1String("ix_goods_name_letters")), qPrintable(text));
     QVERIFY2(text.contains(QLatin1String("ix_nameinitials_pycode"), Qt::CaseInsensitive), qPrintable(text));
     if (NameSearchForm(form) == NameSearchForm::Probed && TestDb::db().dialect().probesGatheredRows()) {
@@ -569,7 +584,7 @@ void TestNameInitials::upgradeAddsEveryReading()
              (QStringList{QStringLiteral("C2"), QStringLiteral("U1")}));
     QCOMPARE(codesWithInitials(QStringLiteral("t_goods")).size(),
              TestDb::scalar(Sql("select count(*) from t_goods")).toInt());
-    QVERIFY2(TestDb::planOf(GoodsByInitialsQuery(QStringLiteral("cs"), db.dialect()))
+    QVERIFY2(initialsPlanOf(GoodsByInitialsQuery(QStringLiteral("cs"), db.dialect()))
                  .contains(QLatin1String("ix_nameinitials_pycode"), Qt::CaseInsensitive),
              "the upgrade made the index");
 }
