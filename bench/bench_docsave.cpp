@@ -103,6 +103,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "goods failed: %s\n", qPrintable(db.lastError()));
             return 1;
         }
+        // And its client (a save refuses a client that is not in the client list).
+        if (!db.insertRows(QStringLiteral("t_client"), {QStringLiteral("F_Code"), QStringLiteral("F_Name")},
+                           {{QStringLiteral("K1"), doc.header.client}})) {
+            std::fprintf(stderr, "client failed: %s\n", qPrintable(db.lastError()));
+            return 1;
+        }
 
         // The baseline: the same rows, bound, with nothing around them.
         const QStringList lineCols = {QStringLiteral("F_Code"), QStringLiteral("F_GoodCode"), QStringLiteral("F_GoodName"),
