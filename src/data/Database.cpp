@@ -114,6 +114,9 @@ Database::Database(const ConnectionSettings& settings, const QString& baseDir, c
 // as much as the running. Each is reset after every run, so none holds a lock or a read snapshot
 // between runs; all are finalized before the connection closes (a connection with statements
 // still compiled would refuse to close).
+// Rows of one SQLite insert statement (Database::insertRows), within the engine's limit of bound values.
+constexpr qsizetype kSqliteRowsPerStatement = 16;
+
 struct Database::KeptStatements
 {
     static constexpr int kMax = 32;
@@ -692,36 +695,54 @@ bool Database::insertRows(const QString& table, const QStringList& columns, cons
     tuple += u')';
     const int perInsert = m_dialect->rowsPerInsert(int(columns.size()));
     if (sqlite3* h = perInsert <= 1 ? sqliteHandle(m_db) : nullptr) {
-        // One statement stepped once per row, bound through the engine itself: with thousands of
-        // rows (an import) the driver's bookkeeping per bound value cost more than the insert.
-        const QByteArray text = (head + tuple).toUtf8();
-        sqlite3_stmt* st = nullptr;
-        int rc = sqlite3_prepare_v2(h, text.constData(), int(text.size()), &st, nullptr);
-        if (rc != SQLITE_OK) {
-            setError(sqlitePrepareError(h, rc));
-            sqlite3_finalize(st);
-            return false;
+        // Bound through the engine itself: with thousands of rows (an import) the driver's
+        // bookkeeping per bound value cost more than the insert. Runs of rows go several to a
+        // statement: on a table with triggers (the sales lines) each statement keeps a journal of
+        // its own, into which every page it touches is copied, and a statement per row copied them
+        // for every row. Both statements are kept for the next call (the save of the next document).
+        const qsizetype width = columns.size();
+        const qsizetype most = qMax<qsizetype>(
+            1, qMin<qsizetype>(kSqliteRowsPerStatement, sqlite3_limit(h, SQLITE_LIMIT_VARIABLE_NUMBER, -1) / width));
+        if (!m_kept)
+            m_kept = std::make_unique<KeptStatements>();
+        QString many = head;
+        for (qsizetype i = 0; i < most; ++i) {
+            if (i)
+                many += u',';
+            many += tuple;
         }
-        for (const QVariantList& row : rows) {
+        for (qsizetype from = 0; from < rows.size();) {
+            const qsizetype n = rows.size() - from >= most ? most : 1;
+            int rc = SQLITE_OK;
+            sqlite3_stmt* st = m_kept->take(h, n == most ? many : head + tuple, &rc);
+            if (!st) {
+                setError(sqlitePrepareError(h, rc));
+                return false;
+            }
             sqlite3_reset(st);
             sqlite3_clear_bindings(st);
-            for (qsizetype c = 0; c < row.size() && c < columns.size(); ++c) {
-                const QVariant& v = row.at(c);
-                // Money goes as SQLite keeps it, a double: copied when bound.
-                rc = v.typeId() == qMetaTypeId<Money>() ? bindSqlite(st, int(c) + 1, bindable(v))
-                                                       : bindSqlite(st, int(c) + 1, v);
-                if (rc != SQLITE_OK)
-                    break;
+            for (qsizetype r = 0; rc == SQLITE_OK && r < n; ++r) {
+                const QVariantList& row = rows.at(from + r);
+                for (qsizetype c = 0; c < row.size() && c < width; ++c) {
+                    const QVariant& v = row.at(c);
+                    const int at = int(r * width + c) + 1;
+                    // Money goes as SQLite keeps it, a double: copied when bound.
+                    rc = v.typeId() == qMetaTypeId<Money>() ? bindSqlite(st, at, bindable(v)) : bindSqlite(st, at, v);
+                    if (rc != SQLITE_OK)
+                        break;
+                }
             }
             if (rc == SQLITE_OK)
                 rc = sqlite3_step(st);
-            if (rc != SQLITE_DONE) {
+            if (rc != SQLITE_DONE)
                 setError(sqliteError(h, rc));
-                sqlite3_finalize(st);
+            // Let go of the bound values now (a kept statement would hold them until its next use).
+            sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+            if (rc != SQLITE_DONE)
                 return false;
-            }
+            from += n;
         }
-        sqlite3_finalize(st);
         return true;
     }
     if (perInsert <= 1) {
