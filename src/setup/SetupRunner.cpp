@@ -5,6 +5,8 @@
 
 #include <QUuid>
 
+#include <optional>
+
 bool RunSetup(const SetupRequest& request, const std::function<void(int, const QString&)>& progress,
               QString* message, DemoSummary* summary, ConnectionSettings* connection)
 {
@@ -52,7 +54,11 @@ bool RunSetup(const SetupRequest& request, const std::function<void(int, const Q
     };
     DemoSummary local;
     DemoSummary* s = summary ? summary : &local;
-    {
+    // The work on the database, on a connection closed before anything is removed: removed under an
+    // open connection, the rollback at its close could leave a journal of the file behind.
+    // A failure gives its text (empty when cancelled).
+    auto fail = [](const QString& text) { return std::optional<QString>(text); };
+    const std::optional<QString> failure = [&]() -> std::optional<QString> {
         // SQLite: one connection to the file under its temporary name for schema and demo data.
         // PostgreSQL: the schema with its initial rows and version commit together; the demo data
         // follow in a transaction of their own, so a run killed during them leaves a complete
@@ -60,17 +66,17 @@ bool RunSetup(const SetupRequest& request, const std::function<void(int, const Q
         Database db(build.work, request.baseDir,
                     QStringLiteral("tarvo-setup-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
         if (!db.open(Database::OpenMode::Setup))
-            return abandon(QStringLiteral("建立数据库失败：") + db.lastError());
+            return fail(QStringLiteral("建立数据库失败：") + db.lastError());
         // Everything is made as the program's role, so that it owns what it will use.
         if (!role.isEmpty() && !db.exec(Sql(QStringLiteral("SET ROLE \"%1\"").arg(role)))) // a name of [a-z0-9_]
-            return abandon(QStringLiteral("建立数据库失败：") + db.lastError());
+            return fail(QStringLiteral("建立数据库失败：") + db.lastError());
         if (cancelled())
-            return abandon(QString());
+            return fail(QString());
         if (!DatabaseSetup::createSchema(db, &error))
-            return abandon(QStringLiteral("建立数据库失败：") + error);
+            return fail(QStringLiteral("建立数据库失败：") + error);
         if (request.demoDocuments > 0) {
             if (cancelled())
-                return abandon(QString());
+                return fail(QString());
             DemoOptions o;
             o.documents = request.demoDocuments;
             o.seed = request.seed;
@@ -78,9 +84,12 @@ bool RunSetup(const SetupRequest& request, const std::function<void(int, const Q
             o.progress = [&](int p, const QString& t) { say(5 + p * 95 / 100, t); };
             o.cancelled = request.cancelled;
             if (!generateDemoData(db, o, s, &error))
-                return abandon(QStringLiteral("生成演示数据失败：") + error);
+                return fail(QStringLiteral("生成演示数据失败：") + error);
         }
-    }
+        return std::nullopt;
+    }();
+    if (failure)
+        return abandon(*failure);
     if (cancelled())
         return abandon(QString());
     if (!DatabaseSetup::finishBuild(build, request.replace, &error))
