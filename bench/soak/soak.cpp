@@ -169,6 +169,7 @@ struct Worker
                                       "AlreadyChecked", "Gone", "ChangedMeanwhile", "CodesUsedUp", "NotCheckable",
                                       "NoInvoice", "SuperUserOnly", "NotChecked", "OverCredit", "Referenced",
                                       "BadStoredValue", "Database", "ConnectionLost"};
+        static_assert(std::size(names) == int(DocFailure::ConnectionLost) + 1, "a name per failure");
         return QLatin1String(names[int(f)]);
     }
     void outcome(const DocResult& r)
@@ -177,7 +178,10 @@ struct Worker
             return;
         const bool error = r.failure == DocFailure::Database || r.failure == DocFailure::ConnectionLost ||
                            r.failure == DocFailure::BadStoredValue;
-        journal.write(QStringLiteral("%1 %2").arg(QChar(error ? 'E' : 'R')).arg(failureName(r.failure)), false);
+        // A failure carries its text, for reading the journal afterwards.
+        QString text = error ? (r.detail.isEmpty() ? r.message : r.detail) : QString();
+        text.replace(u'\n', u' ');
+        journal.write(QStringLiteral("%1 %2 %3").arg(QChar(error ? 'E' : 'R')).arg(failureName(r.failure), text.left(300)), false);
     }
 
     // A save as the editor's 保存 does it: the driver hears "saving" right before and "saved" after.
@@ -417,7 +421,7 @@ struct Worker
         if (runReport(db, def, f, &rows, &error))
             journal.write(QStringLiteral("A report"), false);
         else
-            journal.write(QStringLiteral("E report"), false);
+            journal.write(QStringLiteral("E report %1: %2").arg(def.layoutKey, error.left(300).replace(u'\n', u' ')), false);
     }
 
     // One action, by what the operator's rights allow.
