@@ -19,8 +19,8 @@
 // (saves acknowledged after the backup was taken and before the restore ended). It prints the
 // figures and exits 1 on any lost save or violated invariant.
 //
-// Before the load, one workstation runs alone for a while: its save latencies are the baseline of
-// those under load.
+// Before and after the load, one workstation runs alone for a while: its save latencies are the
+// baseline of those under load.
 
 #include "AppState.h"
 #include "ConnectionSettings.h"
@@ -902,6 +902,15 @@ struct Driver
 
     qint64 loadEnd = 0;
 
+    void runAlone(int seconds)
+    {
+        say(QStringLiteral("[%1] one workstation alone for %2 s").arg(stamp()).arg(seconds));
+        QProcess* alone = startWorker(1, QStringLiteral("alone"), now() + qint64(seconds) * 1000);
+        while (alone->state() != QProcess::NotRunning)
+            wait(200);
+        delete alone;
+    }
+
     int run()
     {
         t0 = now();
@@ -917,17 +926,12 @@ struct Driver
                 .arg(pauseMax)
                 .arg(dir));
 
-        // One workstation alone: the latency baseline.
-        say(QStringLiteral("[%1] one workstation alone for %2 s").arg(stamp()).arg(aloneSeconds));
+        // One workstation alone: the latency baseline, half before the day and half after it, so
+        // that whatever else the machine does meanwhile weighs on both alike.
         saving = QList<bool>(workers, false);
         savingSince = QList<qint64>(workers, 0);
         killOnSaving = QList<bool>(workers, false);
-        {
-            QProcess* alone = startWorker(1, QStringLiteral("alone"), now() + qint64(aloneSeconds) * 1000);
-            while (alone->state() != QProcess::NotRunning)
-                wait(200);
-            delete alone;
-        }
+        runAlone(aloneSeconds / 2);
 
         // The day: every workstation, faults at fixed points of it.
         const qint64 loadStart = now();
@@ -965,6 +969,8 @@ struct Driver
             }
         }
         const double loadMinutes = double(now() - loadStart) / 60000.0;
+        QFile::remove(QDir(dir).filePath(QStringLiteral("stop")));
+        runAlone(aloneSeconds - aloneSeconds / 2);
         say(QStringLiteral("[%1] workstations stopped; checking").arg(stamp()));
         if (pg && !serverAnswers())
             say(QStringLiteral("the server does not answer"));
