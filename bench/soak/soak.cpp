@@ -1,7 +1,7 @@
 // A day of several workstations with faults: the soak bench.
 //
 //   bench_soak [--engine postgres|sqlite] [--minutes M] [--workers N] [--seed S] [--journal DIR]
-//              [--pause-min MS] [--pause-max MS] [--alone-seconds S] [--keep]
+//              [--pause-min MS] [--pause-max MS] [--alone-seconds S] [--day-minutes D]
 //
 // The driver makes its own database (PostgreSQL: its own server through scripts/pg-start, with the
 // data directory on a small tmpfs when it may mount one), fills it with a small demo business and
@@ -148,6 +148,11 @@ struct Worker
     QString generationFile;
     QString generation;
     QString stopFile;
+    // The business day: the real day at the start, then a day later every dayMinutes from dayZero
+    // (a day's codes of a kind end at 999, fewer than a busy hour of eight workstations makes).
+    QDate firstDay;
+    qint64 dayZero = 0;
+    int dayMinutes = 0;
     // The documents this workstation saved and still has (by kind).
     QList<std::pair<DocKind, QString>> own;
     std::map<int, std::unique_ptr<DocumentStore>> stores;
@@ -507,6 +512,10 @@ struct Worker
                     own.clear();
                 }
             }
+            if (dayMinutes > 0) {
+                const qint64 day = std::max<qint64>(0, (now() - dayZero) / (qint64(dayMinutes) * 60000));
+                setFixedNow(QDateTime(firstDay.addDays(day), QTime::currentTime()));
+            }
             act();
             QThread::msleep(ulong(pauseMin + int(rng.bounded(quint32(std::max(1, pauseMax - pauseMin))))));
         }
@@ -533,6 +542,9 @@ int workerMain(const QStringList& args)
              arg(args, "--seed", QStringLiteral("1")).toUInt() * 131 + quint32(n) + quint32(now() % 1000));
     w.generationFile = QDir(dir).filePath(QStringLiteral("generation"));
     w.stopFile = QDir(dir).filePath(QStringLiteral("stop"));
+    w.firstDay = QDate::fromString(arg(args, "--first-day", QString()), QStringLiteral("yyyy-MM-dd"));
+    w.dayZero = arg(args, "--day-zero", QStringLiteral("0")).toLongLong();
+    w.dayMinutes = w.firstDay.isValid() ? arg(args, "--day-minutes", QStringLiteral("0")).toInt() : 0;
     // The server may be away when a workstation starts (again): it tries until it is back.
     while (!db.open() || !w.load()) {
         if (now() >= until || QFile::exists(w.stopFile))
@@ -557,6 +569,9 @@ struct Driver
     quint32 seed = 1;
     int pauseMin = 500, pauseMax = 3000;
     int aloneSeconds = 60;
+    int dayMinutes = 10;
+    QDate firstDay = QDate::currentDate();
+    qint64 dayZero = 0; // the day changes every dayMinutes from here (the start of the load)
     QString dir;      // journals, Config.ini, backups
     QString pgDir;    // the server's folder (pg-start's)
     QString mountDir; // the tmpfs under the server, when mounted
@@ -727,7 +742,9 @@ struct Driver
         p->start(program, {QStringLiteral("--worker"), QString::number(n), QStringLiteral("--name"), name, QStringLiteral("--journal"), dir,
                            QStringLiteral("--until"), QString::number(until), QStringLiteral("--seed"), QString::number(seed),
                            QStringLiteral("--pause-min"), QString::number(pauseMin), QStringLiteral("--pause-max"),
-                           QString::number(pauseMax)});
+                           QString::number(pauseMax), QStringLiteral("--first-day"), firstDay.toString(QStringLiteral("yyyy-MM-dd")),
+                           QStringLiteral("--day-zero"), QString::number(dayZero), QStringLiteral("--day-minutes"),
+                           QString::number(dayZero > 0 ? dayMinutes : 0)});
         return p;
     }
 
@@ -918,13 +935,14 @@ struct Driver
             return 2;
         Journal dj(QDir(dir).filePath(QStringLiteral("driver.log")));
         driverJournal = &dj;
-        say(QStringLiteral("soak: %1, %2 workstations, %3 minute(s), pause %4–%5 ms, folder %6")
+        say(QStringLiteral("soak: %1, %2 workstations, %3 minute(s), pause %4–%5 ms, a business day every %7 min, folder %6")
                 .arg(pg ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite"))
                 .arg(workers)
                 .arg(minutes)
                 .arg(pauseMin)
                 .arg(pauseMax)
-                .arg(dir));
+                .arg(dir)
+                .arg(dayMinutes));
 
         // One workstation alone: the latency baseline, half before the day and half after it, so
         // that whatever else the machine does meanwhile weighs on both alike.
@@ -936,6 +954,7 @@ struct Driver
         // The day: every workstation, faults at fixed points of it.
         const qint64 loadStart = now();
         loadEnd = loadStart + qint64(minutes) * 60000;
+        dayZero = loadStart;
         say(QStringLiteral("[%1] %2 workstations start").arg(stamp()).arg(workers));
         for (int n = 0; n < workers; ++n)
             procs.append(startWorker(n, QStringLiteral("w%1").arg(n), loadEnd));
@@ -1208,6 +1227,7 @@ int main(int argc, char** argv)
     d.pauseMin = arg(args, "--pause-min", QStringLiteral("500")).toInt();
     d.pauseMax = arg(args, "--pause-max", QStringLiteral("3000")).toInt();
     d.aloneSeconds = arg(args, "--alone-seconds", QStringLiteral("60")).toInt();
+    d.dayMinutes = arg(args, "--day-minutes", QStringLiteral("10")).toInt();
     d.dir = QDir(arg(args, "--journal", QStringLiteral("/tmp/tarvo-soak-%1").arg(QCoreApplication::applicationPid()))).absolutePath();
     if (d.minutes < 1 || d.workers < 2 || d.pauseMin < 0 || d.pauseMax < d.pauseMin) {
         std::fprintf(stderr, "bad options\n");
