@@ -1,12 +1,15 @@
 // tarvo-cli check: is the database sound and of this program's version, does it hold only amounts
 // and quantities the program can read, and do the figures kept for speed (the sales totals per
-// month) agree with what they sum? Reads only.
+// month) agree with what they sum? With --deep also whether the documents hold together (every line
+// has its header, codes are unique, receipt lines name their client's sales outs, totals equal their
+// lines). Reads only.
 
 #include "CliCommands.h"
 
 #include "DataDm.h"
 #include "Database.h"
 #include "Dialect.h"
+#include "DocumentInvariants.h"
 #include "SalesMonths.h"
 #include "Schema.h"
 #include "StoredValues.h"
@@ -17,6 +20,8 @@
 int cliCheck(CliSession& session, const QStringList& args)
 {
     QCommandLineParser p;
+    const QCommandLineOption deepOpt(QStringLiteral("deep"));
+    p.addOption(deepOpt);
     if (!cliParse(p, "check", args))
         return 2;
     if (!p.positionalArguments().isEmpty()) {
@@ -111,6 +116,25 @@ int cliCheck(CliSession& session, const QStringList& args)
         if (more)
             cliOut(QStringLiteral("value: …（只列出前 %1 个）").arg(faults.size()));
         problems += int(faults.size());
+    }
+    // The documents against each other: reads every header and line once per rule, so only on request.
+    if (p.isSet(deepOpt)) {
+        constexpr int kShown = 50; // per rule and table
+        QList<DocumentInvariants::Violation> violations;
+        bool cut = false;
+        QString error;
+        if (!DocumentInvariants::find(db, kShown, &violations, &cut, &error)) {
+            cliOut(QStringLiteral("documents: error: %1").arg(error));
+            ++problems;
+        } else if (violations.isEmpty()) {
+            cliOut(QStringLiteral("documents: ok"));
+        } else {
+            for (const DocumentInvariants::Violation& v : std::as_const(violations))
+                cliOut(DocumentInvariants::describe(v));
+            if (cut)
+                cliOut(QStringLiteral("documents: …（每条规则每个表只列出前 %1 个）").arg(kShown));
+            problems += int(violations.size());
+        }
     }
     if (problems) {
         cliErr(QStringLiteral("数据库检查发现 %1 个问题。").arg(problems));

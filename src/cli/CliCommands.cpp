@@ -4,7 +4,7 @@ const QList<CliCommand>& cliCommands()
 {
     static const QList<CliCommand> commands = {
         {"info", "info                                  engine, database and the row count of every table", false, cliInfo},
-        {"check", "check                                 schema version, tables, triggers, sales totals against their lines per month and (SQLite) PRAGMA integrity_check", false, cliCheck},
+        {"check", "check [--deep]                        schema version, tables, triggers, sales totals against their lines per month, stored amounts and (SQLite) PRAGMA integrity_check; --deep also every line has its header, codes are unique, receipt lines name their client's sales outs, document totals equal their lines", false, cliCheck},
         {"print", "print --template NAME --data FILE.csv [--data2 FILE.csv] [--set Name=text]… [--default-layout] --pdf OUT.pdf", true, cliPrint},
         {"backup", "backup [--dir DIR]                    a full copy of the database as dp<yyyymmdd>.back; prints the file", false, cliBackup},
         {"restore", "restore FILE --yes                    replaces the database with a backup, all or nothing", false, cliRestore},

@@ -299,8 +299,9 @@ void TestCliRights::docNeedsTheWindowsRight()
     // One on no receipt, for the delete (a settled one is kept whoever asks).
     codes[QStringLiteral("{XSD-UNPAID}")] = saved(DocKind::SalesOut, QStringLiteral("甲"), {goodsLine()});
     codes[QStringLiteral("{XTD}")] = saved(DocKind::SalesReturn, QStringLiteral("甲"), {goodsLine()});
+    // The receipt settles a sales out of its own, so that {XSD} stays free to be deleted.
     DocumentLine settles;
-    settles.cgdCode = codes.value(QStringLiteral("{XSD}"));
+    settles.cgdCode = saved(DocKind::SalesOut, QStringLiteral("甲"), {goodsLine()});
     settles.total = Money::fromUnits(10000);
     codes[QStringLiteral("{SKD}")] = saved(DocKind::Receipt, QStringLiteral("甲"), {settles});
     codes[QStringLiteral("{YFD}")] = saved(DocKind::Prepayment, QStringLiteral("甲"), {});

@@ -1152,6 +1152,7 @@ Document receiptFor(const QString& client, const QList<std::pair<QString, const 
 
 DocResult saveAs(DocKind kind, const Document& d, Database& db = TestDb::db())
 {
+    Build::ClientOf(d.header.client);
     return DocumentStore(db, documentKind(kind)).save(d, Administrator());
 }
 
@@ -1229,8 +1230,10 @@ void TestDocumentStore::namedDocumentsKept()
     } else {
         std::optional<Document> d = store.load(target);
         QVERIFY(d);
-        if (words.value(0) == QLatin1String("client"))
+        if (words.value(0) == QLatin1String("client")) {
             d->header.client = words.value(2);
+            Build::ClientOf(d->header.client); // a listed client: the refusal tested is the settlement's
+        }
         else if (words.value(0) == QLatin1String("amount"))
             for (DocumentLine& l : d->lines) {
                 l.amount = 1;
