@@ -243,7 +243,7 @@ void TestCliRights::docNeedsTheWindowsRight_data()
     row("order-window-lacks-sales-for-from-order", "o1", {"from-order", "{OK}"}, {}, sales);
     row("order-window-no-order-picker", "o1", {"open-orders", "--client", "甲"}, {}, sales);
     row("sales-window-makes-sale", "o2", {neu, "XSD", json, in}, sale, {});
-    row("sales-window-deletes-sale", "o2", {"delete", "{XSD-UNPAID}"}, {}, {});
+    row("sales-window-deletes-sale", "o2", {"delete", "{XSD}"}, {}, {});
     row("sales-window-invoices-sale", "o2", {"invoice", "{XSD}", "--date", "2026-03-03", "--type", "普通", "--number", "1"}, {}, {});
     row("sales-window-has-order-picker", "o2", {"open-orders", "--client", "甲"}, {}, {});
     row("sales-window-lacks-orders-for-from-order", "o2", {"from-order", "{OK}"}, {}, orders);
@@ -296,8 +296,6 @@ void TestCliRights::docNeedsTheWindowsRight()
     codes[QStringLiteral("{XDD}")] = saved(DocKind::Order, QStringLiteral("甲"), {goodsLine()});
     codes[QStringLiteral("{OK}")] = saved(DocKind::Order, QStringLiteral("甲"), {goodsLine()}, true);
     codes[QStringLiteral("{XSD}")] = saved(DocKind::SalesOut, QStringLiteral("甲"), {goodsLine()});
-    // One on no receipt, for the delete (a settled one is kept whoever asks).
-    codes[QStringLiteral("{XSD-UNPAID}")] = saved(DocKind::SalesOut, QStringLiteral("甲"), {goodsLine()});
     codes[QStringLiteral("{XTD}")] = saved(DocKind::SalesReturn, QStringLiteral("甲"), {goodsLine()});
     // The receipt settles a sales out of its own, so that {XSD} stays free to be deleted.
     DocumentLine settles;

@@ -1189,8 +1189,6 @@ void TestDocumentStore::namedDocumentsKept()
     QFETCH(QString, action);
     QFETCH(QString, refusal);
     const QString acme = QStringLiteral("Acme");
-    Build::ClientOf(acme);
-    Build::ClientOf(QStringLiteral("Other"));
     auto sale = [&](DocKind kind, const QString& order, const QString& goods) {
         Document d = salesDoc({goodsLine(goods, 2, "10")});
         d.header.client = acme;
@@ -1295,7 +1293,6 @@ void TestDocumentStore::linesNameTheirClientsDocuments()
     QFETCH(QString, refusal);
     QFETCH(int, line);
     for (const char* client : {"ABC", "ABCD"}) {
-        Build::ClientOf(QLatin1String(client));
         Document d = salesDoc({goodsLine("G1", 10, "10")});
         d.header.client = QLatin1String(client);
         QVERIFY(saveAs(DocKind::Order, d).ok);
