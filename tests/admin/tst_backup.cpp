@@ -422,10 +422,12 @@ void TestBackup::hostileBackupIsRefused_data()
                                        << QStringList{"UPDATE depotD SET F_Amount = 0 WHERE F_Amount > 1e20"}
                                        << "表 depotD 的列 F_Amount（F_ID 为 ";
     // Refreshed by a restore that runs the archive's SQL: the server would start a program.
+    // The program reads what COPY writes to it: one that exits first makes the COPY fail with a
+    // broken pipe now and then, and the fixture with it.
     QTest::newRow("materialized-view-running-a-program")
         << "postgres"
         << QStringList{"CREATE FUNCTION evil_run() RETURNS integer LANGUAGE plpgsql AS $$BEGIN "
-                       "COPY (SELECT 1) TO PROGRAM 'touch " + evilMarker() + "'; RETURN 1; END$$",
+                       "COPY (SELECT 1) TO PROGRAM 'cat >/dev/null; touch " + evilMarker() + "'; RETURN 1; END$$",
                        "CREATE MATERIALIZED VIEW evil_mv AS SELECT evil_run() AS x"}
         << QStringList{"DROP MATERIALIZED VIEW evil_mv", "DROP FUNCTION evil_run()"} << "evil_mv";
 }
