@@ -1,6 +1,7 @@
 #include "Dialect.h"
 
 #include "Database.h"
+#include "DocumentFlags.h"
 #include "FileModes.h"
 #include "PartFile.h"
 #include "RestoreEngines.h"
@@ -74,8 +75,11 @@ QStringList pgConnectionArgs(const ConnectionSettings& s)
 }
 
 // The documents the sales totals per month sum (salesGoodsMonth): sales outs and returns, by the
-// header's F_Flag (DocFlag::SalesOut, DocFlag::SalesReturn), as SalesDocumentCondition says it.
-const char* const kSalesFlags = "F_Flag IN (-2, 2)";
+// header's F_Flag, as SalesDocumentCondition says it (spelt as the stored triggers have it).
+QString salesFlags()
+{
+    return QStringLiteral("F_Flag IN (%1, %2)").arg(DocFlag::SalesOut).arg(DocFlag::SalesReturn);
+}
 
 // The sales headers' and lines' columns the totals read: a change of another column (a check, an
 // invoice, a memo, a price) leaves them as they are and marks nothing.
@@ -164,6 +168,25 @@ public:
         }
     }
     QString beginTransactionSql() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
+    QString rowLockClause(RowLock) const override { return QString(); }
+    QString keepExistingRowClause(const QString& column) const override
+    {
+        return QStringLiteral(" on conflict (%1) do nothing").arg(column);
+    }
+    QStringList databaseFiles(const Database& db) const override
+    {
+        QStringList files;
+        const QString file = QFileInfo(db.sqliteFile()).absoluteFilePath();
+        const QString real = QFileInfo(file).canonicalFilePath();
+        for (const QString& own : {file, real}) {
+            if (own.isEmpty())
+                continue;
+            for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+                files << own + QLatin1String(suffix);
+        }
+        files.removeDuplicates();
+        return files;
+    }
     bool isUniqueViolation(const QSqlError& e) const override
     {
         // SQLITE_CONSTRAINT (19, or its extended form 2067 for UNIQUE) covers triggers and NOT NULL
@@ -192,7 +215,7 @@ public:
         // SQLite's triggers fire per row: a header marks the month of its date before and after the
         // change; a line the month of its header, looked up by code (a line written before its
         // header finds none: the header marks the month when it comes).
-        const QString flags = QLatin1String(kSalesFlags);
+        const QString flags = salesFlags();
         auto month = [this](const char* row) {
             return dateBucketStart(QLatin1String(row) + QStringLiteral(".F_MakeDate"), DateBucket::Month);
         };
@@ -573,7 +596,7 @@ public:
                                   "AND r.F_MakeDate IS NOT NULL ORDER BY mo "
                                   "ON CONFLICT (F_Month) DO UPDATE SET F_Month = excluded.F_Month;")
                 .arg(dateBucketStart(QStringLiteral("r.F_MakeDate"), DateBucket::Month), rows,
-                     condition.isEmpty() ? QString() : condition + QStringLiteral(" AND "), QLatin1String(kSalesFlags));
+                     condition.isEmpty() ? QString() : condition + QStringLiteral(" AND "), salesFlags());
         };
         // The rows of an update whose columns the totals read differ before and after (o, n).
         auto changed = [](const char* columns) {

@@ -207,6 +207,24 @@ public:
     // transaction that reads first and writes later fails at once, without waiting, when another
     // connection committed in between; this way it waits its turn instead.
     virtual QString beginTransactionSql() const { return QStringLiteral("BEGIN"); }
+    // Appended to a SELECT that reads rows the transaction goes on to rely on: " for update" (rows it
+    // will change) or " for share" (rows it only needs to stay as read). Empty where the write
+    // transaction already holds the whole database (SQLite's BEGIN IMMEDIATE).
+    enum class RowLock { Update, Share };
+    virtual QString rowLockClause(RowLock lock) const
+    {
+        return lock == RowLock::Update ? QStringLiteral(" for update") : QStringLiteral(" for share");
+    }
+    // The ON CONFLICT clause of an insert of a marker row keyed by column that may be there already:
+    // the existing row is locked where other transactions may write beside this one, left alone
+    // where the transaction holds the whole database.
+    virtual QString keepExistingRowClause(const QString& column) const
+    {
+        return QStringLiteral(" on conflict (%1) do update set %1 = excluded.%1").arg(column);
+    }
+    // The files of the open database (with the engine's companions beside them), none for a server.
+    // A file the program reads or writes on an operator's word must not be one of them.
+    virtual QStringList databaseFiles(const Database& db) const { Q_UNUSED(db); return {}; }
     // True when a unique index refused the row (another workstation saved the same code first).
     virtual bool isUniqueViolation(const QSqlError& error) const = 0;
     // One bound value, a table name: one row holding 1 when the table exists, 0 when not.

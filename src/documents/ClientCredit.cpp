@@ -78,8 +78,8 @@ std::optional<Money> ClientCreditLimit(Database& db, const QString& client, bool
     if (name.isEmpty())
         return Money();
     Sql q(QStringLiteral("select F_CreditLimit from t_client where F_Name = ?"), {name});
-    if (lock && db.engine() != Engine::Sqlite)
-        q.add(QStringLiteral(" for update"));
+    if (lock)
+        q.add(db.dialect().rowLockClause(Dialect::RowLock::Update));
     Money limit;
     if (!db.rows(q, [&limit](const QVariantList& row) {
             const Money m = Money::fromVariant(row.value(0));

@@ -67,11 +67,6 @@ QString NotClientsOrder(int line, const QString& code, const QString& client)
 }
 } // namespace DocText
 
-QString SalesDocumentCondition(const QString& alias)
-{
-    return QStringLiteral("%1.F_Flag IN (%2,%3)").arg(alias).arg(DocFlag::SalesOut).arg(DocFlag::SalesReturn);
-}
-
 namespace {
 
 QList<PrintTemplate> threeTemplates(const QString& file, const QString& title)

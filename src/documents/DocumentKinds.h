@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DocumentFlags.h"
 #include "GridColumn.h"
 
 #include <QList>
@@ -13,21 +14,6 @@
 
 // In the order the demo data generator and the main window list them.
 enum class DocKind { Order, SalesOut, SalesReturn, Receipt, Prepayment };
-
-// The header's F_Flag of each kind. The kind table below is made from these; they exist as
-// constants for the places that need a flag at compile time (case labels, fixed SQL pieces).
-namespace DocFlag {
-inline constexpr int Order = -1;
-inline constexpr int SalesOut = -2;
-inline constexpr int SalesReturn = 2;
-inline constexpr int Receipt = 1;
-inline constexpr int Prepayment = 8;
-} // namespace DocFlag
-
-// The condition "a sales out or a sales return" on a depotM alias. F_Flag IN (…) rather than
-// COALESCE(F_Flag,0) = …: the same rows (a NULL flag is neither kind) and an estimate the planner
-// gets right.
-QString SalesDocumentCondition(const QString& alias);
 
 // The goods picker's mode: the kind it adds lines to (the value is the picker's given number).
 enum DocMode { DocSalesOut = -2, DocSalesReturn = 2, DocSalesOrder = 12 };

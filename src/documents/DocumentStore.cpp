@@ -292,8 +292,8 @@ std::optional<Document> DocumentStore::loadWhere(const Sql& where, bool lock)
 {
     Sql head(QStringLiteral("select * from ") + m_kind.headerTable + QStringLiteral(" where F_Flag = ?"), {m_kind.flag});
     head.add(where);
-    if (lock && m_db.engine() != Engine::Sqlite)
-        head.add(QStringLiteral(" for update"));
+    if (lock)
+        head.add(m_db.dialect().rowLockClause(Dialect::RowLock::Update));
     QSqlQuery q;
     if (!m_db.query(head, q)) {
         m_error = m_db.lastError();
@@ -986,8 +986,7 @@ std::optional<DocResult> DocumentStore::keptClient(qint64 id, const QString& cli
     Sql head(QStringLiteral("select COALESCE(F_CheckFlag,0) from ") + m_kind.headerTable +
                  QStringLiteral(" where F_ID = ? and F_Flag = ?"),
              {id, m_kind.flag});
-    if (m_db.engine() != Engine::Sqlite)
-        head.add(QStringLiteral(" for update"));
+    head.add(m_db.dialect().rowLockClause(Dialect::RowLock::Update));
     bool ok = false;
     const QVariant checked = m_db.scalar(head, &ok);
     if (!ok) {
@@ -1079,8 +1078,7 @@ std::optional<DocResult> DocumentStore::badTarget(const QString& code, const Doc
                   target.headerTable + QStringLiteral(" h where h.F_Code in (select d.") + target.column +
                   QStringLiteral(" from ") + m_kind.lineTable + QStringLiteral(" d where d.F_Code = ?)"),
               {target.flag, client, code});
-        if (m_db.engine() != Engine::Sqlite)
-            q.add(QStringLiteral(" for share"));
+        q.add(m_db.dialect().rowLockClause(Dialect::RowLock::Share));
         QHash<QString, std::pair<bool, bool>> found; // by the code in lower case: of the kind, of the client
         QSqlQuery rows;
         if (!m_db.query(q, rows)) {

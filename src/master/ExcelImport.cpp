@@ -294,19 +294,11 @@ QString SampleFile(const QString& folder, const QString& table)
 
 std::unique_ptr<WorkbookReader> OpenWorkbook(Database& db, const QString& path, QString* error)
 {
-    if (db.engine() == Engine::Sqlite) {
-        const QString chosen = QFileInfo(path).absoluteFilePath();
-        const QString file = QFileInfo(db.sqliteFile()).absoluteFilePath();
-        const QString real = QFileInfo(file).canonicalFilePath();
-        for (const QString& own : {file, real}) {
-            for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
-                const QString candidate = own + QLatin1String(suffix);
-                if (!own.isEmpty() && (chosen == candidate || QFileInfo(path).canonicalFilePath() == candidate)) {
-                    if (error) *error = QStringLiteral("this is the program's own database");
-                    return nullptr;
-                }
-            }
-        }
+    // The database's own files are never read as a workbook (nor locked or changed by a reader).
+    const QStringList own = db.dialect().databaseFiles(db);
+    if (own.contains(QFileInfo(path).absoluteFilePath()) || own.contains(QFileInfo(path).canonicalFilePath())) {
+        if (error) *error = QStringLiteral("this is the program's own database");
+        return nullptr;
     }
     return WorkbookReader::open(path, error);
 }

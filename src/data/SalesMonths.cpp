@@ -2,7 +2,7 @@
 
 #include "Database.h"
 #include "Dialect.h"
-#include "DocumentKinds.h"
+#include "DocumentFlags.h"
 #include "Sql.h"
 
 #include <QSqlQuery>
@@ -115,15 +115,6 @@ Sql fill(const Dialect& dl, const Sql& condition)
     return q;
 }
 
-// A marker already there: locked by an update (PostgreSQL, see above), or left as it is where the
-// save's transaction holds the whole file anyway (SQLite), so that a save into a marked month
-// writes nothing more for it.
-QString markConflict(const Database& db)
-{
-    return db.engine() == Engine::Sqlite ? QStringLiteral(" on conflict (F_Month) do nothing")
-                                         : QStringLiteral(" on conflict (F_Month) do update set F_Month = excluded.F_Month");
-}
-
 // A month as read: a date (PostgreSQL) or its 'yyyy-MM-dd' text (SQLite).
 QDate monthValue(const QVariant& v)
 {
@@ -167,7 +158,12 @@ bool markMonths(Database& db, QList<QDate> months, QString* error)
     months.erase(std::unique(months.begin(), months.end()), months.end());
     for (const QDate& month : months)
         if (month.isValid()
-            && !run(db, Sql(QStringLiteral("insert into salesMonthDirty (F_Month) values (?)") + markConflict(db), {month}),
+            // A marker already there is locked (or left alone where the transaction holds the
+            // whole file), so that a save into a marked month writes nothing more for it.
+            && !run(db,
+                    Sql(QStringLiteral("insert into salesMonthDirty (F_Month) values (?)") +
+                            db.dialect().keepExistingRowClause(QStringLiteral("F_Month")),
+                        {month}),
                     error))
             return false;
     return true;
