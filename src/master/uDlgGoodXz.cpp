@@ -134,7 +134,8 @@ TDlgGoodXz::~TDlgGoodXz() = default;
 void TDlgGoodXz::open(const Sql& sql)
 {
     m_sql = sql;
-    DBGridEh1->openQuery(sql, {MasterListKeys});
+    // The exclusion list is a work table of the window's connection: the count runs there too.
+    DBGridEh1->openQuery(sql, {.keys = MasterListKeys, .privateTables = true});
     showCount();
 }
 
