@@ -13,6 +13,7 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QtTest>
+#include <optional>
 
 namespace {
 
@@ -81,6 +82,8 @@ private Q_SLOTS:
     void deferredTotalsEqualSynchronousOnes();
     void backgroundTotalsConnectionIsKeptAndRenewed();
     void cancelledTotalsStopTheirStatement();
+    void totalsRunWhereTheirTablesAre_data();
+    void totalsRunWhereTheirTablesAre();
     void rowsReadStraightEqualTheDriversValues();
     void lastRowsFirstThenTheRest_data();
     void lastRowsFirstThenTheRest();
@@ -1193,6 +1196,73 @@ void TestGridModel::cancelledTotalsStopTheirStatement()
                                     "query like '%with recursive c(x)%' and pid <> pg_backend_pid()"))
                      .toInt(),
                  0);
+}
+
+// The count goes where the statement's tables are: a statement over work tables on the connection
+// that holds them, one over shared tables beside the window (a second worker, or the runner's own).
+// Each connection's exclusion list holds a different number of rows, so the count tells which
+// connection ran it.
+void TestGridModel::totalsRunWhereTheirTablesAre_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("shared");
+    QTest::addColumn<int>("counted");
+    QTest::newRow("window-work-table") << "window" << false << 2;
+    QTest::newRow("window-shared") << "window" << true << 0; // the runner's own connection
+    QTest::newRow("worker-work-table") << "worker+second" << false << 3;
+    QTest::newRow("worker-shared") << "worker+second" << true << 5;
+    QTest::newRow("worker-alone-shared") << "worker" << true << 3;
+}
+
+void TestGridModel::totalsRunWhereTheirTablesAre()
+{
+    QFETCH(QString, source);
+    QFETCH(bool, shared);
+    QFETCH(int, counted);
+    auto fill = [](Database& db, int rows) {
+        db.exec(Sql("delete from tempCode"));
+        for (int i = 0; i < rows; ++i)
+            db.exec(Sql("insert into tempCode(F_code) values (?)", {QStringLiteral("X%1").arg(i)}));
+    };
+    fill(TestDb::db(), 2);
+    QueryWorker worker(TestDb::settings(), TestDb::baseDir()), second(TestDb::settings(), TestDb::baseDir());
+    worker.post([&fill](Database& db, const QueryWorker::Run&) { fill(db, 3); });
+    second.post([&fill](Database& db, const QueryWorker::Run&) { fill(db, 5); });
+    worker.wait();
+    second.wait();
+
+    GridTotalsRunner runner;
+    if (source == QLatin1String("window"))
+        runner.setSource(&TestDb::db(), nullptr, nullptr);
+    else
+        runner.setSource(nullptr, &worker, source == QLatin1String("worker+second") ? &second : nullptr);
+    const Sql count("select count(*) from tempCode");
+    std::optional<GridTotalsResult> got;
+    runner.start([count](Database& db) { return computeGridTotals(db, count); }, shared,
+                 [&got](const GridTotalsResult& r, bool) { got = r; });
+    QVERIFY(!got); // never before the window has shown its rows
+    QVERIFY(runner.pending());
+    QTRY_VERIFY(got.has_value()); // from the event loop, without being waited for
+    QVERIFY2(got->ok, qPrintable(got->error));
+    QCOMPARE(got->values.value(0).toInt(), counted);
+    TestDb::exec(Sql("delete from tempCode"));
+
+    // Only the count asked last answers, whichever finishes first.
+    int answers = 0;
+    std::optional<GridTotalsResult> last;
+    runner.start([count](Database& db) { return computeGridTotals(db, count); }, shared,
+                 [&answers](const GridTotalsResult&, bool) { ++answers; });
+    runner.start([](Database& db) { return computeGridTotals(db, Sql("select count(*) + 100 from tempCode")); }, shared,
+                 [&](const GridTotalsResult& r, bool) {
+                     ++answers;
+                     last = r;
+                 });
+    runner.wait();
+    QCOMPARE(answers, 1);
+    QVERIFY(last && last->ok);
+    QVERIFY(last->values.value(0).toInt() >= 100);
+    QTest::qWait(50);
+    QCOMPARE(answers, 1);
 }
 
 #include "tst_gridmodel.moc"
