@@ -296,7 +296,7 @@ int main(int argc, char** argv)
 
         t.restart();
         dm.db().scalar(Sql(QStringLiteral("select count(*), sum(F_begAmount) from (")
-                           + GridModel::withoutFinalOrderBy(list.text()) + QStringLiteral(") as t")));
+                           + GridStatement::withoutFinalOrderBy(list.text()) + QStringLiteral(") as t")));
         aggregate << t.nsecsElapsed() / 1e6;
     }
     const double b = Bench::median(baseline);

@@ -1,6 +1,7 @@
 #include "DataGrid.h"
 
 #include "DataDm.h"
+#include "GridFormat.h"
 #include "GridLayout.h"
 #include "Messages.h"
 
@@ -131,7 +132,7 @@ public:
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
     {
-        static_cast<QLineEdit*>(editor)->setText(GridModel::editText(index.data(Qt::EditRole)));
+        static_cast<QLineEdit*>(editor)->setText(GridFormat::editText(index.data(Qt::EditRole)));
     }
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
@@ -745,7 +746,7 @@ bool ExportToExcel(DataGrid* grid, const QString& title, const QString& file)
             const bool number = type == QMetaType::Int || type == QMetaType::UInt || type == QMetaType::LongLong ||
                                 type == QMetaType::ULongLong || type == QMetaType::Double ||
                                 type == QMetaType::Float || type == qMetaTypeId<Money>();
-            if ((number || type == QMetaType::QDate) && shown == GridModel::formatValue(v, columns.at(i).numberFormat))
+            if ((number || type == QMetaType::QDate) && shown == GridFormat::formatValue(v, columns.at(i).numberFormat))
                 continue;
             row[i] = shown;
             // SQLite keeps dates as yyyy-MM-dd text.

@@ -38,21 +38,6 @@ struct GridModel::Opened
     QString tableConnection; // the connection that holds a table made for this result
 };
 
-QString GridModel::editText(const QVariant& value)
-{
-    return GridFormat::editText(value);
-}
-
-QString GridModel::formatValue(const QVariant& value, const QString& format)
-{
-    return GridFormat::formatValue(value, format);
-}
-
-bool GridModel::coerce(GridValueType type, const QVariant& value, QVariant* out)
-{
-    return GridFormat::coerce(type, value, out);
-}
-
 GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent)
 {
     // Money values leave the model through QVariant (value(), the edit role); code that reads them
@@ -67,7 +52,7 @@ GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent)
 
 GridModel::~GridModel()
 {
-    cancelGridTotals(m_totalsFuture);
+    m_totals.stop();
     releaseTable();
 }
 
@@ -84,7 +69,7 @@ void GridModel::setColumns(const GridColumns& columns)
         if (c.valueType != GridValueType::Auto)
             m_declaredTypes.insert(c.fieldName.toLower(), c.valueType);
     }
-    QString err;
+    bool failed = false;
     const bool sqlSource = m_mode == Mode::Sql && (m_db || m_worker);
     if (m_mode == Mode::Memory || (m_mode == Mode::Sql && holdsAll() && m_rowCount == m_serverRows && m_totalsKnown))
         recomputeMemorySums();
@@ -94,19 +79,17 @@ void GridModel::setColumns(const GridColumns& columns)
         // in) are not asked again: over a large result they would take as long once more.
         QList<int> columns;
         const QStringList summed = summedFields(&columns);
-        if (!(m_worker && m_totalsOn && !m_totalsKnown && summed == m_totalsFields && columns == m_totalsColumns))
+        if (!(m_worker && m_totals.pending() && !m_totalsKnown && summed == m_totalsFields && columns == m_totalsColumns))
             startTotals();
     }
     else if (sqlSource)
-        computeSqlAggregates(*m_db, &err);
+        failed = !startTotals(true);
     else
         m_sums = QList<QVariant>(m_columns.size());
     endResetModel();
     emit footerChanged();
-    if (!err.isEmpty()) {
-        m_lastError = err;
-        emit fetchFailed(err);
-    }
+    if (failed)
+        emit fetchFailed(m_lastError);
 }
 
 void GridModel::setColumn(int column, const GridColumn& descriptor)
@@ -177,19 +160,11 @@ void GridModel::resetState()
     m_mode = Mode::Closed;
     m_fields.clear();
     m_memory.clear();
-    m_store.reset(0);
-    m_pages.clear();
-    m_sparse = false;
-    m_pageAsked = false;
+    m_cache.reset(0);
     m_rowCount = 0;
-    m_lastKey.clear();
-    cancelGridTotals(m_totalsFuture);
-    m_totalsFuture = QFuture<GridTotalsResult>();
-    m_totalsOn.clear();
-    m_totalsTicket = 0;
+    m_totals.stop(); // a count still running for the source before is stopped
     m_totalsKnown = true;
     m_countKnown = false;
-    ++m_totalsSerial;
     ++m_generation;
     m_st = GridStatement();
     m_db = nullptr;
@@ -275,7 +250,7 @@ void GridModel::setRows(const QStringList& fields, const QList<QVariantList>& ro
             continue;
         for (int r = 0; r < m_rowCount; ++r) {
             QVariant v;
-            if (coerce(t, m_memory.at(r, f), &v))
+            if (GridFormat::coerce(t, m_memory.at(r, f), &v))
                 m_memory.ref(r, f) = v;
         }
     }
@@ -438,9 +413,9 @@ void GridModel::show(Opened& o)
     m_tableConnection = o.tableConnection;
     m_fields = o.block.fields;
     m_types = o.block.types;
-    m_store = std::move(o.block.rows);
-    m_rowCount = m_store.rowCount();
-    m_lastKey = o.block.lastKey;
+    m_cache.reset(int(m_fields.size()));
+    m_cache.appendHead(std::move(o.block.rows), o.block.lastKey);
+    m_rowCount = m_cache.headRows();
     m_atEnd = o.block.atEnd;
     for (int c = 0; c < m_columns.size(); ++c)
         m_columnField[c] = fieldIndex(m_columns.at(c).fieldName);
@@ -453,8 +428,7 @@ void GridModel::show(Opened& o)
     } else if (m_deferTotals || m_worker) {
         startTotals();
     } else {
-        computeSqlAggregates(*m_db, &m_lastError);
-        failed = !m_lastError.isEmpty();
+        failed = !startTotals(true);
         m_atEnd = m_rowCount >= m_serverRows;
     }
     if (failed) {
@@ -525,103 +499,44 @@ void GridModel::applyTotals(const GridTotalsResult& r)
     }
 }
 
-void GridModel::computeSqlAggregates(Database& db, QString* error)
-{
-    const GridTotalsResult r = GridPageSource::totals(db, m_st, summedFields(&m_totalsColumns));
-    applyTotals(r);
-    if (!r.ok)
-        *error = r.error;
-}
-
-void GridModel::startTotals()
+bool GridModel::startTotals(bool now)
 {
     m_totalsKnown = false;
-    const int generation = ++m_totalsSerial; // an older count (other columns summed) no longer applies
-    const QStringList summed = summedFields(&m_totalsColumns);
-    m_totalsFields = summed;
-    if (m_worker) {
-        // Over shared tables on the second worker, in parallel with the blocks; over the worker's own
-        // tables (a computed result, work tables) after the blocks asked before.
-        QueryWorker* on = m_st.table.isEmpty() && m_totalsWorker && !usesPrivateTables(m_st.sql.text())
-            ? m_totalsWorker.data()
-            : m_worker.data();
-        auto r = std::make_shared<GridTotalsResult>();
-        const GridStatement st = m_st;
-        QPointer<GridModel> self(this);
-        m_totalsOn = on;
-        m_totalsTicket = on->post([r, st, summed](Database& db, const QueryWorker::Run&) {
-                                      *r = GridPageSource::totals(db, st, summed);
-                                  },
-                                  [self, r, generation](bool cancelled) {
-                                      if (!self || generation != self->m_totalsSerial || self->m_totalsKnown)
-                                          return;
-                                      if (cancelled) {
-                                          r->ok = false;
-                                          r->error.clear();
-                                      }
-                                      self->applyTotals(*r);
-                                      emit self->footerChanged();
-                                      emit self->totalsReady();
-                                      if (!r->ok && !cancelled)
-                                          emit self->fetchFailed(r->error);
-                                  });
-        return;
-    }
-    const Sql s = m_st.totals(summed);
-    if (m_st.table.isEmpty() && !usesPrivateTables(s.text())) {
-        // On the totals thread, started once the window has shown the first rows: begun at once, the
-        // count would compete with the first block for the server and the processor, and a keystroke
-        // in a list shows its rows later. Asked for before (waitForTotals), it is computed here.
-        QTimer::singleShot(0, this, [this, generation, s] {
-            if (generation != m_totalsSerial || m_totalsKnown)
-                return;
-            m_totalsFuture = startGridTotals(m_db->settings(), m_db->baseDir(), s);
-            if (!m_totalsWatcher) {
-                m_totalsWatcher = new QFutureWatcher<GridTotalsResult>(this);
-                connect(m_totalsWatcher, &QFutureWatcherBase::finished, this, [this] {
-                    if (!m_totalsKnown && m_totalsFuture.isValid() && m_totalsFuture.isFinished())
-                        finishTotals();
-                });
-            }
-            m_totalsWatcher->setFuture(m_totalsFuture);
-        });
-        return;
-    }
-    // Tables of this connection: on this connection, once the window has shown the first rows.
-    QTimer::singleShot(0, this, [this, generation] {
-        if (generation == m_totalsSerial && !m_totalsKnown)
-            finishTotals();
-    });
+    m_totalsFields = summedFields(&m_totalsColumns);
+    m_totals.setSource(m_db, m_worker, m_totalsWorker);
+    auto ok = std::make_shared<bool>(true);
+    m_totals.start([st = m_st, summed = m_totalsFields](Database& db) { return GridPageSource::totals(db, st, summed); },
+                   m_st.sharedTablesOnly(),
+                   [this, now, ok](const GridTotalsResult& result, bool cancelled) {
+                       GridTotalsResult r = result;
+                       if (cancelled) {
+                           r.ok = false;
+                           r.error.clear();
+                       }
+                       applyTotals(r);
+                       if (now) {
+                           *ok = r.ok; // the caller reports it
+                           return;
+                       }
+                       emit footerChanged();
+                       emit totalsReady();
+                       if (!r.ok && !cancelled)
+                           emit fetchFailed(r.error);
+                   },
+                   now);
+    return *ok;
 }
 
 void GridModel::finishTotals()
 {
     if (m_totalsKnown)
         return;
-    if (m_worker || m_totalsOn) {
-        // The worker's answer applies itself when it is delivered, here or from the event loop.
-        if (m_totalsOn)
-            m_totalsOn->wait(m_totalsTicket);
-        if (!m_totalsKnown) {
-            applyTotals(GridTotalsResult{});
-            emit footerChanged();
-            emit totalsReady();
-        }
-        return;
+    m_totals.wait(); // the answer applies itself
+    if (!m_totalsKnown) {
+        applyTotals(GridTotalsResult{});
+        emit footerChanged();
+        emit totalsReady();
     }
-    if (m_totalsFuture.isValid() && !m_totalsFuture.isCanceled()) {
-        m_totalsFuture.waitForFinished();
-        applyTotals(m_totalsFuture.result());
-        m_totalsFuture = QFuture<GridTotalsResult>();
-    } else if (m_db) {
-        QString err;
-        computeSqlAggregates(*m_db, &err);
-    }
-    const bool failed = !m_lastError.isEmpty();
-    emit footerChanged();
-    emit totalsReady();
-    if (failed)
-        emit fetchFailed(m_lastError);
 }
 
 bool GridModel::waitForTotals() const
@@ -676,7 +591,7 @@ void GridModel::fetchAll()
 {
     // One statement for everything left, rather than a chunk at a time.
     waitForRows();
-    if (m_sparse) {
+    if (m_cache.sparse()) {
         readUnreadRows();
         return;
     }
@@ -698,7 +613,7 @@ void GridModel::readMore(qint64 limit)
 {
     auto b = std::make_shared<GridBlock>();
     const GridStatement st = m_st;
-    const QVariantList after = m_lastKey;
+    const QVariantList after = m_cache.lastKey();
     const qint64 position = m_rowCount;
     const int generation = m_generation;
     m_fetching = true;
@@ -727,9 +642,8 @@ void GridModel::applyBlock(GridBlock& block, qint64 limit)
     }
     const int got = block.rows.rowCount();
     if (got > 0) {
-        m_lastKey = block.lastKey;
         beginInsertRows(QModelIndex(), m_rowCount, m_rowCount + got - 1);
-        m_store.append(std::move(block.rows));
+        m_cache.appendHead(std::move(block.rows), block.lastKey);
         m_rowCount += got;
         endInsertRows();
     }
@@ -768,7 +682,7 @@ QString GridModel::displayText(int row, int column) const
     if (column < 0 || column >= m_columns.size())
         return QString();
     const QVariant v = value(row, column);
-    QString text = formatValue(v, m_columns.at(column).displayFormat);
+    QString text = GridFormat::formatValue(v, m_columns.at(column).displayFormat);
     if (m_textHook)
         m_textHook(row, column, v, text);
     return text;
@@ -778,7 +692,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rowCount || index.column() >= m_columns.size())
         return QVariant();
-    if (m_sparse && m_worker && (role == Qt::DisplayRole || role == Qt::EditRole) && !isRowHeld(index.row())) {
+    if (m_cache.sparse() && m_worker && (role == Qt::DisplayRole || role == Qt::EditRole) && !isRowHeld(index.row())) {
         // A row between the pages held, painted: on a worker its page is asked for and shows when
         // it comes, so the window never waits on the worker while it paints.
         const_cast<GridModel*>(this)->askPageAt(index.row());
@@ -842,7 +756,7 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
     const GridValueType type = valueType(index.column());
     QVariant v = value;
     if (type != GridValueType::Auto) {
-        if (!coerce(type, value, &v))
+        if (!GridFormat::coerce(type, value, &v))
             return false; // not of the column's type: the cell keeps its value
         return setValue(index.row(), m_fields.at(f), v);
     }
@@ -877,7 +791,7 @@ bool GridModel::setValue(int row, const QString& field, const QVariant& value)
     if (m_mode != Mode::Memory || f < 0 || row < 0 || row >= m_rowCount)
         return false;
     QVariant typed;
-    if (!coerce(fieldType(f), value, &typed))
+    if (!GridFormat::coerce(fieldType(f), value, &typed))
         return false;
     QVariant& c = m_memory.ref(row, f);
     if (c == typed && c.typeId() == typed.typeId())
@@ -920,7 +834,7 @@ int GridModel::appendRow(const QVariantMap& values)
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         const int f = fieldIndex(it.key());
         QVariant typed;
-        if (f >= 0 && coerce(fieldType(f), it.value(), &typed))
+        if (f >= 0 && GridFormat::coerce(fieldType(f), it.value(), &typed))
             m_memory.ref(row, f) = typed;
     }
     endInsertRows();
@@ -1007,11 +921,9 @@ void GridModel::sort(int column, Qt::SortOrder order)
                        releaseTable();
                    m_st = o->st;
                    m_tableConnection = o->tableConnection;
-                   m_store = std::move(o->block.rows);
-                   m_pages.clear();
-                   m_sparse = false;
-                   m_lastKey = o->block.lastKey;
-                   m_rowCount = m_store.rowCount();
+                   m_cache.reset(int(m_fields.size()));
+                   m_cache.appendHead(std::move(o->block.rows), o->block.lastKey);
+                   m_rowCount = m_cache.headRows();
                    m_atEnd = o->block.atEnd || (m_countKnown && m_rowCount >= m_serverRows);
                    m_fetching = false;
                    ++m_generation; // blocks asked in the old order no longer apply
@@ -1064,7 +976,7 @@ QString GridModel::footerText(int column, bool wait) const
         if (!isOpen() || (!wait && !m_totalsKnown))
             return QString();
         waitForTotals();
-        return formatValue(footerValue(column).isValid() ? footerValue(column) : QVariant(0.0), c.displayFormat);
+        return GridFormat::formatValue(footerValue(column).isValid() ? footerValue(column) : QVariant(0.0), c.displayFormat);
     default:
         return QString();
     }
@@ -1089,7 +1001,7 @@ bool GridModel::allDisplayRows(const QList<int>& columns, QList<QStringList>* ro
             }
             const QVariant v = valueOf(c);
             cellValues << v;
-            QString t = formatValue(v, m_columns.at(c).displayFormat);
+            QString t = GridFormat::formatValue(v, m_columns.at(c).displayFormat);
             if (m_textHook)
                 m_textHook(row, c, v, t);
             texts << t;

@@ -2,14 +2,13 @@
 
 #include "GridColumn.h"
 #include "GridMemoryRows.h"
-#include "GridRowStore.h"
+#include "GridPageCache.h"
 #include "GridStatement.h"
-#include "GridTotals.h"
+#include "GridTotalsRunner.h"
 #include "Money.h"
 #include "Sql.h"
 
 #include <QAbstractTableModel>
-#include <QFutureWatcher>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -30,10 +29,9 @@ struct GridBlock;
 //    (canFetchMore/fetchMore), held compactly (GridRowStore). Record count and footer sums are
 //    computed by the server in one aggregate statement per query, never by walking rows; sorting
 //    reads the statement again under an ORDER BY. With deferred totals (setDeferredTotals, on in
-//    every DataGrid) the first rows come back at once and the count and sums follow: on a connection
-//    of their own, or, for a statement over connection-private tables, on the statement's connection
-//    once the window has painted. totalsReady() says when; totalRows(), footerText() and
-//    footerValue() wait for them, totalsKnown() does not.
+//    every DataGrid) the first rows come back at once and the count and sums follow (where they run:
+//    GridTotalsRunner). totalsReady() says when; totalRows(), footerText() and footerValue() wait
+//    for them, totalsKnown() does not.
 //  - rows held in memory (setRows): document lines being edited, small results built in C++.
 //    These can be edited, appended and removed; sums are computed in C++ (money exactly).
 //
@@ -41,8 +39,8 @@ struct GridBlock;
 // once) or on a QueryWorker (setQueryOn: the report windows; every block, the count and the sums
 // are read on the worker's thread and shown when they arrive, so no statement ever holds up the
 // window). The model composes the pieces that do the work: GridStatement builds the statements,
-// GridPageSource reads them, GridMemoryRows holds rows being edited, GridTotals computes count and
-// sums, GridFormat turns values into texts.
+// GridPageSource reads them, GridPageCache holds the rows read, GridMemoryRows holds rows being
+// edited, GridTotalsRunner computes count and sums, GridFormat turns values into texts.
 //
 // A list window (a search per keystroke):
 //   model->setQuery(listSql, db, {.keys = {"F_Code", "F_ID"}});
@@ -78,8 +76,6 @@ public:
     // The type the values of a model column are kept as (see GridValueType): its own, else the one
     // its field was declared with before. Auto when neither.
     GridValueType valueType(int column) const;
-    // See GridFormat::coerce.
-    static bool coerce(GridValueType type, const QVariant& value, QVariant* out);
 
     // --- sources --------------------------------------------------------------------------------
     // Opens a statement on db. The first block of rows is read at once, the rest as the view asks.
@@ -149,7 +145,7 @@ public:
     // cannot be done (no keys, a leading key, the count unknown): fetchAll() is the way then.
     bool readLastRows();
     // True while rows of the result between the pages read are still to be read (see readLastRows).
-    bool hasUnreadRows() const { return m_sparse; }
+    bool hasUnreadRows() const { return m_cache.sparse(); }
     // True when the row's values are held (always, but for rows not read yet between pages).
     bool isRowHeld(int row) const;
     // Waits until what was asked of a worker (a query, a block, a new order, a filter) has come and
@@ -208,16 +204,6 @@ public:
 
     void setTextHook(TextHook hook) { m_textHook = std::move(hook); }
 
-    // See GridStatement.
-    static QString withoutFinalOrderBy(const QString& statement) { return GridStatement::withoutFinalOrderBy(statement); }
-    static QString withTieBreakers(const QString& statement, int fieldCount)
-    {
-        return GridStatement::withTieBreakers(statement, fieldCount);
-    }
-    // See GridFormat.
-    static QString editText(const QVariant& value);
-    static QString formatValue(const QVariant& value, const QString& format);
-
 Q_SIGNALS:
     // Footer texts changed (new query, edits of memory rows, new columns).
     void footerChanged();
@@ -249,12 +235,13 @@ private:
               bool keepTable);
     void show(Opened& o);
     void releaseTable();
-    void startTotals();
+    // Count and sums of the statement source: later (deferred, or on a worker), or now, on the
+    // window's connection, the caller waiting (false with lastError() when they failed).
+    bool startTotals(bool now = false);
     void finishTotals(); // waits for the totals being computed (or computes them here) and applies them
     void applyTotals(const GridTotalsResult& r);
     QStringList summedFields(QList<int>* columns) const;
     void recomputeMemorySums();
-    void computeSqlAggregates(Database& db, QString* error);
     int fieldOfColumn(int column) const;
     // The declared type of a source field (through a column showing it), Auto when none.
     GridValueType fieldType(int field) const;
@@ -262,31 +249,20 @@ private:
     {
         if (m_mode != Mode::Sql)
             return m_memory.at(row, field);
-        return row < m_store.rowCount() ? m_store.value(row, field) : pagedCell(row, field);
+        return row < m_cache.headRows() ? m_cache.head().value(row, field) : pagedCell(row, field);
     }
     // A row after the ones read in order (readLastRows): from its page, read now when it is not yet.
     QVariant pagedCell(int row, int field) const;
-    // The page to read for a row between pages: where it goes, and how it is read.
-    struct PagePlan
-    {
-        int start = 0;
-        int want = 0;
-        bool reverse = false;
-        qint64 skip = 0;
-        QVariantList after; // keys it is read after (before, when reverse); empty: from the end
-    };
-    bool planPage(int row, PagePlan* plan) const;
-    void applyPage(const PagePlan& plan, GridBlock& block, bool done);
     // Reads the page of the result around row, a row no page holds yet; false when it failed.
     bool readPageAt(int row);
     // The same on the worker without waiting (rows asked for by the view as it paints).
     void askPageAt(int row);
+    // After a page was placed: a failed read is reported once the view has finished what it is doing.
+    void pageRead(bool done, const GridBlock& block);
     // fetchAll while rows are unread between pages.
     void readUnreadRows();
-    // Adds rows read (in order) that belong at rows start… to the pages, joining neighbours.
-    void placePage(int start, GridRowStore rows, QVariantList firstKey, QVariantList lastKey);
     // True when every row of the result is held, in order (count and sums can come from them).
-    bool holdsAll() const { return !m_sparse && m_atEnd && m_rowCount >= m_serverRows; }
+    bool holdsAll() const { return !m_cache.sparse() && m_atEnd && m_rowCount >= m_serverRows; }
 
     GridColumns m_columns;
     QHash<QString, GridValueType> m_declaredTypes; // lower-case field → type, kept across column sets
@@ -295,18 +271,8 @@ private:
     Mode m_mode = Mode::Closed;
     QStringList m_fields;
     GridMemoryRows m_memory; // memory rows
-    GridRowStore m_store;    // statement rows read in order from the first
-    // Rows read past a gap (readLastRows): pages in row order, none touching another or m_store.
-    struct Page
-    {
-        int start = 0;
-        GridRowStore rows;
-        QVariantList firstKey, lastKey; // order keys of its first and last row
-    };
-    std::vector<Page> m_pages;
-    bool m_sparse = false; // m_rowCount is the result's count, some of its rows not read yet
-    bool m_pageAsked = false; // a page asked of the worker for the view, not placed yet
-    quint64 m_pageTicket = 0;
+    GridPageCache m_cache;   // statement rows read
+    quint64 m_pageTicket = 0; // the page asked of the worker for the view
     int m_rowCount = 0;
 
     // Statement source
@@ -320,7 +286,6 @@ private:
     bool m_atEnd = true;
     qint64 m_serverRows = 0;
     int m_blockSize = 256;
-    QVariantList m_lastKey;               // the key fields of the last row read, as the server sent them
     int m_generation = 0;                 // an answer for an older source is dropped
     int m_openSerial = 0;                 // the query of setQueryOn whose answer is awaited
     bool m_querying = false;              // setQueryOn until queryFinished
@@ -331,11 +296,7 @@ private:
     bool m_deferTotals = false;
     mutable bool m_totalsKnown = true;
     bool m_countKnown = false;            // the server's count (m_serverRows) is known
-    int m_totalsSerial = 0;               // an answer for older totals is dropped
-    QFuture<GridTotalsResult> m_totalsFuture;
-    QFutureWatcher<GridTotalsResult>* m_totalsWatcher = nullptr;
-    QPointer<QueryWorker> m_totalsOn;     // the worker computing them
-    quint64 m_totalsTicket = 0;
+    GridTotalsRunner m_totals;
     QList<int> m_totalsColumns; // model columns of the sums being computed, in order
     QStringList m_totalsFields; // … and the fields they sum
 

@@ -32,6 +32,10 @@ struct GridQueryOptions
     // sort by another column (which computes it whole, into a table as `materialize` does).
     Sql leading;
     std::function<Sql(const QVariant& first, const QVariant& last)> range;
+    // The statement reads tables private to the connection it runs on (work tables such as an
+    // exclusion list): its count and sums must run there too, never on a connection of their own,
+    // which would see those tables empty.
+    bool privateTables = false;
 
     bool byLeadingKey() const { return !leading.isEmpty() && bool(range); }
 };
@@ -58,6 +62,9 @@ public:
     bool keyed() const;
     // The key fields in order, the sort field first.
     QStringList orderKeys() const;
+    // Every table it reads is shared: any connection to the database gives the same count and sums.
+    // Not so for a result computed into a table of its connection, or a statement over work tables.
+    bool sharedTablesOnly() const { return table.isEmpty() && !options.privateTables; }
     // Blocks follow the values of a leading key (GridQueryOptions::leading), not the rows.
     bool byLeadingKey() const { return options.byLeadingKey() && table.isEmpty() && sortField < 0; }
 

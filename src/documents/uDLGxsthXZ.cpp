@@ -294,7 +294,8 @@ void TDLGxsthXZ::showLines(bool force)
         return;
     }
     const ReturnLineFilter f{edtCode->text(), edtName->text(), edttype->text(), edtJHcode->text()};
-    DBGridEh2->openQuery(ReturnPicker::linesQuery(code, f, &dmData->db().dialect()));
+    // Lines of the connection's own work table: the count runs there too.
+    DBGridEh2->openQuery(ReturnPicker::linesQuery(code, f, &dmData->db().dialect()), {.privateTables = true});
 }
 
 void TDLGxsthXZ::TakeSalesLine()

@@ -131,10 +131,11 @@ TDlgGoodXz::TDlgGoodXz(QWidget* parent) : QDialog(parent)
 
 TDlgGoodXz::~TDlgGoodXz() = default;
 
-void TDlgGoodXz::open(const Sql& sql)
+void TDlgGoodXz::open(const Sql& sql, bool exclusions)
 {
     m_sql = sql;
-    DBGridEh1->openQuery(sql, {MasterListKeys});
+    m_exclusions = exclusions;
+    DBGridEh1->openQuery(sql, {.keys = MasterListKeys, .privateTables = exclusions});
     showCount();
 }
 
@@ -160,7 +161,7 @@ void TDlgGoodXz::RunQuery()
     f.name = edtName->text();
     f.specs = edtSpec->text();
     f.categoryPath = node->parent() ? NodeDataOf(node).path : QString();
-    open(GoodsPickerQuery(dmData->db(), f));
+    open(GoodsPickerQuery(dmData->db(), f), true); // leaves out the goods of the exclusion list
 }
 
 void TDlgGoodXz::reopen()
@@ -168,7 +169,7 @@ void TDlgGoodXz::reopen()
     if (m_sql.isEmpty())
         RunQuery();
     else
-        open(m_sql);
+        open(m_sql, m_exclusions);
 }
 
 QString TDlgGoodXz::PickGoods(const QString& text)
@@ -176,7 +177,7 @@ QString TDlgGoodXz::PickGoods(const QString& text)
     m_receiver = nullptr;
     // Later queries of a single choice leave nothing out.
     GoodsLineAdder(*dmData).clearExclusions();
-    open(GoodsPickerFirstQuery(&dmData->db().dialect()));
+    open(GoodsPickerFirstQuery(&dmData->db().dialect()), false);
     DispFormPos(this, 1);
     edtCode->setFocus();
     if (exec() != QDialog::Accepted || DBGridEh1->recordCount() == 0)

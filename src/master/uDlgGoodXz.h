@@ -57,7 +57,8 @@ public:
     QPushButton* BitBtn2; // 关闭
 
 private:
-    void open(const Sql& sql);
+    // exclusions: the statement reads the connection's own exclusion list (see GridQueryOptions).
+    void open(const Sql& sql, bool exclusions);
     void showCount();
     void rowChosen();
     void BitBtn1Click();
@@ -65,5 +66,6 @@ private:
 
     GoodsLineReceiver* m_receiver = nullptr;
     Sql m_sql;
+    bool m_exclusions = false;
     QTimer* m_typing;
 };

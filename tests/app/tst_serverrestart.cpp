@@ -10,7 +10,7 @@
 #include "DataGrid.h"
 #include "DocumentStore.h"
 #include "GridModel.h"
-#include "GridTotals.h"
+#include "GridTotalsRunner.h"
 #include "Messages.h"
 #include "ReportCatalogue.h"
 #include "ReportFixture.h"
@@ -113,12 +113,16 @@ void TestServerRestart::windowsGoOnAfterTheServerRestarted()
     QVERIFY(paged->RunQuery());
     const int pagedRows = paged->recordCount();
     QVERIFY(pagedRows > 0);
-    // The lists' count and sums, on the totals thread's kept connection.
+    // The lists' count and sums, on the kept connection of a list's totals.
     const Sql goodsCount("SELECT COUNT(*) FROM t_goods");
-    auto totals = [&goodsCount] {
-        QFuture<GridTotalsResult> f = startGridTotals(TestDb::settings(), TestDb::baseDir(), goodsCount);
-        f.waitForFinished();
-        return f.result();
+    GridTotalsRunner listTotals;
+    listTotals.setSource(&TestDb::db(), nullptr, nullptr);
+    auto totals = [&goodsCount, &listTotals] {
+        GridTotalsResult got;
+        listTotals.start([goodsCount](Database& db) { return computeGridTotals(db, goodsCount); }, true,
+                         [&got](const GridTotalsResult& r, bool) { got = r; });
+        listTotals.wait();
+        return got;
     };
     const GridTotalsResult goodsBefore = totals();
     QVERIFY2(goodsBefore.ok, qPrintable(goodsBefore.error));

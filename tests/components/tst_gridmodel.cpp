@@ -1,8 +1,9 @@
 // The grid's table model over statements (SQLite and PostgreSQL) and over rows held in memory.
 
 #include "DataDm.h"
-#include "GridTotals.h"
+#include "GridFormat.h"
 #include "GridModel.h"
+#include "GridTotalsRunner.h"
 #include "GridPageSource.h"
 #include "Messages.h"
 #include "QueryWorker.h"
@@ -12,6 +13,7 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QtTest>
+#include <optional>
 
 namespace {
 
@@ -80,6 +82,8 @@ private Q_SLOTS:
     void deferredTotalsEqualSynchronousOnes();
     void backgroundTotalsConnectionIsKeptAndRenewed();
     void cancelledTotalsStopTheirStatement();
+    void totalsRunWhereTheirTablesAre_data();
+    void totalsRunWhereTheirTablesAre();
     void rowsReadStraightEqualTheDriversValues();
     void lastRowsFirstThenTheRest_data();
     void lastRowsFirstThenTheRest();
@@ -577,11 +581,11 @@ void TestGridModel::withoutFinalOrderBy()
     QFETCH(QString, statement);
     QFETCH(QString, expected);
     QFETCH(QString, stable);
-    QCOMPARE(GridModel::withoutFinalOrderBy(statement), expected.isEmpty() ? statement : expected);
+    QCOMPARE(GridStatement::withoutFinalOrderBy(statement), expected.isEmpty() ? statement : expected);
     const QString fixed = stable == QLatin1String("+")   ? statement.trimmed() + QStringLiteral(", 1, 2, 3")
                           : stable == QLatin1String("=") ? statement.trimmed() + QStringLiteral(" ORDER BY 1, 2, 3")
                                                          : statement;
-    QCOMPARE(GridModel::withTieBreakers(statement, 3), fixed);
+    QCOMPARE(GridStatement::withTieBreakers(statement, 3), fixed);
 }
 
 void TestGridModel::blocksHoldEveryRowOnce_data()
@@ -614,7 +618,7 @@ void TestGridModel::blocksHoldEveryRowOnce()
     TestDb::exec(Sql("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 20000) "
                      "INSERT INTO t_goods(F_Code, F_Name, F_Type, F_Unit) "
                      "SELECT 'G' || x, 'g', 'c' || (x % 97), 'u' || (x % 61) FROM n"));
-    const bool ordered = GridModel::withoutFinalOrderBy(statement) != statement;
+    const bool ordered = GridStatement::withoutFinalOrderBy(statement) != statement;
     GridModel m;
     m.setFetchBlockSize(64);
     m.setColumns({GridColumn(QStringLiteral("F_Key"), QStringLiteral("键")), GridColumn(QStringLiteral("F_No"), QStringLiteral("序号"))});
@@ -866,16 +870,17 @@ void TestGridModel::deferredTotalsEqualSynchronousOnes_data()
     QTest::addColumn<QString>("statement");
     QTest::addColumn<bool>("materialize");
     QTest::addColumn<bool>("filtered");
+    QTest::addColumn<bool>("privateTables");
     const QString all = QStringLiteral("select * from t_goods order by F_Code, F_ID");
-    QTest::newRow("own-connection") << all << false << false;
-    QTest::newRow("own-connection-filtered") << all << false << true;
+    QTest::newRow("own-connection") << all << false << false << false;
+    QTest::newRow("own-connection-filtered") << all << false << true << false;
     // The exclusion list is a work table of the window's connection.
     QTest::newRow("work-table-same-connection")
         << QStringLiteral("select * from t_goods where not exists (select 1 from tempCode e where e.F_code = t_goods.F_Code) "
                           "order by F_Code, F_ID")
-        << false << false;
-    QTest::newRow("computed-once") << all << true << false;
-    QTest::newRow("computed-once-filtered") << all << true << true;
+        << false << false << true;
+    QTest::newRow("computed-once") << all << true << false << false;
+    QTest::newRow("computed-once-filtered") << all << true << true << false;
 }
 
 void TestGridModel::deferredTotalsEqualSynchronousOnes()
@@ -883,10 +888,12 @@ void TestGridModel::deferredTotalsEqualSynchronousOnes()
     QFETCH(QString, statement);
     QFETCH(bool, materialize);
     QFETCH(bool, filtered);
+    QFETCH(bool, privateTables);
     tiedGoods();
     TestDb::exec(Sql("insert into tempCode(F_code) values ('C1'), ('c2')"));
     GridQueryOptions options;
     options.materialize = materialize;
+    options.privateTables = privateTables;
     options.keys = materialize ? QStringList() : QStringList{QStringLiteral("F_Code"), QStringLiteral("F_ID")};
     GridModel sync, deferred;
     deferred.setDeferredTotals(true);
@@ -904,7 +911,7 @@ void TestGridModel::deferredTotalsEqualSynchronousOnes()
     QCOMPARE(ready.count(), 1);
     QVERIFY(sync.totalRows() > 20);
     QCOMPARE(deferred.totalRows(), sync.totalRows());
-    QCOMPARE(TestDb::scalar(Sql(QStringLiteral("select count(*) from (") + GridModel::withoutFinalOrderBy(statement)
+    QCOMPARE(TestDb::scalar(Sql(QStringLiteral("select count(*) from (") + GridStatement::withoutFinalOrderBy(statement)
                                 + QStringLiteral(") as t") + (filtered ? QStringLiteral(" where F_ID % 3 <> 0") : QString())))
                  .toInt(),
              sync.totalRows());
@@ -1107,11 +1114,11 @@ void TestGridModel::formatValue()
     QFETCH(QVariant, value);
     QFETCH(QString, format);
     QFETCH(QString, expected);
-    QCOMPARE(GridModel::formatValue(value, format), expected);
+    QCOMPARE(GridFormat::formatValue(value, format), expected);
 }
 
 TARVO_DB_TEST_MAIN(TestGridModel)
-// The background totals keep their connection from one job to the next (no login per keystroke),
+// The counts of a list keep their connection from one count to the next (no login per keystroke),
 // see what was written since, and survive the end of that connection (a restore on PostgreSQL ends
 // every other session of the database).
 void TestGridModel::backgroundTotalsConnectionIsKeptAndRenewed()
@@ -1119,7 +1126,15 @@ void TestGridModel::backgroundTotalsConnectionIsKeptAndRenewed()
     const bool pg = TestDb::engine() == Engine::Postgres;
     const Sql counted(pg ? QStringLiteral("select count(*), pg_backend_pid() from t_goods")
                          : QStringLiteral("select count(*), 0 from t_goods"));
-    auto run = [&] { return startGridTotals(TestDb::settings(), TestDb::baseDir(), counted).result(); };
+    GridTotalsRunner runner;
+    runner.setSource(&TestDb::db(), nullptr, nullptr);
+    auto run = [&] {
+        GridTotalsResult got;
+        runner.start([counted](Database& db) { return computeGridTotals(db, counted); }, true,
+                     [&got](const GridTotalsResult& r, bool) { got = r; });
+        runner.wait();
+        return got;
+    };
 
     const GridTotalsResult first = run();
     QVERIFY2(first.ok, qPrintable(first.error));
@@ -1131,6 +1146,7 @@ void TestGridModel::backgroundTotalsConnectionIsKeptAndRenewed()
         return;
     const qint64 session = first.values.at(1).toLongLong();
     QCOMPARE(second.values.at(1).toLongLong(), session);
+    QVERIFY(session != TestDb::scalar(Sql("select pg_backend_pid()")).toLongLong()); // not the window's
 
     QVERIFY(TestDb::scalar(Sql("select pg_terminate_backend(?)", {session})).toBool());
     QTRY_COMPARE(TestDb::scalar(Sql("select count(*) from pg_stat_activity where pid = ?", {session})).toInt(), 0);
@@ -1148,7 +1164,12 @@ void TestGridModel::cancelledTotalsStopTheirStatement()
     // Tens of seconds of counting unless stopped (the checks below wait 10 s at most).
     const Sql endless(QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c where x < 400000000) "
                                      "select count(*), 0 from c"));
-    QFuture<GridTotalsResult> running = startGridTotals(TestDb::settings(), TestDb::baseDir(), endless);
+    GridTotalsRunner runner;
+    runner.setSource(&TestDb::db(), nullptr, nullptr);
+    bool endlessAnswered = false;
+    runner.start([endless](Database& db) { return computeGridTotals(db, endless); }, true,
+                 [&endlessAnswered](const GridTotalsResult&, bool) { endlessAnswered = true; });
+    QVERIFY(runner.pending());
     if (pg) {
         QTRY_VERIFY_WITH_TIMEOUT(TestDb::scalar(Sql("select count(*) from pg_stat_activity where state = 'active' and "
                                                     "query like '%with recursive c(x)%' and pid <> pg_backend_pid()"))
@@ -1157,18 +1178,91 @@ void TestGridModel::cancelledTotalsStopTheirStatement()
     } else {
         QTest::qWait(300); // started meanwhile, as a rule; if not, it is skipped, which the check below accepts too
     }
-    cancelGridTotals(running);
-    QVERIFY(running.isCanceled());
+    runner.stop();
+    QVERIFY(!runner.pending());
 
-    QFuture<GridTotalsResult> next = startGridTotals(TestDb::settings(), TestDb::baseDir(), Sql("select count(*) from t_goods"));
-    QTRY_VERIFY_WITH_TIMEOUT(next.isFinished(), 10000);
-    QVERIFY2(next.result().ok, qPrintable(next.result().error)); // the kept connection serves on after a cancel
-    QVERIFY(running.isFinished());
+    GridTotalsResult next;
+    bool nextAnswered = false;
+    runner.start([](Database& db) { return computeGridTotals(db, Sql("select count(*) from t_goods")); }, true,
+                 [&](const GridTotalsResult& r, bool) {
+                     next = r;
+                     nextAnswered = true;
+                 });
+    QTRY_VERIFY_WITH_TIMEOUT(nextAnswered, 10000);
+    QVERIFY2(next.ok, qPrintable(next.error)); // the kept connection serves on after a cancel
+    QVERIFY(!endlessAnswered); // a stopped count never reports
     if (pg)
         QCOMPARE(TestDb::scalar(Sql("select count(*) from pg_stat_activity where state = 'active' and "
                                     "query like '%with recursive c(x)%' and pid <> pg_backend_pid()"))
                      .toInt(),
                  0);
+}
+
+// The count goes where the statement's tables are: a statement over work tables on the connection
+// that holds them, one over shared tables beside the window (a second worker, or the runner's own).
+// Each connection's exclusion list holds a different number of rows, so the count tells which
+// connection ran it.
+void TestGridModel::totalsRunWhereTheirTablesAre_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("shared");
+    QTest::addColumn<int>("counted");
+    QTest::newRow("window-work-table") << "window" << false << 2;
+    QTest::newRow("window-shared") << "window" << true << 0; // the runner's own connection
+    QTest::newRow("worker-work-table") << "worker+second" << false << 3;
+    QTest::newRow("worker-shared") << "worker+second" << true << 5;
+    QTest::newRow("worker-alone-shared") << "worker" << true << 3;
+}
+
+void TestGridModel::totalsRunWhereTheirTablesAre()
+{
+    QFETCH(QString, source);
+    QFETCH(bool, shared);
+    QFETCH(int, counted);
+    auto fill = [](Database& db, int rows) {
+        db.exec(Sql("delete from tempCode"));
+        for (int i = 0; i < rows; ++i)
+            db.exec(Sql("insert into tempCode(F_code) values (?)", {QStringLiteral("X%1").arg(i)}));
+    };
+    fill(TestDb::db(), 2);
+    QueryWorker worker(TestDb::settings(), TestDb::baseDir()), second(TestDb::settings(), TestDb::baseDir());
+    worker.post([&fill](Database& db, const QueryWorker::Run&) { fill(db, 3); });
+    second.post([&fill](Database& db, const QueryWorker::Run&) { fill(db, 5); });
+    worker.wait();
+    second.wait();
+
+    GridTotalsRunner runner;
+    if (source == QLatin1String("window"))
+        runner.setSource(&TestDb::db(), nullptr, nullptr);
+    else
+        runner.setSource(nullptr, &worker, source == QLatin1String("worker+second") ? &second : nullptr);
+    const Sql count("select count(*) from tempCode");
+    std::optional<GridTotalsResult> got;
+    runner.start([count](Database& db) { return computeGridTotals(db, count); }, shared,
+                 [&got](const GridTotalsResult& r, bool) { got = r; });
+    QVERIFY(!got); // never before the window has shown its rows
+    QVERIFY(runner.pending());
+    QTRY_VERIFY(got.has_value()); // from the event loop, without being waited for
+    QVERIFY2(got->ok, qPrintable(got->error));
+    QCOMPARE(got->values.value(0).toInt(), counted);
+    TestDb::exec(Sql("delete from tempCode"));
+
+    // Only the count asked last answers, whichever finishes first.
+    int answers = 0;
+    std::optional<GridTotalsResult> last;
+    runner.start([count](Database& db) { return computeGridTotals(db, count); }, shared,
+                 [&answers](const GridTotalsResult&, bool) { ++answers; });
+    runner.start([](Database& db) { return computeGridTotals(db, Sql("select count(*) + 100 from tempCode")); }, shared,
+                 [&](const GridTotalsResult& r, bool) {
+                     ++answers;
+                     last = r;
+                 });
+    runner.wait();
+    QCOMPARE(answers, 1);
+    QVERIFY(last && last->ok);
+    QVERIFY(last->values.value(0).toInt() >= 100);
+    QTest::qWait(50);
+    QCOMPARE(answers, 1);
 }
 
 #include "tst_gridmodel.moc"

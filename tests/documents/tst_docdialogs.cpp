@@ -6,6 +6,7 @@
 #include "Builders.h"
 #include "DataDm.h"
 #include "DataGrid.h"
+#include "GridFormat.h"
 #include "DocumentDialogs.h"
 #include "DocumentLineReceiver.h"
 #include "DocumentStore.h"
@@ -179,7 +180,7 @@ void TestDocDialogs::singleLineStaysOpenWholeDocumentCloses()
     dlg.tbQuery->click();
     QCOMPARE(column(dlg.DBGridEh1, "F_Code"), (QStringList{m_saleA, m_saleB}));
     QCOMPARE(column(dlg.DBGridEh2, "F_code"), (QStringList{"G1", "G2", "G3"}));
-    QCOMPARE(dlg.DBGridEh2->footerText(dlg.DBGridEh2->columnOfField(QStringLiteral("F_Amount"))), GridModel::formatValue(6.0, appState().QtyFormat));
+    QCOMPARE(dlg.DBGridEh2->footerText(dlg.DBGridEh2->columnOfField(QStringLiteral("F_Amount"))), GridFormat::formatValue(6.0, appState().QtyFormat));
     screenshot(&dlg, "return-picker.png");
 
     // 单选 on the first line: factor 1, the order code kept, the line leaves the list, the picker stays.
