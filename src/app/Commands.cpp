@@ -41,6 +41,26 @@ CommandDef report(const char* action, const char* category, const char* code)
             [def] { ShowChildForm(TReportWindow::windowName(*def), [def] { return new TReportWindow(*def); }); }};
 }
 
+// The command of each document kind's window, from the kind table, in the order of their actions.
+QList<CommandDef> documentWindows(const char* category)
+{
+    QList<CommandDef> commands;
+    for (const DocumentKind* k : documentKindsByAction()) {
+        const DocKind kind = k->kind;
+        commands.append({k->window.action, QString::fromUtf8(category), k->window.menuEntry, k->window.rightCode,
+                         OpenHow::Child, [kind] { OpenDocumentWindow(kind); }});
+    }
+    return commands;
+}
+
+QList<QString> documentWindowActions()
+{
+    QList<QString> actions;
+    for (const DocumentKind* k : documentKindsByAction())
+        actions.append(k->window.action);
+    return actions;
+}
+
 } // namespace
 
 void NotOpenYet()
@@ -52,7 +72,7 @@ const QList<CommandDef>& CommandTable()
 {
     using H = OpenHow;
     // clang-format off
-    static const QList<CommandDef> table{
+    static const QList<CommandDef> table = QList<CommandDef>{
         {"Action101", "系统管理", "公司信息资料",     "101", H::Modal,     &OpenModal<TFrmUserInfo>},
         {"Action102", "系统管理", "更改用户密码",     "102", H::Modal,     &OpenModal<TfrmModPass>},
         {"Action103", "系统管理", "角色权限管理",     "103", H::Modal,     &OpenModal<TFrmOperGl>},
@@ -70,11 +90,7 @@ const QList<CommandDef>& CommandTable()
         {"Action203", "基本资料", "货品资料管理",     "203", H::Child,     OpenGoodsList}, // TFrmGoodGl
         {"Action204", "基本资料", "选项...",          "204", H::Modal,     OpenCodeLists}, // TFrmCodeMan
         {"Action205", "基本资料", "货品类别设置",     "205", H::Modal,     OpenCategoryTree}, // TFrmTreeCodeMan, SetMode 1
-        {"Action301", "业务管理", "销售订单管理",     "301", H::Child,     OpenSalesOrders}, // TFrmOutXiaoshouDdGl
-        {"Action302", "业务管理", "销售出货管理",     "302", H::Child,     OpenSalesOut}, // TfrmOutXiaoshouDeptGl
-        {"Action303", "业务管理", "销售退货管理",     "303", H::Child,     OpenSalesReturn}, // TFrmInXiaoshouDeptGl
-        {"Action304", "业务管理", "客户预付管理",     "304", H::Child,     OpenPrepayments}, // TfrmCltYFKGl
-        {"Action305", "业务管理", "销售收款管理",     "305", H::Child,     OpenReceipts}, // TfrmSKxiaoshouDeptGl
+    } + documentWindows("业务管理") + QList<CommandDef>{
         report("Action306", "业务管理", "306"),
         report("Action307", "业务管理", "307"),
         report("Action308", "业务管理", "308"),
@@ -112,8 +128,7 @@ const QList<MenuDef>& MainMenuTree()
          {"Action101", "Action102", "Action103", "Action110", "-", "Action104", "Action105", "nImport", "-", "N43", "N5"}},
         {"nImport", "Excel 数据导入", {"Action106", "Action111", "Action107", "Action112"}},
         {"mi200", "基本资料", {"Action201", "Action202", "Action203", "-", "Action205", "Action204"}},
-        {"mi300", "业务管理",
-         {"Action301", "Action302", "Action303", "Action304", "Action305", "-", "Action306", "Action307", "Action308"}},
+        {"mi300", "业务管理", documentWindowActions() + QList<QString>{"-", "Action306", "Action307", "Action308"}},
         {"mi400", "报表中心",
          {"Action401", "Action402", "Action403", "Action404", "Action407", "Action408", "Action409", "Action410",
           "Action411", "Action412", "-", "Action405", "Action406"}},

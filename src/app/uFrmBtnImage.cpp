@@ -1,5 +1,6 @@
 #include "uFrmBtnImage.h"
 
+#include "DocumentKinds.h"
 #include "uFrmMain.h"
 
 #include <QAction>
@@ -50,6 +51,19 @@ QHBoxLayout* buttonRow(QWidget* parent, const QStringList& actions, bool large)
             row->addWidget(new ActionButton(a, large, parent));
     row->addStretch(1);
     return row;
+}
+
+// The buttons of the document kinds' windows, row by row as the kind table places them, each row
+// in the order of the actions.
+QList<QStringList> documentWindowRows()
+{
+    QList<QStringList> rows;
+    for (const DocumentKind* k : documentKindsByAction()) {
+        while (rows.size() <= k->desktopRow)
+            rows.append(QStringList());
+        rows[k->desktopRow].append(k->window.action);
+    }
+    return rows;
 }
 
 QLabel* sectionLabel(const QString& text, QWidget* parent)
@@ -143,8 +157,8 @@ TFrmBtnImage::TFrmBtnImage(QWidget* parent) : QWidget(parent)
         QWidget* p = addPage(QStringLiteral("ti300"), QStringLiteral("业务管理"));
         auto* v = new QVBoxLayout(p);
         v->addWidget(sectionLabel(QStringLiteral("销售业务"), p));
-        v->addLayout(buttonRow(p, {"Action301", "Action302", "Action303"}, true));
-        v->addLayout(buttonRow(p, {"Action304", "Action305"}, true));
+        for (const QStringList& row : documentWindowRows())
+            v->addLayout(buttonRow(p, row, true));
         v->addWidget(sectionLabel(QStringLiteral("查询与资料"), p));
         v->addLayout(buttonRow(p, {"Action306", "Action307", "Action308"}, false));
         v->addLayout(buttonRow(p, {"Action203", "Action202"}, false));

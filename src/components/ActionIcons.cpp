@@ -1,5 +1,7 @@
 #include "ActionIcons.h"
 
+#include "DocumentKinds.h"
+
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
@@ -13,6 +15,18 @@ enum class Glyph {
     Order, DocOut, DocBack, Coin, Receipt, Search,
     Bars, Line, Calculator, Notepad, Help, Info, Desktop, Login, Exit,
 };
+
+Glyph glyphOf(KindIcon icon)
+{
+    switch (icon) {
+    case KindIcon::Order: return Glyph::Order;
+    case KindIcon::DocOut: return Glyph::DocOut;
+    case KindIcon::DocBack: return Glyph::DocBack;
+    case KindIcon::Coin: return Glyph::Coin;
+    case KindIcon::Receipt: return Glyph::Receipt;
+    }
+    return Glyph::Info;
+}
 
 struct IconDef
 {
@@ -43,13 +57,11 @@ IconDef defFor(const QString& name)
         d.insert(QStringLiteral("Action203"), {Glyph::Box, base});
         d.insert(QStringLiteral("Action204"), {Glyph::List, base});
         d.insert(QStringLiteral("Action205"), {Glyph::Tree, base});
-        d.insert(QStringLiteral("Action301"), {Glyph::Order, biz});
-        d.insert(QStringLiteral("Action302"), {Glyph::DocOut, biz});
-        d.insert(QStringLiteral("Action303"), {Glyph::DocBack, biz});
-        d.insert(QStringLiteral("Action304"), {Glyph::Coin, biz});
-        d.insert(QStringLiteral("Action305"), {Glyph::Receipt, biz});
-        for (const char* a : {"Action306", "Action307", "Action308"})
-            d.insert(QLatin1String(a), {Glyph::Search, biz});
+        for (const DocumentKind& k : documentKinds()) {
+            d.insert(k.window.action, {glyphOf(k.icon), biz});
+            if (!k.query.isEmpty())
+                d.insert(k.query.action, {Glyph::Search, biz});
+        }
         for (int i = 401; i <= 412; ++i)
             d.insert(QStringLiteral("Action%1").arg(i), {Glyph::Bars, rep});
         d.insert(QStringLiteral("Action501"), {Glyph::Line, ana});

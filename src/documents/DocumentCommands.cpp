@@ -9,7 +9,10 @@
 #include "ufrmOutXiaoshouDeptGl.h"
 #include "ufrmSKxiaoshouDeptGl.h"
 
+#include <QMap>
+
 namespace {
+
 template <class T>
 bool openDocumentIn(QWidget* owner, const QString& code, const QDate& day)
 {
@@ -21,37 +24,56 @@ bool openDocumentIn(QWidget* owner, const QString& code, const QDate& day)
     }
     return w->openAt(code, day);
 }
+
+// The window class of a kind: how its command opens it and, for an editor, how a document is
+// opened in it.
+struct KindWindow
+{
+    void (*open)() = nullptr;
+    DocumentLinks::Opener openAt;
+};
+
+template <class T>
+KindWindow editor()
+{
+    return {&OpenChild<T>, &openDocumentIn<T>};
+}
+
+template <class T>
+KindWindow list()
+{
+    return {&OpenChild<T>, nullptr};
+}
+
+// Every fact of a kind is in its kind table but its window's class: that is known here alone.
+const QMap<DocKind, KindWindow>& kindWindows()
+{
+    static const QMap<DocKind, KindWindow> windows{
+        {DocKind::Order, editor<TFrmOutXiaoshouDdGl>()},
+        {DocKind::SalesOut, editor<TfrmOutXiaoshouDeptGl>()},
+        {DocKind::SalesReturn, editor<TFrmInXiaoshouDeptGl>()},
+        {DocKind::Receipt, editor<TfrmSKxiaoshouDeptGl>()},
+        {DocKind::Prepayment, list<TfrmCltYFKGl>()},
+    };
+    return windows;
+}
+
 } // namespace
 
-void OpenSalesOrders()
+void OpenDocumentWindow(DocKind kind)
 {
-    ShowChildForm<TFrmOutXiaoshouDdGl>();
-}
-
-void OpenSalesOut()
-{
-    ShowChildForm<TfrmOutXiaoshouDeptGl>();
-}
-
-void OpenSalesReturn()
-{
-    ShowChildForm<TFrmInXiaoshouDeptGl>();
-}
-
-void OpenReceipts()
-{
-    ShowChildForm<TfrmSKxiaoshouDeptGl>();
-}
-
-void OpenPrepayments()
-{
-    ShowChildForm<TfrmCltYFKGl>();
+    // A kind without a window is a fault of the program.
+    const auto w = kindWindows().constFind(kind);
+    if (w == kindWindows().cend())
+        qFatal("no window for document kind %d", int(kind));
+    w->open();
 }
 
 void RegisterDocumentEditors()
 {
-    DocumentLinks::registerEditor(documentKind(DocKind::Order).editorClass, &openDocumentIn<TFrmOutXiaoshouDdGl>);
-    DocumentLinks::registerEditor(documentKind(DocKind::SalesOut).editorClass, &openDocumentIn<TfrmOutXiaoshouDeptGl>);
-    DocumentLinks::registerEditor(documentKind(DocKind::SalesReturn).editorClass, &openDocumentIn<TFrmInXiaoshouDeptGl>);
-    DocumentLinks::registerEditor(documentKind(DocKind::Receipt).editorClass, &openDocumentIn<TfrmSKxiaoshouDeptGl>);
+    for (const DocumentKind& k : documentKinds()) {
+        const KindWindow w = kindWindows().value(k.kind);
+        if (w.openAt)
+            DocumentLinks::registerEditor(k.editorClass, w.openAt);
+    }
 }

@@ -1,12 +1,13 @@
 #pragma once
 
-// The main window's commands of the sales documents, and the editors other windows open documents
-// in (DocumentLinks).
-void OpenSalesOrders(); // "销售订单管理": the order window (MDI child, one instance)
-void OpenSalesOut();    // "销售出货管理": the sales-out window
-void OpenSalesReturn(); // "销售退货管理": the returns window
-void OpenReceipts();    // "销售收款管理": the receipt window
-void OpenPrepayments(); // "客户预付管理": the prepayment list
-// Registers the editors under their class names: the opener shows the window, sets the list day
-// and shows the document.
+#include "DocumentKinds.h"
+
+// The windows of the document kinds: the main window's command of each kind opens its window, and
+// the report windows and lists open documents in them (DocumentLinks).
+
+// The kind's window (MDI child, one instance): opened, or the open one brought forward.
+void OpenDocumentWindow(DocKind kind);
+// Registers the editors under their class names (DocumentKind::editorClass): the opener shows the
+// window, sets the list day and shows the document. A kind whose window is a list (prepayments)
+// has none.
 void RegisterDocumentEditors();

@@ -4,6 +4,7 @@
 #include "ClientCredit.h"
 #include "DataDm.h"
 #include "DocumentDialogs.h"
+#include "DocumentLineEntry.h"
 #include "GridPager.h"
 #include "Messages.h"
 #include "UiServices.h"
@@ -45,7 +46,7 @@ QDateEdit* dateBox(QWidget* parent, const char* name)
 } // namespace
 
 DocumentEditorWindow::DocumentEditorWindow(const DocumentKind& kind, QWidget* parent)
-    : ChildWindow(parent), m_session(dmData->db(), kind)
+    : ChildWindow(parent), m_session(dmData->db(), kind), m_lineEntry(makeLineEntry(*this))
 {
     setObjectName(kind.editorClass.mid(1));
     setWindowTitle(kind.caption);
@@ -292,8 +293,8 @@ void DocumentEditorWindow::bindCommands()
     // After the cursor's move has ended: a look-up or a notice does not run inside it.
     connect(DBGridEh1, &DocumentLineGrid::goodsCodeLeft, this, [this](int row) {
         QTimer::singleShot(0, this, [this, row] {
-            if (!isBrowsing() && kind().enterFlow != EnterFlow::NextColumn && row < DBGridEh1->gridModel()->rowCount())
-                goodsCodeEntered(row, false);
+            if (!isBrowsing())
+                m_lineEntry->keyCellLeft(row);
         });
     });
     connect(DBGridEh1, &DataGrid::cellButtonClicked, this, [this] { pickLines(); });

@@ -22,6 +22,7 @@ inline const QString Unsaved = QStringLiteral("当前单据尚未保存，真的
 inline const QString CancelUnsaved = QStringLiteral("当前单据尚未保存，真的要放弃修改吗？");
 } // namespace DocEditorText
 
+class DocumentLineEntry;
 class GridPager;
 class QAction;
 class QComboBox;
@@ -120,8 +121,8 @@ protected:
 
     // The action of one of the kind's own commands, with its handler (run only while enabled).
     QAction* onKindCommand(const QString& name, std::function<void()> handler);
-    // Opens the picker of the line type (the button of a line cell, 货品资料). Goods lines: the goods
-    // picker; a window with other lines brings its own.
+    // Opens the picker of the line type (the button of a line cell, 货品资料): the line entry's
+    // (the goods picker for goods lines); a window with other lines brings its own.
     virtual void pickLines();
     // True (after the notice) when the shown document is checked: no line may change.
     bool refuseIfChecked();
@@ -149,10 +150,6 @@ private:
     void showTotal();
     // 应收余额 beside the client box: the receivable of the client the box names.
     void showBalance();
-    // The goods-code column's Enter (moveOn) or the cursor leaving the cell: the text typed there
-    // applied as GoodsCellEntry decides. Only Enter moves the cursor on (to the quantity, or to the
-    // next blank line after a scan).
-    void goodsCodeEntered(int row, bool moveOn = true);
     Document collectDocument() const;
     // What the operator has typed, as one value: the document as collected, blank lines left out.
     // Equal to the value taken when editing began while nothing was changed.
@@ -177,6 +174,7 @@ private:
     void showResult(const DocResult& r);
 
     DocumentSession m_session;
+    std::unique_ptr<DocumentLineEntry> m_lineEntry; // the input rules of the kind's line type
     std::unique_ptr<GridPager> m_pager;
     Money m_currentTotal;
     bool m_shown = false;

@@ -1,5 +1,7 @@
 #include "DocumentKinds.h"
 
+#include <algorithm>
+
 namespace DocText {
 QString UnknownGoods(const QString& code)
 {
@@ -78,57 +80,6 @@ QList<PrintTemplate> threeTemplates(const QString& file, const QString& title)
             {file + QStringLiteral("2.frf"), print + bare, design + bare}};
 }
 
-QList<DocumentKind> makeKinds()
-{
-    const QString client = QStringLiteral("客户不能为空！");
-    QList<DocumentKind> k;
-    k.append({DocKind::Order, QStringLiteral("ddDepotM"), QStringLiteral("ddDepotD"), DocFlag::Order, -1, QStringLiteral("XDD"),
-              QStringLiteral("销售订单"), QStringLiteral("销售订单管理"), QStringLiteral("销售订单"),
-              QStringLiteral("TFrmOutXiaoshouDdGl"), QStringLiteral("(F_Flag = -1)"), QStringLiteral("outxiaoshouddgl"),
-              HasDepot | HasDeliveryDate | HasEmpName, DocLines::Goods, false,
-              {{DocField::Client, QStringLiteral("销售客户不能为空！")}},
-              true, true, true, DocSalesOrder, PriceSource::LastOrder, -1, QStringLiteral("F_SalePrice"),
-              EnterFlow::LookUpOnly, QStringLiteral("-1"), QStringLiteral("真的要删除当前销售订单单 %1吗？"),
-              DocText::Checked, DocText::Checked, {{QStringLiteral("frXiaoshouOutddDept.frf"), {}, {}}}, true, CreditRule::Show});
-    k.append({DocKind::SalesOut, QStringLiteral("depotM"), QStringLiteral("depotD"), DocFlag::SalesOut, 1, QStringLiteral("XSD"),
-              QStringLiteral("销售出库"), QStringLiteral("销售出库管理"), QStringLiteral("销售出库单"),
-              QStringLiteral("TfrmOutXiaoshouDeptGl"), QStringLiteral("(COALESCE(F_Flag,0) = -2)"),
-              QStringLiteral("outxiaoshoudept"), HasDepot | HasInvoice | HasEmpName, DocLines::Goods, true,
-              {{DocField::Depot, QStringLiteral("销售部门不能为空！")}, {DocField::Client, client}},
-              true, true, false, DocSalesOut, PriceSource::LastSale, -2, QStringLiteral("F_EnterPrice"),
-              EnterFlow::LookUpAndMove, QStringLiteral("-2"), QStringLiteral("真的要删除当前销售出库单 %1吗？"),
-              DocText::Checked, DocText::Checked, threeTemplates(QStringLiteral("frXiaoshouOutDept"), QStringLiteral("销售出库单")),
-              false, CreditRule::Enforce});
-    k.append({DocKind::SalesReturn, QStringLiteral("depotM"), QStringLiteral("depotD"), DocFlag::SalesReturn, -1, QStringLiteral("XTD"),
-              QStringLiteral("销售退货"), QStringLiteral("销售退货管理"), QStringLiteral("销售退货单"),
-              QStringLiteral("TFrmInXiaoshouDeptGl"), QStringLiteral("(COALESCE(F_Flag,0) = 2)"),
-              QStringLiteral("inxiaoshoudept"), HasDepot | HasInvoice | HasEmpName, DocLines::Goods, true,
-              {{DocField::Depot, QStringLiteral("进货仓库不能为空！")}, {DocField::Client, client}},
-              true, true, true, DocSalesReturn, PriceSource::LastSale, 2, QStringLiteral("F_EnterPrice"),
-              EnterFlow::LookUpAndMove, QStringLiteral("2"), QStringLiteral("真的要删除当前销售退货单 %1吗？"),
-              DocText::Checked, DocText::Checked, threeTemplates(QStringLiteral("frXiaoshouInDept"), QStringLiteral("销售退货单")),
-              false, CreditRule::None});
-    k.append({DocKind::Receipt, QStringLiteral("cashPayM"), QStringLiteral("cashPayD"), DocFlag::Receipt, 1, QStringLiteral("SKD"),
-              QStringLiteral("销售收款"), QStringLiteral("销售收款管理"), QStringLiteral("销售收款单"),
-              QStringLiteral("TfrmSKxiaoshouDeptGl"), QStringLiteral("(COALESCE(F_Flag,0) = 1)"),
-              QStringLiteral("skxiaoshoudept"), HasAccount, DocLines::Receivable, false,
-              {{DocField::Account, QStringLiteral("收款帐户不能为空！")}, {DocField::Client, client}},
-              true, false, true, 0, PriceSource::None, 1, {}, EnterFlow::NextColumn, QStringLiteral("1"),
-              QStringLiteral("真的要删除当前销售收款单 %1吗？"), DocText::Checked, DocText::CheckedNoDelete,
-              {{QStringLiteral("frXiaoshouSkDept.frf"), {}, {}}}, false, CreditRule::None});
-    k.append({DocKind::Prepayment, QStringLiteral("cashPayM"), QString(), DocFlag::Prepayment, 1, QStringLiteral("YFD"),
-              QStringLiteral("客户预付"), QStringLiteral("客户预付款管理"), QStringLiteral("客户预付款编辑"),
-              QStringLiteral("TfrmCltYFKGl"), QStringLiteral("(COALESCE(F_Flag,0) = 8)"), QStringLiteral("cltyfkgl"),
-              HasAccount | HasEmpName, DocLines::None, false,
-              {{DocField::Client, QStringLiteral("客户名称不能为空！")},
-               {DocField::EmpName, QStringLiteral("经手人不能为空，请填入经手人！")},
-               {DocField::Total, QStringLiteral("发生金额不能为零！")}},
-              false, false, true, 0, PriceSource::None, 8, {}, EnterFlow::NextColumn, QStringLiteral("8"),
-              QStringLiteral("真的要删除当前编号为“%1“吗？"), DocText::Checked, DocText::Checked, {}, false, CreditRule::None});
-    return k;
-}
-
-
 // --- the editor windows' forms --------------------------------------------------------------------
 
 GridColumn lineColumn(const char* field, const char* caption, int width, GridValueType type, bool typed)
@@ -200,121 +151,264 @@ HeaderBox box(DocField field, const char* name, const char* caption, const QStri
     return b;
 }
 
-// The header boxes, commands and form flags of each kind, in Enter order.
-void describeForms(QList<DocumentKind>& kinds)
+// The boxes of a sales out or return, in Enter order: the department of a sale is the depot a
+// return comes back into, named by its own caption.
+QList<HeaderBox> saleBoxes(const char* depotCaption)
 {
-    const QString depot = QStringLiteral("depot"), account = QStringLiteral("account"), payMode = QStringLiteral("paymode");
-    auto sale = [&](const char* depotCaption) {
-        HeaderBox d = box(DocField::Depot, "cbbDepot", depotCaption, depot);
-        d.keptOnNew = true;
-        return QList<HeaderBox>{box(DocField::MakeDate, "dtpMakeDate", "开单日期："), d,
-                                box(DocField::EmpName, "cbbEmpName", "经 手 人：", EmployeeList),
-                                box(DocField::Client, "cbeClient", "客    户：", {}, 2),
-                                box(DocField::OldCode, "edtOLDcode", "原始单号："),
-                                box(DocField::Mem, "Mem", "备    注：", {}, 4)};
-    };
-    for (DocumentKind& k : kinds) {
-        switch (k.kind) {
-        case DocKind::Order: {
-            HeaderBox hiddenDepot = box(DocField::Depot, "cbbDepot", "销售部门：");
-            hiddenDepot.hidden = true;
-            k.headerBoxes = {box(DocField::MakeDate, "dtpMakeDate", "订货日期："),
-                             box(DocField::DeliveryDate, "dtpJHdate", "交货日期："),
-                             box(DocField::EmpName, "cbbEmpName", "业 务 员：", EmployeeList),
-                             box(DocField::Client, "cbeClient", "客    户：", {}, 2),
-                             box(DocField::OldCode, "edtOldCode", "原始单号："),
-                             box(DocField::Mem, "Mem", "备    注：", {}, 4),
-                             hiddenDepot};
-            k.commands = {{QStringLiteral("actBill"), QStringLiteral("销售出库"), {}, CommandWhen::CheckedShown}};
-            k.window = {QStringLiteral("Action301"), QStringLiteral("销售订单管理")};
-            k.query = {QStringLiteral("Action306"), QStringLiteral("销售订单查询")};
-            break;
-        }
-        case DocKind::SalesOut:
-            k.headerBoxes = sale("销售部门：");
-            k.commands = {{QStringLiteral("actXsd"), QStringLiteral("销售订单"), QStringLiteral("F11"), CommandWhen::Editing, true}};
-            k.window = {QStringLiteral("Action302"), QStringLiteral("销售出货管理")};
-            k.query = {QStringLiteral("Action307"), QStringLiteral("销售单据查询")};
-            break;
-        case DocKind::SalesReturn:
-            // The department of a sale is the depot a return comes back into.
-            k.headerBoxes = sale("进货仓库：");
-            k.commands = {{QStringLiteral("actBill"), QStringLiteral("销售退货"), {}}};
-            k.window = {QStringLiteral("Action303"), QStringLiteral("销售退货管理")};
-            k.query = {QStringLiteral("Action307"), QStringLiteral("销售单据查询")};
-            break;
-        case DocKind::Receipt:
-            k.headerBoxes = {box(DocField::MakeDate, "dtpMakeDate", "收款日期："),
-                             box(DocField::Account, "cbbAccount", "收款帐户：", account),
-                             box(DocField::PayMode, "cbbPaymode", "支付方式：", payMode),
-                             box(DocField::Client, "cbeClient", "客    户：", {}, 2),
-                             box(DocField::OldCode, "edtOldCode", "原始单号："),
-                             box(DocField::Mem, "Mem", "备    注：", {}, 4)};
-            // Its 增行 button opens the receipt picker; F9 appends an empty line from the grid's menu.
-            k.commands = {{QStringLiteral("Button1"), QStringLiteral("增行"), {}}};
-            k.newShowsMaker = false;
-            k.auditerShownUnchecked = true;
-            k.uncheckShowsFirst = true;
-            k.window = {QStringLiteral("Action305"), QStringLiteral("销售收款管理")};
-            k.query = {QStringLiteral("Action308"), QStringLiteral("销售收款查询")};
-            break;
-        case DocKind::Prepayment:
-            k.headerBoxes = {box(DocField::MakeDate, "dtpMakeDate", "发生日期："),
-                             box(DocField::Account, "cbbAccount", "收款帐户：", account),
-                             box(DocField::EmpName, "cbbEmpName", "经 手 人：", EmployeeList),
-                             box(DocField::Total, "ceTotalPrice", "金额合计："),
-                             box(DocField::OldCode, "edtOldcode", "票据号码："),
-                             box(DocField::PayMode, "cbbPayMode", "支付方式：", payMode),
-                             box(DocField::Client, "cbeClient", "往来单位：", {}, 2),
-                             box(DocField::Mem, "Mem", "备    注：", {}, 2)};
-            k.window = {QStringLiteral("Action304"), QStringLiteral("客户预付管理")};
-            break;
-        }
-    }
+    HeaderBox depot = box(DocField::Depot, "cbbDepot", depotCaption, QStringLiteral("depot"));
+    depot.keptOnNew = true;
+    return {box(DocField::MakeDate, "dtpMakeDate", "开单日期："), depot,
+            box(DocField::EmpName, "cbbEmpName", "经 手 人：", EmployeeList),
+            box(DocField::Client, "cbeClient", "客    户：", {}, 2),
+            box(DocField::OldCode, "edtOLDcode", "原始单号："),
+            box(DocField::Mem, "Mem", "备    注：", {}, 4)};
 }
 
-// Which documents name which: a receipt line its sales out (or, written elsewhere, a return), a
-// sales line or return line its order.
-void describeLinks(QList<DocumentKind>& kinds)
+// A sales out or return a receipt line settles (the receipt line names it by its code).
+DocReference settledByReceipts()
 {
-    const DocReference receiptLines{QStringLiteral("cashPayD"), QStringLiteral("F_CGDCode"), {}, 0, true, false,
-                                    &DocText::SettledNoDelete, &DocText::SettledNoClientChange, nullptr};
-    for (DocumentKind& k : kinds) {
-        switch (k.kind) {
-        case DocKind::Order:
-            k.namedBy = {{QStringLiteral("depotD"), QStringLiteral("F_JHcode"), QStringLiteral("depotM"), DocFlag::SalesOut,
-                          false, true, &DocText::DeliveredNoDelete, nullptr, &DocText::DeliveredGoodsKept},
-                         {QStringLiteral("depotD"), QStringLiteral("F_JHcode"), QStringLiteral("depotM"),
-                          DocFlag::SalesReturn, false, false, &DocText::ReturnedNoDelete, nullptr, nullptr}};
-            break;
-        case DocKind::SalesOut:
-            k.namedBy = {receiptLines};
-            k.lineTargets = {{QStringLiteral("F_JHcode"), QStringLiteral("ddDepotM"), DocFlag::Order, false,
-                              &DocText::NotClientsOrder}};
-            break;
-        case DocKind::SalesReturn:
-            k.namedBy = {receiptLines};
-            break;
-        case DocKind::Receipt:
-            k.lineTargets = {{QStringLiteral("F_CGDCode"), QStringLiteral("depotM"), DocFlag::SalesOut, true,
-                              &DocText::NotClientsSale}};
-            break;
-        case DocKind::Prepayment:
-            break;
-        }
-    }
+    DocReference r;
+    r.lineTable = QStringLiteral("cashPayD");
+    r.codeColumn = QStringLiteral("F_CGDCode");
+    r.keepsClient = true;
+    r.deleteRefusal = &DocText::SettledNoDelete;
+    r.clientRefusal = &DocText::SettledNoClientChange;
+    return r;
+}
+
+// An order a sales line of `flag` executes (the line names it by F_JHcode).
+DocReference executedBy(int flag, bool keepsGoods, QString (*deleteRefusal)(const QString&),
+                        QString (*goodsRefusal)(const QString&, const QString&))
+{
+    DocReference r;
+    r.lineTable = QStringLiteral("depotD");
+    r.codeColumn = QStringLiteral("F_JHcode");
+    r.headerTable = QStringLiteral("depotM");
+    r.flag = flag;
+    r.keepsGoods = keepsGoods;
+    r.deleteRefusal = deleteRefusal;
+    r.goodsRefusal = goodsRefusal;
+    return r;
+}
+
+const QString ClientEmpty = QStringLiteral("客户不能为空！");
+
+DocumentKind salesOrder()
+{
+    DocumentKind k;
+    k.kind = DocKind::Order;
+    k.headerTable = QStringLiteral("ddDepotM");
+    k.lineTable = QStringLiteral("ddDepotD");
+    k.flag = DocFlag::Order;
+    k.operFlag = -1;
+    k.prefix = QStringLiteral("XDD");
+    k.name = QStringLiteral("销售订单");
+    k.caption = QStringLiteral("销售订单管理");
+    k.title = QStringLiteral("销售订单");
+    k.editorClass = QStringLiteral("TFrmOutXiaoshouDdGl");
+    k.dayCondition = QStringLiteral("(F_Flag = -1)");
+    k.layoutKey = QStringLiteral("outxiaoshouddgl");
+    k.headerFields = HasDepot | HasDeliveryDate | HasEmpName;
+    k.lines = DocLines::Goods;
+    k.required = {{DocField::Client, QStringLiteral("销售客户不能为空！")}};
+    k.earlyMadeOnShowsToday = true;
+    k.docMode = DocSalesOrder;
+    k.priceSource = PriceSource::LastOrder;
+    k.enterFlow = EnterFlow::LookUpOnly;
+    k.deleteQuestionPattern = QStringLiteral("真的要删除当前销售订单单 %1吗？");
+    k.checkedRefusal = DocText::Checked;
+    k.checkedDeleteRefusal = DocText::Checked;
+    k.templates = {{QStringLiteral("frXiaoshouOutddDept.frf"), {}, {}}};
+    k.designFillsTotalInWords = true;
+    k.credit = CreditRule::Show;
+    // A sales line that delivers the order keeps it and the goods it delivered; a return line keeps it.
+    k.namedBy = {executedBy(DocFlag::SalesOut, true, &DocText::DeliveredNoDelete, &DocText::DeliveredGoodsKept),
+                 executedBy(DocFlag::SalesReturn, false, &DocText::ReturnedNoDelete, nullptr)};
+    // The department is saved as it stands, never shown.
+    HeaderBox hiddenDepot = box(DocField::Depot, "cbbDepot", "销售部门：");
+    hiddenDepot.hidden = true;
+    k.headerBoxes = {box(DocField::MakeDate, "dtpMakeDate", "订货日期："),
+                     box(DocField::DeliveryDate, "dtpJHdate", "交货日期："),
+                     box(DocField::EmpName, "cbbEmpName", "业 务 员：", EmployeeList),
+                     box(DocField::Client, "cbeClient", "客    户：", {}, 2),
+                     box(DocField::OldCode, "edtOldCode", "原始单号："),
+                     box(DocField::Mem, "Mem", "备    注：", {}, 4),
+                     hiddenDepot};
+    k.commands = {{QStringLiteral("actBill"), QStringLiteral("销售出库"), {}, CommandWhen::CheckedShown}};
+    k.window = {QStringLiteral("Action301"), QStringLiteral("销售订单管理"), QStringLiteral("301")};
+    k.query = {QStringLiteral("Action306"), QStringLiteral("销售订单查询"), {}};
+    k.icon = KindIcon::Order;
+    k.desktopRow = 0;
+    return k;
+}
+
+DocumentKind salesOut()
+{
+    DocumentKind k;
+    k.kind = DocKind::SalesOut;
+    k.headerTable = QStringLiteral("depotM");
+    k.lineTable = QStringLiteral("depotD");
+    k.flag = DocFlag::SalesOut;
+    k.operFlag = 1;
+    k.prefix = QStringLiteral("XSD");
+    k.name = QStringLiteral("销售出库");
+    k.caption = QStringLiteral("销售出库管理");
+    k.title = QStringLiteral("销售出库单");
+    k.editorClass = QStringLiteral("TfrmOutXiaoshouDeptGl");
+    k.dayCondition = QStringLiteral("(COALESCE(F_Flag,0) = -2)");
+    k.layoutKey = QStringLiteral("outxiaoshoudept");
+    k.headerFields = HasDepot | HasInvoice | HasEmpName;
+    k.lines = DocLines::Goods;
+    k.linesCarryOrderCode = true;
+    k.required = {{DocField::Depot, QStringLiteral("销售部门不能为空！")}, {DocField::Client, ClientEmpty}};
+    k.docMode = DocSalesOut;
+    k.priceSource = PriceSource::LastSale;
+    k.enterFlow = EnterFlow::LookUpAndMove;
+    k.deleteQuestionPattern = QStringLiteral("真的要删除当前销售出库单 %1吗？");
+    k.checkedRefusal = DocText::Checked;
+    k.checkedDeleteRefusal = DocText::Checked;
+    k.templates = threeTemplates(QStringLiteral("frXiaoshouOutDept"), QStringLiteral("销售出库单"));
+    k.credit = CreditRule::Enforce;
+    k.namedBy = {settledByReceipts()};
+    // A line's order must be one of the sale's client.
+    k.lineTargets = {{QStringLiteral("F_JHcode"), QStringLiteral("ddDepotM"), DocFlag::Order, false, &DocText::NotClientsOrder}};
+    k.headerBoxes = saleBoxes("销售部门：");
+    k.commands = {{QStringLiteral("actXsd"), QStringLiteral("销售订单"), QStringLiteral("F11"), CommandWhen::Editing, true}};
+    k.window = {QStringLiteral("Action302"), QStringLiteral("销售出货管理"), QStringLiteral("302")};
+    k.query = {QStringLiteral("Action307"), QStringLiteral("销售单据查询"), {}};
+    k.icon = KindIcon::DocOut;
+    k.desktopRow = 0;
+    return k;
+}
+
+DocumentKind salesReturn()
+{
+    DocumentKind k;
+    k.kind = DocKind::SalesReturn;
+    k.headerTable = QStringLiteral("depotM");
+    k.lineTable = QStringLiteral("depotD");
+    k.flag = DocFlag::SalesReturn;
+    k.operFlag = -1;
+    k.prefix = QStringLiteral("XTD");
+    k.name = QStringLiteral("销售退货");
+    k.caption = QStringLiteral("销售退货管理");
+    k.title = QStringLiteral("销售退货单");
+    k.editorClass = QStringLiteral("TFrmInXiaoshouDeptGl");
+    k.dayCondition = QStringLiteral("(COALESCE(F_Flag,0) = 2)");
+    k.layoutKey = QStringLiteral("inxiaoshoudept");
+    k.headerFields = HasDepot | HasInvoice | HasEmpName;
+    k.lines = DocLines::Goods;
+    k.linesCarryOrderCode = true;
+    k.required = {{DocField::Depot, QStringLiteral("进货仓库不能为空！")}, {DocField::Client, ClientEmpty}};
+    k.earlyMadeOnShowsToday = true;
+    k.docMode = DocSalesReturn;
+    k.priceSource = PriceSource::LastSale;
+    k.enterFlow = EnterFlow::LookUpAndMove;
+    k.deleteQuestionPattern = QStringLiteral("真的要删除当前销售退货单 %1吗？");
+    k.checkedRefusal = DocText::Checked;
+    k.checkedDeleteRefusal = DocText::Checked;
+    k.templates = threeTemplates(QStringLiteral("frXiaoshouInDept"), QStringLiteral("销售退货单"));
+    k.namedBy = {settledByReceipts()};
+    k.headerBoxes = saleBoxes("进货仓库：");
+    k.commands = {{QStringLiteral("actBill"), QStringLiteral("销售退货"), {}}};
+    k.window = {QStringLiteral("Action303"), QStringLiteral("销售退货管理"), QStringLiteral("303")};
+    k.query = {QStringLiteral("Action307"), QStringLiteral("销售单据查询"), {}};
+    k.icon = KindIcon::DocBack;
+    k.desktopRow = 0;
+    return k;
+}
+
+DocumentKind receipt()
+{
+    DocumentKind k;
+    k.kind = DocKind::Receipt;
+    k.headerTable = QStringLiteral("cashPayM");
+    k.lineTable = QStringLiteral("cashPayD");
+    k.flag = DocFlag::Receipt;
+    k.operFlag = 1;
+    k.prefix = QStringLiteral("SKD");
+    k.name = QStringLiteral("销售收款");
+    k.caption = QStringLiteral("销售收款管理");
+    k.title = QStringLiteral("销售收款单");
+    k.editorClass = QStringLiteral("TfrmSKxiaoshouDeptGl");
+    k.dayCondition = QStringLiteral("(COALESCE(F_Flag,0) = 1)");
+    k.layoutKey = QStringLiteral("skxiaoshoudept");
+    k.headerFields = HasAccount;
+    k.lines = DocLines::Receivable;
+    k.required = {{DocField::Account, QStringLiteral("收款帐户不能为空！")}, {DocField::Client, ClientEmpty}};
+    k.checkWritesDate = false;
+    k.earlyMadeOnShowsToday = true;
+    k.enterFlow = EnterFlow::NextColumn;
+    k.deleteQuestionPattern = QStringLiteral("真的要删除当前销售收款单 %1吗？");
+    k.checkedRefusal = DocText::Checked;
+    k.checkedDeleteRefusal = DocText::CheckedNoDelete;
+    k.templates = {{QStringLiteral("frXiaoshouSkDept.frf"), {}, {}}};
+    // Every line settles a sales out of the receipt's client.
+    k.lineTargets = {{QStringLiteral("F_CGDCode"), QStringLiteral("depotM"), DocFlag::SalesOut, true, &DocText::NotClientsSale}};
+    k.headerBoxes = {box(DocField::MakeDate, "dtpMakeDate", "收款日期："),
+                     box(DocField::Account, "cbbAccount", "收款帐户：", QStringLiteral("account")),
+                     box(DocField::PayMode, "cbbPaymode", "支付方式：", QStringLiteral("paymode")),
+                     box(DocField::Client, "cbeClient", "客    户：", {}, 2),
+                     box(DocField::OldCode, "edtOldCode", "原始单号："),
+                     box(DocField::Mem, "Mem", "备    注：", {}, 4)};
+    // Its 增行 button opens the receipt picker; F9 appends an empty line from the grid's menu.
+    k.commands = {{QStringLiteral("Button1"), QStringLiteral("增行"), {}}};
+    k.newShowsMaker = false;
+    k.auditerShownUnchecked = true;
+    k.uncheckShowsFirst = true;
+    k.window = {QStringLiteral("Action305"), QStringLiteral("销售收款管理"), QStringLiteral("305")};
+    k.query = {QStringLiteral("Action308"), QStringLiteral("销售收款查询"), {}};
+    k.icon = KindIcon::Receipt;
+    k.desktopRow = 1;
+    return k;
+}
+
+DocumentKind prepayment()
+{
+    DocumentKind k;
+    k.kind = DocKind::Prepayment;
+    k.headerTable = QStringLiteral("cashPayM");
+    k.flag = DocFlag::Prepayment;
+    k.operFlag = 1;
+    k.prefix = QStringLiteral("YFD");
+    k.name = QStringLiteral("客户预付");
+    k.caption = QStringLiteral("客户预付款管理");
+    k.title = QStringLiteral("客户预付款编辑");
+    k.editorClass = QStringLiteral("TfrmCltYFKGl");
+    k.dayCondition = QStringLiteral("(COALESCE(F_Flag,0) = 8)");
+    k.layoutKey = QStringLiteral("cltyfkgl");
+    k.headerFields = HasAccount | HasEmpName;
+    k.lines = DocLines::None;
+    k.required = {{DocField::Client, QStringLiteral("客户名称不能为空！")},
+                  {DocField::EmpName, QStringLiteral("经手人不能为空，请填入经手人！")},
+                  {DocField::Total, QStringLiteral("发生金额不能为零！")}};
+    k.checkable = false;
+    k.checkWritesDate = false;
+    k.earlyMadeOnShowsToday = true;
+    k.enterFlow = EnterFlow::NextColumn;
+    k.deleteQuestionPattern = QStringLiteral("真的要删除当前编号为“%1“吗？");
+    k.checkedRefusal = DocText::Checked;
+    k.checkedDeleteRefusal = DocText::Checked;
+    k.headerBoxes = {box(DocField::MakeDate, "dtpMakeDate", "发生日期："),
+                     box(DocField::Account, "cbbAccount", "收款帐户：", QStringLiteral("account")),
+                     box(DocField::EmpName, "cbbEmpName", "经 手 人：", EmployeeList),
+                     box(DocField::Total, "ceTotalPrice", "金额合计："),
+                     box(DocField::OldCode, "edtOldcode", "票据号码："),
+                     box(DocField::PayMode, "cbbPayMode", "支付方式：", QStringLiteral("paymode")),
+                     box(DocField::Client, "cbeClient", "往来单位：", {}, 2),
+                     box(DocField::Mem, "Mem", "备    注：", {}, 2)};
+    k.window = {QStringLiteral("Action304"), QStringLiteral("客户预付管理"), QStringLiteral("304")};
+    k.icon = KindIcon::Coin;
+    k.desktopRow = 1;
+    return k;
 }
 
 } // namespace
 
 const QList<DocumentKind>& documentKinds()
 {
-    static const QList<DocumentKind> kinds = [] {
-        QList<DocumentKind> k = makeKinds();
-        describeForms(k);
-        describeLinks(k);
-        return k;
-    }();
+    // In DocKind order: documentKind() finds a kind by its place.
+    static const QList<DocumentKind> kinds{salesOrder(), salesOut(), salesReturn(), receipt(), prepayment()};
     return kinds;
 }
 
@@ -355,4 +449,16 @@ const DocumentKind* documentKindByDocMode(int docMode)
         if (k.docMode == docMode)
             return &k;
     return nullptr;
+}
+
+QList<const DocumentKind*> documentKindsByAction()
+{
+    QList<const DocumentKind*> kinds;
+    for (const DocumentKind& k : documentKinds())
+        kinds.append(&k);
+    std::sort(kinds.begin(), kinds.end(), [](const DocumentKind* a, const DocumentKind* b) {
+        return a->window.action.size() != b->window.action.size() ? a->window.action.size() < b->window.action.size()
+                                                                   : a->window.action < b->window.action;
+    });
+    return kinds;
 }

@@ -9,8 +9,10 @@
 
 // The five kinds of sales document, as data: which tables hold them, the flags that tell them
 // apart, their code prefix, titles, the condition of the editors' day list, the layout key, the
-// boxes a save requires, the print templates and how the editor of each kind differs from the
-// others. Every store, window, picker and generator that needs one of these facts reads it here.
+// boxes a save requires, the print templates, how the editor of each kind differs from the others,
+// and the main-window command of its window (action, right, icon, desktop button). Every store,
+// window, menu, picker, report and generator that needs one of these facts reads it here; the
+// window class of a kind is named in DocumentCommands.cpp alone.
 
 // In the order the demo data generator and the main window list them.
 enum class DocKind { Order, SalesOut, SalesReturn, Receipt, Prepayment };
@@ -124,8 +126,12 @@ struct GuardingAction
 {
     QString action;    // "Action302"
     QString menuEntry; // "销售出货管理"
+    QString rightCode; // the permission code of the command ("302"); empty: none governs it
     bool isEmpty() const { return action.isEmpty(); }
 };
+
+// The picture of a kind's window command (the menu, the toolbar, the desktop button).
+enum class KindIcon { Order, DocOut, DocBack, Coin, Receipt };
 
 // A command of some kinds only: a button beside the header and an entry of the grid's menu.
 struct KindCommand
@@ -170,13 +176,14 @@ struct LineTarget
     QString (*refusal)(int line, const QString& code, const QString& client);
 };
 
+// One kind of document, every fact of it. Each kind is written as one block in DocumentKinds.cpp.
 struct DocumentKind
 {
-    DocKind kind;
+    DocKind kind = DocKind::Order;
     QString headerTable;
     QString lineTable; // empty for a kind without lines
-    int flag;          // F_Flag
-    int operFlag;      // F_OperFlag: the sign statistics multiply by
+    int flag = 0;      // F_Flag
+    int operFlag = 1;  // F_OperFlag: the sign statistics multiply by
     QString prefix;    // the first three letters of every code of the kind
     QString name;      // 销售出库
     QString caption;   // the editor window's caption
@@ -185,25 +192,22 @@ struct DocumentKind
     // The day list's condition on the header's F_Flag (a fixed piece of SQL, no values).
     QString dayCondition;
     QString layoutKey;
-    int headerFields;
-    DocLines lines;
-    bool linesCarryOrderCode; // F_JHcode and F_OldCode on the lines (sales out and returns)
-    QList<RequiredBox> required; // in the order they are tested
-    bool checkable;              // prepayments have no check state
-    bool checkWritesDate;        // F_AudDate (receipts keep no check date)
+    int headerFields = 0;
+    DocLines lines = DocLines::None;
+    bool linesCarryOrderCode = false; // F_JHcode and F_OldCode on the lines (sales out and returns)
+    QList<RequiredBox> required;      // in the order they are tested
+    bool checkable = true;            // prepayments have no check state
+    bool checkWritesDate = true;      // F_AudDate (receipts keep no check date)
     // A stored 制单日期 earlier than 1901-08-14 shows as today (else empty).
-    bool earlyMadeOnShowsToday;
-    int docMode;        // the goods picker's mode; 0: no goods lines
-    PriceSource priceSource;
-    int priceFlag;      // F_Flag the price look-up filters on
-    QString goodsPriceColumn; // t_goods column the goods look-up reads with the line
-    EnterFlow enterFlow;
-    QString codeFallback; // the line query's code while no document is shown
+    bool earlyMadeOnShowsToday = false;
+    int docMode = 0; // the goods picker's mode; 0: no goods lines
+    PriceSource priceSource = PriceSource::None;
+    EnterFlow enterFlow = EnterFlow::NextColumn;
     QString deleteQuestionPattern; // %1: the code
-    QString checkedRefusal;       // a change of a checked document
-    QString checkedDeleteRefusal; // a deletion of a checked document
+    QString checkedRefusal;        // a change of a checked document
+    QString checkedDeleteRefusal;  // a deletion of a checked document
     QList<PrintTemplate> templates;
-    bool designFillsTotalInWords;
+    bool designFillsTotalInWords = false;
     CreditRule credit = CreditRule::None; // the client's receivable shown, or checked against its limit, at entry
     // Who names documents of the kind (deletion and edits refused while they do), and what the
     // kind's own lines name.
@@ -212,21 +216,27 @@ struct DocumentKind
 
     // The editor window (DocumentEditorWindow) of the kind.
     QList<HeaderBox> headerBoxes = {}; // in the order Enter moves through them
+    // The kind's own commands; their handlers are registered by name with the kind's window.
     QList<KindCommand> commands = {};
     bool newShowsMaker = true;          // a new document shows the operator as its maker at once
     bool auditerShownUnchecked = false; // the checker's name shows whatever the check state
     bool uncheckShowsFirst = false;     // after 反审 the day's first document is shown, not this one
 
-    // The rights that guard the kind wherever it is reached outside the menus (tarvo-cli doc): the
-    // command of its editor window, and that of the query window listing it (none for prepayments,
-    // which have no query window of their own).
+    // The main-window command that opens the kind's editor window, which also guards the kind
+    // wherever it is reached outside the menus (tarvo-cli doc, the report drill-downs), and that of
+    // the query window listing it (none for prepayments, which have no query window of their own).
     GuardingAction window = {};
     GuardingAction query = {};
+    KindIcon icon = KindIcon::Order;
+    // The row of large buttons on the desktop's 业务管理 page the window's button stands in (from 0).
+    int desktopRow = 0;
 
     bool has(DocHeaderField f) const { return (headerFields & f) != 0; }
     bool hasLines() const { return lines != DocLines::None; }
     const LineGrid* lineGrid() const { return lineGridOf(lines); }
     QString deleteQuestion(const QString& code) const { return deleteQuestionPattern.arg(code); }
+    // F_Flag the price look-up filters on: the last price of the goods on a document of this kind.
+    int priceFlag() const { return flag; }
 };
 
 // All five kinds, in DocKind order.
@@ -237,6 +247,8 @@ const DocumentKind* documentKindByPrefix(const QString& prefix);
 const DocumentKind* documentKindOfCode(const QString& code);
 // By the goods picker's mode; nullptr for a mode that adds no lines.
 const DocumentKind* documentKindByDocMode(int docMode);
+// The kinds in the order of their window commands (Action301, Action302, …), as the menu lists them.
+QList<const DocumentKind*> documentKindsByAction();
 
 // The texts every kind shares, word for word.
 namespace DocText {

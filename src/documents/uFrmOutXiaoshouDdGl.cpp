@@ -19,7 +19,7 @@ bool TFrmOutXiaoshouDdGl::makeSalesOut()
         return false;
     // Without the right to the sales-out window nothing happens, as its menu command is not there.
     const AppState& s = appState();
-    if (!LimitsForOperator(s.CurOperCode, s.CurPartCode).showsAction(QStringLiteral("Action302")))
+    if (!LimitsForOperator(s.CurOperCode, s.CurPartCode).showsAction(documentKind(DocKind::SalesOut).window.action))
         return false;
     // What is still outstanding on the order, as stored now.
     const SalesOutDraft draft = SalesOutFromOrder(dmData->db(), CurrentCode());

@@ -144,7 +144,7 @@ void TfrmCltYFKGl::openReceipt()
 {
     // The right that matters is the one to open the receipt window.
     const AppState& s = appState();
-    if (!LimitsForOperator(s.CurOperCode, s.CurPartCode).showsAction(QStringLiteral("Action305")))
+    if (!LimitsForOperator(s.CurOperCode, s.CurPartCode).showsAction(documentKind(DocKind::Receipt).window.action))
         return;
     DocumentLinks::openDocument(documentKind(DocKind::Receipt).editorClass, this,
                                 currentValue(QStringLiteral("F_Code")).toString(),

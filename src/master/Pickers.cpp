@@ -80,8 +80,8 @@ Money GoodsLineAdder::priceFor(const QString& goodsCode, int docMode, const QStr
     if (!kind)
         return Money();
     switch (kind->priceSource) {
-    case PriceSource::LastSale: return m_dm.LastSalePrice(goodsCode, client, kind->priceFlag);
-    case PriceSource::LastOrder: return m_dm.LastOrderPrice(goodsCode, client, kind->priceFlag);
+    case PriceSource::LastSale: return m_dm.LastSalePrice(goodsCode, client, kind->priceFlag());
+    case PriceSource::LastOrder: return m_dm.LastOrderPrice(goodsCode, client, kind->priceFlag());
     case PriceSource::None: break;
     }
     return Money();

@@ -109,7 +109,7 @@ QList<ReportDef> buildCatalogue()
         d.templates = {"\\Qr\\frDeptOutDdList.frf"};
         d.dateTextObject = "Memo7";
         // Each document window is guarded by the action that opens it.
-        d.drillDowns = {{DocFlag::Order, false, "Action301", "TFrmOutXiaoshouDdGl"}};
+        d.drillDowns = {{DocKind::Order}};
         d.query = queryOrderList;
         d.shape = ReportShape::KeyPages;
         c << d;
@@ -135,8 +135,7 @@ QList<ReportDef> buildCatalogue()
         d.templates = {"\\Qr\\frDeptOutList.frf"};
         d.dateTextObject = "MemoDate";
         d.outputDisabledUntilQuery = true;
-        d.drillDowns = {{DocFlag::SalesOut, false, "Action302", "TfrmOutXiaoshouDeptGl"},
-                        {DocFlag::SalesReturn, false, "Action303", "TFrmInXiaoshouDeptGl"}};
+        d.drillDowns = {{DocKind::SalesOut}, {DocKind::SalesReturn}};
         d.query = querySalesDocumentList;
         d.shape = ReportShape::KeyPages;
         c << d;
@@ -155,7 +154,7 @@ QList<ReportDef> buildCatalogue()
         d.flagTexts = {{"F_flag", {{DocFlag::Receipt, "销售收款"}}}};
         d.templates = {"\\Qr\\frDeptSKList.frf"};
         d.dateTextObject = "Memo10";
-        d.drillDowns = {{0, true, "Action305", "TfrmSKxiaoshouDeptGl"}};
+        d.drillDowns = {{DocKind::Receipt, true}};
         d.query = queryReceiptList;
         d.shape = ReportShape::KeyPages;
         c << d;
@@ -353,8 +352,7 @@ QList<ReportDef> buildCatalogue()
         d.templates = {"\\Qr\\frKPxiaoshouDetailTJ.frf"};
         d.dateTextObject = "Memo19";
         d.outputDisabledUntilQuery = true;
-        d.drillDowns = {{DocFlag::SalesOut, false, "Action302", "TfrmOutXiaoshouDeptGl"},
-                        {DocFlag::SalesReturn, false, "Action303", "TFrmInXiaoshouDeptGl"}};
+        d.drillDowns = {{DocKind::SalesOut}, {DocKind::SalesReturn}};
         d.drillKindField = "m_flag";
         d.query = queryInvoicingDetail;
         d.shape = ReportShape::KeyPages;

@@ -65,13 +65,14 @@ enum class ReportShape {
     LeadingPages,
 };
 
-// Double-click on a row of this document kind opens its window, if the operator holds the action.
+enum class DocKind; // DocumentKinds.h
+
+// Double-click on a row of this document kind (its F_Flag) opens the document in the kind's window,
+// if the operator holds the action of that window.
 struct DrillDown
 {
-    int flag;              // F_Flag of the row; 0 with anyFlag for "every row"
-    bool anyFlag = false;
-    const char* action;    // the guarding main-window action ("Action301")
-    const char* window;    // the document window's class
+    DocKind kind;
+    bool anyFlag = false; // every row, whatever its flag
 };
 
 // How a query-result value is shown beyond its display format.

@@ -3,6 +3,7 @@
 #include "AppState.h"
 #include "DataDm.h"
 #include "Database.h"
+#include "DocumentKinds.h"
 #include "DocumentLinks.h"
 #include "GridLayout.h"
 #include "GridPager.h"
@@ -518,10 +519,11 @@ void TReportWindow::drillDown(int row)
         return;
     const int kind = rowValue(row, m_def->drillKindField).toInt();
     for (const DrillDown& d : m_def->drillDowns) {
-        if (!d.anyFlag && d.flag != kind)
+        const DocumentKind& k = documentKind(d.kind);
+        if (!d.anyFlag && k.flag != kind)
             continue;
-        const QString window = QString::fromLatin1(d.window);
-        if (!holdsAction(QString::fromLatin1(d.action)))
+        const QString& window = k.editorClass;
+        if (!holdsAction(k.window.action))
             return;
         const QString code = rowValue(row, QStringLiteral("F_Code")).toString();
         const QDate day = normalizeValue(DBGridEh1->gridModel()->value(row, QStringLiteral("F_date")), FieldKind::Date).toDate();

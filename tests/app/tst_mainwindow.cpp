@@ -6,6 +6,7 @@
 #include "Builders.h"
 #include "Commands.h"
 #include "DataDm.h"
+#include "DocumentKinds.h"
 #include "IniFile.h"
 #include "MainTasks.h"
 #include "Messages.h"
@@ -35,6 +36,8 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+
+Q_DECLARE_METATYPE(DocKind)
 
 namespace {
 
@@ -93,6 +96,8 @@ private Q_SLOTS:
     void commandTableMatchesThePermissions();
     void commandsNotOpenYetSayIt();
     void masterCommandsOpenOneWindowEach();
+    void documentCommandsOpenTheirKindsWindows_data();
+    void documentCommandsOpenTheirKindsWindows();
     void splashWindow();
     void menusFollowTheLogin_data();
     void menusFollowTheLogin();
@@ -246,6 +251,43 @@ void TestMainWindow::masterCommandsOpenOneWindowEach()
     m_main->mdiArea()->closeAllSubWindows();
     flushDeletes();
     QVERIFY(!ChildForms::find<TFrmGoodGl>() && !ChildForms::find<TfrmCltMan>() && !ChildForms::find<TfrmEmpMan>());
+}
+
+void TestMainWindow::documentCommandsOpenTheirKindsWindows_data()
+{
+    QTest::addColumn<DocKind>("kind");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<int>("menuPlace"); // in the 业务管理 menu
+
+    QTest::newRow("order") << DocKind::Order << "Action301" << "销售订单管理" << "FrmOutXiaoshouDdGl" << 0;
+    QTest::newRow("sales-out") << DocKind::SalesOut << "Action302" << "销售出货管理" << "frmOutXiaoshouDeptGl" << 1;
+    QTest::newRow("return") << DocKind::SalesReturn << "Action303" << "销售退货管理" << "FrmInXiaoshouDeptGl" << 2;
+    QTest::newRow("prepayment") << DocKind::Prepayment << "Action304" << "客户预付管理" << "frmCltYFKGl" << 3;
+    QTest::newRow("receipt") << DocKind::Receipt << "Action305" << "销售收款管理" << "frmSKxiaoshouDeptGl" << 4;
+}
+
+// The command of each kind's window is made from the kind table: its action, caption and place in
+// the menu, and the window it opens (once, a second run brings it forward).
+void TestMainWindow::documentCommandsOpenTheirKindsWindows()
+{
+    QFETCH(DocKind, kind);
+    QFETCH(QString, action);
+    QFETCH(QString, caption);
+    QFETCH(QString, window);
+    QFETCH(int, menuPlace);
+    showMain();
+    QCOMPARE(documentKind(kind).window.action, action);
+    QAction* a = m_main->action(action);
+    QVERIFY(a);
+    QCOMPARE(a->text(), caption);
+    QCOMPARE(m_main->menu(QStringLiteral("mi300"))->actions().value(menuPlace), a);
+    a->trigger();
+    a->trigger();
+    QCOMPARE(m_main->mdiArea()->subWindowList().size(), 1);
+    QCOMPARE(m_main->mdiArea()->activeSubWindow()->widget()->objectName(), window);
+    QVERIFY((*m_msg)->shown.isEmpty());
 }
 
 void TestMainWindow::splashWindow()
