@@ -1,8 +1,11 @@
 #include "DocumentEditorWindow.h"
 
+#include "WindowContext.h"
+#include "AppState.h"
 #include "DataDm.h"
 #include "GoodsEntry.h"
 #include "Messages.h"
+#include "ShowMess.h"
 #include "uDlgGoodXz.h"
 
 #include <QLineEdit>
@@ -104,8 +107,10 @@ void DocumentEditorWindow::goodsCodeEntered(int row, bool moveOn)
     const int codeColumn = DBGridEh1->positionOfColumn(DBGridEh1->columnOfField(QStringLiteral("F_GoodCode")));
     const int amountColumn = DBGridEh1->positionOfColumn(DBGridEh1->columnOfField(QStringLiteral("F_Amount")));
     auto entry = [&](const QString& typed) {
-        return GoodsCellEntry(*dmData, kind().docMode, typed, clientText(), CurrentCode(),
-                              [this] { return DBGridEh1->lines(); }, row);
+        GoodsCellAction a = GoodsCellEntry(context().db(), context().state().linePrices(), kind().docMode, typed, clientText(),
+                                           CurrentCode(), [this] { return DBGridEh1->lines(); }, row);
+        ShowFailure(a.failure);
+        return a;
     };
     GoodsCellAction a = entry(text);
     if (a.kind == GoodsCellAction::Pick) {

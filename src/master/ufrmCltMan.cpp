@@ -41,7 +41,9 @@ MasterListConfig clientConfig()
     c.exportTitle = QStringLiteral("客户资料列表");
     c.sortRule = DataGrid::SortRule::List;
     c.queryOnShow = true;
-    c.fieldFormats = [] { return QList<QPair<QString, QString>>{{QStringLiteral("f_begprice"), appState().TotalFormat}}; };
+    c.fieldFormats = [](const NumberFormats& f) {
+        return QList<QPair<QString, QString>>{{QStringLiteral("f_begprice"), f.total}};
+    };
     return c;
 }
 } // namespace
