@@ -53,7 +53,11 @@ MasterListConfig goodsConfig()
 }
 } // namespace
 
-TFrmGoodGl::TFrmGoodGl(QWidget* parent) : TMasterListWindow(goodsConfig(), parent)
+TFrmGoodGl::TFrmGoodGl(QWidget* parent) : TFrmGoodGl(WindowContext::session(), parent)
+{
+}
+
+TFrmGoodGl::TFrmGoodGl(const WindowContext& context, QWidget* parent) : TMasterListWindow(context, goodsConfig(), parent)
 {
     tvTree = new QTreeWidget(this);
     tvTree->setObjectName(QStringLiteral("tvTree"));

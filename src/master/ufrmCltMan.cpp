@@ -1,5 +1,6 @@
 #include "ufrmCltMan.h"
 
+#include "WindowContext.h"
 #include "AppState.h"
 #include "Clients.h"
 #include "MasterPrinting.h"
@@ -48,7 +49,11 @@ MasterListConfig clientConfig()
 }
 } // namespace
 
-TfrmCltMan::TfrmCltMan(QWidget* parent) : TMasterListWindow(clientConfig(), parent)
+TfrmCltMan::TfrmCltMan(QWidget* parent) : TfrmCltMan(WindowContext::session(), parent)
+{
+}
+
+TfrmCltMan::TfrmCltMan(const WindowContext& context, QWidget* parent) : TMasterListWindow(context, clientConfig(), parent)
 {
     tbset = insertCommand({"tbset", QStringLiteral("设置"), "settings"}, QStringLiteral("tbExport"));
     onCommand(QStringLiteral("tbset"), [this] { DesignClientList(lastStatement()); });
