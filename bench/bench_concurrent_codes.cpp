@@ -44,7 +44,7 @@ Outcome run(const ConnectionSettings& s, const QString& baseDir, int connections
         if (!dm.connectTo(s, baseDir))
             return Outcome{0, 0, 0, 2 * connections * each};
         const tNodeData root{0, QStringLiteral("000"), CategoryText::RootCaption, QStringLiteral("\\\\")};
-        const CategoryResult p = CategoryTreeStore(dm).addChild(root, QStringLiteral("bench-") + tag);
+        const CategoryResult p = CategoryTreeStore(dm.db()).addChild(root, QStringLiteral("bench-") + tag);
         if (!p.ok)
             return Outcome{0, 0, 0, 2 * connections * each};
         parent = tNodeData{int(p.code.size()), p.code, p.name, p.path};
@@ -63,7 +63,7 @@ Outcome run(const ConnectionSettings& s, const QString& baseDir, int connections
                 failed += 2 * each;
                 return;
             }
-            CategoryTreeStore tree(dm);
+            CategoryTreeStore tree(dm.db());
             Clients clients(dm.db());
             for (int i = 0; i < each; ++i) {
                 const CategoryResult c = tree.addChild(parent, QStringLiteral("%1-%2-%3").arg(tag).arg(t).arg(i));

@@ -1,22 +1,24 @@
 #include "CompanySettings.h"
 
-#include "AppState.h"
-#include "DataDm.h"
-#include "NumberFormat.h"
+#include "DataTexts.h"
+#include "Database.h"
+#include "Sql.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 namespace CompanySettings {
 
-bool LoadCompanyInfo(CompanyInfo* out)
+bool LoadCompanyInfo(Database& db, CompanyInfo* out, QString* error)
 {
     *out = CompanyInfo();
     QSqlQuery q;
-    if (!dmData->OpenQuery(Sql(QStringLiteral("Select F_Code, F_Name, F_Manager, F_Phone, F_HandPhone, F_Homepage, "
-                                              "F_Email, F_Enroler, F_Mem from SysInfo order by F_ID")),
-                           q))
+    if (!db.query(Sql(QStringLiteral("Select F_Code, F_Name, F_Manager, F_Phone, F_HandPhone, F_Homepage, "
+                                     "F_Email, F_Enroler, F_Mem from SysInfo order by F_ID")),
+                  q, false)) {
+        *error = DataFailure(db, DataDmText::OpenFailed);
         return false;
+    }
     if (q.next())
         *out = {q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
                 q.value(4).toString(), q.value(5).toString(), q.value(6).toString(), q.value(7).toString(),
@@ -24,46 +26,41 @@ bool LoadCompanyInfo(CompanyInfo* out)
     return true;
 }
 
-bool SaveCompanyInfo(const CompanyInfo& i)
+bool SaveCompanyInfo(Database& db, const CompanyInfo& i, CompanyInfo* stored, QString* error)
 {
-    if (!dmData->ExecSql(Sql(QStringLiteral("Update SysInfo Set F_Code = ?, F_Name = ?, F_Manager = ?, F_Phone = ?, "
-                                            "F_HandPhone = ?, F_HomePage = ?, F_Email = ?, F_Enroler = ?, F_Mem = ?"),
-                             {i.code.trimmed(), i.name.trimmed(), i.manager.trimmed(), i.phone.trimmed(),
-                              i.handPhone.trimmed(), i.homepage.trimmed(), i.email.trimmed(), i.enroler.trimmed(),
-                              i.mem.trimmed()})))
+    const CompanyInfo t{i.code.trimmed(),      i.name.trimmed(),  i.manager.trimmed(),
+                        i.phone.trimmed(),     i.handPhone.trimmed(), i.homepage.trimmed(),
+                        i.email.trimmed(),     i.enroler.trimmed(),   i.mem.trimmed()};
+    if (!db.exec(Sql(QStringLiteral("Update SysInfo Set F_Code = ?, F_Name = ?, F_Manager = ?, F_Phone = ?, "
+                                    "F_HandPhone = ?, F_HomePage = ?, F_Email = ?, F_Enroler = ?, F_Mem = ?"),
+                     {t.code, t.name, t.manager, t.phone, t.handPhone, t.homepage, t.email, t.enroler, t.mem}))) {
+        *error = DataFailure(db, DataDmText::OperFailed);
         return false;
-    AppState& s = appState();
-    s.CompanyName = i.code.trimmed();
-    s.CompanyPhone = i.phone.trimmed();
-    s.CompanyFax = i.handPhone.trimmed();
+    }
+    *stored = t;
     return true;
 }
 
-SystemOptions CurrentOptions()
+bool LoadOptions(Database& db, SystemOptions* out, QString* error)
 {
-    const AppState& s = appState();
-    return {s.QtyDecimals, s.PriceDecimals, s.TotalDecimals, s.UseLastPrice, s.UseClientLastPrice};
-}
-
-void LoadNumberSettings()
-{
-    AppState& s = appState();
-    s.QtyDecimals = s.PriceDecimals = s.TotalDecimals = 0;
-    s.UseLastPrice = s.UseClientLastPrice = false;
+    *out = SystemOptions();
     QSqlQuery q;
-    if (dmData->OpenQuery(Sql(QStringLiteral("select F_iAmount,F_iPrice,F_iTotal,F_b3,F_b4 from sysInfo order by F_ID")),
-                          q) &&
-        q.next()) {
-        s.QtyDecimals = qBound(0, q.value(0).toInt(), MaxDecimals);
-        s.PriceDecimals = qBound(0, q.value(1).toInt(), MaxDecimals);
-        s.TotalDecimals = qBound(0, q.value(2).toInt(), MaxDecimals);
-        s.UseLastPrice = q.value(3).toInt() != 0;
-        s.UseClientLastPrice = q.value(4).toInt() != 0;
+    if (!db.query(Sql(QStringLiteral("select F_iAmount,F_iPrice,F_iTotal,F_b3,F_b4 from sysInfo order by F_ID")), q,
+                  false)) {
+        *error = DataFailure(db, DataDmText::OpenFailed);
+        return false;
     }
-    BuildNumberFormats();
+    if (q.next()) {
+        out->qtyDecimals = qBound(0, q.value(0).toInt(), MaxDecimals);
+        out->priceDecimals = qBound(0, q.value(1).toInt(), MaxDecimals);
+        out->totalDecimals = qBound(0, q.value(2).toInt(), MaxDecimals);
+        out->useLastPrice = q.value(3).toInt() != 0;
+        out->useClientLastPrice = q.value(4).toInt() != 0;
+    }
+    return true;
 }
 
-bool SaveOptions(const SystemOptions& o)
+bool SaveOptions(Database& db, const SystemOptions& o, SystemOptions* stored, QString* error)
 {
     const int qty = qBound(0, o.qtyDecimals, MaxDecimals);
     const int price = qBound(0, o.priceDecimals, MaxDecimals);
@@ -72,17 +69,13 @@ bool SaveOptions(const SystemOptions& o)
     // does when prices are looked up.
     const bool useLast = o.useLastPrice;
     const bool useClientLast = o.useClientLastPrice && !o.useLastPrice;
-    if (!dmData->ExecSql(Sql(QStringLiteral("update SysInfo Set F_iAmount = ?, F_iPrice = ?, F_iTotal = ?, F_b3 = ?, "
-                                            "F_b4 = ?"),
-                             {qty, price, total, useLast, useClientLast})))
+    if (!db.exec(Sql(QStringLiteral("update SysInfo Set F_iAmount = ?, F_iPrice = ?, F_iTotal = ?, F_b3 = ?, "
+                                    "F_b4 = ?"),
+                     {qty, price, total, useLast, useClientLast}))) {
+        *error = DataFailure(db, DataDmText::OperFailed);
         return false;
-    AppState& s = appState();
-    s.QtyDecimals = qty;
-    s.PriceDecimals = price;
-    s.TotalDecimals = total;
-    s.UseLastPrice = useLast;
-    s.UseClientLastPrice = useClientLast;
-    BuildNumberFormats();
+    }
+    *stored = {qty, price, total, useLast, useClientLast};
     return true;
 }
 

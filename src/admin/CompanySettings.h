@@ -2,8 +2,11 @@
 
 #include <QString>
 
-// The one row of sysInfo as the company-information and options windows edit it, and the globals
-// that follow it (CompanyName/Phone/Fax, the decimals, the price options and the number formats).
+class Database;
+
+// The one row of sysInfo as the company-information and options windows edit it. What follows from
+// it for the running program (the company texts, the decimals, the price options and the number
+// formats) is the caller's to keep. A database failure comes back as the text the operator reads.
 
 namespace CompanyText {
 inline const QString InfoSaved = QStringLiteral("当前公司信息更改成功！");
@@ -36,22 +39,18 @@ namespace CompanySettings {
 
 constexpr int MaxDecimals = 10;
 
-// The first row of sysInfo; an empty table gives empty texts. False (reported) on a database error.
-bool LoadCompanyInfo(CompanyInfo* out);
-// Writes the trimmed texts into sysInfo (every row: the table holds one) and then sets CompanyName,
-// CompanyPhone and CompanyFax. False, with the failure reported and the globals unchanged, when the
-// statement failed.
-bool SaveCompanyInfo(const CompanyInfo& info);
+// The first row of sysInfo; an empty table gives empty texts. False, with *error, on a database error.
+bool LoadCompanyInfo(Database& db, CompanyInfo* out, QString* error);
+// Writes the trimmed texts into sysInfo (every row: the table holds one); *stored receives them as
+// written. False, with *error and *stored unchanged, when the statement failed.
+bool SaveCompanyInfo(Database& db, const CompanyInfo& info, CompanyInfo* stored, QString* error);
 
-// The options as the globals hold them now.
-SystemOptions CurrentOptions();
-// Reads the decimals and price options of sysInfo into the globals and builds the number formats
-// (when the main window is shown). An empty sysInfo leaves the decimals at 0 and the options off.
-void LoadNumberSettings();
-// Writes the options into sysInfo and, once that succeeded, into the globals, and rebuilds the
-// number formats. Decimals are kept within 0..10. False (reported) on a database error: the
-// globals stay as they were.
-bool SaveOptions(const SystemOptions& options);
+// The decimals and price options of sysInfo (read when the main window is shown). An empty sysInfo
+// gives no decimals and the options off; so does a failed read, which also sets *error.
+bool LoadOptions(Database& db, SystemOptions* out, QString* error);
+// Writes the options into sysInfo; *stored receives them as written: decimals kept within 0..10, the
+// two price options never both on. False, with *error and *stored unchanged, on a database error.
+bool SaveOptions(Database& db, const SystemOptions& options, SystemOptions* stored, QString* error);
 
 // The address the home page field opens: the text trimmed, with "http://" in front when it does
 // not begin with a web scheme. Empty for an empty field.

@@ -1,28 +1,33 @@
 #include "PasswordChange.h"
 
-#include "DataDm.h"
+#include "DataTexts.h"
+#include "Database.h"
 #include "Messages.h"
+#include "Sql.h"
 #include "Passwords.h"
 
 #include <QSqlQuery>
 
 namespace PasswordChange {
 
-QString OperatorCaption(const QString& operCode)
+QString OperatorCaption(Database& db, const QString& operCode, QString* error)
 {
-    return QStringLiteral("当前操作员：") +
-           dmData->QueryString(Sql(QStringLiteral("Select F_Name From OperList Where F_Code = ?"), {operCode}));
+    bool ok = false;
+    const QVariant name = db.scalar(Sql(QStringLiteral("Select F_Name From OperList Where F_Code = ?"), {operCode}), &ok);
+    if (!ok)
+        *error = DataFailure(db, DataDmText::OperFailed);
+    return QStringLiteral("当前操作员：") + (ok && !name.isNull() ? name.toString() : QString());
 }
 
-PasswordChangeResult Change(const QString& operCode, const QString& oldPass, const QString& newPass,
+PasswordChangeResult Change(Database& db, const QString& operCode, const QString& oldPass, const QString& newPass,
                             const QString& repeatPass)
 {
     PasswordChangeResult r;
     QSqlQuery q;
-    if (!dmData->OpenQuery(Sql(QStringLiteral("Select F_ID, F_PassWord From OperList Where F_Code = ? order by F_ID"),
-                               {operCode}),
-                           q)) {
-        r.outcome = PasswordChangeResult::Failed; // reported by the query
+    if (!db.query(Sql(QStringLiteral("Select F_ID, F_PassWord From OperList Where F_Code = ? order by F_ID"),
+                      {operCode}),
+                  q)) {
+        r = {PasswordChangeResult::Failed, DataFailure(db, DataDmText::OpenFailed), MessError, false};
         return r;
     }
     if (!q.next())
@@ -39,7 +44,7 @@ PasswordChangeResult Change(const QString& operCode, const QString& oldPass, con
     }
     const QString hash = SavePass(newPass);
     if (hash.isEmpty() ||
-        !dmData->db().exec(Sql(QStringLiteral("Update OperList Set F_PassWord = ? Where F_ID = ?"), {hash, id}))) {
+        !db.exec(Sql(QStringLiteral("Update OperList Set F_PassWord = ? Where F_ID = ?"), {hash, id}))) {
         r = {PasswordChangeResult::Failed, PassText::SaveFailed, MessError, false};
         return r;
     }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class Database;
+
 // The current operator changes the own password: the old password must match exactly (blanks
 // count), the new one and its repetition must agree after trimming, and the new password is stored
 // exactly as typed.
@@ -17,16 +19,16 @@ struct PasswordChangeResult
 {
     enum Outcome { NoOperator, WrongOld, Mismatch, Changed, Failed };
     Outcome outcome = NoOperator;
-    QString message; // empty for NoOperator
+    QString message; // empty for NoOperator; a failed read or write says why
     int kind = 0;
     bool clearNewFields = false;
 };
 
 namespace PasswordChange {
 
-// "当前操作员：" + the operator's name.
-QString OperatorCaption(const QString& operCode);
-PasswordChangeResult Change(const QString& operCode, const QString& oldPass, const QString& newPass,
+// "当前操作员：" + the operator's name; without the name when it could not be read (*error says why).
+QString OperatorCaption(Database& db, const QString& operCode, QString* error);
+PasswordChangeResult Change(Database& db, const QString& operCode, const QString& oldPass, const QString& newPass,
                             const QString& repeatPass);
 
 } // namespace PasswordChange

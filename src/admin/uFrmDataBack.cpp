@@ -7,6 +7,7 @@
 #include "FormKeys.h"
 #include "IniFile.h"
 #include "Messages.h"
+#include "ShowMess.h"
 
 #include <QApplication>
 #include <QButtonGroup>

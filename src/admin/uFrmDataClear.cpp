@@ -4,6 +4,7 @@
 #include "DataDm.h"
 #include "FormKeys.h"
 #include "Messages.h"
+#include "ShowMess.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -1,8 +1,11 @@
 #include "uFrmUserInfo.h"
 
+#include "AppState.h"
+#include "DataDm.h"
 #include "FormKeys.h"
 #include "MasterEditor.h"
 #include "Messages.h"
+#include "ShowMess.h"
 
 #include <QEvent>
 #include <QFormLayout>
@@ -123,8 +126,11 @@ CompanyInfo TFrmUserInfo::collect() const
 void TFrmUserInfo::Load()
 {
     CompanyInfo info;
-    if (CompanySettings::LoadCompanyInfo(&info))
+    QString error;
+    if (CompanySettings::LoadCompanyInfo(dmData->db(), &info, &error))
         fill(info);
+    else
+        ShowMess(error, MessError);
 }
 
 void TFrmUserInfo::ClearFields()
@@ -134,8 +140,14 @@ void TFrmUserInfo::ClearFields()
 
 void TFrmUserInfo::SaveClick()
 {
-    if (CompanySettings::SaveCompanyInfo(collect()))
-        ShowMess(CompanyText::InfoSaved, MessInfo);
+    CompanyInfo stored;
+    QString error;
+    if (!CompanySettings::SaveCompanyInfo(dmData->db(), collect(), &stored, &error)) {
+        ShowMess(error, MessError);
+        return;
+    }
+    appState().setCompany(stored);
+    ShowMess(CompanyText::InfoSaved, MessInfo);
 }
 
 void TFrmUserInfo::HomepageDblClick()

@@ -1,8 +1,10 @@
 #include "ufrmModPass.h"
 
 #include "AppState.h"
+#include "DataDm.h"
 #include "FormKeys.h"
 #include "Messages.h"
+#include "ShowMess.h"
 #include "PasswordChange.h"
 
 #include <QFormLayout>
@@ -22,7 +24,10 @@ TfrmModPass::TfrmModPass(QWidget* parent)
     auto* panel = new QFrame;
     panel->setObjectName(QStringLiteral("Panel1"));
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    lblOper = new QLabel(PasswordChange::OperatorCaption(appState().CurOperCode));
+    QString error;
+    lblOper = new QLabel(PasswordChange::OperatorCaption(dmData->db(), appState().CurOperCode, &error));
+    if (!error.isEmpty())
+        ShowMess(error, MessError);
     lblOper->setObjectName(QStringLiteral("lblOper"));
     auto* pl = new QHBoxLayout(panel);
     pl->addWidget(lblOper);
@@ -65,7 +70,7 @@ TfrmModPass::TfrmModPass(QWidget* parent)
 
 void TfrmModPass::btnOkClick()
 {
-    const PasswordChangeResult r = PasswordChange::Change(appState().CurOperCode, edtOldPass->text(),
+    const PasswordChangeResult r = PasswordChange::Change(dmData->db(), appState().CurOperCode, edtOldPass->text(),
                                                           edtNewPass->text(), edtAdjustPass->text());
     if (!r.message.isEmpty())
         ShowMess(r.message, r.kind);

@@ -1,7 +1,10 @@
 #include "ufrmSysInfoGl.h"
 
+#include "AppState.h"
+#include "DataDm.h"
 #include "FormKeys.h"
 #include "Messages.h"
+#include "ShowMess.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -63,7 +66,7 @@ TfrmSysInfoGl::TfrmSysInfoGl(QWidget* parent)
     connect(btnOk, &QPushButton::clicked, this, &TfrmSysInfoGl::btnOkClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 
-    const SystemOptions o = CompanySettings::CurrentOptions();
+    const SystemOptions o = appState().options();
     rceAmount->setValue(o.qtyDecimals);
     rcePrice->setValue(o.priceDecimals);
     rceTotal->setValue(o.totalDecimals);
@@ -80,8 +83,13 @@ SystemOptions TfrmSysInfoGl::collect() const
 
 void TfrmSysInfoGl::btnOkClick()
 {
-    if (!CompanySettings::SaveOptions(collect()))
-        return; // reported; the window stays open
+    SystemOptions stored;
+    QString error;
+    if (!CompanySettings::SaveOptions(dmData->db(), collect(), &stored, &error)) {
+        ShowMess(error, MessError);
+        return; // the window stays open
+    }
+    appState().setOptions(stored);
     ShowMess(CompanyText::OptionsSaved, MessInfo);
     accept();
 }

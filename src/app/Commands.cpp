@@ -1,10 +1,12 @@
 #include "Commands.h"
 
 #include "AppState.h"
+#include "DataDm.h"
 #include "DocumentCommands.h"
 #include "MainTasks.h"
 #include "MasterCommands.h"
 #include "Messages.h"
+#include "ShowMess.h"
 #include "ReportWindow.h"
 #include "ShowChildForm.h"
 #include "uFrmDataBack.h"
@@ -19,14 +21,20 @@ namespace {
 
 void ClearGoodsRows()
 {
-    if (MainTasks::ClearEmptyGoodsRows())
+    QString error;
+    if (MainTasks::ClearEmptyGoodsRows(dmData->db(), &error))
         ShowMess(MainText::GoodsRowsCleared, MessWarning);
+    else
+        ShowMess(error, MessError);
 }
 
 void ClearClientRows()
 {
-    if (MainTasks::ClearEmptyClientRows())
+    QString error;
+    if (MainTasks::ClearEmptyClientRows(dmData->db(), &error))
         ShowMess(MainText::ClientRowsCleared, MessWarning);
+    else
+        ShowMess(error, MessError);
 }
 
 // The command of a report window: its caption from the catalogue; it opens the one window of that
@@ -38,7 +46,7 @@ CommandDef report(const char* action, const char* category, const char* code)
     if (!def)
         qFatal("no report for %s in the catalogue", action);
     return {QLatin1String(action), QString::fromUtf8(category), def->menuEntry, QLatin1String(code), OpenHow::Child,
-            [def] { ShowChildForm(TReportWindow::windowName(*def), [def] { return new TReportWindow(*def); }); }};
+            [def] { ShowChildForm(TReportWindow::windowName(*def), [def](const WindowContext& c) { return new TReportWindow(c, *def); }); }};
 }
 
 // The command of each document kind's window, from the kind table, in the order of their actions.

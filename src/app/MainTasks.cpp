@@ -1,7 +1,9 @@
 #include "MainTasks.h"
 
-#include "AppState.h"
-#include "DataDm.h"
+#include "Clock.h"
+#include "DataTexts.h"
+#include "Database.h"
+#include "Sql.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,28 +21,28 @@ bool AutoBackupDue(int mode, const QDate& today)
     }
 }
 
-bool RunAutoBackup()
+namespace {
+bool execOrSay(Database& db, const Sql& sql, QString* error)
 {
-    AppState& s = appState();
-    if (s.ConfigIni)
-        s.AutoBackupMode = s.ConfigIni->readInteger(QStringLiteral("config"), QStringLiteral("ibak"), 0);
-    if (!AutoBackupDue(s.AutoBackupMode, Today()))
-        return false;
-    // The copy runs beside the window; its failure is shown when it ends.
-    dmData->StartBackgroundBackup();
-    return true;
+    if (db.exec(sql))
+        return true;
+    *error = DataFailure(db, DataDmText::OperFailed);
+    return false;
+}
+} // namespace
+
+bool ClearEmptyGoodsRows(Database& db, QString* error)
+{
+    return execOrSay(db, Sql(QStringLiteral("delete from T_goods where COALESCE(F_Code,'') = '' and "
+                                            "COALESCE(F_Name,'') = ''")),
+                     error);
 }
 
-bool ClearEmptyGoodsRows()
+bool ClearEmptyClientRows(Database& db, QString* error)
 {
-    return dmData->ExecSql(Sql(QStringLiteral("delete from T_goods where COALESCE(F_Code,'') = '' and "
-                                              "COALESCE(F_Name,'') = ''")));
-}
-
-bool ClearEmptyClientRows()
-{
-    return dmData->ExecSql(Sql(QStringLiteral("delete from T_client where COALESCE(F_Code,'') = '' and "
-                                              "COALESCE(F_Name,'') = ''")));
+    return execOrSay(db, Sql(QStringLiteral("delete from T_client where COALESCE(F_Code,'') = '' and "
+                                            "COALESCE(F_Name,'') = ''")),
+                     error);
 }
 
 const QStringList& CalculatorPrograms()

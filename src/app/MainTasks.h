@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+class Database;
+
 // What the main window does besides opening windows: the automatic backup rule, clearing the rows an
 // import may leave without code and name, and finding the accessories and the help file. No widgets.
 
@@ -17,14 +19,10 @@ namespace MainTasks {
 // [config] "ibak": 0 never, 1 every start, 2 when the start falls on a Monday, 3 on the first day of
 // a month; any other value never.
 bool AutoBackupDue(int mode, const QDate& today);
-// Reads "ibak" into AutoBackupMode and, when a backup is due today, starts the data module's
-// background backup (at most one a day; it reports its own failures). True when one was due.
-bool RunAutoBackup();
-
 // Remove goods / clients whose code and name are both empty. True (and the success message is the
-// caller's) when the statement ran; a failure has been reported.
-bool ClearEmptyGoodsRows();
-bool ClearEmptyClientRows();
+// caller's) when the statement ran; else *error is the text to show.
+bool ClearEmptyGoodsRows(Database& db, QString* error);
+bool ClearEmptyClientRows(Database& db, QString* error);
 
 // Programs looked for on the PATH, in order: the first one present is started.
 const QStringList& CalculatorPrograms();

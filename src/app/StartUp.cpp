@@ -4,6 +4,7 @@
 #include "AppStyle.h"
 #include "DataDm.h"
 #include "Messages.h"
+#include "ShowMess.h"
 #include "WidgetMessages.h"
 #include "uFrmMain.h"
 #include "uFrmOperLogin.h"

@@ -8,6 +8,7 @@
 #include "DocumentCommands.h"
 #include "MainTasks.h"
 #include "Messages.h"
+#include "ShowMess.h"
 #include "Permissions.h"
 #include "ShowChildForm.h"
 #include "WidgetMessages.h"
@@ -33,6 +34,17 @@
 TFrmMain* FrmMain = nullptr;
 
 namespace {
+
+// Reads "ibak" into AutoBackupMode and, when a backup is due today, starts the data module's
+// background backup (at most one a day; its failure is shown when the copy ends).
+void RunAutoBackup()
+{
+    AppState& s = appState();
+    if (s.ConfigIni)
+        s.AutoBackupMode = s.ConfigIni->readInteger(QStringLiteral("config"), QStringLiteral("ibak"), 0);
+    if (MainTasks::AutoBackupDue(s.AutoBackupMode, Today()))
+        dmData->StartBackgroundBackup();
+}
 
 const char* const kDateTimeFormat = "yyyy-MM-dd hh:mm:ss";
 const QString kProductLine = QStringLiteral("Tarvo销售管理软件  中小商贸企业的销售、收款与统计分析 ");
@@ -73,6 +85,9 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent)
     resize(798, 568);
     DispFormPos(this, 2);
     ChildForms::setMainArea(m_mdi);
+    // The windows opened from here are given the running program's context.
+    if (dmData)
+        ChildForms::setContext(WindowContext::session());
     // Once the activation has ended: the area is not asked to activate another window from inside
     // its own signal.
     connect(m_mdi, &QMdiArea::subWindowActivated, this, &TFrmMain::keepDesktopBehind, Qt::QueuedConnection);
@@ -81,6 +96,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent)
 TFrmMain::~TFrmMain()
 {
     ChildForms::setMainArea(nullptr);
+    ChildForms::setContext(std::nullopt);
     if (FrmMain == this)
         FrmMain = nullptr;
 }
@@ -218,8 +234,7 @@ bool TFrmMain::Login(int mode)
 
 void TFrmMain::ApplyLogin()
 {
-    const AppState& s = appState();
-    SetLimits(LimitsForOperator(s.CurOperCode, s.CurPartCode));
+    SetLimits(dmData->OperatorLimits());
     ShowOperator();
 }
 
@@ -301,8 +316,8 @@ void TFrmMain::FormShow()
     setWindowTitle(s.AppName + s.AppVersion);
     ShowChildForm<TFrmBtnImage>(this);
     ShowOperator();
-    MainTasks::RunAutoBackup();
-    CompanySettings::LoadNumberSettings();
+    RunAutoBackup();
+    dmData->LoadNumberSettings();
 }
 
 void TFrmMain::closeEvent(QCloseEvent* e)

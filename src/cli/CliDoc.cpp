@@ -19,6 +19,7 @@
 #include "CliCommands.h"
 
 #include "AppState.h"
+#include "ShowMess.h"
 #include "CompanySettings.h"
 #include "DataDm.h"
 #include "Database.h"
@@ -394,8 +395,11 @@ bool readDocument(TdmData& dm, const DocumentKind& kind, const QJsonObject& o, D
             return false;
         }
         // As the editor prices a line made by typing its goods code.
-        if (!priced)
-            l.price = GoodsLineAdder(dm).priceFor(l.goodCode, kind.docMode, h.client.trimmed());
+        if (!priced) {
+            GoodsLineAdder adder(dm.db(), appState().linePrices());
+            l.price = adder.priceFor(l.goodCode, kind.docMode, h.client.trimmed());
+            ShowFailure(adder.error());
+        }
         // The amount as given, else as the editor computes it.
         if (!totalled) {
             bool ok = false;
@@ -744,7 +748,7 @@ int cliDoc(CliSession& session, const QStringList& args)
             return 1;
         }
         // The price options, as a login reads them.
-        CompanySettings::LoadNumberSettings();
+        dm->LoadNumberSettings();
         Document doc;
         if (!readDocument(*dm, *kind, j.object(), &doc))
             return 1;

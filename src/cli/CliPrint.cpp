@@ -30,12 +30,8 @@ int cliPrint(CliSession&, const QStringList& args)
         return 2;
     }
     // No database here, so no number settings: quantities and prices up to four decimals, amounts two.
-    AppState& st = appState();
-    st.QtyDecimals = 4;
-    st.PriceDecimals = 4;
-    st.TotalDecimals = 2;
-    BuildNumberFormats();
     Report report;
+    report.setNumberFormats(BuildNumberFormats(4, 4, 2));
     // A path to an existing file is used as it is; any other name is looked up in Qr/.
     const QFileInfo given(templateName);
     const bool isFile = given.isFile();

@@ -8,6 +8,7 @@
 #include "AppState.h"
 #include "CompanySettings.h"
 #include "DataDm.h"
+#include "ShowMess.h"
 #include "ExcelExport.h"
 #include "Report.h"
 #include "ReportPresentation.h"
@@ -202,10 +203,12 @@ int cliReport(CliSession& session, const QStringList& args)
         return 1;
     }
     // The number settings and the company name, as a window has them after login.
-    CompanySettings::LoadNumberSettings();
+    dm->LoadNumberSettings();
     CompanyInfo company;
-    CompanySettings::LoadCompanyInfo(&company);
-    const GridColumns columns = reportColumns(*def, f);
+    QString companyError;
+    if (!CompanySettings::LoadCompanyInfo(dm->db(), &company, &companyError))
+        ShowMess(companyError, MessError);
+    const GridColumns columns = reportColumns(*def, f, appState().numberFormats());
 
     if (format == QLatin1String("json") || format == QLatin1String("csv")) {
         QFile file;

@@ -6,6 +6,7 @@
 #include "IniFile.h"
 #include "OperatorLogin.h"
 #include "Permissions.h"
+#include "ShowMess.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -67,20 +68,28 @@ const CliOperator* CliSession::login()
     }
     // The steps of the login dialog: the name of the enabled operator with the code as given, then
     // the password check with its count of wrong attempts.
-    const QString name = OperatorLogin::LookUpName(code);
+    QString readError;
+    const QString name = OperatorLogin::LookUpName(m_dm->db(), code, &readError);
+    ShowFailure(readError);
+    const auto needsPassword = [this, &readError](const QString& c) {
+        readError.clear();
+        const bool needs = OperatorLogin::NeedsPassword(m_dm->db(), c, &readError);
+        ShowFailure(readError);
+        return needs;
+    };
     OperatorLogin check(OperatorLogin::FirstLogin);
     OperatorLogin::Step step;
     if (qEnvironmentVariableIsSet("TARVO_OPERATOR_PASSWORD")) {
-        step = check.Confirm(code, name, qEnvironmentVariable("TARVO_OPERATOR_PASSWORD"));
-    } else if (!cliInteractive() || name.trimmed().isEmpty() || !OperatorLogin::NeedsPassword(code)) {
-        step = check.Confirm(code, name, QString());
+        step = check.Confirm(m_dm->db(), code, name, qEnvironmentVariable("TARVO_OPERATOR_PASSWORD"), QString());
+    } else if (!cliInteractive() || name.trimmed().isEmpty() || !needsPassword(code)) {
+        step = check.Confirm(m_dm->db(), code, name, QString(), QString());
     } else {
         // A wrong password is asked again, as the dialog stays open; the fourth ends the login.
         for (;;) {
             QString typed;
             if (!cliAskSecret(QStringLiteral("操作员 %1（%2）的密码：").arg(code, name), &typed))
                 return nullptr;
-            step = check.Confirm(code, name, typed);
+            step = check.Confirm(m_dm->db(), code, name, typed, QString());
             if (step.result != OperatorLogin::Retry || step.message != LoginText::WrongPassword)
                 break;
             cliErr(step.message);
@@ -103,7 +112,9 @@ const CliOperator* CliSession::login()
     op.documents = *doc;
     const QString partCode =
         m_dm->QueryString(Sql(QStringLiteral("select F_PartCode From OperList Where F_Code = ?"), {code}));
-    op.limits = LimitsForOperator(code, partCode);
+    readError.clear();
+    op.limits = LimitsForOperator(m_dm->db(), code, partCode, &readError);
+    ShowFailure(readError);
     m_loginFailed = false;
     m_operator = op;
     return &*m_operator;

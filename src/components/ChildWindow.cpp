@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "KeyPreview.h"
+#include "WindowContext.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -105,9 +106,14 @@ QIcon ToolIcon(const QString& name)
     return it == standard.cend() ? QIcon() : QApplication::style()->standardIcon(*it);
 }
 
-ChildWindow::ChildWindow(QWidget* parent) : QWidget(parent)
+ChildWindow::ChildWindow(const WindowContext& context, QWidget* parent)
+    : QWidget(parent), m_context(std::make_unique<const WindowContext>(context))
 {
     m_keys = new KeyPreview(this, [this](QKeyEvent* e, QWidget* target) { return handleKey(e, target); });
+}
+
+ChildWindow::ChildWindow(QWidget* parent) : ChildWindow(WindowContext::session(), parent)
+{
 }
 
 ChildWindow::~ChildWindow() = default;
@@ -293,5 +299,5 @@ void ChildWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (!m_panels.isEmpty())
-        m_panels.last()->setText(appState().BrandText + QStringLiteral("  "));
+        m_panels.last()->setText(context().state().BrandText + QStringLiteral("  "));
 }

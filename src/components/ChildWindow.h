@@ -7,6 +7,9 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
+
+class WindowContext;
 
 class KeyPreview;
 class QKeyEvent;
@@ -104,7 +107,14 @@ public:
     // Closes the window (and its MDI frame). canClose() may refuse; false then.
     bool closeWindow();
 
+    // What the window works with: the database, the operator and its rights, the number formats,
+    // the message service (see WindowContext).
+    const WindowContext& context() const { return *m_context; }
+
 protected:
+    // A window made with the context ShowChildForm (or its opener) hands it.
+    explicit ChildWindow(const WindowContext& context, QWidget* parent = nullptr);
+    // A window made without one takes the running program's (WindowContext::session()).
     explicit ChildWindow(QWidget* parent = nullptr);
 
     // Builds the toolbar from the table; before it is built toolBar() is null. Call once.
@@ -132,6 +142,7 @@ private:
     bool isShown(const ToolCommand& command) const;
     void applyEnabling();
 
+    std::unique_ptr<const WindowContext> m_context;
     QToolBar* m_toolBar = nullptr;
     QList<ToolCommand> m_commands;
     QList<QToolButton*> m_buttons; // parallel to m_commands; null for separators

@@ -4,6 +4,7 @@
 #include "GridFormat.h"
 #include "GridLayout.h"
 #include "Messages.h"
+#include "ShowMess.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -698,7 +699,14 @@ bool LoadGridLayout(DataGrid* grid, const QString& key)
 {
     if (!grid)
         return false;
-    const std::optional<GridColumns> layout = LoadGridLayout(key);
+    if (!dmData || !dmData->hasDatabase()) {
+        ShowMess(DataDmText::OperFailed, MessError);
+        return false;
+    }
+    QString error;
+    const std::optional<GridColumns> layout = LoadGridLayout(dmData->db(), key, &error);
+    if (!error.isEmpty())
+        ShowMess(error, MessError);
     if (!layout)
         return false;
     grid->setColumns(*layout);
@@ -707,7 +715,15 @@ bool LoadGridLayout(DataGrid* grid, const QString& key)
 
 bool SaveGridLayout(DataGrid* grid, const QString& key)
 {
-    return grid && SaveGridLayout(key, grid->columns());
+    if (!grid)
+        return false;
+    QString error;
+    if (!dmData || !dmData->hasDatabase())
+        error = DataDmText::OperFailed;
+    else if (SaveGridLayout(dmData->db(), key, grid->columns(), &error))
+        return true;
+    ShowMess(error, MessError);
+    return false;
 }
 
 bool ExportToExcel(DataGrid* grid, const QString& title, const QString& file)

@@ -1,6 +1,7 @@
 #include "MoneyEdit.h"
 
 #include "Messages.h"
+#include "ShowMess.h"
 #include "NumberFormat.h"
 
 #include <QFocusEvent>

@@ -10,6 +10,7 @@ namespace ChildForms {
 
 namespace {
 QPointer<QMdiArea> g_mainArea;
+std::optional<WindowContext> g_context;
 
 QMdiArea* centralArea(QWidget* w)
 {
@@ -21,6 +22,16 @@ QMdiArea* centralArea(QWidget* w)
 void setMainArea(QMdiArea* area)
 {
     g_mainArea = area;
+}
+
+void setContext(const std::optional<WindowContext>& context)
+{
+    g_context = context;
+}
+
+WindowContext context()
+{
+    return g_context ? *g_context : WindowContext::session();
 }
 
 QWidget* mainWindow()
@@ -146,14 +157,15 @@ void open(QWidget* child, QMdiArea* area)
 
 } // namespace ChildForms
 
-QWidget* ShowChildForm(const QString& name, const std::function<QWidget*()>& make, QWidget* owner)
+QWidget* ShowChildForm(const QString& name, const std::function<QWidget*(const WindowContext&)>& make,
+                       QWidget* owner)
 {
     QMdiArea* area = ChildForms::areaFor(owner);
     if (QWidget* open = ChildForms::findNamed(area, name)) {
         ChildForms::bringForward(open);
         return open;
     }
-    QWidget* w = make();
+    QWidget* w = make(ChildForms::context());
     Q_ASSERT(w->objectName() == name);
     ChildForms::open(w, area);
     return w;

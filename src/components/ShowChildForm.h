@@ -1,7 +1,10 @@
 #pragma once
 
+#include "WindowContext.h"
+
 #include <QWidget>
 #include <functional>
+#include <type_traits>
 #include <typeinfo>
 
 class QMdiArea;
@@ -19,12 +22,16 @@ class QMdiSubWindow;
 //
 // Windows that are one class configured many ways (the report windows) are found by name instead:
 //
-//   ShowChildForm(QStringLiteral("FrmXiaoshouDdTotalTj"), [&def] { return new TReportWindow(def); });
+//   ShowChildForm(QStringLiteral("FrmXiaoshouDdTotalTj"),
+//                 [&def](const WindowContext& c) { return new TReportWindow(c, def); });
 //
 // When a window of exactly class T (or of that objectName) is open, it is restored if it was minimised, shown, raised and
 // given the focus; nothing new is created. Otherwise `new T` is wrapped in a QMdiSubWindow of the
 // MDI area and shown. Closing the window destroys it (the window's own closeEvent still runs first
 // and may refuse); find<T>() forgets it the moment it is destroyed, whichever way that happens.
+//
+// A window class with a constructor taking a WindowContext is made with the shell's context (see
+// setContext); the others are made with `new T`.
 //
 // `owner` picks the MDI area: a QMdiArea itself, a window whose central widget is one, or a widget
 // inside such a window; otherwise the shell's area (setMainArea). Without any MDI area (a test
@@ -34,6 +41,12 @@ namespace ChildForms {
 
 // The shell registers its MDI area once it exists and clears it (null) when it goes.
 void setMainArea(QMdiArea* area);
+// The shell registers the context its windows are made with (once its data module and state exist)
+// and clears it (nullopt) when it goes.
+void setContext(const std::optional<WindowContext>& context);
+// The context new windows are given: the shell's, or the running program's (WindowContext::session())
+// before the shell registered one (a test without a main window).
+WindowContext context();
 // The window that owns the MDI area: the parent for modal dialogs opened by commands. Null before
 // the shell registered its area (a dialog then stands alone).
 QWidget* mainWindow();
@@ -70,14 +83,19 @@ T* ShowChildForm(QWidget* owner = nullptr)
         ChildForms::bringForward(open);
         return open;
     }
-    T* w = new T();
+    T* w;
+    if constexpr (std::is_constructible_v<T, const WindowContext&>)
+        w = new T(ChildForms::context());
+    else
+        w = new T();
     ChildForms::open(w, area);
     return w;
 }
 
 // The window named `name` (its objectName): the open one brought forward, or a new one from make(),
-// which must give it that name.
-QWidget* ShowChildForm(const QString& name, const std::function<QWidget*()>& make, QWidget* owner = nullptr);
+// which must give it that name; make() is handed the context new windows are given.
+QWidget* ShowChildForm(const QString& name, const std::function<QWidget*(const WindowContext&)>& make,
+                       QWidget* owner = nullptr);
 
 // Command handlers built from ShowChildForm: `&OpenChild<TFrmGoodGl>` opens (or brings forward) the
 // single instance in the main window.

@@ -3,6 +3,7 @@
 #include "CodeLists.h"
 #include "DataDm.h"
 #include "Messages.h"
+#include "ShowMess.h"
 
 #include <QComboBox>
 #include <QTreeWidget>

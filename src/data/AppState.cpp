@@ -1,11 +1,5 @@
 #include "AppState.h"
 
-#include <QCoreApplication>
-
-namespace {
-QDateTime g_fixedNow;
-}
-
 AppState& appState()
 {
     static AppState s;
@@ -28,22 +22,49 @@ void AppState::resetSession()
     AutoBackupMode = 0;
 }
 
-QDate Today()
+void BuildNumberFormats()
 {
-    return g_fixedNow.isValid() ? g_fixedNow.date() : QDate::currentDate();
+    AppState& s = appState();
+    const NumberFormats f = BuildNumberFormats(s.QtyDecimals, s.PriceDecimals, s.TotalDecimals);
+    s.QtyFormat = f.qty;
+    s.PriceFormat = f.price;
+    s.TotalFormat = f.total;
 }
 
-QDateTime Now()
+void AppState::setOptions(const SystemOptions& o)
 {
-    return g_fixedNow.isValid() ? g_fixedNow : QDateTime::currentDateTime();
+    QtyDecimals = o.qtyDecimals;
+    PriceDecimals = o.priceDecimals;
+    TotalDecimals = o.totalDecimals;
+    UseLastPrice = o.useLastPrice;
+    UseClientLastPrice = o.useClientLastPrice;
+    const NumberFormats f = BuildNumberFormats(QtyDecimals, PriceDecimals, TotalDecimals);
+    QtyFormat = f.qty;
+    PriceFormat = f.price;
+    TotalFormat = f.total;
 }
 
-void setFixedNow(const QDateTime& now)
+void AppState::setCompany(const CompanyInfo& info)
 {
-    g_fixedNow = now;
+    CompanyName = info.code;
+    CompanyPhone = info.phone;
+    CompanyFax = info.handPhone;
 }
 
-QString AppDir()
+void AppState::applyLogin(const LoginFacts& f)
 {
-    return QCoreApplication::applicationDirPath();
+    CurOperCode = f.operCode;
+    // A Config.ini that cannot be written only loses the preset of the next start.
+    if (ConfigIni)
+        ConfigIni->writeString(QStringLiteral("Config"), QStringLiteral("CurOperCode"), f.operCode);
+    CurOperName = f.operName;
+    CurPartCode = f.partCode;
+    OperCanNew = f.canNew;
+    OperCanEdit = f.canEdit;
+    OperCanDelete = f.canDelete;
+    OperCanCheck = f.canCheck;
+    OperCanSet = f.canSet;
+    CompanyName = f.companyName;
+    CompanyPhone = f.companyPhone;
+    CompanyFax = f.companyFax;
 }

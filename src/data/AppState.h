@@ -1,6 +1,11 @@
 #pragma once
 
+#include "Clock.h"
+#include "CompanySettings.h"
 #include "IniFile.h"
+#include "NumberFormat.h"
+#include "OperatorLogin.h"
+#include "Pickers.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -46,14 +51,21 @@ struct AppState
 
     // Clears the operator, company and number state (tests; a restore).
     void resetSession();
+    // The three formats as a value, for the core's functions that show numbers.
+    NumberFormats numberFormats() const { return {QtyFormat, PriceFormat, TotalFormat}; }
+    // The decimals and price options as sysInfo holds them; setting them builds the formats again.
+    SystemOptions options() const { return {QtyDecimals, PriceDecimals, TotalDecimals, UseLastPrice, UseClientLastPrice}; }
+    void setOptions(const SystemOptions& options);
+    // The price options as the price of a new line follows them.
+    LinePriceRule linePrices() const { return {UseLastPrice, UseClientLastPrice}; }
+    // The company texts of the printouts and the title bar: name, phone, fax.
+    void setCompany(const CompanyInfo& info);
+    // Makes the operator of a login current: code (also written to Config.ini as the next start's
+    // preset), name, role, rights and the company texts.
+    void applyLogin(const LoginFacts& login);
 };
 
 AppState& appState();
 
-// The workstation's date and time. Tests pin them to fixed values.
-QDate Today();
-QDateTime Now();
-void setFixedNow(const QDateTime& now); // an invalid value returns to the real clock
-
-// The folder of the executable: Config.ini, Qr/, the samples and the embedded database live there.
-QString AppDir();
+// Sets QtyFormat, PriceFormat and TotalFormat of the application state from its decimal counts.
+void BuildNumberFormats();

@@ -1,12 +1,16 @@
 #include "DataDm.h"
 
 #include "AppState.h"
+#include "CategoryTreeStore.h"
+#include "CompanySettings.h"
 #include "DataBackup.h"
 #include "Dialect.h"
 #include "DocumentKinds.h"
 #include "ExcelExport.h"
 #include "IniFile.h"
+#include "Pickers.h"
 #include "Messages.h"
+#include "ShowMess.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -185,11 +189,31 @@ void TdmData::WriteLog(const QString& operation)
 {
     if (!m_db)
         return;
-    const QDateTime now = Now();
-    // A failed log write is ignored: it must never stop a login from ending.
-    m_db->exec(Sql(QStringLiteral("insert into LogRec(F_EmpName,F_OperType,F_OperDate,F_OperTime) values(?,?,?,?)"),
-                   {appState().CurOperName, operation, now.date().toString(QStringLiteral("yyyy-MM-dd")),
-                    now.time().toString(QStringLiteral("hh:mm:ss"))}));
+    OperatorLogin::WriteLog(*m_db, appState().CurOperName, operation);
+}
+
+LimitSet TdmData::OperatorLimits()
+{
+    const AppState& s = appState();
+    QString error = m_db ? QString() : DataDmText::OpenFailed;
+    const LimitSet limits = m_db ? LimitsForOperator(*m_db, s.CurOperCode, s.CurPartCode, &error)
+                                 : ComputeLimits({}, s.CurOperCode.trimmed() == SuperUserCode);
+    if (!error.isEmpty())
+        ShowMess(error, MessError);
+    return limits;
+}
+
+void TdmData::ApplyLogin(const QString& code, const QString& name)
+{
+    QString error = m_db ? QString() : DataDmText::OperFailed;
+    LoginFacts facts;
+    facts.operCode = code;
+    facts.operName = name;
+    if (m_db)
+        facts = OperatorLogin::ReadLogin(*m_db, code, name, &error);
+    appState().applyLogin(facts);
+    if (!error.isEmpty())
+        ShowMess(error, MessError);
 }
 
 Sql TdmData::MaxCodeQuery(const QString& headerTable, const QString& prefix, int flag, const QDate& day)
@@ -209,31 +233,6 @@ QString TdmData::NextCode(const Sql& maxCodeQuery, const QString& prefix, int wi
     return NextDocumentCode(*m_db, maxCodeQuery, prefix, width, error);
 }
 
-QString NextDocumentCode(Database& db, const Sql& maxCodeQuery, const QString& prefix, int width, QString* error)
-{
-    bool ok = false;
-    const QVariant v = db.scalar(maxCodeQuery, &ok);
-    if (!ok) {
-        if (error) *error = db.connectionLost() ? DatabaseText::ConnectionLost : DataDmText::OperFailed;
-        return QString();
-    }
-    const QString top = v.isNull() ? QString() : v.toString();
-    QString head, counter;
-    if (!top.isEmpty()) {
-        head = top.left(top.size() - width);
-        counter = top.right(width);
-    } else {
-        head = prefix + Today().toString(QStringLiteral("yyyyMMdd"));
-        counter = QString(width, QLatin1Char('0'));
-    }
-    QString next;
-    if (!IncrementCounter(counter, &next)) {
-        // The counter would wrap to zeros and give a code that already exists.
-        if (error) *error = DataDmText::CodesUsedUp;
-        return QString();
-    }
-    return head + next;
-}
 
 bool TdmData::HasLimit(const QString& code)
 {
@@ -362,6 +361,17 @@ bool TdmData::ExportToExcel(const QList<XlsxColumn>& columns, const QList<QVaria
     return chosen;
 }
 
+void TdmData::LoadNumberSettings()
+{
+    SystemOptions options;
+    QString error;
+    if (!m_db)
+        ShowMess(DataDmText::OpenFailed, MessError);
+    else if (!CompanySettings::LoadOptions(*m_db, &options, &error))
+        ShowMess(error, MessError);
+    appState().setOptions(options);
+}
+
 CategoryNodes TdmData::LoadTree(const QString& rootCaption, const QString& kind)
 {
     QList<CategoryRow> rows;
@@ -380,74 +390,31 @@ CategoryNodes TdmData::LoadTree(const QString& rootCaption, const QString& kind)
 
 QString TdmData::NextTreeCode(const QString& code, const QString& kind, int mode)
 {
-    const QString base = mode == 1 ? code.left(qMax<qsizetype>(0, code.size() - 3)) : code;
-    QString cand = QueryString(Sql(QStringLiteral("select Max(F_code) from t_treecode where F_code like ? and "
-                                                  "f_flag = ? and LENGTH(F_code) <= ?"),
-                                   {base + QLatin1Char('%'), kind, int(base.size() + 3)}));
-    if (mode == 1) {
-        if (cand.size() != code.size())
-            cand = cand.left(code.size());
-    } else if (cand.size() == code.size()) {
-        cand += QStringLiteral("000");
-    }
-    QString head, tail;
-    if (cand.size() >= 3) {
-        head = cand.left(cand.size() - 3);
-        tail = cand.right(3);
-    }
-    if (tail.isEmpty())
-        return head + QStringLiteral("001");
-    QString next;
-    if (!IncrementCounter(tail, &next))
-        return QString(); // all 999 codes of this level are taken
-    return head + next;
+    QString error = m_db ? QString() : DataDmText::OperFailed;
+    const QString next = m_db ? ::NextTreeCode(*m_db, code, kind, mode, &error) : QString();
+    if (!error.isEmpty())
+        reportError(error);
+    return next;
 }
 
-Money TdmData::lastPrice(const QString& head, const QString& lines, const QString& goodsCode,
-                         const QString& client, int flag)
+Money TdmData::lastPrice(const DocumentKind& kind, const QString& goodsCode, const QString& client, int flag)
 {
     const AppState& s = appState();
-    QVariant price;
-    bool found = false;
-    if (s.UseLastPrice || s.UseClientLastPrice) {
-        Sql q(QStringLiteral("select d.F_price from ") + head + QStringLiteral(" as m left join ") + lines +
-              QStringLiteral(" as d on m.F_code = d.F_code where m.F_flag = ?"), {flag});
-        if (!s.UseLastPrice)
-            q.add(QStringLiteral(" and m.F_client = ?"), client);
-        q.add(QStringLiteral(" and d.F_goodcode = ? order by d.F_ID desc LIMIT 1"), goodsCode);
-        QSqlQuery r;
-        // A failed look-up is reported: a line must not take the reference price (or 0) unnoticed.
-        if (!m_db || !m_db->query(q, r)) {
-            reportError(DataDmText::OperFailed);
-            return Money();
-        }
-        if (r.next()) {
-            price = r.value(0);
-            found = true;
-        }
-    }
-    if (!found) {
-        QSqlQuery r;
-        if (!m_db || !m_db->query(Sql(QStringLiteral("select F_EnterPrice as F_price from t_goods where F_code = ?"),
-                                      {goodsCode}),
-                                  r)) {
-            reportError(DataDmText::OperFailed);
-            return Money();
-        }
-        if (r.next())
-            price = r.value(0);
-    }
-    return Money::fromVariant(price);
+    QString error = m_db ? QString() : DataDmText::OperFailed;
+    const Money price = m_db ? LastLinePrice(*m_db, {s.UseLastPrice, s.UseClientLastPrice}, kind, goodsCode, client,
+                                             flag, &error)
+                             : Money();
+    if (!error.isEmpty())
+        reportError(error);
+    return price;
 }
 
 Money TdmData::LastSalePrice(const QString& goodsCode, const QString& client, int flag)
 {
-    const DocumentKind& k = documentKind(DocKind::SalesOut);
-    return lastPrice(k.headerTable, k.lineTable, goodsCode, client, flag);
+    return lastPrice(documentKind(DocKind::SalesOut), goodsCode, client, flag);
 }
 
 Money TdmData::LastOrderPrice(const QString& goodsCode, const QString& client, int flag)
 {
-    const DocumentKind& k = documentKind(DocKind::Order);
-    return lastPrice(k.headerTable, k.lineTable, goodsCode, client, flag);
+    return lastPrice(documentKind(DocKind::Order), goodsCode, client, flag);
 }

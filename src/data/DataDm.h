@@ -2,9 +2,12 @@
 
 #include "CategoryTree.h"
 #include "ConnectionSettings.h"
+#include "DataTexts.h"
 #include "Database.h"
+#include "DocumentCodes.h"
 #include "ExcelExport.h"
 #include "Money.h"
+#include "Permissions.h"
 #include "Sql.h"
 
 #include <QObject>
@@ -13,10 +16,13 @@
 #include <functional>
 #include <memory>
 
-// The data module: owns the one database connection and offers every window the shared services.
-// Services report database failures themselves through the message service (ShowMess) and hand the
-// caller a plain result: a success flag, a value, or an empty value. A failure because the server
-// cannot be reached is reported as such (DatabaseText::ConnectionLost).
+struct DocumentKind;
+
+// The data module of the running program (above the core, which never reaches it): owns the one
+// database connection and offers the windows and tarvo-cli the shared services. Services report
+// database failures themselves through the message service (ShowMess) and hand the caller a plain
+// result: a success flag, a value, or an empty value. A failure because the server cannot be reached
+// is reported as such (DatabaseText::ConnectionLost). Windows reach it through their context.
 class TdmData : public QObject
 {
     Q_OBJECT
@@ -52,6 +58,13 @@ public:
     // The non-blank values of the first column, untrimmed, in order (the combo box's items).
     QStringList FillCombo(const Sql& sql);
     void WriteLog(const QString& operation);
+    // Makes the operator current in the application state (see AppState::applyLogin); a failed read
+    // is shown and leaves that part empty. The main window's commands and status bar are the
+    // caller's part.
+    void ApplyLogin(const QString& code, const QString& name);
+    // What the current operator of the application state may reach; a failed read is shown and
+    // gives the role's codes read so far (none).
+    LimitSet OperatorLimits();
     // The next document code after the highest one maxCodeQuery finds (prefix + yyyymmdd + counter of
     // `width` digits). Empty, with *error set, when the day's counter is used up or the query failed.
     QString NextCode(const Sql& maxCodeQuery, const QString& prefix, int width, QString* error = nullptr);
@@ -79,6 +92,9 @@ public:
     // opens it, the operator is told where it is (having chosen the place, it is no failure).
     bool ExportToExcel(const QList<XlsxColumn>& columns, const QList<QVariantList>& rows, const QString& listTitle,
                        bool visible = true, const QString& chosenFile = QString());
+    // Reads the decimals and price options of sysInfo into the application state and builds its
+    // number formats (when the main window is shown). A failed read is shown and leaves none.
+    void LoadNumberSettings();
     CategoryNodes LoadTree(const QString& rootCaption, const QString& kind);
     QString NextTreeCode(const QString& code, const QString& kind, int mode);
     // The default price of a new line (0 when there is none). A failed look-up shows the common
@@ -102,8 +118,7 @@ private:
     void reportError(const QString& text);
     // First column of the first row; reports a failure with the common text.
     QVariant scalarOrReport(const Sql& sql, bool* ok);
-    Money lastPrice(const QString& head, const QString& lines, const QString& goodsCode, const QString& client,
-                    int flag);
+    Money lastPrice(const DocumentKind& kind, const QString& goodsCode, const QString& client, int flag);
 
     std::unique_ptr<Database> m_db;
     std::unique_ptr<class BackgroundBackup> m_autoBackup;
@@ -112,23 +127,6 @@ private:
     QString m_connectionName;
 };
 
-// NextCode on a given connection (the document store's, which may run inside its transaction).
-QString NextDocumentCode(Database& db, const Sql& maxCodeQuery, const QString& prefix, int width,
-                         QString* error = nullptr);
 
 // The data module of the process.
 extern TdmData* dmData;
-
-// The texts the services show, word for word.
-namespace DataDmText {
-inline const QString OperFailed = QStringLiteral("操作失败，请检查数据连接... ");
-inline const QString DeleteFailed = QStringLiteral("删除操作失败，请检查数据连接... ");
-inline const QString OpenFailed = QStringLiteral("打开操作失败，请检查数据连接... ");
-inline const QString ConfigBroken = QStringLiteral("配置文件不存在或出错，请先配置系统！");
-inline const QString ConnectQuestion = QStringLiteral("数据连接失败，是否要安装配置数据库？");
-inline const QString BackupFailed = QStringLiteral("备份失败，请与管理员联系！");
-inline const QString NoExcel = QStringLiteral("系统中的MS Excel软件没有安装或安装不正确！");
-inline const QString ExportFailed = QStringLiteral("导出Excel文件失败：");
-inline const QString ExportWrittenTo = QStringLiteral("文件已保存在：");
-inline const QString CodesUsedUp = QStringLiteral("今天此类单据的编号已用完（999张），不能再新增！");
-} // namespace DataDmText

@@ -1,26 +1,23 @@
 #include "GridColumn.h"
 
-#include "AppState.h"
-
-QString FieldFormatFor(int kind, const QString& fieldName, const QString& current)
+QString FieldFormatFor(int kind, const QString& fieldName, const QString& current, const NumberFormats& s)
 {
-    const AppState& s = appState();
     const QString n = fieldName.toLower();
     auto has = [&n](const char* part) { return n.contains(QLatin1String(part)); };
     QString f = current;
     switch (kind) {
     case 1:
-        if (has("_rate")) f = s.QtyFormat;
-        if (has("_price")) f = s.PriceFormat;
-        if (has("totalprice") || has("cbprice")) f = s.TotalFormat;
-        if (has("amount")) f = s.QtyFormat;
+        if (has("_rate")) f = s.qty;
+        if (has("_price")) f = s.price;
+        if (has("totalprice") || has("cbprice")) f = s.total;
+        if (has("amount")) f = s.qty;
         break;
     case 2:
-        if (has("totalprice")) f = s.TotalFormat;
+        if (has("totalprice")) f = s.total;
         break;
     case 3:
-        if (has("begin") || has("enter") || has("out") || has("end")) f = s.QtyFormat;
-        if (has("beginprice") || has("enterpric") || has("outpric") || has("endpric")) f = s.TotalFormat;
+        if (has("begin") || has("enter") || has("out") || has("end")) f = s.qty;
+        if (has("beginprice") || has("enterpric") || has("outpric") || has("endpric")) f = s.total;
         break;
     default:
         break;
@@ -28,8 +25,8 @@ QString FieldFormatFor(int kind, const QString& fieldName, const QString& curren
     return f;
 }
 
-void ApplyFieldFormats(GridColumns& columns, int kind)
+void ApplyFieldFormats(GridColumns& columns, int kind, const NumberFormats& formats)
 {
     for (GridColumn& c : columns)
-        c.displayFormat = FieldFormatFor(kind, c.fieldName, c.displayFormat);
+        c.displayFormat = FieldFormatFor(kind, c.fieldName, c.displayFormat, formats);
 }

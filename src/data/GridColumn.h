@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NumberFormat.h"
+
 #include <QList>
 #include <QString>
 #include <Qt>
@@ -38,7 +40,7 @@ struct GridColumn
 using GridColumns = QList<GridColumn>;
 
 // The display format rules by field name (kind 1 to 3); each matching rule sets the column's format
-// (and so its footer's), a later rule overriding an earlier one. Reads the current number formats.
-void ApplyFieldFormats(GridColumns& columns, int kind);
+// (and so its footer's) to one of the given number formats, a later rule overriding an earlier one.
+void ApplyFieldFormats(GridColumns& columns, int kind, const NumberFormats& formats);
 // The format ApplyFieldFormats gives one field, or `current` when no rule matches.
-QString FieldFormatFor(int kind, const QString& fieldName, const QString& current);
+QString FieldFormatFor(int kind, const QString& fieldName, const QString& current, const NumberFormats& formats);

@@ -1,7 +1,8 @@
 #include "GridLayout.h"
 
-#include "DataDm.h"
-#include "Messages.h"
+#include "DataTexts.h"
+#include "Database.h"
+#include "Sql.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -44,17 +45,17 @@ Qt::Alignment GridAlignmentFromCode(int code, Qt::Alignment fallback)
     }
 }
 
-std::optional<GridColumns> LoadGridLayout(const QString& key)
+std::optional<GridColumns> LoadGridLayout(Database& db, const QString& key, QString* error)
 {
+    error->clear();
     QSqlQuery q;
-    if (!dmData || !dmData->hasDatabase()
-        || !dmData->db().query(Sql(QStringLiteral("select F_FieldName, F_Caption, F_Width, F_Visible, F_ReadOnly, "
-                                                  "F_DisplayFormat, F_FooterValue, F_FooterType, F_Alignment "
-                                                  "from cfg_Grid where F_Name = ? and F_FieldName <> '' "
-                                                  "order by F_Order, F_ID"),
-                                   {key}),
-                               q)) {
-        ShowMess(DataDmText::OperFailed, MessError);
+    if (!db.query(Sql(QStringLiteral("select F_FieldName, F_Caption, F_Width, F_Visible, F_ReadOnly, "
+                                     "F_DisplayFormat, F_FooterValue, F_FooterType, F_Alignment "
+                                     "from cfg_Grid where F_Name = ? and F_FieldName <> '' "
+                                     "order by F_Order, F_ID"),
+                      {key}),
+                  q)) {
+        *error = DataDmText::OperFailed;
         return std::nullopt;
     }
     // Every row is read before anything is handed back, so a failure half-way leaves the grid as it was.
@@ -81,7 +82,7 @@ std::optional<GridColumns> LoadGridLayout(const QString& key)
         columns.append(c);
     }
     if (q.lastError().isValid()) {
-        ShowMess(DataDmText::OperFailed, MessError);
+        *error = DataDmText::OperFailed;
         return std::nullopt;
     }
     if (columns.isEmpty())
@@ -89,13 +90,9 @@ std::optional<GridColumns> LoadGridLayout(const QString& key)
     return columns;
 }
 
-bool SaveGridLayout(const QString& key, const GridColumns& columns)
+bool SaveGridLayout(Database& db, const QString& key, const GridColumns& columns, QString* error)
 {
-    if (!dmData || !dmData->hasDatabase()) {
-        ShowMess(DataDmText::OperFailed, MessError);
-        return false;
-    }
-    Database& db = dmData->db();
+    error->clear();
     // Every column in one statement: a layout is written in two round trips, whatever its width.
     Sql insert(QStringLiteral("insert into cfg_Grid(F_Name, F_Caption, F_FieldName, F_Width, F_ReadOnly, F_Visible, "
                               "F_Order, F_Alignment, F_DisplayFormat, F_FooterValue, F_FooterType) values "));
@@ -112,7 +109,7 @@ bool SaveGridLayout(const QString& key, const GridColumns& columns)
         ok = db.exec(insert);
     if (!ok || !t.commit()) {
         t.rollback();
-        ShowMess(DataDmText::OperFailed, MessError);
+        *error = DataDmText::OperFailed;
         return false;
     }
     return true;

@@ -29,16 +29,6 @@ MessageService* setMessageService(MessageService* service)
     return previous;
 }
 
-int ShowMess(const QString& text, int kind)
-{
-    return messages().showMess(text, kind);
-}
-
-int ShowMess(const QString& text, int kind, const QString& details)
-{
-    return messages().showMessDetails(text, kind, details);
-}
-
 int ScriptedMessages::showMess(const QString& text, int kind)
 {
     return showMessDetails(text, kind, QString());

@@ -7,7 +7,7 @@
 #include <QVariant>
 #include <functional>
 
-// Kinds of ShowMess.
+// Kinds of messages (MessageService::showMess).
 // MessQuestionNo: a question whose default button (Enter) is 否, for an answer that lets something
 // through that is otherwise stopped.
 enum MessKind { MessInfo = 0, MessQuestion = 1, MessWarning = 2, MessError = 3, MessQuestionNo = 4 };
@@ -56,10 +56,6 @@ public:
 MessageService& messages();
 // Installs the service for the process; the previous one is returned (tests restore it).
 MessageService* setMessageService(MessageService* service);
-
-// The given name of the one message box routine.
-int ShowMess(const QString& text, int kind);
-int ShowMess(const QString& text, int kind, const QString& details);
 
 // Shown while a long operation runs: the wait cursor while alive.
 class BusyScope

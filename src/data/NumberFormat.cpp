@@ -1,6 +1,5 @@
 #include "NumberFormat.h"
 
-#include "AppState.h"
 
 #include <cmath>
 
@@ -167,13 +166,4 @@ NumberFormats BuildNumberFormats(int qtyDecimals, int priceDecimals, int totalDe
     r.price = money(priceDecimals);
     r.total = money(totalDecimals);
     return r;
-}
-
-void BuildNumberFormats()
-{
-    AppState& s = appState();
-    const NumberFormats f = BuildNumberFormats(s.QtyDecimals, s.PriceDecimals, s.TotalDecimals);
-    s.QtyFormat = f.qty;
-    s.PriceFormat = f.price;
-    s.TotalFormat = f.total;
 }

@@ -27,5 +27,3 @@ struct NumberFormats
 // The three formats from decimal counts: quantity "0." + one '#' per decimal; price and total
 // "￥,0." + '0' for the first two decimals and '#' for each further one.
 NumberFormats BuildNumberFormats(int qtyDecimals, int priceDecimals, int totalDecimals);
-// Sets QtyFormat, PriceFormat and TotalFormat of the application state from its decimal counts.
-void BuildNumberFormats();

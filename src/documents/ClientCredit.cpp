@@ -1,6 +1,6 @@
 #include "ClientCredit.h"
 
-#include "DataDm.h"
+#include "DataTexts.h"
 #include "Database.h"
 #include "Messages.h"
 #include "ReportQueries.h"
@@ -142,13 +142,15 @@ std::optional<CreditFigure> CreditAfterSave(Database& db, const DocumentKind& ki
     return f;
 }
 
-std::optional<DocResult> SaveAskingCredit(DocumentStore& store, Database& db, const Document& doc, const DocOperator& op)
+std::optional<DocResult> SaveAskingCredit(DocumentStore& store, Database& db, const Document& doc, const DocOperator& op,
+                                          const CreditQuestion& ask)
 {
-    return SaveAskingCredit(store.kind(), db, doc,
+    return SaveAskingCredit(store.kind(), db, doc, ask,
                             [&](const CreditConsent& consent) { return store.save(doc, op, consent); });
 }
 
 std::optional<DocResult> SaveAskingCredit(const DocumentKind& kind, Database& db, const Document& doc,
+                                          const CreditQuestion& ask,
                                           const std::function<DocResult(const CreditConsent&)>& save)
 {
     CreditConsent consent;
@@ -157,14 +159,18 @@ std::optional<DocResult> SaveAskingCredit(const DocumentKind& kind, Database& db
         bool badValue = false;
         const std::optional<CreditFigure> f = CreditAfterSave(db, kind, doc, &error, &badValue);
         if (!f) {
-            if (badValue)
-                ShowMess(CreditText::Unreadable(doc.header.client, error), MessError);
-            else
-                ShowMess(DatabaseText::forFailure(error, DataDmText::OpenFailed), MessError, error);
-            return std::nullopt;
+            DocResult failed;
+            failed.failed = true;
+            if (badValue) {
+                failed.message = CreditText::Unreadable(doc.header.client, error);
+            } else {
+                failed.message = DatabaseText::forFailure(error, DataDmText::OpenFailed);
+                failed.detail = error;
+            }
+            return failed;
         }
         if (f->over()) {
-            if (ShowMess(CreditText::OverLimit(doc.header.client, f->balance, f->limit), MessQuestionNo) != AnswerYes)
+            if (!ask(CreditText::OverLimit(doc.header.client, f->balance, f->limit)))
                 return std::nullopt;
             consent = CreditConsent::upTo(f->balance);
         }
@@ -172,7 +178,7 @@ std::optional<DocResult> SaveAskingCredit(const DocumentKind& kind, Database& db
     DocResult r = save(consent);
     // Under the limit when asked about, above it when saved: the question now, with that figure.
     if (!r.ok && r.failure == DocFailure::OverCredit && consent.kind == CreditConsent::UpToLimit) {
-        if (ShowMess(r.message, MessQuestionNo) != AnswerYes)
+        if (!ask(r.message))
             return std::nullopt;
         r = save(CreditConsent::upTo(r.creditBalance));
     }

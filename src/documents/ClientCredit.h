@@ -50,14 +50,19 @@ struct CreditFigure
 std::optional<CreditFigure> CreditAfterSave(Database& db, const DocumentKind& kind, const Document& doc,
                                             QString* error = nullptr, bool* badValue = nullptr);
 
+// The credit question put to the operator; true for 是. The window asks it with 否 as the default
+// (MessQuestionNo: Enter says 否), as it lets through what is otherwise stopped.
+using CreditQuestion = std::function<bool(const QString& question)>;
+
 // The editors' save of a document with the credit question: the figure before saving (no
-// transaction open), asked about when over the limit (MessQuestionNo: Enter says 否), then the
-// save with what was accepted. A save refused because the figure crossed the limit meanwhile
-// (another workstation) is asked about again with the new figure; one that moved past what was
-// accepted is refused with its message. nullopt: the operator said 否 (nothing saved, nothing
-// lost: the document stays in the editor); a failure to read the figure is shown.
+// transaction open), asked about when over the limit, then the save with what was accepted. A save
+// refused because the figure crossed the limit meanwhile (another workstation) is asked about again
+// with the new figure; one that moved past what was accepted is refused with its message. nullopt:
+// the operator said 否 (nothing saved, nothing lost: the document stays in the editor). A failure to
+// read the figure is a failed result (message, and the database's text as its detail).
 // `save` saves the document with a consent (the editor's session, or a store).
 std::optional<DocResult> SaveAskingCredit(const DocumentKind& kind, Database& db, const Document& doc,
+                                          const CreditQuestion& ask,
                                           const std::function<DocResult(const CreditConsent&)>& save);
 std::optional<DocResult> SaveAskingCredit(DocumentStore& store, Database& db, const Document& doc,
-                                          const DocOperator& op);
+                                          const DocOperator& op, const CreditQuestion& ask);

@@ -2,6 +2,7 @@
 
 #include "DocumentLinks.h"
 #include "Messages.h"
+#include "ShowMess.h"
 #include "ShowChildForm.h"
 #include "uFrmInXiaoshouDeptGl.h"
 #include "uFrmOutXiaoshouDdGl.h"

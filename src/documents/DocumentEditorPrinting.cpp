@@ -1,9 +1,11 @@
 #include "DocumentEditorWindow.h"
 
+#include "WindowContext.h"
 #include "AppState.h"
 #include "DataDm.h"
 #include "DocumentPrint.h"
 #include "Messages.h"
+#include "ShowMess.h"
 #include "MoneyInWords.h"
 #include "Report.h"
 #include "ReportUi.h"
@@ -14,15 +16,15 @@
 
 namespace {
 // The day's headers positioned on the shown document, and its lines.
-bool bindDocument(Report& r, DocumentStore& store, const QDate& day, const QString& code)
+bool bindDocument(Database& db, Report& r, DocumentStore& store, const QDate& day, const QString& code)
 {
     QString error;
     std::shared_ptr<MemoryDataSet> headers, lines;
     {
         BusyScope busy;
-        headers = DataSetFromSql(dmData->db(), store.dayListQuery(day), &error);
+        headers = DataSetFromSql(db, store.dayListQuery(day), &error);
         if (headers)
-            lines = DataSetFromSql(dmData->db(), store.linesQuery(code), &error);
+            lines = DataSetFromSql(db, store.linesQuery(code), &error);
     }
     if (!headers || !lines) {
         ShowMess(DataDmText::OpenFailed, MessError, error);
@@ -43,12 +45,12 @@ void DocumentEditorWindow::print(int templateIndex)
         return;
     Report r;
     r.LoadFromFile(QStringLiteral("\\Qr\\") + kind().templates.at(templateIndex).file);
-    if (!bindDocument(r, m_session.store(), listDay(), CurrentCode()))
+    if (!bindDocument(context().db(), r, m_session.store(), listDay(), CurrentCode()))
         return;
-    const AppState& s = appState();
+    const AppState& s = context().state();
     QList<QPair<QString, QString>> texts;
     QString error;
-    if (!DocumentReportTexts(dmData->db(), {s.CompanyName, s.CompanyPhone, s.CompanyFax, clientText(), m_currentTotal},
+    if (!DocumentReportTexts(context().db(), {s.CompanyName, s.CompanyPhone, s.CompanyFax, clientText(), m_currentTotal},
                              &texts, &error))
         ShowMess(DataDmText::OpenFailed, MessError, error);
     for (const auto& [object, text] : texts)
@@ -62,7 +64,7 @@ void DocumentEditorWindow::design(int templateIndex)
         return;
     Report r;
     r.LoadFromFile(QStringLiteral("\\Qr\\") + kind().templates.at(templateIndex).file);
-    if (!bindDocument(r, m_session.store(), listDay(), CurrentCode()))
+    if (!bindDocument(context().db(), r, m_session.store(), listDay(), CurrentCode()))
         return;
     if (kind().designFillsTotalInWords)
         r.setText(QStringLiteral("Memo37"), MoneyInWords(m_currentTotal));

@@ -1,5 +1,6 @@
 #include "DocumentEditorWindow.h"
 
+#include "WindowContext.h"
 #include "AppState.h"
 #include "ClientCredit.h"
 #include "DataDm.h"
@@ -7,6 +8,7 @@
 #include "DocumentLineEntry.h"
 #include "GridPager.h"
 #include "Messages.h"
+#include "ShowMess.h"
 #include "UiServices.h"
 
 #include <QAction>
@@ -46,7 +48,13 @@ QDateEdit* dateBox(QWidget* parent, const char* name)
 } // namespace
 
 DocumentEditorWindow::DocumentEditorWindow(const DocumentKind& kind, QWidget* parent)
-    : ChildWindow(parent), m_session(dmData->db(), kind), m_lineEntry(makeLineEntry(*this))
+    : DocumentEditorWindow(WindowContext::session(), kind, parent)
+{
+}
+
+DocumentEditorWindow::DocumentEditorWindow(const WindowContext& windowContext, const DocumentKind& kind,
+                                           QWidget* parent)
+    : ChildWindow(windowContext, parent), m_session(windowContext.db(), kind), m_lineEntry(makeLineEntry(*this))
 {
     setObjectName(kind.editorClass.mid(1));
     setWindowTitle(kind.caption);
@@ -181,7 +189,7 @@ DocumentEditorWindow::DocumentEditorWindow(const DocumentKind& kind, QWidget* pa
 
     bindCommands();
     GroupBox1->fillLists(true);
-    const AppState& s = appState();
+    const AppState& s = context().state();
     // tbSet and tbFcheck stay for "000" alone.
     setRights(s.CurOperCode.trimmed() == QLatin1String("000") ? QStringList{QStringLiteral("000")} : QStringList{});
     SetBrowseMode(true);
@@ -314,7 +322,7 @@ void DocumentEditorWindow::showEvent(QShowEvent* event)
     m_shown = true;
     LoadDayList();
     LoadGridLayout(DBGridEh1, kind().layoutKey);
-    const AppState& s = appState();
+    const AppState& s = context().state();
     DBGridEh1->setFieldFormat(QStringLiteral("_price"), s.PriceFormat);
     DBGridEh1->setFieldFormat(QStringLiteral("totalprice"), s.TotalFormat);
     DBGridEh1->setFieldFormat(QStringLiteral("amount"), s.QtyFormat);
@@ -322,7 +330,7 @@ void DocumentEditorWindow::showEvent(QShowEvent* event)
 
 const DocOperator DocumentEditorWindow::currentOperator() const
 {
-    const AppState& s = appState();
+    const AppState& s = context().state();
     DocOperator op;
     op.code = s.CurOperCode;
     op.name = s.CurOperName;
@@ -419,7 +427,7 @@ void DocumentEditorWindow::showDocument()
     else
         GroupBox1->loadNew(h);
     // A blank form of an empty day shows the maker a new document would have.
-    edtMaker->setText(stored || !h.maker.isEmpty() || !kind().newShowsMaker ? h.maker : appState().CurOperName);
+    edtMaker->setText(stored || !h.maker.isEmpty() || !kind().newShowsMaker ? h.maker : context().operName());
     if (h.madeOn.isValid() && h.madeOn >= kEarliestShown)
         edtDate->setText(h.madeOn.toString(kDay));
     else
@@ -455,7 +463,7 @@ void DocumentEditorWindow::showBalance()
         return;
     }
     QString error;
-    const std::optional<Money> balance = ClientReceivable(dmData->db(), client, &error);
+    const std::optional<Money> balance = ClientReceivable(context().db(), client, &error);
     label->setText(CreditText::BalanceLabel(balance));
     // Not a message box each time the client changes: the label says it failed, the tip says why.
     if (!balance)
@@ -500,7 +508,7 @@ void DocumentEditorWindow::showResult(const DocResult& r)
 
 void DocumentEditorWindow::tbNewClick()
 {
-    const DocResult r = m_session.beginNew(kind().newShowsMaker ? appState().CurOperName : QString());
+    const DocResult r = m_session.beginNew(kind().newShowsMaker ? context().operName() : QString());
     if (!r.ok) {
         showResult(r);
         return;
@@ -529,7 +537,8 @@ void DocumentEditorWindow::tbSaveClick()
     const QString shownCode = edtCode->text().trimmed();
     const Document doc = m_session.identified(collectDocument());
     const std::optional<DocResult> saved =
-        SaveAskingCredit(m_session.kind(), dmData->db(), doc,
+        SaveAskingCredit(m_session.kind(), context().db(), doc,
+                         [](const QString& question) { return ShowMess(question, MessQuestionNo) == AnswerYes; },
                          [&](const CreditConsent& consent) { return m_session.save(doc, currentOperator(), consent); });
     if (!saved)
         return; // 否 to the credit question: the document stays as it is in the editor

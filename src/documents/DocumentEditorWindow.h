@@ -117,6 +117,7 @@ public:
     QAction* Action1 = nullptr;  // 销售开票 / 取消开票, kinds with invoices
 
 protected:
+    DocumentEditorWindow(const WindowContext& context, const DocumentKind& kind, QWidget* parent);
     DocumentEditorWindow(const DocumentKind& kind, QWidget* parent);
 
     // The action of one of the kind's own commands, with its handler (run only while enabled).

@@ -6,6 +6,7 @@
 #include "GoodsEntry.h"
 #include "KeyPreview.h"
 #include "Messages.h"
+#include "ShowMess.h"
 #include "MoneyEdit.h"
 #include "ReturnPicker.h"
 #include "UiServices.h"

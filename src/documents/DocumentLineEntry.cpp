@@ -1,9 +1,12 @@
 #include "DocumentLineEntry.h"
 
+#include "AppState.h"
 #include "DataDm.h"
 #include "DocumentEditorWindow.h"
 #include "GoodsEntry.h"
 #include "Messages.h"
+#include "ShowMess.h"
+#include "WindowContext.h"
 #include "uDlgGoodXz.h"
 
 namespace {
@@ -77,8 +80,10 @@ void GoodsLineEntry::codeEntered(int row, bool moveOn)
     const int amountColumn = g->positionOfColumn(g->columnOfField(QStringLiteral("F_Amount")));
     const QString docCode = m_w.CurrentCode();
     auto entry = [&](const QString& typed) {
-        return GoodsCellEntry(*dmData, m_w.kind().docMode, typed, m_w.clientText(), docCode,
-                              [g] { return g->lines(); }, row);
+        GoodsCellAction a = GoodsCellEntry(m_w.context().db(), m_w.context().state().linePrices(), m_w.kind().docMode,
+                                           typed, m_w.clientText(), docCode, [g] { return g->lines(); }, row);
+        ShowFailure(a.failure);
+        return a;
     };
     GoodsCellAction a = entry(text);
     if (a.kind == GoodsCellAction::Pick) {

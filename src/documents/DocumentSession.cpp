@@ -1,7 +1,7 @@
 #include "DocumentSession.h"
 
-#include "AppState.h"
-#include "DataDm.h"
+#include "Clock.h"
+#include "DataTexts.h"
 #include "Database.h"
 
 DocResult DocumentSession::refusal(const QString& message, bool failed) const

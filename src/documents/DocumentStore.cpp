@@ -1,8 +1,9 @@
 #include "DocumentStore.h"
 
-#include "AppState.h"
+#include "Clock.h"
 #include "ClientCredit.h"
-#include "DataDm.h"
+#include "DataTexts.h"
+#include "DocumentCodes.h"
 #include "DocumentChecks.h"
 #include "Database.h"
 

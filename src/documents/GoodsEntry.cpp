@@ -1,6 +1,5 @@
 #include "GoodsEntry.h"
 
-#include "DataDm.h"
 #include "Database.h"
 #include "GoodsCatalogue.h"
 #include "MasterList.h"
@@ -90,12 +89,13 @@ int LineToAddTo(const QList<DocumentLine>& lines, int skipLine, const QString& g
     return -1;
 }
 
-GoodsCellAction GoodsCellEntry(TdmData& dm, int docMode, const QString& text, const QString& client,
-                               const QString& docCode, const std::function<QList<DocumentLine>()>& gridLines, int row)
+namespace {
+
+GoodsCellAction cellEntry(Database& db, GoodsLineAdder& adder, int docMode, const QString& text, const QString& client,
+                          const QString& docCode, const std::function<QList<DocumentLine>()>& gridLines, int row)
 {
     GoodsCellAction a;
     const QString typed = text.trimmed();
-    GoodsLineAdder adder(dm);
     bool failed = false;
     // A code first, by the very look-up a typed code has always had.
     if (std::optional<GoodsLine> g = adder.lineFor(typed, docMode, client, docCode, &failed)) {
@@ -106,10 +106,10 @@ GoodsCellAction GoodsCellEntry(TdmData& dm, int docMode, const QString& text, co
         return a;
     }
     if (failed) {
-        a.kind = GoodsCellAction::Failed; // the look-up has shown it
+        a.kind = GoodsCellAction::Failed; // the adder's failure says why
         return a;
     }
-    a.typed = resolve(dm.db(), typed, false, &a.error); // no such code: the look-up above says so
+    a.typed = resolve(db, typed, false, &a.error); // no such code: the look-up above says so
     if (a.typed.failed) {
         a.kind = GoodsCellAction::Failed;
         return a;
@@ -139,6 +139,18 @@ GoodsCellAction GoodsCellEntry(TdmData& dm, int docMode, const QString& text, co
     }
     a.kind = GoodsCellAction::Scan;
     a.addTo = LineToAddTo(lines, row, a.line.goodCode, a.line.price, a.line.rate);
+    return a;
+}
+
+} // namespace
+
+GoodsCellAction GoodsCellEntry(Database& db, const LinePriceRule& prices, int docMode, const QString& text,
+                               const QString& client, const QString& docCode,
+                               const std::function<QList<DocumentLine>()>& gridLines, int row)
+{
+    GoodsLineAdder adder(db, prices);
+    GoodsCellAction a = cellEntry(db, adder, docMode, text, client, docCode, gridLines, row);
+    a.failure = adder.error();
     return a;
 }
 

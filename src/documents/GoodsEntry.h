@@ -9,7 +9,6 @@
 #include <functional>
 
 class Database;
-class TdmData;
 
 // What a text typed (or scanned) into the goods-code column of a goods line stands for. A goods
 // code is tried first and does what it always did; a text that is no code is tried as a barcode
@@ -54,6 +53,9 @@ struct GoodsCellAction
         Failed,  // the database failed: error
     };
     Kind kind = Unknown;
+    // A failed read of the goods or of its price, as the operator reads it (shown once, whatever
+    // the kind: a failed price leaves the line priced 0); empty when there was none.
+    QString failure;
     TypedGoods typed;
     GoodsLine line;
     int addTo = -1;
@@ -65,7 +67,7 @@ struct GoodsCellAction
 // was and wins over everything else. A barcode adds to a line of the same goods only when the
 // typed line held nothing else (a barcode typed over a line's code replaces its goods as a code
 // does).
-GoodsCellAction GoodsCellEntry(TdmData& dm, int docMode, const QString& text, const QString& client,
+GoodsCellAction GoodsCellEntry(Database& db, const LinePriceRule& prices, int docMode, const QString& text, const QString& client,
                                const QString& docCode, const std::function<QList<DocumentLine>()>& lines, int row);
 
 // What a text typed into the client box of a document editor stands for: a client's name as it

@@ -7,6 +7,7 @@
 #include "DocumentLineReceiver.h"
 #include "FormKeys.h"
 #include "Messages.h"
+#include "ShowMess.h"
 #include "ReturnPicker.h"
 #include "UiServices.h"
 #include "WidgetMessages.h"
@@ -47,7 +48,7 @@ void setUpGrid(DataGrid* grid, const GridColumns& designed, const QString& layou
     grid->setColumns(designed);
     LoadGridLayout(grid, layoutKey);
     GridColumns c = grid->gridModel()->columns();
-    ApplyFieldFormats(c, formatKind);
+    ApplyFieldFormats(c, formatKind, appState().numberFormats());
     grid->setColumns(c);
     grid->setRowSelect(true);
     grid->enableLayoutMenu(layoutKey);

@@ -1,9 +1,11 @@
 #include "uFrmOutXiaoshouDdGl.h"
 
+#include "WindowContext.h"
 #include "AppState.h"
 #include "DataDm.h"
 #include "OrderQuantities.h"
 #include "Messages.h"
+#include "ShowMess.h"
 #include "Permissions.h"
 #include "ShowChildForm.h"
 #include "ufrmOutXiaoshouDeptGl.h"
@@ -18,11 +20,10 @@ bool TFrmOutXiaoshouDdGl::makeSalesOut()
     if (!isBrowsing() || !isChecked())
         return false;
     // Without the right to the sales-out window nothing happens, as its menu command is not there.
-    const AppState& s = appState();
-    if (!LimitsForOperator(s.CurOperCode, s.CurPartCode).showsAction(documentKind(DocKind::SalesOut).window.action))
+    if (!context().limits().showsAction(documentKind(DocKind::SalesOut).window.action))
         return false;
     // What is still outstanding on the order, as stored now.
-    const SalesOutDraft draft = SalesOutFromOrder(dmData->db(), CurrentCode());
+    const SalesOutDraft draft = SalesOutFromOrder(context().db(), CurrentCode());
     if (!draft.sale) {
         ShowMess(draft.failed ? DataDmText::OperFailed : draft.message, draft.failed ? MessError : MessWarning);
         return false;

@@ -1,6 +1,8 @@
 #include "ufrmCltYFKGl.h"
 
+#include "WindowContext.h"
 #include "AppState.h"
+#include "DataDm.h"
 #include "DocumentLinks.h"
 #include "DocumentStore.h"
 #include "Messages.h"
@@ -75,7 +77,7 @@ MasterListConfig prepaymentConfig()
     c.exportTitle = PrepaymentList::GridTitle;
     c.inactiveCaption.clear(); // nothing here is disabled
     c.sortRule = DataGrid::SortRule::List;
-    c.fieldFormats = [] { return QList<QPair<QString, QString>>{{QStringLiteral("price"), appState().TotalFormat}}; };
+    c.fieldFormats = [](const NumberFormats& f) { return QList<QPair<QString, QString>>{{QStringLiteral("price"), f.total}}; };
     return c;
 }
 
@@ -143,8 +145,7 @@ void TfrmCltYFKGl::openEditor(int mode)
 void TfrmCltYFKGl::openReceipt()
 {
     // The right that matters is the one to open the receipt window.
-    const AppState& s = appState();
-    if (!LimitsForOperator(s.CurOperCode, s.CurPartCode).showsAction(documentKind(DocKind::Receipt).window.action))
+    if (!context().limits().showsAction(documentKind(DocKind::Receipt).window.action))
         return;
     DocumentLinks::openDocument(documentKind(DocKind::Receipt).editorClass, this,
                                 currentValue(QStringLiteral("F_Code")).toString(),

@@ -7,6 +7,7 @@
 #include "DocumentHeaderForm.h"
 #include "FormKeys.h"
 #include "Messages.h"
+#include "ShowMess.h"
 #include "Prepayments.h"
 #include "WidgetMessages.h"
 #include "ufrmCltYFKGl.h"

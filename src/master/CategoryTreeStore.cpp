@@ -1,7 +1,8 @@
 #include "CategoryTreeStore.h"
 
-#include "DataDm.h"
+#include "DataTexts.h"
 #include "Database.h"
+#include "Sql.h"
 
 namespace {
 const QString kRootPath = QStringLiteral("\\\\");
@@ -93,7 +94,7 @@ QString CategoryTreeStore::checkName(const QString& name)
 
 bool CategoryTreeStore::pathTaken(const QString& path, const QString& exceptCode, bool* ok)
 {
-    const QVariant v = m_dm.db().scalar(
+    const QVariant v = m_db.scalar(
         Sql(QStringLiteral("select count(*) from t_treecode where F_flag = ? and F_likecode = ? and F_code <> ?"),
             {m_kind, path, exceptCode}),
         ok);
@@ -104,7 +105,7 @@ CategoryResult CategoryTreeStore::insert(const QString& codeArg, int mode, const
 {
     if (const QString why = checkName(name); !why.isEmpty())
         return refused(why);
-    Database& db = m_dm.db();
+    Database& db = m_db;
     // The name check, the next code and the insert in one transaction. Two workstations may still
     // compute the same code at once (PostgreSQL reads what is committed); the unique index on
     // (kind, code) refuses the second insert, which then takes the next code. Every refusal means
@@ -118,7 +119,10 @@ CategoryResult CategoryTreeStore::insert(const QString& codeArg, int mode, const
             return refused(CategoryText::DuplicateName(name));
         if (!ok)
             return dbFailed();
-        const QString code = m_dm.NextTreeCode(codeArg, m_kind, mode);
+        QString error;
+        const QString code = NextTreeCode(m_db, codeArg, m_kind, mode, &error);
+        if (!error.isEmpty())
+            return dbFailed();
         if (code.isEmpty())
             return refused(CategoryText::LevelFull);
         if (!db.exec(Sql(QStringLiteral("insert into t_treecode(F_code,F_name,F_likecode,F_flag) values(?,?,?,?)"),
@@ -165,7 +169,7 @@ CategoryResult CategoryTreeStore::rename(const tNodeData& node, const QString& n
     r.code = node.code;
     if (oldPath.trimmed().toLower() == newPath.trimmed().toLower())
         return r; // a change of letter case only
-    Database& db = m_dm.db();
+    Database& db = m_db;
     Transaction t(db);
     if (!t.started())
         return dbFailed();
@@ -199,7 +203,7 @@ CategoryResult CategoryTreeStore::remove(const tNodeData& node)
 {
     if (node.codeLength == 0)
         return refused(CategoryText::NoRootDelete);
-    if (!m_dm.db().exec(Sql(QStringLiteral("delete from t_treecode where F_code like ?") + Sql::LikeEscape +
+    if (!m_db.exec(Sql(QStringLiteral("delete from t_treecode where F_code like ?") + Sql::LikeEscape +
                                 QStringLiteral(" and F_flag = ?"),
                             {Sql::likeLiteral(node.code) + QLatin1Char('%'), m_kind})))
         return dbFailed();
@@ -207,4 +211,36 @@ CategoryResult CategoryTreeStore::remove(const tNodeData& node)
     r.ok = true;
     r.code = node.code;
     return r;
+}
+
+QString NextTreeCode(Database& db, const QString& code, const QString& kind, int mode, QString* error)
+{
+    const QString base = mode == 1 ? code.left(qMax<qsizetype>(0, code.size() - 3)) : code;
+    bool ok = false;
+    const QVariant top = db.scalar(Sql(QStringLiteral("select Max(F_code) from t_treecode where F_code like ? and "
+                                                      "f_flag = ? and LENGTH(F_code) <= ?"),
+                                       {base + QLatin1Char('%'), kind, int(base.size() + 3)}),
+                                   &ok);
+    if (!ok) {
+        *error = DataFailure(db, DataDmText::OperFailed);
+        return QString();
+    }
+    QString cand = top.isNull() ? QString() : top.toString();
+    if (mode == 1) {
+        if (cand.size() != code.size())
+            cand = cand.left(code.size());
+    } else if (cand.size() == code.size()) {
+        cand += QStringLiteral("000");
+    }
+    QString head, tail;
+    if (cand.size() >= 3) {
+        head = cand.left(cand.size() - 3);
+        tail = cand.right(3);
+    }
+    if (tail.isEmpty())
+        return head + QStringLiteral("001");
+    QString next;
+    if (!IncrementCounter(tail, &next))
+        return QString(); // all 999 codes of this level are taken
+    return head + next;
 }

@@ -5,10 +5,10 @@
 
 #include <QString>
 
-class TdmData;
+class Database;
 
 // The goods category tree in t_treecode: adding, renaming and deleting nodes. New codes come from
-// the data module's NextTreeCode. Paths are
+// NextTreeCode. Paths are
 // "\\A\B\C" (see CategoryTree.h); goods and sales lines store a category by its path.
 namespace CategoryText {
 inline const QString RootCaption = QStringLiteral("商品类型");
@@ -47,10 +47,15 @@ QString ParentPath(const QString& path);
 // it. A sibling whose name merely begins with the same text is not included.
 Sql CategoryCondition(const QString& column, const QString& path);
 
+// The next free code for a new node of the tree `kind`: mode 1 a sibling of `code`, else a child of
+// it (three digits a level, from 001). Empty when all 999 codes of that level are taken, or when the
+// read failed (then *error is the text the operator reads).
+QString NextTreeCode(Database& db, const QString& code, const QString& kind, int mode, QString* error);
+
 class CategoryTreeStore
 {
 public:
-    explicit CategoryTreeStore(TdmData& dm, const QString& kind = CategoryText::Kind) : m_dm(dm), m_kind(kind) {}
+    explicit CategoryTreeStore(Database& db, const QString& kind = CategoryText::Kind) : m_db(db), m_kind(kind) {}
 
     // A new sibling of the node (code, path). Refused for the root.
     CategoryResult addSibling(const tNodeData& node, const QString& name);
@@ -70,6 +75,6 @@ private:
     CategoryResult insert(const QString& codeArg, int mode, const QString& path, const QString& name);
     bool pathTaken(const QString& path, const QString& exceptCode, bool* ok);
 
-    TdmData& m_dm;
+    Database& m_db;
     QString m_kind;
 };

@@ -6,6 +6,7 @@
 #include "KeyPreview.h"
 #include "MasterListWindow.h"
 #include "Messages.h"
+#include "ShowMess.h"
 #include "Schema.h"
 #include "UiServices.h"
 #include "WidgetMessages.h"

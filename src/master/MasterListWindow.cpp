@@ -1,11 +1,13 @@
 #include "MasterListWindow.h"
 
+#include "WindowContext.h"
 #include "AppState.h"
 #include "DataDm.h"
 #include "GridPager.h"
 #include "KeyPreview.h"
 #include "MasterPrinting.h"
 #include "Messages.h"
+#include "ShowMess.h"
 #include "UiServices.h"
 
 #include <QCheckBox>
@@ -33,7 +35,12 @@ GridColumn Column(const QString& field, const QString& caption, int width, Qt::A
 }
 
 TMasterListWindow::TMasterListWindow(const MasterListConfig& config, QWidget* parent)
-    : ChildWindow(parent), m_config(config)
+    : TMasterListWindow(WindowContext::session(), config, parent)
+{
+}
+
+TMasterListWindow::TMasterListWindow(const WindowContext& context, const MasterListConfig& config, QWidget* parent)
+    : ChildWindow(context, parent), m_config(config)
 {
     setObjectName(config.objectName);
     setWindowTitle(config.caption);
@@ -167,7 +174,7 @@ void TMasterListWindow::showEvent(QShowEvent* event)
     m_shown = true;
     LoadGridLayout(DBGridEh1, m_config.layoutKey);
     if (m_config.fieldFormats)
-        for (const auto& [part, format] : m_config.fieldFormats())
+        for (const auto& [part, format] : m_config.fieldFormats(context().formats()))
             DBGridEh1->setFieldFormat(part, format);
     if (m_config.queryOnShow)
         RunQuery();
@@ -232,7 +239,7 @@ bool TMasterListWindow::isRedRow(int row) const
 
 Sql TMasterListWindow::listQuery(const MasterListFilter& filter) const
 {
-    return BuildMasterListQuery(dmData->db(), *m_config.list, filter);
+    return BuildMasterListQuery(context().db(), *m_config.list, filter);
 }
 
 void TMasterListWindow::reopen()
@@ -351,7 +358,7 @@ void TMasterListWindow::tbDelClick()
     if (!messages().confirm(deleteQuestion(), QStringLiteral("系统提示")))
         return;
     QString error;
-    if (!m_config.list->remove(dmData->db(), currentId(), &error)) {
+    if (!m_config.list->remove(context().db(), currentId(), &error)) {
         ShowMess(DataDmText::DeleteFailed, MessError);
         return;
     }

@@ -38,8 +38,9 @@ struct MasterListConfig
     DataGrid::SortRule sortRule = DataGrid::SortRule::List;
     QString sortSkipPart;     // columns whose field contains it do not sort
     bool queryOnShow = true;
-    // Display formats by part of the field name, applied on show: {"price", TotalFormat} …
-    std::function<QList<QPair<QString, QString>>()> fieldFormats;
+    // Display formats by part of the field name, applied on show from the window's number formats:
+    // {"price", formats.total} …
+    std::function<QList<QPair<QString, QString>>(const NumberFormats& formats)> fieldFormats;
 };
 
 // The master list window: toolbar (its command table), search panel, grid, status bar. Goods,
@@ -104,6 +105,7 @@ Q_SIGNALS:
     void queried();
 
 protected:
+    TMasterListWindow(const WindowContext& context, const MasterListConfig& config, QWidget* parent);
     TMasterListWindow(const MasterListConfig& config, QWidget* parent);
 
     // --- what each list adds ---------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "DataDm.h"
 #include "DataGrid.h"
 #include "Messages.h"
+#include "ShowMess.h"
 #include "Report.h"
 #include "ReportUi.h"
 

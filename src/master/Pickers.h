@@ -11,7 +11,7 @@
 
 class Database;
 class Dialect;
-class TdmData;
+class Database;
 
 // True for a mode of a document kind with goods lines (DocMode, in the kind table).
 bool IsLineDocMode(int docMode);
@@ -62,12 +62,26 @@ public:
     virtual void appendGoodsLine(const GoodsLine& line) = 0;
 };
 
+// Which earlier price a new line takes: the options window's two price options. With neither, the
+// goods' reference price (F_EnterPrice).
+struct LinePriceRule
+{
+    bool useLastPrice = false;       // the last price of the kind, whoever the client
+    bool useClientLastPrice = false; // the last price of the kind for this client
+};
+
+// The price a new line of goodsCode gets from the documents of `kind` with the given flag (see
+// GoodsLineAdder::priceFor); 0 when there is none. A failed look-up gives 0 and sets *error to the
+// text the operator reads: a line must not take the reference price (or 0) unnoticed.
+Money LastLinePrice(Database& db, const LinePriceRule& rule, const DocumentKind& kind, const QString& goodsCode,
+                    const QString& client, int flag, QString* error);
+
 // The goods-picker side of adding lines: the exclusion list (the connection's own tempCode) and
-// the price of a new line.
+// the price of a new line. A failed read or write is kept as the text the operator reads (error()).
 class GoodsLineAdder
 {
 public:
-    explicit GoodsLineAdder(TdmData& dm) : m_dm(dm) {}
+    GoodsLineAdder(Database& db, const LinePriceRule& prices) : m_db(db), m_prices(prices) {}
 
     // Empties the exclusion list (each time the picker opens for adding).
     bool clearExclusions();
@@ -75,15 +89,21 @@ public:
     // receiver and puts the code on the exclusion list. False when the goods does not exist.
     bool addLine(const QString& goodsCode, int docMode, GoodsLineReceiver& receiver);
     // The line a typed goods code makes in a document of this kind for this client: goods fields,
-    // price, factor 1. nullopt when there is no such goods (or the look-up failed: *failed, shown).
+    // price, factor 1. nullopt when there is no such goods (or the look-up failed: *failed, error()).
+    // A failed price look-up still gives the line (priced 0), with error() set.
     std::optional<GoodsLine> lineFor(const QString& goodsCode, int docMode, const QString& client,
                                      const QString& docCode, bool* failed = nullptr);
     // The price a new line of this kind gets: the last sale (or return) price, or the last order
-    // price, by the data module's rules, as the kind table says.
+    // price, by the price rule, as the kind table says.
     Money priceFor(const QString& goodsCode, int docMode, const QString& client);
 
+    // The first failure since the adder was made; empty when there was none.
+    const QString& error() const { return m_error; }
+
 private:
-    TdmData& m_dm;
+    Database& m_db;
+    LinePriceRule m_prices;
+    QString m_error;
 };
 
 // The client picker's query: enabled clients (a null flag counts as enabled) by code prefix, name

@@ -2,6 +2,7 @@
 
 #include "CategoryTreeStore.h"
 #include "Messages.h"
+#include "ShowMess.h"
 #include "WidgetMessages.h"
 
 #include <QHBoxLayout>

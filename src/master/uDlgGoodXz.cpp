@@ -6,6 +6,7 @@
 #include "FormKeys.h"
 #include "MasterListWindow.h"
 #include "UiServices.h"
+#include "ShowMess.h"
 #include "WidgetMessages.h"
 #include "uFrmGoodEdit.h"
 
@@ -19,6 +20,26 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+namespace {
+
+// The picker's exclusion list emptied (each time it opens); a failure is shown.
+void clearExclusions()
+{
+    GoodsLineAdder adder(dmData->db(), appState().linePrices());
+    adder.clearExclusions();
+    ShowFailure(adder.error());
+}
+
+bool addGoodsLine(const QString& code, int docMode, GoodsLineReceiver& receiver)
+{
+    GoodsLineAdder adder(dmData->db(), appState().linePrices());
+    const bool added = adder.addLine(code, docMode, receiver);
+    ShowFailure(adder.error());
+    return added;
+}
+
+} // namespace
 
 TDlgGoodXz::TDlgGoodXz(QWidget* parent) : QDialog(parent)
 {
@@ -176,7 +197,7 @@ QString TDlgGoodXz::PickGoods(const QString& text)
 {
     m_receiver = nullptr;
     // Later queries of a single choice leave nothing out.
-    GoodsLineAdder(*dmData).clearExclusions();
+    clearExclusions();
     open(GoodsPickerFirstQuery(&dmData->db().dialect()), false);
     DispFormPos(this, 1);
     edtCode->setFocus();
@@ -189,7 +210,7 @@ QString TDlgGoodXz::PickGoods(const QString& text)
 void TDlgGoodXz::startWith(const QString& code, const QString& name)
 {
     m_receiver = nullptr;
-    GoodsLineAdder(*dmData).clearExclusions();
+    clearExclusions();
     edtCode->setText(code);
     edtName->setText(name);
     RunQuery(); // now, not after the typing pause the boxes' texts started
@@ -210,7 +231,7 @@ QString TDlgGoodXz::PickGoodsBy(const QString& code, const QString& name)
 void TDlgGoodXz::AddGoodsLines(GoodsLineReceiver& receiver)
 {
     m_receiver = IsLineDocMode(DocMode) ? &receiver : nullptr;
-    GoodsLineAdder(*dmData).clearExclusions();
+    clearExclusions();
     RunQuery();
     DispFormPos(this, 1);
     edtCode->setFocus();
@@ -223,7 +244,7 @@ bool TDlgGoodXz::addCurrent()
     if (!m_receiver || DBGridEh1->recordCount() == 0 || DBGridEh1->currentRow() < 0)
         return false;
     const QString code = DBGridEh1->currentValue(QStringLiteral("F_Code")).toString();
-    if (!GoodsLineAdder(*dmData).addLine(code, DocMode, *m_receiver))
+    if (!addGoodsLine(code, DocMode, *m_receiver))
         return false;
     const int row = DBGridEh1->currentRow();
     reopen(); // the goods just added leaves the list

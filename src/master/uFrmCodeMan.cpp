@@ -7,6 +7,7 @@
 #include "MasterListWindow.h"
 #include "MasterPrinting.h"
 #include "Messages.h"
+#include "ShowMess.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -6,6 +6,7 @@
 #include "DataGrid.h"
 #include "MasterListWindow.h"
 #include "Messages.h"
+#include "ShowMess.h"
 #include "MoneyEdit.h"
 #include "UiServices.h"
 #include "uFrmTreeCodeMan.h"

@@ -1,10 +1,12 @@
 #include "uFrmGoodGl.h"
 
+#include "WindowContext.h"
 #include "AppState.h"
 #include "CategoryTreeStore.h"
 #include "DataDm.h"
 #include "GoodsCatalogue.h"
 #include "Messages.h"
+#include "ShowMess.h"
 #include "UiServices.h"
 #include "WidgetMessages.h"
 #include "uDlgEditGoodType.h"
@@ -44,15 +46,18 @@ MasterListConfig goodsConfig()
     c.sortRule = DataGrid::SortRule::List;
     c.sortSkipPart = QStringLiteral("mem");
     c.queryOnShow = false; // the list stays empty until the first query
-    c.fieldFormats = [] {
-        return QList<QPair<QString, QString>>{{QStringLiteral("price"), appState().TotalFormat},
-                                              {QStringLiteral("amount"), appState().QtyFormat}};
+    c.fieldFormats = [](const NumberFormats& f) {
+        return QList<QPair<QString, QString>>{{QStringLiteral("price"), f.total}, {QStringLiteral("amount"), f.qty}};
     };
     return c;
 }
 } // namespace
 
-TFrmGoodGl::TFrmGoodGl(QWidget* parent) : TMasterListWindow(goodsConfig(), parent)
+TFrmGoodGl::TFrmGoodGl(QWidget* parent) : TFrmGoodGl(WindowContext::session(), parent)
+{
+}
+
+TFrmGoodGl::TFrmGoodGl(const WindowContext& context, QWidget* parent) : TMasterListWindow(context, goodsConfig(), parent)
 {
     tvTree = new QTreeWidget(this);
     tvTree->setObjectName(QStringLiteral("tvTree"));
@@ -138,7 +143,7 @@ void TFrmGoodGl::changeSelectedCategory()
     QList<qint64> ids;
     for (const QModelIndex& i : rows)
         ids << DBGridEh1->gridModel()->value(i.row(), QStringLiteral("F_ID")).toLongLong();
-    GoodsCatalogue cat(dmData->db());
+    GoodsCatalogue cat(context().db());
     if (!cat.changeCategory(ids, path)) {
         ShowMess(DataDmText::OperFailed, MessError);
         return;

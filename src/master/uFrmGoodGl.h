@@ -12,6 +12,8 @@ class TFrmGoodGl : public TMasterListWindow
 {
     Q_OBJECT
 public:
+    // Opened by ShowChildForm with the shell's context; made without one it takes the program's.
+    explicit TFrmGoodGl(const WindowContext& context, QWidget* parent = nullptr);
     explicit TFrmGoodGl(QWidget* parent = nullptr);
     ~TFrmGoodGl() override;
 

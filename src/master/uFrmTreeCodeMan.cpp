@@ -3,6 +3,7 @@
 #include "CategoryTreeStore.h"
 #include "DataDm.h"
 #include "Messages.h"
+#include "ShowMess.h"
 #include "UiServices.h"
 #include "WidgetMessages.h"
 #include "uDLGenterCaption.h"
@@ -194,7 +195,7 @@ void TFrmTreeCodeMan::acAddExecute()
         askName(QStringLiteral("添加 ") + node.code + QLatin1Char(' ') + node.name + QStringLiteral(" 同类"), QString());
     if (name.trimmed().isEmpty())
         return;
-    CategoryTreeStore store(*dmData, m_kind);
+    CategoryTreeStore store(dmData->db(), m_kind);
     const CategoryResult r = store.addSibling(node, name);
     if (!r.ok) {
         ShowMess(r.message, r.messageKind);
@@ -213,7 +214,7 @@ void TFrmTreeCodeMan::acAddChildExecute()
         askName(QStringLiteral("添加 ") + node.code + QLatin1Char(' ') + node.name + QStringLiteral(" 子类"), QString());
     if (name.trimmed().isEmpty())
         return;
-    CategoryTreeStore store(*dmData, m_kind);
+    CategoryTreeStore store(dmData->db(), m_kind);
     const CategoryResult r = store.addChild(node, name);
     if (!r.ok) {
         ShowMess(r.message, r.messageKind);
@@ -232,7 +233,7 @@ void TFrmTreeCodeMan::acEditExecute()
         QStringLiteral("修改类别 ") + node.code + QLatin1Char(' ') + node.name + QStringLiteral(" 子类"), node.name);
     if (name.trimmed().isEmpty())
         return;
-    CategoryTreeStore store(*dmData, m_kind);
+    CategoryTreeStore store(dmData->db(), m_kind);
     const CategoryResult r = store.rename(node, name);
     if (!r.ok) {
         if (!r.message.isEmpty())
@@ -257,7 +258,7 @@ void TFrmTreeCodeMan::acDeleteExecute()
         item->childCount() > 0 ? CategoryText::HasChildren : CategoryText::DeleteQuestion(node.code, node.name);
     if (ShowMess(question, MessQuestion) == AnswerNo)
         return;
-    CategoryTreeStore store(*dmData, m_kind);
+    CategoryTreeStore store(dmData->db(), m_kind);
     const CategoryResult r = store.remove(node);
     if (!r.ok) {
         ShowMess(r.message, r.messageKind);

@@ -3,6 +3,7 @@
 #include "DataDm.h"
 #include "AppState.h"
 #include "Messages.h"
+#include "ShowMess.h"
 #include "MoneyEdit.h"
 
 #include <QCheckBox>

@@ -1,5 +1,6 @@
 #include "ufrmCltMan.h"
 
+#include "WindowContext.h"
 #include "AppState.h"
 #include "Clients.h"
 #include "MasterPrinting.h"
@@ -41,12 +42,18 @@ MasterListConfig clientConfig()
     c.exportTitle = QStringLiteral("客户资料列表");
     c.sortRule = DataGrid::SortRule::List;
     c.queryOnShow = true;
-    c.fieldFormats = [] { return QList<QPair<QString, QString>>{{QStringLiteral("f_begprice"), appState().TotalFormat}}; };
+    c.fieldFormats = [](const NumberFormats& f) {
+        return QList<QPair<QString, QString>>{{QStringLiteral("f_begprice"), f.total}};
+    };
     return c;
 }
 } // namespace
 
-TfrmCltMan::TfrmCltMan(QWidget* parent) : TMasterListWindow(clientConfig(), parent)
+TfrmCltMan::TfrmCltMan(QWidget* parent) : TfrmCltMan(WindowContext::session(), parent)
+{
+}
+
+TfrmCltMan::TfrmCltMan(const WindowContext& context, QWidget* parent) : TMasterListWindow(context, clientConfig(), parent)
 {
     tbset = insertCommand({"tbset", QStringLiteral("设置"), "settings"}, QStringLiteral("tbExport"));
     onCommand(QStringLiteral("tbset"), [this] { DesignClientList(lastStatement()); });

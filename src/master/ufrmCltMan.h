@@ -8,6 +8,8 @@ class TfrmCltMan : public TMasterListWindow
 {
     Q_OBJECT
 public:
+    // Opened by ShowChildForm with the shell's context; made without one it takes the program's.
+    explicit TfrmCltMan(const WindowContext& context, QWidget* parent = nullptr);
     explicit TfrmCltMan(QWidget* parent = nullptr);
     ~TfrmCltMan() override;
 

@@ -2,6 +2,7 @@
 
 #include "DataDm.h"
 #include "Messages.h"
+#include "ShowMess.h"
 #include "PictureFiles.h"
 #include "ufrmImageDisp.h"
 

@@ -1,5 +1,6 @@
 #include "ufrmEmpMan.h"
 
+#include "WindowContext.h"
 #include "Employees.h"
 #include "ufrmEmpEdit.h"
 
@@ -27,7 +28,11 @@ MasterListConfig employeeConfig()
 }
 } // namespace
 
-TfrmEmpMan::TfrmEmpMan(QWidget* parent) : TMasterListWindow(employeeConfig(), parent)
+TfrmEmpMan::TfrmEmpMan(QWidget* parent) : TfrmEmpMan(WindowContext::session(), parent)
+{
+}
+
+TfrmEmpMan::TfrmEmpMan(const WindowContext& context, QWidget* parent) : TMasterListWindow(context, employeeConfig(), parent)
 {
 }
 

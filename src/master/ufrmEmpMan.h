@@ -7,6 +7,8 @@ class TfrmEmpMan : public TMasterListWindow
 {
     Q_OBJECT
 public:
+    // Opened by ShowChildForm with the shell's context; made without one it takes the program's.
+    explicit TfrmEmpMan(const WindowContext& context, QWidget* parent = nullptr);
     explicit TfrmEmpMan(QWidget* parent = nullptr);
     ~TfrmEmpMan() override;
 

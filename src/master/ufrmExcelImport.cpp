@@ -4,6 +4,7 @@
 #include "DataDm.h"
 #include "Database.h"
 #include "Messages.h"
+#include "ShowMess.h"
 #include "uDLGeditCurList.h"
 
 #include <QApplication>

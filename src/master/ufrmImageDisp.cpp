@@ -1,6 +1,7 @@
 #include "ufrmImageDisp.h"
 
 #include "Messages.h"
+#include "ShowMess.h"
 #include "MoneyInWords.h"
 #include "PictureFiles.h"
 

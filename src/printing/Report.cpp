@@ -1,6 +1,6 @@
 #include "Report.h"
 
-#include "AppState.h"
+#include "Clock.h"
 #include "GridColumn.h"
 #include "ReportLayouts.h"
 #include "ReportPainter.h"
@@ -44,6 +44,13 @@ ReportTemplate& Report::layout()
     if (!m_layout)
         m_layout = buildDefaultLayout();
     return *m_layout;
+}
+
+void Report::setNumberFormats(const NumberFormats& formats)
+{
+    m_formats = formats;
+    if (!m_loaded)
+        m_layout.reset(); // a default layout formats its columns with them: build it again
 }
 
 void Report::setText(const QString& objectName, const QString& text)
@@ -168,7 +175,7 @@ std::shared_ptr<ReportTemplate> Report::buildDefaultLayout() const
             col.caption = c;
             col.width = 25;
             col.sum = IsSummableField(c);
-            col.format = FieldFormatFor(1, c, QString()); // the grids' rules: quantity, price, amount
+            col.format = FieldFormatFor(1, c, QString(), m_formats); // the grids' rules: quantity, price, amount
             if (!col.format.isEmpty())
                 col.alignment = Qt::AlignRight | Qt::AlignVCenter;
             def.columns << col;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NumberFormat.h"
 #include "ReportDataSet.h"
 #include "ReportRenderer.h"
 #include "ReportTemplate.h"
@@ -13,7 +14,7 @@
 //
 //   Report r;
 //   r.LoadFromFile(QStringLiteral("\\Qr\\frXiaoshouOutDept.frf"));   // any letter case
-//   r.setText(QStringLiteral("Memo34"), appState().CompanyName);
+//   r.setText(QStringLiteral("Memo34"), companyName);
 //   r.bind(1, headers, QStringLiteral("QryMain"));                       // positioned on the document
 //   r.bind(2, lines, QStringLiteral("QryDetail"));
 //   ShowReport(r);    // preview, print, PDF (ReportUi.h)
@@ -46,6 +47,8 @@ public:
 
     // Texts for named objects, applied when the report is prepared (and shown in the designer).
     void setText(const QString& objectName, const QString& text);
+    // The formats of quantities, prices and amounts in the default table (no decimals unless set).
+    void setNumberFormats(const NumberFormats& formats);
     QString text(const QString& objectName) const;
     const QList<QPair<QString, QString>>& texts() const { return m_texts; }
 
@@ -76,6 +79,7 @@ private:
     bool m_loaded = false;
     std::shared_ptr<ReportTemplate> m_layout;
     QList<QPair<QString, QString>> m_texts;
+    NumberFormats m_formats = BuildNumberFormats(0, 0, 0);
     std::shared_ptr<ReportDataSet> m_data[3];
     QString m_dataName[3];
 };

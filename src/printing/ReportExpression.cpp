@@ -1,6 +1,6 @@
 #include "ReportExpression.h"
 
-#include "AppState.h"
+#include "Clock.h"
 #include "MoneyInWords.h"
 #include "NumberFormat.h"
 

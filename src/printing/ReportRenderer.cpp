@@ -1,6 +1,6 @@
 #include "ReportRenderer.h"
 
-#include "AppState.h"
+#include "Clock.h"
 #include "ReportDataSet.h"
 #include "ReportExpression.h"
 

@@ -1,6 +1,6 @@
 #include "ReportTemplate.h"
 
-#include "AppState.h"
+#include "Clock.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,8 +3,10 @@
 #include <QAction>
 #include <QToolBar>
 
+#include "AppState.h"
 #include "GridReport.h"
 #include "Messages.h"
+#include "ShowMess.h"
 #include "Report.h"
 #include "uFrmReportDesigner.h"
 #include "uFrmReportPreview.h"
@@ -23,6 +25,7 @@ QWidget* defaultParent(QWidget* parent)
 
 void ShowReport(Report& report, QWidget* parent)
 {
+    report.setNumberFormats(appState().numberFormats());
     if (!report.lastError().isEmpty())
         ShowMess(report.lastError() + QStringLiteral("\n将按默认格式打印。"), MessWarning);
     std::unique_ptr<TfrmReportPreview> preview;
@@ -35,6 +38,7 @@ void ShowReport(Report& report, QWidget* parent)
 
 bool DesignReport(Report& report, QWidget* parent)
 {
+    report.setNumberFormats(appState().numberFormats());
     if (!report.lastError().isEmpty())
         ShowMess(report.lastError() + QStringLiteral("\n设计器中是默认格式，保存后将替换这个文件。"), MessWarning);
     TfrmReportDesigner designer(report, defaultParent(parent));

@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "Messages.h"
+#include "ShowMess.h"
 #include "Report.h"
 #include "ReportUi.h"
 #include "ReportLayouts.h"

@@ -1,6 +1,7 @@
 #include "uFrmReportPreview.h"
 
 #include "Messages.h"
+#include "ShowMess.h"
 #include "Report.h"
 #include "ReportUi.h"
 #include "ReportPainter.h"

@@ -1,6 +1,5 @@
 #include "ReportPresentation.h"
 
-#include "AppState.h"
 #include "DocumentKinds.h"
 #include "Money.h"
 #include "ReportQueries.h"
@@ -13,35 +12,34 @@ bool sameField(const QString& a, const QString& b) { return a.compare(b, Qt::Cas
 
 } // namespace
 
-void applyFormatRule(GridColumns& columns, FormatRule rule)
+void applyFormatRule(GridColumns& columns, FormatRule rule, const NumberFormats& st)
 {
-    const AppState& st = appState();
     for (GridColumn& c : columns) {
         const QString f = c.fieldName.toLower();
         switch (rule) {
         case FormatRule::PriceTotalAmount:
-            if (f.contains(QLatin1String("_price"))) c.displayFormat = st.PriceFormat;
-            if (f.contains(QLatin1String("totalprice"))) c.displayFormat = st.TotalFormat;
-            if (f.contains(QLatin1String("amount"))) c.displayFormat = st.QtyFormat;
+            if (f.contains(QLatin1String("_price"))) c.displayFormat = st.price;
+            if (f.contains(QLatin1String("totalprice"))) c.displayFormat = st.total;
+            if (f.contains(QLatin1String("amount"))) c.displayFormat = st.qty;
             break;
         case FormatRule::TotalOnly:
-            if (f.contains(QLatin1String("totalprice"))) c.displayFormat = st.TotalFormat;
+            if (f.contains(QLatin1String("totalprice"))) c.displayFormat = st.total;
             break;
-        case FormatRule::FieldFormats1: c.displayFormat = FieldFormatFor(1, c.fieldName, c.displayFormat); break;
-        case FormatRule::FieldFormats2: c.displayFormat = FieldFormatFor(2, c.fieldName, c.displayFormat); break;
-        case FormatRule::FieldFormats3: c.displayFormat = FieldFormatFor(3, c.fieldName, c.displayFormat); break;
+        case FormatRule::FieldFormats1: c.displayFormat = FieldFormatFor(1, c.fieldName, c.displayFormat, st); break;
+        case FormatRule::FieldFormats2: c.displayFormat = FieldFormatFor(2, c.fieldName, c.displayFormat, st); break;
+        case FormatRule::FieldFormats3: c.displayFormat = FieldFormatFor(3, c.fieldName, c.displayFormat, st); break;
         case FormatRule::RateWgTh:
             if (f.contains(QLatin1String("rate")) || f.contains(QLatin1String("wg")) || f.contains(QLatin1String("th")))
-                c.displayFormat = st.QtyFormat;
+                c.displayFormat = st.qty;
             break;
         case FormatRule::BeginEnterOutEnd:
             if (f.contains(QLatin1String("begin")) || f.contains(QLatin1String("enter")) || f.contains(QLatin1String("out"))
                 || f.contains(QLatin1String("end")))
-                c.displayFormat = st.TotalFormat;
+                c.displayFormat = st.total;
             break;
         case FormatRule::SaleAmount:
-            if (f.contains(QLatin1String("sale"))) c.displayFormat = st.TotalFormat;
-            if (f.contains(QLatin1String("amount"))) c.displayFormat = st.QtyFormat;
+            if (f.contains(QLatin1String("sale"))) c.displayFormat = st.total;
+            if (f.contains(QLatin1String("amount"))) c.displayFormat = st.qty;
             break;
         }
     }
@@ -58,12 +56,13 @@ void alignNumbers(GridColumns& columns, const QList<ReportField>& fields)
             }
 }
 
-GridColumns reportColumns(const ReportDef& def, const ReportFilter& filter)
+GridColumns reportColumns(const ReportDef& def, const ReportFilter& filter, const NumberFormats& formats)
 {
-    return shapeColumns(def, filter, def.columns);
+    return shapeColumns(def, filter, def.columns, formats);
 }
 
-GridColumns shapeColumns(const ReportDef& def, const ReportFilter& filter, GridColumns cols)
+GridColumns shapeColumns(const ReportDef& def, const ReportFilter& filter, GridColumns cols,
+                         const NumberFormats& formats)
 {
     if (const ReportMode* m = def.mode(filter)) {
         const QString& party = def.modes->partyColumn;
@@ -85,7 +84,7 @@ GridColumns shapeColumns(const ReportDef& def, const ReportFilter& filter, GridC
             cols = kept;
         }
     }
-    applyFormatRule(cols, def.formats);
+    applyFormatRule(cols, def.formats, formats);
     if (!def.footer)
         for (GridColumn& c : cols)
             c.footerType = FooterType::None;

@@ -13,11 +13,12 @@
 // template. The window, tarvo-cli and the exports all go through these, so they show the same.
 
 // The columns the grid shows for this filter (a mode keeps only its grouping column and the kept
-// ones, the first mode hides the party column), with their display formats.
-GridColumns reportColumns(const ReportDef& def, const ReportFilter& filter);
+// ones, the first mode hides the party column), with their display formats taken from `formats`.
+GridColumns reportColumns(const ReportDef& def, const ReportFilter& filter, const NumberFormats& formats);
 // The same shaping of a given column set (a stored layout takes the place of the designed columns).
-GridColumns shapeColumns(const ReportDef& def, const ReportFilter& filter, GridColumns columns);
-void applyFormatRule(GridColumns& columns, FormatRule rule);
+GridColumns shapeColumns(const ReportDef& def, const ReportFilter& filter, GridColumns columns,
+                         const NumberFormats& formats);
+void applyFormatRule(GridColumns& columns, FormatRule rule, const NumberFormats& formats);
 // Quantities and money right-aligned, everything else as it was: the result's fields say which.
 void alignNumbers(GridColumns& columns, const QList<ReportField>& fields);
 

@@ -1,5 +1,6 @@
 #include "ReportWindow.h"
 
+#include "WindowContext.h"
 #include "AppState.h"
 #include "DataDm.h"
 #include "Database.h"
@@ -9,6 +10,7 @@
 #include "GridPager.h"
 #include "KeyPreview.h"
 #include "Messages.h"
+#include "ShowMess.h"
 #include "Permissions.h"
 #include "QueryWorker.h"
 #include "Report.h"
@@ -40,7 +42,13 @@ QString TReportWindow::windowName(const ReportDef& def)
     return def.windowClass.mid(1);
 }
 
-TReportWindow::TReportWindow(const ReportDef& def, QWidget* parent) : ChildWindow(parent), m_def(&def)
+TReportWindow::TReportWindow(const ReportDef& def, QWidget* parent)
+    : TReportWindow(WindowContext::session(), def, parent)
+{
+}
+
+TReportWindow::TReportWindow(const WindowContext& context, const ReportDef& def, QWidget* parent)
+    : ChildWindow(context, parent), m_def(&def)
 {
     const ReportDef& d = def;
     setObjectName(windowName(d));
@@ -200,8 +208,11 @@ GridColumns designedWidths(GridColumns columns)
 
 void TReportWindow::SetupGrid()
 {
-    GridColumns columns = LoadGridLayout(m_def->layoutKey).value_or(designedWidths(m_def->columns));
-    columns = shapeColumns(*m_def, currentFilter(), columns);
+    QString error;
+    GridColumns columns = LoadGridLayout(context().db(), m_def->layoutKey, &error).value_or(designedWidths(m_def->columns));
+    if (!error.isEmpty())
+        ShowMess(error, MessError);
+    columns = shapeColumns(*m_def, currentFilter(), columns, context().formats());
     // A stored layout keeps its footers; a ledger shows none.
     DBGridEh1->setColumns(columns);
     DBGridEh1->setFooterVisible(m_def->footer);
@@ -236,7 +247,7 @@ bool TReportWindow::startQuery()
     // (sqlite3_interrupt, PostgreSQL's cancel request); the grid shows the new rows only once their
     // first block is read, so a query stopped or failed leaves the earlier result as it was.
     if (!m_worker) {
-        Database& db = dmData->db();
+        Database& db = context().db();
         m_worker = std::make_unique<QueryWorker>(db.settings(), db.baseDir());
         m_totalsWorker = std::make_unique<QueryWorker>(db.settings(), db.baseDir());
     }
@@ -454,7 +465,7 @@ void TReportWindow::printReport()
         return;
     Report r;
     r.LoadFromFile(reportTemplate(*m_def, m_queried));
-    for (const auto& [object, text] : reportPrintTexts(*m_def, m_queried, appState().CompanyName))
+    for (const auto& [object, text] : reportPrintTexts(*m_def, m_queried, context().state().CompanyName))
         r.setText(object, text);
     {
         BusyScope busy;
@@ -509,8 +520,7 @@ void TReportWindow::exportGrid()
 
 bool TReportWindow::holdsAction(const QString& action) const
 {
-    const AppState& s = appState();
-    return LimitsForOperator(s.CurOperCode, s.CurPartCode).showsAction(action);
+    return context().limits().showsAction(action);
 }
 
 void TReportWindow::drillDown(int row)

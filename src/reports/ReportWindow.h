@@ -39,6 +39,7 @@ class TReportWindow : public ChildWindow
 {
     Q_OBJECT
 public:
+    TReportWindow(const WindowContext& context, const ReportDef& def, QWidget* parent = nullptr);
     explicit TReportWindow(const ReportDef& def, QWidget* parent = nullptr);
     ~TReportWindow() override;
 

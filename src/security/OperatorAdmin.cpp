@@ -1,10 +1,13 @@
 #include "OperatorAdmin.h"
 
-#include "DataDm.h"
+#include "DataTexts.h"
+#include "Database.h"
+#include "Sql.h"
 #include "Messages.h"
 #include "Passwords.h"
 #include "Permissions.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace OperatorAdmin {
@@ -16,6 +19,15 @@ bool flag(const QVariant& v)
     return !v.isNull() && v.toInt() != 0;
 }
 
+// Opens a read; a failure sets *error to the text the operator reads.
+bool open(Database& db, const Sql& sql, QSqlQuery& q, QString* error)
+{
+    if (db.query(sql, q))
+        return true;
+    *error = DataFailure(db, DataDmText::OpenFailed);
+    return false;
+}
+
 } // namespace
 
 bool IsSuperUser(const QString& code)
@@ -23,14 +35,14 @@ bool IsSuperUser(const QString& code)
     return code.trimmed() == SuperUserCode;
 }
 
-QList<OperatorListRow> LoadOperators()
+QList<OperatorListRow> LoadOperators(Database& db, QString* error)
 {
     QList<OperatorListRow> rows;
     QSqlQuery q;
-    if (!dmData->OpenQuery(Sql(QStringLiteral("Select O.F_Code, O.F_Name, P.F_Name As P_Name, O.F_Mem, O.F_Flag "
+    if (!open(db, Sql(QStringLiteral("Select O.F_Code, O.F_Name, P.F_Name As P_Name, O.F_Mem, O.F_Flag "
                                               "from OperList As O Left Join PartList As P On O.F_PartCode = P.F_Code "
                                               "order by O.F_ID")),
-                           q))
+                           q, error))
         return rows;
     while (q.next())
         rows.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
@@ -38,43 +50,56 @@ QList<OperatorListRow> LoadOperators()
     return rows;
 }
 
-QList<RoleListRow> LoadRoles()
+QList<RoleListRow> LoadRoles(Database& db, QString* error)
 {
     QList<RoleListRow> rows;
     QSqlQuery q;
-    if (!dmData->OpenQuery(Sql(QStringLiteral("Select F_Code, F_Name, F_Mem, F_Flag from PartList order by F_ID")), q))
+    if (!open(db, Sql(QStringLiteral("Select F_Code, F_Name, F_Mem, F_Flag from PartList order by F_ID")), q, error))
         return rows;
     while (q.next())
         rows.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), flag(q.value(3))});
     return rows;
 }
 
-QList<LimitItem> OfferedLimits()
+QList<LimitItem> OfferedLimits(Database& db, QString* error)
 {
     QList<LimitItem> items;
     QSqlQuery q;
-    if (!dmData->OpenQuery(Sql(QStringLiteral("Select F_Code, F_Name from Limits where F_Flag = 1 Order by F_Code")), q))
+    if (!open(db, Sql(QStringLiteral("Select F_Code, F_Name from Limits where F_Flag = 1 Order by F_Code")), q, error))
         return items;
     while (q.next())
         items.append({q.value(0).toString(), q.value(1).toString()});
     return items;
 }
 
-QStringList EnabledRoleNames()
+QStringList EnabledRoleNames(Database& db, QString* error)
 {
-    return dmData->FillCombo(
-        Sql(QStringLiteral("Select F_Name From PartList Where (F_Flag = 0 OR F_Flag IS NULL) order by F_ID")));
+    QStringList names;
+    QSqlQuery q;
+    if (!db.query(Sql(QStringLiteral("Select F_Name From PartList Where (F_Flag = 0 OR F_Flag IS NULL) order by F_ID")),
+                  q)) {
+        *error = DataFailure(db, DataDmText::OperFailed);
+        return names;
+    }
+    while (q.next()) {
+        const QString v = q.value(0).toString();
+        if (!v.trimmed().isEmpty())
+            names << v;
+    }
+    if (q.lastError().isValid())
+        *error = DataFailure(db, DataDmText::OperFailed);
+    return names;
 }
 
-bool LoadOperator(const QString& code, OperatorRecord* out)
+bool LoadOperator(Database& db, const QString& code, OperatorRecord* out, QString* error)
 {
     QSqlQuery q;
-    if (!dmData->OpenQuery(Sql(QStringLiteral("Select O.F_Code, O.F_Name, P.F_Name As P_Name, O.F_Mem, O.F_Flag, "
+    if (!open(db, Sql(QStringLiteral("Select O.F_Code, O.F_Name, P.F_Name As P_Name, O.F_Mem, O.F_Flag, "
                                               "O.F_new, O.F_edit, O.F_del, O.F_check, O.F_set "
                                               "from OperList As O Left Join PartList As P On O.F_PartCode = P.F_Code "
                                               "Where O.F_Code = ? order by P.F_ID"),
                                {code}),
-                           q) ||
+                           q, error) ||
         !q.next())
         return false;
     OperatorRecord r;
@@ -92,29 +117,29 @@ bool LoadOperator(const QString& code, OperatorRecord* out)
     return true;
 }
 
-bool LoadRole(const QString& code, RoleRecord* out, QStringList* limitCodes)
+bool LoadRole(Database& db, const QString& code, RoleRecord* out, QStringList* limitCodes, QString* error)
 {
     QSqlQuery q;
-    if (!dmData->OpenQuery(Sql(QStringLiteral("Select F_Code, F_Name, F_Mem, F_Flag from PartList Where F_Code = ? "
+    if (!open(db, Sql(QStringLiteral("Select F_Code, F_Name, F_Mem, F_Flag from PartList Where F_Code = ? "
                                               "order by F_ID"),
                                {code}),
-                           q) ||
+                           q, error) ||
         !q.next())
         return false;
     *out = {q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), flag(q.value(3))};
     limitCodes->clear();
     QSqlQuery l;
-    if (dmData->OpenQuery(Sql(QStringLiteral("Select P.F_LmtCode from PartLimit As P Inner Join Limits As L "
+    if (open(db, Sql(QStringLiteral("Select P.F_LmtCode from PartLimit As P Inner Join Limits As L "
                                              "on P.F_LmtCode = L.F_Code Where P.F_PartCode = ? and L.F_Flag = 1 "
                                              "order by P.F_LmtCode"),
                               {code}),
-                          l))
+                          l, error))
         while (l.next())
             limitCodes->append(l.value(0).toString());
     return true;
 }
 
-AdminResult SaveOperator(const OperatorRecord& rec, bool existing, const QString& originalCode)
+AdminResult SaveOperator(Database& db, const OperatorRecord& rec, bool existing, const QString& originalCode)
 {
     const QString code = rec.code.trimmed();
     if (code.isEmpty())
@@ -135,7 +160,6 @@ AdminResult SaveOperator(const OperatorRecord& rec, bool existing, const QString
             return AdminResult::fail(OperText::SaveFailed, MessError);
     }
 
-    Database& db = dmData->db();
     Transaction t(db);
     const AdminResult failed = AdminResult::fail(OperText::SaveFailed, MessError);
     if (!t.started())
@@ -190,13 +214,12 @@ AdminResult SaveOperator(const OperatorRecord& rec, bool existing, const QString
     return AdminResult::success();
 }
 
-AdminResult SaveRole(const RoleRecord& rec, bool existing, const QString& originalCode, const QStringList& limitCodes)
+AdminResult SaveRole(Database& db, const RoleRecord& rec, bool existing, const QString& originalCode, const QStringList& limitCodes)
 {
     const QString code = rec.code.trimmed();
     if (code.isEmpty())
         return AdminResult::fail(OperText::NoRoleCode, MessInfo, QStringLiteral("edtPartCode"));
 
-    Database& db = dmData->db();
     Transaction t(db);
     const AdminResult failed = AdminResult::fail(OperText::SaveFailed, MessError);
     if (!t.started())
@@ -244,18 +267,17 @@ AdminResult SaveRole(const RoleRecord& rec, bool existing, const QString& origin
     return AdminResult::success();
 }
 
-AdminResult DeleteOperator(const QString& code)
+AdminResult DeleteOperator(Database& db, const QString& code)
 {
     if (IsSuperUser(code))
         return AdminResult::fail(OperText::NoDeleteSuper, MessWarning);
-    if (!dmData->ExecSql(Sql(QStringLiteral("Delete from OperList Where F_Code = ?"), {code})))
-        return AdminResult::fail(QString(), MessError); // already reported
+    if (!db.exec(Sql(QStringLiteral("Delete from OperList Where F_Code = ?"), {code})))
+        return AdminResult::fail(DataFailure(db, DataDmText::OperFailed), MessError);
     return AdminResult::success();
 }
 
-AdminResult DeleteRole(const QString& code)
+AdminResult DeleteRole(Database& db, const QString& code)
 {
-    Database& db = dmData->db();
     Transaction t(db);
     if (!t.started() || !db.exec(Sql(QStringLiteral("Delete from PartList Where F_Code = ?"), {code})) ||
         !db.exec(Sql(QStringLiteral("Delete From PartLimit where F_PartCode = ?"), {code})) || !t.commit())

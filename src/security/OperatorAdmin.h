@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+class Database;
+
 // Operators and roles: the lists of the administration window and the saves and deletes of its
 // editor. Every save runs in one transaction: an operator row, or a role row with its whole
 // permission set, is written completely or not at all.
@@ -76,29 +78,29 @@ namespace OperatorAdmin {
 
 bool IsSuperUser(const QString& code); // trimmed code "000"
 
-// Database failures of these three are reported through the message service; the list is then
-// what was read before the failure.
-QList<OperatorListRow> LoadOperators();
-QList<RoleListRow> LoadRoles();
-QList<LimitItem> OfferedLimits();
+// A failed read sets *error to the text the operator reads; the list is then what was read before
+// the failure.
+QList<OperatorListRow> LoadOperators(Database& db, QString* error);
+QList<RoleListRow> LoadRoles(Database& db, QString* error);
+QList<LimitItem> OfferedLimits(Database& db, QString* error);
 
 // The names of the enabled roles, for the role box.
-QStringList EnabledRoleNames();
+QStringList EnabledRoleNames(Database& db, QString* error);
 // An existing operator for the editor; the stored password is never read into it (password stays
-// empty). False when there is no such operator.
-bool LoadOperator(const QString& code, OperatorRecord* out);
+// empty). False when there is no such operator, or when it could not be read (*error set).
+bool LoadOperator(Database& db, const QString& code, OperatorRecord* out, QString* error);
 // An existing role and the codes of its offered permissions (F_Flag 1).
-bool LoadRole(const QString& code, RoleRecord* out, QStringList* limitCodes);
+bool LoadRole(Database& db, const QString& code, RoleRecord* out, QStringList* limitCodes, QString* error);
 
 // existing: the operator opened with originalCode is updated; else a new operator is inserted.
-AdminResult SaveOperator(const OperatorRecord& rec, bool existing, const QString& originalCode);
+AdminResult SaveOperator(Database& db, const OperatorRecord& rec, bool existing, const QString& originalCode);
 // limitCodes: the ticked permissions; codes not offered (F_Flag other than 1) are dropped.
-AdminResult SaveRole(const RoleRecord& rec, bool existing, const QString& originalCode,
+AdminResult SaveRole(Database& db, const RoleRecord& rec, bool existing, const QString& originalCode,
                      const QStringList& limitCodes);
 
 // "000" is refused; any other operator is removed.
-AdminResult DeleteOperator(const QString& code);
+AdminResult DeleteOperator(Database& db, const QString& code);
 // The role and its permissions go in one transaction; its operators keep the role code.
-AdminResult DeleteRole(const QString& code);
+AdminResult DeleteRole(Database& db, const QString& code);
 
 } // namespace OperatorAdmin

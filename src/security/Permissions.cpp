@@ -1,6 +1,10 @@
 #include "Permissions.h"
 
-#include "DataDm.h"
+#include "DataTexts.h"
+#include "Database.h"
+#include "Sql.h"
+
+#include <QSqlQuery>
 
 const QList<PermissionAction>& PermissionActions()
 {
@@ -66,20 +70,22 @@ bool ActionAvailable(const LimitSet& limits, const QString& action)
     return false;
 }
 
-QSet<QString> RoleCodes(const QString& partCode)
+QSet<QString> RoleCodes(Database& db, const QString& partCode, QString* error)
 {
     QSet<QString> codes;
     QSqlQuery q;
-    if (!dmData->OpenQuery(Sql(QStringLiteral("Select F_LmtCode from PartLimit Where F_PartCode = ?"), {partCode}), q))
+    if (!db.query(Sql(QStringLiteral("Select F_LmtCode from PartLimit Where F_PartCode = ?"), {partCode}), q)) {
+        *error = DataFailure(db, DataDmText::OpenFailed);
         return codes;
+    }
     while (q.next())
         codes.insert(q.value(0).toString());
     return codes;
 }
 
-LimitSet LimitsForOperator(const QString& operCode, const QString& partCode)
+LimitSet LimitsForOperator(Database& db, const QString& operCode, const QString& partCode, QString* error)
 {
     if (operCode.trimmed() == SuperUserCode)
         return ComputeLimits({}, true);
-    return ComputeLimits(RoleCodes(partCode), false);
+    return ComputeLimits(RoleCodes(db, partCode, error), false);
 }

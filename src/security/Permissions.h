@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+class Database;
+
 // Which main-window commands an operator sees. Each of the 34 permission codes shows one action;
 // a top menu is shown when any of its governed actions is. Actions without a code (系统当前配置,
 // the two clearing commands, the invoicing statistics) and the entries without an action are always
@@ -47,8 +49,8 @@ bool ActionAvailable(const LimitSet& limits, const QString& action);
 
 // From the codes a role holds.
 LimitSet ComputeLimits(const QSet<QString>& codesHeld, bool superUser);
-// The permission codes of a role (PartLimit rows). A database failure is reported through the
-// message service and gives no codes.
-QSet<QString> RoleCodes(const QString& partCode);
+// The permission codes of a role (PartLimit rows). A database failure gives no codes and sets
+// *error to the text the operator reads.
+QSet<QString> RoleCodes(Database& db, const QString& partCode, QString* error);
 // For an operator: superUser when the trimmed operator code is "000", else the role's codes.
-LimitSet LimitsForOperator(const QString& operCode, const QString& partCode);
+LimitSet LimitsForOperator(Database& db, const QString& operCode, const QString& partCode, QString* error);

@@ -1,8 +1,10 @@
 #include "uFrmLimitGl.h"
 
+#include "DataDm.h"
 #include "FormKeys.h"
 #include "MasterEditor.h"
 #include "Messages.h"
+#include "ShowMess.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -161,14 +163,19 @@ void TFrmLimitGl::prepareOperator(const QString& code, bool existing)
     PageControl1->setCurrentIndex(0);
 
     cbbPart->clear();
-    cbbPart->addItems(OperatorAdmin::EnabledRoleNames());
+    QString error;
+    cbbPart->addItems(OperatorAdmin::EnabledRoleNames(dmData->db(), &error));
+    ShowFailure(error);
     clearOperatorFields();
     // The stored password is never shown: an empty field keeps it.
     edtPassWord->setPlaceholderText(existing ? OperText::PasswordKeptHint : QString());
     edtPassWord->setToolTip(existing ? OperText::PasswordKeptHint : QString());
     if (existing) {
         OperatorRecord r;
-        if (OperatorAdmin::LoadOperator(code, &r)) {
+        error.clear();
+        const bool found = OperatorAdmin::LoadOperator(dmData->db(), code, &r, &error);
+        ShowFailure(error);
+        if (found) {
             edtCode->setText(r.code);
             edtName->setText(r.name);
             // A disabled role is not in the list but is still shown as the operator's role.
@@ -201,7 +208,10 @@ void TFrmLimitGl::prepareRole(const QString& code, bool existing)
     PageControl1->setCurrentIndex(1);
 
     clbPartLimit->clear();
-    for (const LimitItem& l : OperatorAdmin::OfferedLimits()) {
+    QString error;
+    const QList<LimitItem> offered = OperatorAdmin::OfferedLimits(dmData->db(), &error);
+    ShowFailure(error);
+    for (const LimitItem& l : offered) {
         auto* item = new QListWidgetItem(l.name, clbPartLimit);
         item->setData(kCodeRole, l.code);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -211,7 +221,10 @@ void TFrmLimitGl::prepareRole(const QString& code, bool existing)
     if (existing) {
         RoleRecord r;
         QStringList codes;
-        if (OperatorAdmin::LoadRole(code, &r, &codes)) {
+        error.clear();
+        const bool found = OperatorAdmin::LoadRole(dmData->db(), code, &r, &codes, &error);
+        ShowFailure(error);
+        if (found) {
             edtPartCode->setText(r.code);
             edtPartName->setText(r.name);
             Mem2->setPlainText(r.mem);
@@ -299,11 +312,11 @@ void TFrmLimitGl::BitBtn1Click()
         rec.canCheck = CheckBox5->isChecked();
         rec.canSet = CheckBox6->isChecked();
         code = rec.code.trimmed();
-        r = OperatorAdmin::SaveOperator(rec, m_existing, m_code);
+        r = OperatorAdmin::SaveOperator(dmData->db(), rec, m_existing, m_code);
     } else if (m_kind == 2) {
         RoleRecord rec{edtPartCode->text(), edtPartName->text(), Mem2->toPlainText(), CheckBox1->isChecked()};
         code = rec.code.trimmed();
-        r = OperatorAdmin::SaveRole(rec, m_existing, m_code, tickedCodes());
+        r = OperatorAdmin::SaveRole(dmData->db(), rec, m_existing, m_code, tickedCodes());
     } else {
         return;
     }

@@ -2,8 +2,10 @@
 
 #include "ActionIcons.h"
 #include "AppState.h"
+#include "DataDm.h"
 #include "FormKeys.h"
 #include "Messages.h"
+#include "ShowMess.h"
 #include "OperatorAdmin.h"
 #include "WidgetMessages.h"
 #include "uFrmLimitGl.h"
@@ -139,13 +141,19 @@ void TFrmOperGl::LoadLists()
     const QIcon enabled = ListStateIcon(false), disabled = ListStateIcon(true);
     lvOperList->clear();
     int n = 0;
-    for (const OperatorListRow& r : OperatorAdmin::LoadOperators()) {
+    QString error;
+    const QList<OperatorListRow> operators = OperatorAdmin::LoadOperators(dmData->db(), &error);
+    ShowFailure(error);
+    for (const OperatorListRow& r : operators) {
         auto* item = new QTreeWidgetItem(lvOperList, {QString::number(++n), r.code, r.name, r.roleName, r.mem});
         item->setIcon(0, r.disabled ? disabled : enabled);
     }
     lvPartList->clear();
     n = 0;
-    for (const RoleListRow& r : OperatorAdmin::LoadRoles()) {
+    error.clear();
+    const QList<RoleListRow> roles = OperatorAdmin::LoadRoles(dmData->db(), &error);
+    ShowFailure(error);
+    for (const RoleListRow& r : roles) {
         auto* item = new QTreeWidgetItem(lvPartList, {QString::number(++n), r.code, r.name, r.mem});
         item->setIcon(0, r.disabled ? disabled : enabled);
     }
@@ -217,11 +225,11 @@ void TFrmOperGl::Action3Execute()
         }
         if (ShowMess(QStringLiteral("真的要删除当前用户") + name + QStringLiteral("吗？"), MessQuestion) == AnswerNo)
             return;
-        r = OperatorAdmin::DeleteOperator(code);
+        r = OperatorAdmin::DeleteOperator(dmData->db(), code);
     } else {
         if (ShowMess(QStringLiteral("真的要删除当前角色") + name + QStringLiteral("吗？"), MessQuestion) == AnswerNo)
             return;
-        r = OperatorAdmin::DeleteRole(code);
+        r = OperatorAdmin::DeleteRole(dmData->db(), code);
     }
     if (!r.ok && !r.message.isEmpty())
         ShowMess(r.message, r.kind);

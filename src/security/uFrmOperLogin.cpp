@@ -1,8 +1,10 @@
 #include "uFrmOperLogin.h"
 
 #include "AppState.h"
+#include "DataDm.h"
 #include "FormKeys.h"
 #include "Messages.h"
+#include "ShowMess.h"
 #include "Permissions.h"
 #include "WidgetMessages.h"
 
@@ -72,9 +74,11 @@ TfrmOperLogin::TfrmOperLogin(int mode, QWidget* parent)
     InstallEnterNavigation(this);
 
     // The last operator of this workstation, looked up with the code trimmed.
-    const QString preset = OperatorLogin::PresetCode();
+    const QString preset = OperatorLogin::PresetCode(appState().ConfigIni.get());
     edtOperCode->setText(preset);
-    edtOperName->setText(OperatorLogin::LookUpName(preset.trimmed()));
+    QString error;
+    edtOperName->setText(OperatorLogin::LookUpName(dmData->db(), preset.trimmed(), &error));
+    ShowFailure(error);
     m_lookedUpCode = preset;
     if (preset.trimmed().isEmpty())
         edtOperCode->setFocus();
@@ -85,7 +89,9 @@ TfrmOperLogin::TfrmOperLogin(int mode, QWidget* parent)
 void TfrmOperLogin::LookUpName()
 {
     m_lookedUpCode = edtOperCode->text();
-    edtOperName->setText(OperatorLogin::LookUpName(m_lookedUpCode));
+    QString error;
+    edtOperName->setText(OperatorLogin::LookUpName(dmData->db(), m_lookedUpCode, &error));
+    ShowFailure(error);
 }
 
 bool TfrmOperLogin::eventFilter(QObject* obj, QEvent* e)
@@ -106,10 +112,11 @@ void TfrmOperLogin::btnOkClick()
     // A code changed without leaving its box (Enter on the button at once) is looked up first.
     if (edtOperCode->text() != m_lookedUpCode)
         LookUpName();
-    const OperatorLogin::Step step = m_login.Confirm(edtOperCode->text(), edtOperName->text(), edtPassWord->text());
+    const OperatorLogin::Step step = m_login.Confirm(dmData->db(), edtOperCode->text(), edtOperName->text(), edtPassWord->text(),
+                                                    appState().CurOperName);
     switch (step.result) {
     case OperatorLogin::Accepted:
-        OperatorLogin::ApplyLogin(edtOperCode->text(), edtOperName->text());
+        dmData->ApplyLogin(edtOperCode->text(), edtOperName->text());
         finish(QDialog::Accepted);
         return;
     case OperatorLogin::Retry:

@@ -1,6 +1,6 @@
 #include "DemoData.h"
 
-#include "AppState.h"
+#include "Clock.h"
 #include "Database.h"
 #include "DemoDataBuilder.h"
 #include "DerivedTables.h"

@@ -1,7 +1,7 @@
 // VAduvad: creates a Tarvo database (schema, initial rows, optional demo data).
 // Started without options it shows a small dialog; with options it runs headless for scripts.
 
-#include "AppState.h"
+#include "Clock.h"
 #include "Database.h"
 #include "DatabaseSetup.h"
 #include "IniFile.h"

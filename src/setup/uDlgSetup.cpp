@@ -1,9 +1,10 @@
 #include "uDlgSetup.h"
 
-#include "AppState.h"
+#include "Clock.h"
 #include "AppStyle.h"
 #include "IniFile.h"
 #include "Messages.h"
+#include "ShowMess.h"
 #include "SetupRunner.h"
 #include "WidgetMessages.h"
 

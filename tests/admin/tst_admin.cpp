@@ -61,30 +61,36 @@ void TestAdmin::companyInfoRoundTrip()
     CompanyInfo in{QStringLiteral(" O'Brien 贸易 "), QStringLiteral("杭州"), QStringLiteral("李经理"),
                    QStringLiteral(" 0571-1 "), QStringLiteral("0571-2"), QStringLiteral("www.example.cn"),
                    QStringLiteral("a@b.com"), QStringLiteral("王法人"), QStringLiteral("第一行\n第二行 ")};
-    QVERIFY(CompanySettings::SaveCompanyInfo(in));
+    CompanyInfo stored;
+    QString error;
+    QVERIFY(CompanySettings::SaveCompanyInfo(TestDb::db(), in, &stored, &error));
     QCOMPARE(TestDb::scalar(Sql("select count(*) from sysInfo where F_Code = ?", {QStringLiteral("O'Brien 贸易")})).toInt(), 2);
     CompanyInfo out;
-    QVERIFY(CompanySettings::LoadCompanyInfo(&out));
+    QVERIFY(CompanySettings::LoadCompanyInfo(TestDb::db(), &out, &error));
     QCOMPARE(out.code, QStringLiteral("O'Brien 贸易"));
     QCOMPARE(out.phone, QStringLiteral("0571-1"));
     QCOMPARE(out.mem, QStringLiteral("第一行\n第二行"));
     QCOMPARE(out.enroler, QStringLiteral("王法人"));
-    const AppState& s = appState();
+    // What the program keeps for its printouts is what was stored.
+    AppState s;
+    s.setCompany(stored);
     QCOMPARE(s.CompanyName, QStringLiteral("O'Brien 贸易"));
     QCOMPARE(s.CompanyPhone, QStringLiteral("0571-1"));
     QCOMPARE(s.CompanyFax, QStringLiteral("0571-2"));
-    QVERIFY((*m_msg)->shown.isEmpty());
+    QVERIFY(error.isEmpty());
 }
 
 void TestAdmin::companyInfoFailureKeepsTheGlobals()
 {
-    appState().CompanyName = QStringLiteral("旧名");
+    CompanyInfo stored{QStringLiteral("旧名"), {}, {}, {}, {}, {}, {}, {}, {}};
+    QString error;
     TestDb::exec(Sql("alter table sysInfo rename to sysInfoAway"));
-    const bool ok = CompanySettings::SaveCompanyInfo({QStringLiteral("新名"), {}, {}, {}, {}, {}, {}, {}, {}});
+    const bool ok = CompanySettings::SaveCompanyInfo(TestDb::db(), {QStringLiteral("新名"), {}, {}, {}, {}, {}, {}, {}, {}},
+                                                     &stored, &error);
     TestDb::exec(Sql("alter table sysInfoAway rename to sysInfo"));
     QVERIFY(!ok);
-    QCOMPARE(appState().CompanyName, QStringLiteral("旧名"));
-    QCOMPARE((*m_msg)->lastText(), DataDmText::OperFailed);
+    QCOMPARE(stored.code, QStringLiteral("旧名"));
+    QCOMPARE(error, DataDmText::OperFailed);
 }
 
 void TestAdmin::optionsRebuildTheFormats_data()
@@ -108,8 +114,11 @@ void TestAdmin::optionsRebuildTheFormats()
     QFETCH(QString, qtyFormat);
     QFETCH(QString, priceFormat);
     QFETCH(QString, totalFormat);
-    QVERIFY(CompanySettings::SaveOptions({qty, price, total, false, true}));
-    const AppState& s = appState();
+    SystemOptions stored;
+    QString error;
+    QVERIFY(CompanySettings::SaveOptions(TestDb::db(), {qty, price, total, false, true}, &stored, &error));
+    AppState s;
+    s.setOptions(stored);
     QCOMPARE(s.QtyFormat, qtyFormat);
     QCOMPARE(s.PriceFormat, priceFormat);
     QCOMPARE(s.TotalFormat, totalFormat);
@@ -119,26 +128,33 @@ void TestAdmin::optionsRebuildTheFormats()
     QCOMPARE(TestDb::scalar(Sql("select F_iTotal from sysInfo")).toInt(), s.TotalDecimals);
     QCOMPARE(TestDb::scalar(Sql("select F_b4 from sysInfo")).toInt(), 1);
     // What was stored comes back at the next start.
-    appState().resetSession();
-    CompanySettings::LoadNumberSettings();
-    QCOMPARE(appState().PriceFormat, priceFormat);
-    QVERIFY(appState().UseClientLastPrice);
+    AppState next;
+    SystemOptions read;
+    QVERIFY(CompanySettings::LoadOptions(TestDb::db(), &read, &error));
+    next.setOptions(read);
+    QCOMPARE(next.PriceFormat, priceFormat);
+    QVERIFY(next.UseClientLastPrice);
 }
 
 void TestAdmin::numberSettingsAtStart()
 {
     TestDb::exec(Sql("update sysInfo set F_iAmount = 3, F_iPrice = 2, F_iTotal = 2, F_b3 = 1, F_b4 = NULL"));
-    CompanySettings::LoadNumberSettings();
-    QCOMPARE(appState().QtyFormat, QStringLiteral("0.###"));
-    QCOMPARE(appState().TotalFormat, QStringLiteral("￥,0.00"));
-    QVERIFY(appState().UseLastPrice);
-    QVERIFY(!appState().UseClientLastPrice);
+    AppState s;
+    SystemOptions read;
+    QString error;
+    QVERIFY(CompanySettings::LoadOptions(TestDb::db(), &read, &error));
+    s.setOptions(read);
+    QCOMPARE(s.QtyFormat, QStringLiteral("0.###"));
+    QCOMPARE(s.TotalFormat, QStringLiteral("￥,0.00"));
+    QVERIFY(s.UseLastPrice);
+    QVERIFY(!s.UseClientLastPrice);
     // An empty sysInfo: no decimals, no options.
     TestDb::exec(Sql("delete from sysInfo"));
-    CompanySettings::LoadNumberSettings();
-    QCOMPARE(appState().QtyDecimals, 0);
-    QCOMPARE(appState().PriceFormat, QStringLiteral("￥,0."));
-    QVERIFY(!appState().UseLastPrice);
+    QVERIFY(CompanySettings::LoadOptions(TestDb::db(), &read, &error));
+    s.setOptions(read);
+    QCOMPARE(s.QtyDecimals, 0);
+    QCOMPARE(s.PriceFormat, QStringLiteral("￥,0."));
+    QVERIFY(!s.UseLastPrice);
 }
 
 void TestAdmin::passwordChange_data()
@@ -169,9 +185,11 @@ void TestAdmin::passwordChange()
     QFETCH(int, kind);
     QFETCH(QString, nowValid);
     TestDb::exec(Sql("insert into OperList (F_Code, F_Name, F_PassWord) values ('u1', '张三', ?)", {m_stored}));
-    QCOMPARE(PasswordChange::OperatorCaption(QStringLiteral("u1")), QStringLiteral("当前操作员：张三"));
+    QString error;
+    QCOMPARE(PasswordChange::OperatorCaption(TestDb::db(), QStringLiteral("u1"), &error), QStringLiteral("当前操作员：张三"));
+    QVERIFY(error.isEmpty());
 
-    const PasswordChangeResult r = PasswordChange::Change(QStringLiteral("u1"), oldPass, newPass, repeat);
+    const PasswordChangeResult r = PasswordChange::Change(TestDb::db(), QStringLiteral("u1"), oldPass, newPass, repeat);
     QCOMPARE(int(r.outcome), outcome);
     QCOMPARE(r.message, message);
     QCOMPARE(r.kind, kind);
@@ -184,7 +202,7 @@ void TestAdmin::passwordChange()
 
 void TestAdmin::passwordChangeWithoutOperator()
 {
-    const PasswordChangeResult r = PasswordChange::Change(QStringLiteral("gone"), {}, {}, {});
+    const PasswordChangeResult r = PasswordChange::Change(TestDb::db(), QStringLiteral("gone"), {}, {}, {});
     QCOMPARE(int(r.outcome), int(PasswordChangeResult::NoOperator));
     QVERIFY(r.message.isEmpty());
     QVERIFY((*m_msg)->shown.isEmpty());

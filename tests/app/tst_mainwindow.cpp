@@ -169,7 +169,7 @@ void TestMainWindow::cleanup()
 
 void TestMainWindow::login(const QString& code, const QString& name)
 {
-    OperatorLogin::ApplyLogin(code, name);
+    TestDb::dm()->ApplyLogin(code, name);
     m_main->ApplyLogin();
 }
 

@@ -1,9 +1,12 @@
 // The base of the MDI windows: commands from a table with their keys, states and rights; Escape;
-// the close check; the registry of open windows.
+// the close check; the registry of open windows and the context they are given.
 
 #include "AppState.h"
 #include "ChildWindow.h"
+#include "DataDm.h"
+#include "Messages.h"
 #include "ShowChildForm.h"
+#include "WindowContext.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -57,6 +60,18 @@ protected:
     }
 };
 
+// A window made with the context it is handed.
+class Framed : public ChildWindow
+{
+public:
+    explicit Framed(const WindowContext& context) : ChildWindow(context)
+    {
+        setObjectName(QStringLiteral("frmFramed"));
+        auto* box = new QVBoxLayout(this);
+        box->addWidget(addStatusBar({80, 120}, 0));
+    }
+};
+
 class WithExit : public Thing
 {
 public:
@@ -80,6 +95,7 @@ private Q_SLOTS:
     void escapeClosesUnlessACommandTakesIt();
     void closeAsksTheWindowFirst();
     void registryFindsTheOpenWindow();
+    void windowsAreGivenTheShellsContext();
 };
 
 void TestChildWindow::toolbarFollowsTheTable()
@@ -215,6 +231,29 @@ void TestChildWindow::registryFindsTheOpenWindow()
     first->closeWindow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(ChildForms::find<Thing>(), nullptr);
+    ChildForms::setMainArea(nullptr);
+}
+
+void TestChildWindow::windowsAreGivenTheShellsContext()
+{
+    QMdiArea area;
+    area.show();
+    ChildForms::setMainArea(&area);
+    // The shell's own state, not the process's: what the window shows comes from its context.
+    TdmData data;
+    AppState state;
+    state.BrandText = QStringLiteral("测试品牌");
+    ChildForms::setContext(WindowContext(data, state, messages()));
+    Framed* w = ShowChildForm<Framed>();
+    QCOMPARE(&w->context().state(), &state);
+    QCOMPARE(&w->context().data(), &data);
+    QCOMPARE(w->statusPanel(1)->text(), QStringLiteral("测试品牌  "));
+    // A window made without a context takes the running program's.
+    Thing other;
+    QCOMPARE(&other.context().state(), &appState());
+    w->closeWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ChildForms::setContext(std::nullopt);
     ChildForms::setMainArea(nullptr);
 }
 

@@ -29,6 +29,7 @@ private:
     static void addRow(const QString& key, const QString& field, int order, int align = 0, int footer = 0,
                        const QString& caption = QString());
     ScriptedMessages* m_msg = nullptr;
+    QString m_error; // what the last load or save handed back
     MessageService* m_prev = nullptr;
 };
 
@@ -84,9 +85,9 @@ void TestGridLayout::addRow(const QString& key, const QString& field, int order,
 void TestGridLayout::roundTripKeepsEveryProperty()
 {
     const GridColumns saved = sample();
-    QVERIFY(SaveGridLayout(QStringLiteral("goodgl"), saved));
-    QVERIFY(m_msg->shown.isEmpty());
-    const std::optional<GridColumns> loaded = LoadGridLayout(QStringLiteral("goodgl"));
+    QVERIFY(SaveGridLayout(TestDb::db(), QStringLiteral("goodgl"), saved, &m_error));
+    QVERIFY(m_error.isEmpty());
+    const std::optional<GridColumns> loaded = LoadGridLayout(TestDb::db(), QStringLiteral("goodgl"), &m_error);
     QVERIFY(loaded.has_value());
     QCOMPARE(loaded->size(), saved.size());
     for (int i = 0; i < saved.size(); ++i) {
@@ -115,7 +116,7 @@ void TestGridLayout::loadFollowsOrderAndSkipsBlankFields()
     addRow("empman", "", 0);
     addRow("empman", "F_Code", 1);
     addRow("empman", "F_Phone", 0);
-    const std::optional<GridColumns> loaded = LoadGridLayout(QStringLiteral("empman"));
+    const std::optional<GridColumns> loaded = LoadGridLayout(TestDb::db(), QStringLiteral("empman"), &m_error);
     QVERIFY(loaded.has_value());
     QStringList fields;
     for (const GridColumn& c : *loaded)
@@ -143,7 +144,7 @@ void TestGridLayout::storedCodes()
     QFETCH(int, alignment);
     QFETCH(int, footer);
     addRow("k", "F_Amount", 0, alignCode, footerCode);
-    const std::optional<GridColumns> loaded = LoadGridLayout(QStringLiteral("k"));
+    const std::optional<GridColumns> loaded = LoadGridLayout(TestDb::db(), QStringLiteral("k"), &m_error);
     QVERIFY(loaded.has_value());
     QCOMPARE(int(loaded->at(0).alignment), alignment);
     QCOMPARE(int(loaded->at(0).footerType), footer);
@@ -153,24 +154,24 @@ void TestGridLayout::keyWithoutRowsGivesNothing()
 {
     addRow("other", "F_Code", 0);
     addRow("blankonly", "", 0);
-    QVERIFY(!LoadGridLayout(QStringLiteral("goodgl")).has_value());
-    QVERIFY(!LoadGridLayout(QStringLiteral("blankonly")).has_value());
-    QVERIFY(m_msg->shown.isEmpty());
+    QVERIFY(!LoadGridLayout(TestDb::db(), QStringLiteral("goodgl"), &m_error).has_value());
+    QVERIFY(!LoadGridLayout(TestDb::db(), QStringLiteral("blankonly"), &m_error).has_value());
+    QVERIFY(m_error.isEmpty());
 }
 
 void TestGridLayout::saveReplacesOnlyItsOwnKey()
 {
     addRow("cltman", "F_Name", 0);
-    QVERIFY(SaveGridLayout(QStringLiteral("goodgl"), sample()));
+    QVERIFY(SaveGridLayout(TestDb::db(), QStringLiteral("goodgl"), sample(), &m_error));
     GridColumns fewer = sample().mid(0, 2);
-    QVERIFY(SaveGridLayout(QStringLiteral("goodgl"), fewer));
+    QVERIFY(SaveGridLayout(TestDb::db(), QStringLiteral("goodgl"), fewer, &m_error));
     QCOMPARE(TestDb::scalar(Sql("select count(*) from cfg_Grid where F_Name = 'goodgl'")).toInt(), 2);
     QCOMPARE(TestDb::scalar(Sql("select count(*) from cfg_Grid where F_Name = 'cltman'")).toInt(), 1);
 }
 
 void TestGridLayout::failingSaveKeepsThePreviousLayout()
 {
-    QVERIFY(SaveGridLayout(QStringLiteral("goodgl"), sample()));
+    QVERIFY(SaveGridLayout(TestDb::db(), QStringLiteral("goodgl"), sample(), &m_error));
     // A trigger refuses one caption: the delete and the first inserts have run when it fires.
     if (TestDb::engine() == Engine::Sqlite) {
         TestDb::exec(Sql("create trigger tst_refuse before insert on cfg_Grid when NEW.F_Caption = 'boom' "
@@ -182,11 +183,10 @@ void TestGridLayout::failingSaveKeepsThePreviousLayout()
     }
     GridColumns bad = sample();
     bad[2].caption = QStringLiteral("boom");
-    QVERIFY(!SaveGridLayout(QStringLiteral("goodgl"), bad));
-    QCOMPARE(m_msg->texts(), QStringList{DataDmText::OperFailed});
-    QCOMPARE(m_msg->shown.at(0).kind, int(MessError));
+    QVERIFY(!SaveGridLayout(TestDb::db(), QStringLiteral("goodgl"), bad, &m_error));
+    QCOMPARE(m_error, DataDmText::OperFailed);
 
-    const std::optional<GridColumns> loaded = LoadGridLayout(QStringLiteral("goodgl"));
+    const std::optional<GridColumns> loaded = LoadGridLayout(TestDb::db(), QStringLiteral("goodgl"), &m_error);
     QVERIFY(loaded.has_value());
     QCOMPARE(loaded->size(), 4);
     QCOMPARE(loaded->at(2).caption, QStringLiteral("备注"));
@@ -203,11 +203,10 @@ void TestGridLayout::failingLoadIsReported()
 {
     addRow("goodgl", "F_Code", 0);
     TestDb::exec(Sql("alter table cfg_Grid rename to cfg_Grid_away"));
-    const std::optional<GridColumns> loaded = LoadGridLayout(QStringLiteral("goodgl"));
+    const std::optional<GridColumns> loaded = LoadGridLayout(TestDb::db(), QStringLiteral("goodgl"), &m_error);
     TestDb::exec(Sql("alter table cfg_Grid_away rename to cfg_Grid"));
     QVERIFY(!loaded.has_value());
-    QCOMPARE(m_msg->texts(), QStringList{DataDmText::OperFailed});
-    QCOMPARE(m_msg->shown.at(0).kind, int(MessError));
+    QCOMPARE(m_error, DataDmText::OperFailed);
 }
 
 TARVO_DB_TEST_MAIN(TestGridLayout)

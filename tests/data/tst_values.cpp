@@ -449,15 +449,12 @@ void TestValues::builtFormats()
 
 void TestValues::fieldFormats()
 {
-    AppState& s = appState();
-    s.QtyFormat = QStringLiteral("Q");
-    s.PriceFormat = QStringLiteral("P");
-    s.TotalFormat = QStringLiteral("T");
+    const NumberFormats s{QStringLiteral("Q"), QStringLiteral("P"), QStringLiteral("T")};
     GridColumns cols(6);
     const char* names[] = {"F_Rate", "F_Price", "F_TotalPrice", "F_Amount", "F_Name", "F_cbPrice"};
     for (int i = 0; i < 6; ++i)
         cols[i].fieldName = QLatin1String(names[i]);
-    ApplyFieldFormats(cols, 1);
+    ApplyFieldFormats(cols, 1, s);
     QCOMPARE(cols[0].displayFormat, QStringLiteral("Q"));
     QCOMPARE(cols[1].displayFormat, QStringLiteral("P"));
     QCOMPARE(cols[2].displayFormat, QStringLiteral("T")); // "totalprice" overrides "_price"
@@ -465,9 +462,9 @@ void TestValues::fieldFormats()
     QCOMPARE(cols[4].displayFormat, QString());
     QCOMPARE(cols[5].displayFormat, QStringLiteral("T"));
     // Kind 3: "enterprice" matches "enter" first, then "enterpric" overrides.
-    QCOMPARE(FieldFormatFor(3, QStringLiteral("F_EnterPrice"), QString()), QStringLiteral("T"));
-    QCOMPARE(FieldFormatFor(3, QStringLiteral("F_Enter"), QString()), QStringLiteral("Q"));
-    QCOMPARE(FieldFormatFor(2, QStringLiteral("F_Amount"), QStringLiteral("keep")), QStringLiteral("keep"));
+    QCOMPARE(FieldFormatFor(3, QStringLiteral("F_EnterPrice"), QString(), s), QStringLiteral("T"));
+    QCOMPARE(FieldFormatFor(3, QStringLiteral("F_Enter"), QString(), s), QStringLiteral("Q"));
+    QCOMPARE(FieldFormatFor(2, QStringLiteral("F_Amount"), QStringLiteral("keep"), s), QStringLiteral("keep"));
 }
 
 void TestValues::moneyInWords_data()

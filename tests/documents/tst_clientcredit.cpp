@@ -213,19 +213,21 @@ void TestClientCredit::editorSaveAsksWithNoAsDefault()
     DocumentStore store(TestDb::db(), documentKind(DocKind::SalesOut));
     const Document d = doc(11, "10");
     ScopedScriptedMessages mess;
+    // The editor's question: 否 as the default.
+    const CreditQuestion ask = [&mess](const QString& q) { return mess->showMess(q, MessQuestionNo) == AnswerYes; };
     // 否 (also what Enter gives): nothing saved, no other message.
-    QVERIFY(!SaveAskingCredit(store, TestDb::db(), d, Administrator()));
+    QVERIFY(!SaveAskingCredit(store, TestDb::db(), d, Administrator(), ask));
     QCOMPARE(mess->shown.size(), 1);
     QCOMPARE(mess->shown.at(0).kind, int(MessQuestionNo));
     QCOMPARE(mess->shown.at(0).text, CreditText::OverLimit(kClient, money("210"), money("200")));
     QCOMPARE(salesOf(kClient), 0);
     // 是: saved. Under the limit: saved without a question.
     mess->answers.enqueue(AnswerYes);
-    std::optional<DocResult> r = SaveAskingCredit(store, TestDb::db(), d, Administrator());
+    std::optional<DocResult> r = SaveAskingCredit(store, TestDb::db(), d, Administrator(), ask);
     QVERIFY(r && r->ok);
     setLimit(kClient, "0");
     mess->clear();
-    r = SaveAskingCredit(store, TestDb::db(), doc(50, "10"), Administrator());
+    r = SaveAskingCredit(store, TestDb::db(), doc(50, "10"), Administrator(), ask);
     QVERIFY(r && r->ok);
     QVERIFY(mess->shown.isEmpty());
     QCOMPARE(salesOf(kClient), 2);
@@ -356,7 +358,7 @@ void TestClientCredit::sumsBeyondOneAmount()
     QCOMPARE(rows.value(row, QStringLiteral("F_End")).value<Money>(), owed);
     const QByteArray csv = reportCsv(rows);
     QVERIFY2(csv.contains(",199999999999.9998,-199999999869.9998"), csv.constData());
-    const QByteArray json = reportJson(*def, reportColumns(*def, ReportFilter()), rows);
+    const QByteArray json = reportJson(*def, reportColumns(*def, ReportFilter(), BuildNumberFormats(0, 0, 0)), rows);
     QVERIFY2(json.contains("199999999999.9998"), json.constData());
     // The footer sums the clients: 5000 more owed by the other one.
     QVERIFY2(json.contains("-199999994869.9998"), json.constData());

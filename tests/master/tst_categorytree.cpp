@@ -59,13 +59,13 @@ private:
 
 CategoryResult TestCategoryTree::add(const tNodeData& parent, const QString& name)
 {
-    CategoryTreeStore store(*dmData);
+    CategoryTreeStore store(TestDb::db());
     return store.addChild(parent, name);
 }
 
 void TestCategoryTree::codesFollowTheLevels()
 {
-    CategoryTreeStore store(*dmData);
+    CategoryTreeStore store(TestDb::db());
     const CategoryResult a = add(rootNode(), QStringLiteral("食品"));
     QCOMPARE(a.code, QStringLiteral("001"));
     QCOMPARE(a.path, QStringLiteral("\\\\食品"));
@@ -91,7 +91,7 @@ void TestCategoryTree::codesFollowTheLevels()
 
 void TestCategoryTree::deletedCodesAreNotReused()
 {
-    CategoryTreeStore store(*dmData);
+    CategoryTreeStore store(TestDb::db());
     add(rootNode(), QStringLiteral("A"));
     const CategoryResult b = add(rootNode(), QStringLiteral("B"));
     const CategoryResult c = add(rootNode(), QStringLiteral("C"));
@@ -104,7 +104,7 @@ void TestCategoryTree::deletedCodesAreNotReused()
 
 void TestCategoryTree::rootCommands()
 {
-    CategoryTreeStore store(*dmData);
+    CategoryTreeStore store(TestDb::db());
     const CategoryResult sib = store.addSibling(rootNode(), QStringLiteral("X"));
     QVERIFY(!sib.ok);
     QCOMPARE(sib.message, CategoryText::NoRootSibling);
@@ -138,7 +138,7 @@ void TestCategoryTree::namesRefused()
     const CategoryResult tea = add(node(food), QStringLiteral("tea"));
     const int before = TestDb::scalar(Sql("select count(*) from t_treecode")).toInt();
 
-    CategoryTreeStore store(*dmData);
+    CategoryTreeStore store(TestDb::db());
     for (const CategoryResult& r : {store.addChild(node(food), name), store.addSibling(node(tea), name)}) {
         QVERIFY(!r.ok);
         QCOMPARE(r.message, message);
@@ -185,7 +185,7 @@ void TestCategoryTree::renameRewritesOnlyTheSubtree()
         TestDb::exec(Sql("insert into ddDepotD(F_Code, F_GoodCode, F_Type) values ('XDD1', ?, ?)", {g.code, g.path}));
     }
 
-    CategoryTreeStore store(*dmData);
+    CategoryTreeStore store(TestDb::db());
     const CategoryResult r = store.rename(node(a), QStringLiteral("B"));
     QVERIFY2(r.ok, qPrintable(r.message));
     QCOMPARE(r.path, QStringLiteral("\\\\B"));
@@ -215,7 +215,7 @@ void TestCategoryTree::renameOfLetterCaseWritesNothing()
 {
     const CategoryResult a = add(rootNode(), QStringLiteral("A"));
     TestDb::exec(Sql("insert into t_goods(F_Code, F_Type) values ('G1', ?)", {a.path}));
-    CategoryTreeStore store(*dmData);
+    CategoryTreeStore store(TestDb::db());
     const CategoryResult r = store.rename(node(a), QStringLiteral("a"));
     QVERIFY(r.ok);
     QVERIFY(r.path.isEmpty());
@@ -243,7 +243,7 @@ void TestCategoryTree::quoteAndBackslashInPathsMatchOnBothEngines()
     // G4 sits under a category "xzy" that is a child of the selected one: included.
     QCOMPARE(codes, (QStringList{"G1", "G2", "G4"}));
 
-    CategoryTreeStore store(*dmData);
+    CategoryTreeStore store(TestDb::db());
     const CategoryResult renamed = store.rename(node(a), QStringLiteral("D'Arcy"));
     QVERIFY2(renamed.ok, qPrintable(renamed.message));
     QCOMPARE(TestDb::scalar(Sql("select F_Type from t_goods where F_Code = 'G2'")).toString(),
@@ -260,7 +260,7 @@ void TestCategoryTree::deleteTakesTheSubtree()
     add(node(b), QStringLiteral("b1"));
     TestDb::exec(Sql("insert into t_goods(F_Code, F_Type) values ('G1', ?)", {a1.path}));
 
-    CategoryTreeStore store(*dmData);
+    CategoryTreeStore store(TestDb::db());
     QVERIFY(store.remove(node(a)).ok);
     QSqlQuery r;
     QVERIFY(TestDb::db().query(Sql("select F_name from t_treecode order by F_code"), r));

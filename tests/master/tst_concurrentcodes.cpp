@@ -131,7 +131,7 @@ private Q_SLOTS:
 void TestConcurrentCodes::eightConnectionsAddCategories()
 {
     // A shared parent: every thread computes its children's codes from the same last code.
-    CategoryTreeStore store(*TestDb::dm());
+    CategoryTreeStore store(TestDb::db());
     const tNodeData root{0, QStringLiteral("000"), CategoryText::RootCaption, QStringLiteral("\\\\")};
     const CategoryResult parent = store.addChild(root, QStringLiteral("共用"));
     QVERIFY2(parent.ok, qPrintable(parent.message));
@@ -140,7 +140,7 @@ void TestConcurrentCodes::eightConnectionsAddCategories()
     constexpr int kEach = 12;
     Tally tally;
     onEightConnections([&](TdmData& dm, int t) {
-        CategoryTreeStore mine(dm);
+        CategoryTreeStore mine(dm.db());
         for (int i = 0; i < kEach; ++i) {
             // Top-level categories and children of the shared parent, in turn.
             const QString name = QStringLiteral("t%1-%2").arg(t).arg(i);
@@ -229,13 +229,13 @@ void TestConcurrentCodes::lostRaceAnswersAsDuplicate_data()
                                      OperatorRecord o;
                                      o.code = QStringLiteral("RACE");
                                      o.roleName = QStringLiteral("无");
-                                     return OperatorAdmin::SaveOperator(o, false, QString()).message;
+                                     return OperatorAdmin::SaveOperator(TestDb::db(), o, false, QString()).message;
                                  });
     QTest::newRow("role") << "PartList" << "INSERT INTO PartList (F_Code, F_Name) VALUES ('race', 'rival')"
                           << std::function<QString()>([] {
                                  RoleRecord r;
                                  r.code = QStringLiteral("RACE");
-                                 return OperatorAdmin::SaveRole(r, false, QString(), {}).message;
+                                 return OperatorAdmin::SaveRole(TestDb::db(), r, false, QString(), {}).message;
                              });
 }
 

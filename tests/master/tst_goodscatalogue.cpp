@@ -487,7 +487,7 @@ void TestGoodsCatalogue::pickerExclusionList()
     addGoods("A", "甲");
     addGoods("B", "乙");
     addGoods("C", "丙");
-    GoodsLineAdder adder(*dmData);
+    GoodsLineAdder adder(TestDb::db(), LinePriceRule());
     LineCollector doc;
     QVERIFY(adder.clearExclusions());
     QCOMPARE(codesOf(GoodsPickerQuery({})), (QStringList{"A", "B", "C"}));
@@ -547,7 +547,7 @@ void TestGoodsCatalogue::pickerQueries()
     addGoods("G1", "咖啡", "\\\\食品");
     addGoods("G2", "绿茶", "\\\\饮料");
     addGoods("G3", "红茶", "\\\\食品", 1);
-    QVERIFY(GoodsLineAdder(*dmData).clearExclusions());
+    QVERIFY(GoodsLineAdder(TestDb::db(), LinePriceRule()).clearExclusions());
     QCOMPARE(codesOf(GoodsPickerQuery({code, name, specs, category})), expected);
     // The first list of a single choice hides disabled goods.
     QCOMPARE(codesOf(GoodsPickerFirstQuery()), (QStringList{"G1", "G2"}));
@@ -578,8 +578,7 @@ void TestGoodsCatalogue::pickerPriceByDocMode()
     TestDb::exec(Sql("insert into depotD(F_Code, F_GoodCode, F_Price) values ('XSD1', 'G1', 11), ('XTD1', 'G1', 9)"));
     TestDb::exec(Sql("insert into ddDepotM(F_Code, F_Flag, F_Client) values ('XDD1', -1, '甲')"));
     TestDb::exec(Sql("insert into ddDepotD(F_Code, F_GoodCode, F_Price) values ('XDD1', 'G1', 8.5)"));
-    appState().UseLastPrice = lastPrice;
-    GoodsLineAdder adder(*dmData);
+    GoodsLineAdder adder(TestDb::db(), LinePriceRule{lastPrice, false});
     QCOMPARE(adder.priceFor(QStringLiteral("G1"), docMode, client), Money::fromString(expected));
     if (IsLineDocMode(docMode)) {
         LineCollector doc;
@@ -587,7 +586,7 @@ void TestGoodsCatalogue::pickerPriceByDocMode()
         QVERIFY(adder.addLine(QStringLiteral("G1"), docMode, doc));
         QCOMPARE(doc.lines.first().price, Money::fromString(expected));
     }
-    appState().UseLastPrice = false;
+    QVERIFY(adder.error().isEmpty());
 }
 
 void TestGoodsCatalogue::clientPicker()

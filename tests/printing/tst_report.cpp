@@ -157,6 +157,7 @@ void TestReport::missingTemplateFallsBackToDefaultLayout()
     const QString qr = m_dir.filePath(QStringLiteral("missing/Qr"));
     QDir().mkpath(qr);
     Report r;
+    r.setNumberFormats(appState().numberFormats()); // as the window printing it hands them
     QVERIFY(!r.LoadFromFile(QStringLiteral("\\Qr\\frNew.frf"), qr));
     QVERIFY(r.lastError().isEmpty());
     r.bind(1, rowsOf({"F_GoodName", "F_Amount", "F_Price", "F_TotalPrice"},

@@ -262,7 +262,7 @@ private slots:
                 ReportRows rows;
                 QString error;
                 QVERIFY2(runReport(TestDb::db(), d, f, &rows, &error), qPrintable(d.layoutKey + QStringLiteral(": ") + error));
-                for (const GridColumn& c : reportColumns(d, f))
+                for (const GridColumn& c : reportColumns(d, f, BuildNumberFormats(0, 0, 0)))
                     QVERIFY2(!c.visible || rows.column(c.fieldName) >= 0,
                              qPrintable(d.layoutKey + QStringLiteral(": ") + c.fieldName));
             }
@@ -309,16 +309,13 @@ private slots:
     // What the grid draws: footers, row tones and the texts that replace values.
     void displayRules()
     {
-        appState().QtyDecimals = 2;
-        appState().PriceDecimals = 2;
-        appState().TotalDecimals = 2;
-        BuildNumberFormats();
+        const NumberFormats formats = BuildNumberFormats(2, 2, 2);
 
         const ReportDef& detail = *findReport(QStringLiteral("xiaoshoudetail"));
         const ReportFilter feb = filter({"from=2024-02-01", "to=2024-02-29"});
         const ReportRows d = run(QStringLiteral("xiaoshoudetail"), {"from=2024-02-01", "to=2024-02-29"});
         QStringList footer;
-        for (const auto& f : reportFooter(detail, reportColumns(detail, feb), d))
+        for (const auto& f : reportFooter(detail, reportColumns(detail, feb, formats), d))
             footer << f.first + u'=' + (f.second.canConvert<Money>() && f.second.typeId() == qMetaTypeId<Money>()
                                             ? f.second.value<Money>().toString(2)
                                             : f.second.toString());
@@ -330,7 +327,7 @@ private slots:
         const ReportFilter janG1 = filter({"from=2024-02-01", "goods-code=G2"});
         const ReportRows l = run(QStringLiteral("suppledetail"), {"from=2024-02-01", "goods-code=G2"});
         QCOMPARE(l.rows.size(), 4);
-        QCOMPARE(reportFooter(ledgerDef, reportColumns(ledgerDef, janG1), l).size(), 0);
+        QCOMPARE(reportFooter(ledgerDef, reportColumns(ledgerDef, janG1, formats), l).size(), 0);
         const QList<RowTone> tones{RowTone::Normal, RowTone::RedText, RowTone::BlueOnButtonFace, RowTone::BlueBackground};
         const QStringList kinds{"期初结存", "销售退货", "期末结存", ""};
         QStringList shownName, shownPrice;
@@ -339,7 +336,7 @@ private slots:
             QString t;
             QVERIFY(specialCellText(ledgerDef, l, r, QStringLiteral("F_itype"), &t));
             QCOMPARE(t, kinds[r]);
-            for (const GridColumn& c : reportColumns(ledgerDef, janG1)) {
+            for (const GridColumn& c : reportColumns(ledgerDef, janG1, formats)) {
                 if (c.fieldName == QLatin1String("F_goodcode"))
                     shownName << reportCellText(ledgerDef, l, r, c);
                 if (c.fieldName == QLatin1String("F_price"))

@@ -35,6 +35,7 @@ private Q_SLOTS:
     void superUserGetsEveryRight();
 
 private:
+    QString m_error; // what a failed look-up hands back
     void addOperator(const QString& code, const QString& name, const QString& hash, const QString& part,
                      bool disabled = false, bool rights = false);
     ScopedScriptedMessages* m_msg = nullptr;
@@ -111,7 +112,7 @@ void TestLogin::permissionMatrix()
     for (const QString& c : granted)
         TestDb::exec(Sql("insert into PartLimit (F_PartCode, F_LmtCode) values ('R1', ?)", {c}));
 
-    const LimitSet s = LimitsForOperator(operCode, QStringLiteral("R1"));
+    const LimitSet s = LimitsForOperator(TestDb::db(), operCode, QStringLiteral("R1"), &m_error);
     QStringList shown(s.actions.cbegin(), s.actions.cend());
     shown.sort();
     actions.sort();
@@ -142,10 +143,10 @@ void TestLogin::confirmRefusesBeforeThePassword()
     addOperator(QStringLiteral("u1"), QStringLiteral("张三"), m_pw, QString());
     addOperator(QStringLiteral("dis"), QStringLiteral("停用"), m_pw, QString(), true);
 
-    const QString name = OperatorLogin::LookUpName(code);
+    const QString name = OperatorLogin::LookUpName(TestDb::db(), code, &m_error);
     QCOMPARE(name, expectedName);
     OperatorLogin login(OperatorLogin::FirstLogin);
-    const OperatorLogin::Step step = login.Confirm(code, name, QStringLiteral("pw"));
+    const OperatorLogin::Step step = login.Confirm(TestDb::db(), code, name, QStringLiteral("pw"), QString());
     if (message.isEmpty()) {
         QCOMPARE(step.result, OperatorLogin::Accepted);
     } else {
@@ -179,7 +180,7 @@ void TestLogin::staleNameLetsNobodyIn()
     addOperator(QStringLiteral("dis"), QStringLiteral("停用"), m_pw, QString(), true);
 
     OperatorLogin login(OperatorLogin::FirstLogin);
-    const OperatorLogin::Step step = login.Confirm(code, shownName, password);
+    const OperatorLogin::Step step = login.Confirm(TestDb::db(), code, shownName, password, QString());
     QCOMPARE(step.result, OperatorLogin::Retry);
     QCOMPARE(step.message, LoginText::NoOperator);
     QVERIFY(step.focusCode);
@@ -191,11 +192,13 @@ void TestLogin::failedPasswordReadLetsNobodyIn()
     // "000" has the empty password: a read that fails must not pass for it.
     TestDb::exec(Sql("alter table OperList rename to OperList_away"));
     OperatorLogin login(OperatorLogin::FirstLogin);
-    const OperatorLogin::Step step = login.Confirm(QStringLiteral("000"), QStringLiteral("系统管理员"), QString());
+    const OperatorLogin::Step step = login.Confirm(TestDb::db(), QStringLiteral("000"), QStringLiteral("系统管理员"), QString(), QString());
     TestDb::exec(Sql("alter table OperList_away rename to OperList"));
     QCOMPARE(step.result, OperatorLogin::Retry);
     QCOMPARE(login.wrongCount(), 0);
-    QCOMPARE((*m_msg)->texts(), QStringList{DataDmText::OpenFailed});
+    // What the dialog shows: the read failed, not the password.
+    QCOMPARE(step.message, DataDmText::OpenFailed);
+    QCOMPARE(step.kind, int(MessError));
 }
 
 void TestLogin::passwordComparedTrimmed_data()
@@ -218,7 +221,7 @@ void TestLogin::passwordComparedTrimmed()
     QFETCH(bool, accepted);
     addOperator(QStringLiteral("u1"), QStringLiteral("张三"), storedWithBlanks ? m_blankPw : m_pw, QString());
     OperatorLogin login(OperatorLogin::FirstLogin);
-    const OperatorLogin::Step step = login.Confirm(QStringLiteral("u1"), QStringLiteral("张三"), typed);
+    const OperatorLogin::Step step = login.Confirm(TestDb::db(), QStringLiteral("u1"), QStringLiteral("张三"), typed, QString());
     QCOMPARE(step.result, accepted ? OperatorLogin::Accepted : OperatorLogin::Retry);
     QCOMPARE(login.wrongCount(), accepted ? 0 : 1);
 }
@@ -246,7 +249,7 @@ void TestLogin::fourWrongPasswordsEndTheAttempt()
 
     OperatorLogin login(mode);
     for (int i = 1; i <= 3; ++i) {
-        const OperatorLogin::Step step = login.Confirm(QStringLiteral("u1"), QStringLiteral("张三"), QStringLiteral("x"));
+        const OperatorLogin::Step step = login.Confirm(TestDb::db(), QStringLiteral("u1"), QStringLiteral("张三"), QStringLiteral("x"), currentName);
         QCOMPARE(step.result, OperatorLogin::Retry);
         QCOMPARE(step.message, LoginText::WrongPassword);
         QCOMPARE(step.kind, int(MessInfo));
@@ -254,7 +257,7 @@ void TestLogin::fourWrongPasswordsEndTheAttempt()
     }
     QCOMPARE(TestDb::scalar(Sql("select count(*) from LogRec")).toInt(), 0);
 
-    const OperatorLogin::Step last = login.Confirm(QStringLiteral("u1"), QStringLiteral("张三"), QStringLiteral("x"));
+    const OperatorLogin::Step last = login.Confirm(TestDb::db(), QStringLiteral("u1"), QStringLiteral("张三"), QStringLiteral("x"), currentName);
     QCOMPARE(last.result, OperatorLogin::Refused);
     QCOMPARE(last.message, finalMessage);
     QCOMPARE(last.kind, int(MessError));
@@ -275,7 +278,7 @@ void TestLogin::applyLoginFillsTheState()
     AppState& s = appState();
     s.OperCanEdit = s.OperCanDelete = true; // left over from a previous operator
 
-    OperatorLogin::ApplyLogin(QStringLiteral("u1"), QStringLiteral("张三"));
+    TestDb::dm()->ApplyLogin(QStringLiteral("u1"), QStringLiteral("张三"));
     QCOMPARE(s.CurOperCode, QStringLiteral("u1"));
     QCOMPARE(s.CurOperName, QStringLiteral("张三"));
     QCOMPARE(s.CurPartCode, QStringLiteral("R1"));
@@ -293,7 +296,7 @@ void TestLogin::applyLoginFillsTheState()
     IniFile again(s.ConfigIni->path());
     QVERIFY(again.load());
     QCOMPARE(again.readString(QStringLiteral("config"), QStringLiteral("curopercode")), QStringLiteral("u1"));
-    QCOMPARE(OperatorLogin::PresetCode(), QStringLiteral("u1"));
+    QCOMPARE(OperatorLogin::PresetCode(appState().ConfigIni.get()), QStringLiteral("u1"));
 }
 
 void TestLogin::superUserGetsEveryRight()
@@ -302,13 +305,13 @@ void TestLogin::superUserGetsEveryRight()
                      "where F_Code = '000'"));
     TestDb::exec(Sql("delete from sysInfo"));
     appState().CompanyName = QStringLiteral("旧公司");
-    OperatorLogin::ApplyLogin(QStringLiteral("000"), QStringLiteral("系统管理员"));
+    TestDb::dm()->ApplyLogin(QStringLiteral("000"), QStringLiteral("系统管理员"));
     const AppState& s = appState();
     QVERIFY(s.OperCanNew && s.OperCanEdit && s.OperCanDelete && s.OperCanCheck && s.OperCanSet);
     QVERIFY(s.CompanyName.isEmpty()); // an empty sysInfo gives empty company texts
     // The set-up program's empty password lets "000" in, with or without blanks typed.
     OperatorLogin login(OperatorLogin::FirstLogin);
-    QCOMPARE(login.Confirm(QStringLiteral("000"), OperatorLogin::LookUpName(QStringLiteral("000")), QStringLiteral(" "))
+    QCOMPARE(login.Confirm(TestDb::db(), QStringLiteral("000"), OperatorLogin::LookUpName(TestDb::db(), QStringLiteral("000"), &m_error), QStringLiteral(" "), QString())
                  .result,
              OperatorLogin::Accepted);
 }

@@ -185,7 +185,7 @@ void TestSecurityWindows::loginSucceedsAndSetsTheOperator()
 
 void TestSecurityWindows::changeOperatorRefusedAfterFourWrongPasswords()
 {
-    OperatorLogin::ApplyLogin(QStringLiteral("000"), QStringLiteral("系统管理员"));
+    TestDb::dm()->ApplyLogin(QStringLiteral("000"), QStringLiteral("系统管理员"));
     TfrmOperLogin dlg(OperatorLogin::ChangeOperator);
     dlg.show();
     child<QLineEdit>(&dlg, "edtOperCode")->setText(QStringLiteral("u1"));
