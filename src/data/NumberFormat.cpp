@@ -177,3 +177,18 @@ void BuildNumberFormats()
     s.PriceFormat = f.price;
     s.TotalFormat = f.total;
 }
+
+bool IsNumber(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return v.typeId() == qMetaTypeId<Money>();
+    }
+}
