@@ -58,12 +58,7 @@ const MasterListDef& ClientListDef()
             {QStringLiteral("单位地址"), QStringLiteral("F_Address"), SearchMatch::Contains, {}, {}},
             {QStringLiteral("邮政编码"), QStringLiteral("F_Postcode"), SearchMatch::Prefix, {}, {}},
         },
-        [](Database& db, qint64 id, QString* error) {
-            Clients store(db);
-            const bool ok = store.remove(id);
-            *error = store.lastError();
-            return ok;
-        },
+        &RemoveThroughStore<Clients>,
     };
     return def;
 }
@@ -114,16 +109,7 @@ ClientSaveResult Clients::save(const ClientRecord& rec, bool editing)
         .failedText = ClientText::SaveFailed,
         .goneText = RecordGone,
     };
-    const MasterSaveOutcome saved = SaveMasterRecord(m_db, def, editing ? rec.id : qint64(-1), &m_error);
-    r.message = saved.message;
-    r.focusCode = saved.kind == MasterSaveOutcome::Refused;
-    r.failed = saved.kind == MasterSaveOutcome::Failed;
-    if (saved.kind == MasterSaveOutcome::Saved) {
-        r.ok = true;
-        r.id = saved.id;
-        r.code = code;
-    }
-    return r;
+    return RecordResultOf(SaveMasterRecord(m_db, def, editing ? rec.id : qint64(-1), &m_error), code);
 }
 
 bool Clients::remove(qint64 id)

@@ -56,12 +56,7 @@ const MasterListDef& EmployeeListDef()
             {QStringLiteral("部    门"), QStringLiteral("F_dept"), SearchMatch::Equal, {},
              Sql(QStringLiteral("select distinct F_dept from t_employee where F_dept <> '' "))},
         },
-        [](Database& db, qint64 id, QString* error) {
-            Employees store(db);
-            const bool ok = store.remove(id);
-            *error = store.lastError();
-            return ok;
-        },
+        &RemoveThroughStore<Employees>,
     };
     return def;
 }
@@ -134,16 +129,7 @@ EmployeeSaveResult Employees::save(const EmployeeRecord& rec, bool editing)
         .failedText = EmployeeText::SaveFailed,
         .goneText = RecordGone,
     };
-    const MasterSaveOutcome saved = SaveMasterRecord(m_db, def, editing ? rec.id : qint64(-1), &m_error);
-    r.message = saved.message;
-    r.focusCode = saved.kind == MasterSaveOutcome::Refused;
-    r.failed = saved.kind == MasterSaveOutcome::Failed;
-    if (saved.kind == MasterSaveOutcome::Saved) {
-        r.ok = true;
-        r.id = saved.id;
-        r.code = code;
-    }
-    return r;
+    return RecordResultOf(SaveMasterRecord(m_db, def, editing ? rec.id : qint64(-1), &m_error), code);
 }
 
 bool Employees::remove(qint64 id)

@@ -44,12 +44,7 @@ const MasterListDef& GoodsListDef()
             {QStringLiteral("名  称"), QStringLiteral("F_Name"), SearchMatch::Contains, {}, {}, NameInitials::Column},
             {QStringLiteral("规  格"), QStringLiteral("F_Spec"), SearchMatch::Contains, {}, {}},
         },
-        [](Database& db, qint64 id, QString* error) {
-            GoodsCatalogue store(db);
-            const bool ok = store.remove(id);
-            *error = store.lastError();
-            return ok;
-        },
+        &RemoveThroughStore<GoodsCatalogue>,
     };
     return def;
 }

@@ -85,3 +85,17 @@ MasterSaveOutcome SaveMasterRecord(Database& db, const MasterSaveDef& def, qint6
     out.kind = MasterSaveOutcome::Saved;
     return out;
 }
+
+RecordSaveResult RecordResultOf(const MasterSaveOutcome& saved, const QString& code)
+{
+    RecordSaveResult r;
+    r.message = saved.message;
+    r.focusCode = saved.kind == MasterSaveOutcome::Refused;
+    r.failed = saved.kind == MasterSaveOutcome::Failed;
+    if (saved.kind == MasterSaveOutcome::Saved) {
+        r.ok = true;
+        r.id = saved.id;
+        r.code = code;
+    }
+    return r;
+}

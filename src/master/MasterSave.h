@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MasterList.h"
 #include "Sql.h"
 
 #include <QList>
@@ -57,3 +58,16 @@ struct MasterSaveOutcome
 // < 0) or updated (the row with F_ID editedId; none updated means it is gone and nothing is kept),
 // its name's initials stored. *error gets the database's error of a failure (or goneText).
 MasterSaveOutcome SaveMasterRecord(Database& db, const MasterSaveDef& def, qint64 editedId, QString* error);
+
+// A client's or an employee's editor answer: a refusal points at the code box.
+RecordSaveResult RecordResultOf(const MasterSaveOutcome& saved, const QString& code);
+
+// A master list's remove (MasterListDef::remove) through its store's remove().
+template <class Store>
+bool RemoveThroughStore(Database& db, qint64 id, QString* error)
+{
+    Store store(db);
+    const bool ok = store.remove(id);
+    *error = store.lastError();
+    return ok;
+}
