@@ -14,23 +14,6 @@ bool isMoney(const QVariant& v)
     return v.typeId() == qMetaTypeId<Money>();
 }
 
-bool isNumber(const QVariant& v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return isMoney(v);
-    }
-}
-
 bool summable(const QMetaType& t)
 {
     switch (t.id()) {
@@ -89,7 +72,7 @@ int compare(const QVariant& a, const QVariant& b)
     const bool an = a.isNull() || !a.isValid(), bn = b.isNull() || !b.isValid();
     if (an || bn)
         return an == bn ? 0 : (an ? -1 : 1);
-    if (isNumber(a) && isNumber(b)) {
+    if (IsNumber(a) && IsNumber(b)) {
         if (isMoney(a) || isMoney(b)) {
             const Money x = Money::fromVariant(a), y = Money::fromVariant(b);
             return x < y ? -1 : (y < x ? 1 : 0);
@@ -108,7 +91,7 @@ QString editText(const QVariant& v)
 {
     if (v.isNull() || !v.isValid())
         return QString();
-    if (isNumber(v))
+    if (IsNumber(v))
         return plainNumber(v);
     if (v.typeId() == QMetaType::QDate)
         return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
@@ -121,7 +104,7 @@ QString formatValue(const QVariant& value, const QString& format)
         return QString();
     if (isMoney(value))
         return format.isEmpty() ? plainNumber(value) : FormatFloat(format, value.value<Money>());
-    if (isNumber(value)) {
+    if (IsNumber(value)) {
         if (format.isEmpty())
             return plainNumber(value);
         if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::ULongLong
@@ -174,14 +157,14 @@ bool coerce(GridValueType type, const QVariant& value, QVariant* out)
         else if (isText) m = Money::fromString(text, &ok);
         else if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
             m = Money::fromDouble(value.toDouble(), &ok);
-        else if (isNumber(value)) m = Money::fromString(value.toString(), &ok);
+        else if (IsNumber(value)) m = Money::fromString(value.toString(), &ok);
         if (!ok)
             return false;
         *out = QVariant::fromValue(m);
         return true;
     }
     case GridValueType::Quantity: {
-        const double d = isText ? plain().toDouble(&ok) : (isNumber(value) ? (ok = true, value.toDouble()) : 0.0);
+        const double d = isText ? plain().toDouble(&ok) : (IsNumber(value) ? (ok = true, value.toDouble()) : 0.0);
         // Finite and within the range both engines keep exactly (typed "1e20" or "inf" is refused).
         if (!ok || !Quantity::inRange(d))
             return false;
@@ -190,7 +173,7 @@ bool coerce(GridValueType type, const QVariant& value, QVariant* out)
     }
     case GridValueType::Integer: {
         const qint64 i = isText ? plain().toLongLong(&ok) : value.toLongLong(&ok);
-        if (!ok || (!isText && isNumber(value) && !isMoney(value) && double(i) != value.toDouble()))
+        if (!ok || (!isText && IsNumber(value) && !isMoney(value) && double(i) != value.toDouble()))
             return false;
         *out = QVariant(i);
         return true;

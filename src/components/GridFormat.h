@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GridColumn.h"
+#include "NumberFormat.h"
 
 #include <QMetaType>
 #include <QString>
@@ -12,8 +13,6 @@
 namespace GridFormat {
 
 bool isMoney(const QVariant& v);
-// Integers, doubles and Money.
-bool isNumber(const QVariant& v);
 
 // A value as a display text through a display format: numbers (double, Money, decimal text) are
 // formatted; an empty format gives the plain number; dates come as yyyy-MM-dd.

@@ -762,7 +762,7 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
     }
     // No declared type: a typed number follows what the cell held.
     const QVariant old = cell(index.row(), f);
-    const bool numeric = GridFormat::isNumber(old) || !m_columns.at(index.column()).displayFormat.isEmpty();
+    const bool numeric = IsNumber(old) || !m_columns.at(index.column()).displayFormat.isEmpty();
     if (numeric && value.typeId() == QMetaType::QString) {
         const QString t = value.toString().trimmed();
         if (t.isEmpty()) {

@@ -45,7 +45,7 @@ QVariant sumValues(int rows, const std::function<QVariant(int)>& cell)
                 overflow = true;
             real += m.toDouble();
             exact = true;
-        } else if (GridFormat::isNumber(v)) {
+        } else if (IsNumber(v)) {
             bool fits = true;
             money = money.sumPlus(Money::fromDouble(v.toDouble()), &fits);
             if (!fits)

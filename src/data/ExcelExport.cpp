@@ -10,25 +10,6 @@
 
 #include <xlsxwriter.h>
 
-namespace {
-
-bool isNumber(const QVariant& v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return v.typeId() == qMetaTypeId<Money>();
-    }
-}
-
-} // namespace
-
 bool WriteXlsx(const QString& path, const QList<XlsxColumn>& columns, const QList<QVariantList>& rows, QString* error,
                const QString& sheetName)
 {
@@ -66,7 +47,7 @@ bool WriteXlsx(const QString& path, const QList<XlsxColumn>& columns, const QLis
             const lxw_col_t col = lxw_col_t(c);
             if (!v.isValid() || v.isNull())
                 continue;
-            if (isNumber(v)) {
+            if (IsNumber(v)) {
                 const double d = v.typeId() == qMetaTypeId<Money>() ? v.value<Money>().toDouble() : v.toDouble();
                 worksheet_write_number(ws, r, col, d, c < numberFormats.size() ? numberFormats.at(c) : nullptr);
                 continue;

@@ -167,3 +167,18 @@ NumberFormats BuildNumberFormats(int qtyDecimals, int priceDecimals, int totalDe
     r.total = money(totalDecimals);
     return r;
 }
+
+bool IsNumber(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return v.typeId() == qMetaTypeId<Money>();
+    }
+}

@@ -3,6 +3,7 @@
 #include "Money.h"
 
 #include <QString>
+#include <QVariant>
 
 // Display formats of quantities, prices and amounts, in the picture language the grids and reports
 // use: '0' a digit always shown, '#' a digit shown when not zero, ',' anywhere before the decimal
@@ -16,6 +17,10 @@ int FormatDecimals(const QString& format);
 // The same format in a spreadsheet's number format language ("￥,0.00" → "\"￥\"#,##0.00"); empty
 // for an empty format or one without a picture.
 QString ExcelNumberFormat(const QString& format);
+
+// A value a grid, a report or a spreadsheet treats as a number: an integer, a double or Money (not a
+// decimal text, not a bool).
+bool IsNumber(const QVariant& v);
 
 struct NumberFormats
 {

@@ -5,7 +5,6 @@
 #include "Dialect.h"
 #include "DocumentKinds.h"
 
-#include <QSqlQuery>
 #include <algorithm>
 #include <cmath>
 
@@ -323,41 +322,36 @@ Sql OrderQuantities::orderDates(const OrderQuantityFilter& f, const Dialect& dia
     return q;
 }
 
+OrderLineQuantity OrderLineQuantity::fromFields(const FieldValues& v)
+{
+    OrderLineQuantity r;
+    r.orderCode = v(QStringLiteral("F_oldcode")).toString();
+    r.goodCode = v(QStringLiteral("F_code")).toString();
+    r.goodName = v(QStringLiteral("F_name")).toString();
+    r.type = v(QStringLiteral("F_type")).toString();
+    r.spec = v(QStringLiteral("F_spec")).toString();
+    r.unit = v(QStringLiteral("F_unit")).toString();
+    r.rate = v(QStringLiteral("F_rate")).toDouble();
+    r.price = v(QStringLiteral("F_price")).value<Money>();
+    r.ordered = v(QStringLiteral("F_yinWg")).toDouble();
+    r.delivered = v(QStringLiteral("F_yiWg")).toDouble();
+    r.returned = v(QStringLiteral("F_yiTH")).toDouble();
+    r.outstanding = v(QStringLiteral("F_weiWg")).toDouble();
+    r.client = v(QStringLiteral("F_client")).toString();
+    r.makeDate = v(QStringLiteral("F_makedate")).toDate();
+    r.deliveryDate = v(QStringLiteral("F_JHdate")).toDate();
+    return r;
+}
+
 QList<OrderLineQuantity> OrderQuantities::rows(const OrderQuantityFilter& filter, bool* ok)
 {
-    QList<OrderLineQuantity> list;
     const ReportStatement st = statement(filter, &m_db.dialect());
-    QSqlQuery q;
-    const bool good = m_db.query(st.sql, q);
+    bool good = false;
+    const QList<OrderLineQuantity> list = ReadStructs<OrderLineQuantity>(m_db, st.sql, &good, &m_error, &st.fields);
+    if (good)
+        m_error.clear();
     if (ok)
         *ok = good;
-    if (!good) {
-        m_error = m_db.lastError();
-        return list;
-    }
-    m_error.clear();
-    ReportRows rows;
-    readRows(q, st.fields, &rows);
-    for (int i = 0; i < rows.rows.size(); ++i) {
-        auto v = [&](const char* name) { return rows.value(i, QLatin1String(name)); };
-        OrderLineQuantity r;
-        r.orderCode = v("F_oldcode").toString();
-        r.goodCode = v("F_code").toString();
-        r.goodName = v("F_name").toString();
-        r.type = v("F_type").toString();
-        r.spec = v("F_spec").toString();
-        r.unit = v("F_unit").toString();
-        r.rate = v("F_rate").toDouble();
-        r.price = v("F_price").value<Money>();
-        r.ordered = v("F_yinWg").toDouble();
-        r.delivered = v("F_yiWg").toDouble();
-        r.returned = v("F_yiTH").toDouble();
-        r.outstanding = v("F_weiWg").toDouble();
-        r.client = v("F_client").toString();
-        r.makeDate = v("F_makedate").toDate();
-        r.deliveryDate = v("F_JHdate").toDate();
-        list << r;
-    }
     return list;
 }
 

@@ -4,6 +4,7 @@
 #include "Money.h"
 #include "ReportFilter.h"
 #include "ReportResult.h"
+#include "StructRows.h"
 
 #include <QDate>
 #include <QList>
@@ -99,6 +100,8 @@ struct OrderLineQuantity
     // The sales-out line that takes this row: the outstanding quantity at the row's price and
     // factor, carrying the order code as F_JHcode and F_OldCode. Its amount is computed at saving.
     DocumentLine toSalesLine() const;
+    // From a row of statement() read by field name.
+    static OrderLineQuantity fromFields(const FieldValues& value);
 };
 
 class OrderQuantities

@@ -5,7 +5,6 @@
 #include "DocumentKinds.h"
 #include "ReportFilter.h"
 
-#include <QSqlQuery>
 
 namespace {
 
@@ -53,23 +52,22 @@ ReportStatement ReceiptBalances::statement(const ReceiptBalanceFilter& f, const 
     return {q, {{"F_code", FK::Text}, {"F_TotalPrice", FK::Money}, {"F_Yishou", FK::Money}, {"F_Yinshou", FK::Money}}, {}, {}, {}};
 }
 
+ReceiptBalance ReceiptBalance::fromFields(const FieldValues& v)
+{
+    // Sums: what several receipts paid against one sale may pass the range of one amount.
+    return {v(QStringLiteral("F_code")).toString(), v(QStringLiteral("F_TotalPrice")).value<Money>(),
+            v(QStringLiteral("F_Yishou")).value<Money>(), v(QStringLiteral("F_Yinshou")).value<Money>()};
+}
+
 QList<ReceiptBalance> ReceiptBalances::rows(const ReceiptBalanceFilter& filter, bool* ok)
 {
-    QList<ReceiptBalance> list;
     const ReportStatement st = statement(filter, &m_db.dialect());
-    QSqlQuery q;
-    const bool good = m_db.query(st.sql, q);
+    bool good = false;
+    const QList<ReceiptBalance> list = ReadStructs<ReceiptBalance>(m_db, st.sql, &good, &m_error, &st.fields);
+    if (good)
+        m_error.clear();
     if (ok)
         *ok = good;
-    if (!good) {
-        m_error = m_db.lastError();
-        return list;
-    }
-    m_error.clear();
-    // Sums: what several receipts paid against one sale may pass the range of one amount.
-    while (q.next())
-        list.append({q.value(0).toString(), Money::sumFromVariant(q.value(1)), Money::sumFromVariant(q.value(2)),
-                     Money::sumFromVariant(q.value(3))});
     return list;
 }
 

@@ -3,6 +3,7 @@
 #include "DocumentStore.h"
 #include "Money.h"
 #include "ReportResult.h"
+#include "StructRows.h"
 
 #include <QList>
 #include <QString>
@@ -34,6 +35,8 @@ struct ReceiptBalance
 
     // The receipt line that takes the whole balance.
     DocumentLine toReceiptLine() const;
+    // From a row of ReceiptBalances::statement() read by field name.
+    static ReceiptBalance fromFields(const FieldValues& value);
 };
 
 // The balances of sales-out documents for the receipt picker, in one grouped statement.

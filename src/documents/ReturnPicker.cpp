@@ -3,9 +3,8 @@
 #include "CategoryTreeStore.h"
 #include "Database.h"
 #include "MasterList.h"
+#include "StructRows.h"
 
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <cmath>
 
 namespace {
@@ -123,20 +122,7 @@ Sql ReturnPicker::linesQuery(const QString& saleCode, const ReturnLineFilter& f,
 
 QList<SalesLineOffer> ReturnPicker::read(const Sql& sql, bool* ok)
 {
-    QList<SalesLineOffer> rows;
-    QSqlQuery q;
-    const bool good = m_db.query(sql, q);
-    if (ok)
-        *ok = good;
-    if (!good) {
-        fail();
-        return rows;
-    }
-    while (q.next()) {
-        const QSqlRecord r = q.record();
-        rows.append(SalesLineOffer::fromFields([&r](const QString& name) { return r.value(name); }));
-    }
-    return rows;
+    return ReadStructs<SalesLineOffer>(m_db, sql, ok, &m_error);
 }
 
 QList<SalesLineOffer> ReturnPicker::lines(const QString& saleCode, const ReturnLineFilter& filter, bool* ok)

@@ -1,6 +1,7 @@
 #include "Clients.h"
 
 #include "Database.h"
+#include "MasterSave.h"
 #include "NameInitials.h"
 #include "PinyinInitials.h"
 
@@ -57,12 +58,7 @@ const MasterListDef& ClientListDef()
             {QStringLiteral("单位地址"), QStringLiteral("F_Address"), SearchMatch::Contains, {}, {}},
             {QStringLiteral("邮政编码"), QStringLiteral("F_Postcode"), SearchMatch::Prefix, {}, {}},
         },
-        [](Database& db, qint64 id, QString* error) {
-            Clients store(db);
-            const bool ok = store.remove(id);
-            *error = store.lastError();
-            return ok;
-        },
+        &RemoveThroughStore<Clients>,
     };
     return def;
 }
@@ -76,96 +72,44 @@ ClientSaveResult Clients::save(const ClientRecord& rec, bool editing)
 {
     ClientSaveResult r;
     const QString code = rec.code.trimmed(), name = rec.name.trimmed();
-    const qint64 own = editing ? rec.id : qint64(-1);
-    auto refuse = [&r](const QString& text) {
-        r.message = text;
+    if (code.isEmpty()) {
+        r.message = ClientText::EmptyCode;
         r.focusCode = true;
         return r;
-    };
-    auto fail = [&] {
-        m_error = m_db.lastError();
-        r.message = ClientText::SaveFailed;
-        r.failed = true;
-        r.focusCode = false;
-        return r;
-    };
-    // The edited record was deleted by another workstation meanwhile: nothing is written.
-    auto gone = [&] {
-        m_error = RecordGone;
-        r.message = RecordGone;
-        r.focusCode = false;
-        r.failed = true;
-        return r;
-    };
-    if (code.isEmpty())
-        return refuse(ClientText::EmptyCode);
+    }
     if (rec.creditLimit < Money()) {
-        RecordSaveResult negative = refuse(ClientText::NegativeCreditLimit);
-        negative.focusCode = false;
-        return negative;
+        r.message = ClientText::NegativeCreditLimit;
+        return r;
     }
-
-    const QList<SqlValue> values = {code, name, rec.type, rec.linkMan, rec.phone.trimmed(), rec.address.trimmed(),
-                                    rec.postcode.trimmed(), rec.fax.trimmed(), rec.handPhone.trimmed(), rec.begPrice,
-                                    rec.mem, rec.useFlag, rec.bank.trimmed(), rec.account.trimmed(),
-                                    rec.rateCode.trimmed(), rec.homepage.trimmed(), rec.email.trimmed(),
-                                    rec.enrol.trimmed(), PinyinInitials::of(name), rec.creditLimit};
-    static const QString columns = QStringLiteral(
-        "F_Code,F_Name,F_Type,F_LinkMan,F_Phone,F_Address,F_Postcode,F_fax,F_handPhone,F_BegPrice,F_Mem,F_useFlag,"
-        "F_bank,F_account,F_ratecode,F_homepage,F_Email,F_Enrol,F_PyCode,F_CreditLimit");
-    Sql q;
-    if (editing) {
-        QString sets = columns;
-        sets.replace(QLatin1Char(','), QStringLiteral(" = ?,"));
-        q = Sql(QStringLiteral("update t_client set ") + sets + QStringLiteral(" = ? where F_ID = ?"));
-    } else {
-        q = Sql(QStringLiteral("insert into t_client(") + columns + QStringLiteral(") values(?") +
-                QStringLiteral(",?").repeated(int(values.size()) - 1) + QStringLiteral(")"));
-    }
-    for (const SqlValue& v : values)
-        q.bind(v);
-    if (editing)
-        q.bind(rec.id);
-
-    // The checks run inside the saving transaction. A client saved by another workstation between
-    // the check and the write is refused by the unique index on the code: the same answer as a
-    // code typed twice.
-    Transaction t(m_db);
-    if (!t.started())
-        return fail();
-    bool ok = false;
-    QVariant n = m_db.scalar(Sql(QStringLiteral("select count(*) from t_client where F_Code = ? and F_ID <> ?"),
-                                 {code, own}),
-                             &ok);
-    if (!ok)
-        return fail();
-    if (n.toInt() > 0)
-        return refuse(ClientText::DuplicateCode);
-    n = m_db.scalar(Sql(QStringLiteral("select count(*) from t_client where F_Name = ? and F_ID <> ?"), {name, own}), &ok);
-    if (!ok)
-        return fail();
-    if (n.toInt() > 0)
-        return refuse(ClientText::DuplicateName);
-    if (editing) {
-        int updated = 0;
-        if (!m_db.exec(q, &updated))
-            return m_db.lastErrorIsUniqueViolation() ? refuse(ClientText::DuplicateCode) : fail();
-        if (updated != 1)
-            return gone();
-        r.id = rec.id;
-    } else {
-        r.id = m_db.insertReturningId(q);
-        if (r.id < 0)
-            return m_db.lastErrorIsUniqueViolation() ? refuse(ClientText::DuplicateCode) : fail();
-    }
-    // The initials the searches find the name by, with it in the same transaction.
-    if (!NameInitials::Store(m_db, QStringLiteral("t_client"), {{r.id, name}}, nullptr))
-        return fail();
-    if (!t.commit())
-        return fail();
-    r.ok = true;
-    r.code = code;
-    return r;
+    const MasterSaveDef def{
+        .table = QStringLiteral("t_client"),
+        .columns = {{QStringLiteral("F_Code"), code},
+                    {QStringLiteral("F_Name"), name},
+                    {QStringLiteral("F_Type"), rec.type},
+                    {QStringLiteral("F_LinkMan"), rec.linkMan},
+                    {QStringLiteral("F_Phone"), rec.phone.trimmed()},
+                    {QStringLiteral("F_Address"), rec.address.trimmed()},
+                    {QStringLiteral("F_Postcode"), rec.postcode.trimmed()},
+                    {QStringLiteral("F_fax"), rec.fax.trimmed()},
+                    {QStringLiteral("F_handPhone"), rec.handPhone.trimmed()},
+                    {QStringLiteral("F_BegPrice"), rec.begPrice},
+                    {QStringLiteral("F_Mem"), rec.mem},
+                    {QStringLiteral("F_useFlag"), rec.useFlag},
+                    {QStringLiteral("F_bank"), rec.bank.trimmed()},
+                    {QStringLiteral("F_account"), rec.account.trimmed()},
+                    {QStringLiteral("F_ratecode"), rec.rateCode.trimmed()},
+                    {QStringLiteral("F_homepage"), rec.homepage.trimmed()},
+                    {QStringLiteral("F_Email"), rec.email.trimmed()},
+                    {QStringLiteral("F_Enrol"), rec.enrol.trimmed()},
+                    {QStringLiteral("F_PyCode"), PinyinInitials::of(name)},
+                    {QStringLiteral("F_CreditLimit"), rec.creditLimit}},
+        .unique = {{QStringLiteral("F_Code"), code, ClientText::DuplicateCode},
+                   {QStringLiteral("F_Name"), name, ClientText::DuplicateName}},
+        .name = name,
+        .failedText = ClientText::SaveFailed,
+        .goneText = RecordGone,
+    };
+    return RecordResultOf(SaveMasterRecord(m_db, def, editing ? rec.id : qint64(-1), &m_error), code);
 }
 
 bool Clients::remove(qint64 id)

@@ -1,6 +1,7 @@
 #include "Employees.h"
 
 #include "Database.h"
+#include "MasterSave.h"
 #include "NameInitials.h"
 #include "MoneyInWords.h"
 #include "PinyinInitials.h"
@@ -55,12 +56,7 @@ const MasterListDef& EmployeeListDef()
             {QStringLiteral("部    门"), QStringLiteral("F_dept"), SearchMatch::Equal, {},
              Sql(QStringLiteral("select distinct F_dept from t_employee where F_dept <> '' "))},
         },
-        [](Database& db, qint64 id, QString* error) {
-            Employees store(db);
-            const bool ok = store.remove(id);
-            *error = store.lastError();
-            return ok;
-        },
+        &RemoveThroughStore<Employees>,
     };
     return def;
 }
@@ -113,55 +109,27 @@ EmployeeSaveResult Employees::save(const EmployeeRecord& rec, bool editing)
         return r;
     }
     const SqlValue image = photo.isNull() ? SqlValue(SqlNull{}) : SqlValue(photo);
-    const QString name = rec.name.trimmed(), initials = PinyinInitials::of(name);
-
-    auto duplicate = [&] {
-        r.message = EmployeeText::DuplicateCode;
-        r.focusCode = true;
-        return r;
+    const QString name = rec.name.trimmed();
+    const MasterSaveDef def{
+        .table = QStringLiteral("t_employee"),
+        .columns = {{QStringLiteral("F_Name"), name},
+                    {QStringLiteral("F_PyCode"), PinyinInitials::of(name)},
+                    {QStringLiteral("F_Sex"), rec.sex.trimmed()},
+                    {QStringLiteral("F_dept"), rec.dept.trimmed()},
+                    {QStringLiteral("F_phone"), rec.phone.trimmed()},
+                    {QStringLiteral("F_duty"), rec.duty.trimmed()},
+                    {QStringLiteral("F_Mem"), rec.mem},
+                    {QStringLiteral("F_Flag"), rec.flag},
+                    {QStringLiteral("F_imagePath"), fileName},
+                    {QStringLiteral("F_EmpImage"), image}},
+        // An employee keeps the code given when it was entered.
+        .insertOnly = {{QStringLiteral("F_Code"), code}},
+        .unique = {{QStringLiteral("F_Code"), code, EmployeeText::DuplicateCode}},
+        .name = name,
+        .failedText = EmployeeText::SaveFailed,
+        .goneText = RecordGone,
     };
-    // The check runs inside the saving transaction; an employee saved by another workstation in
-    // between is refused by the unique index on the code, with the same answer.
-    Transaction t(m_db);
-    if (!t.started())
-        return fail();
-    bool ok = false;
-    const QVariant n = m_db.scalar(Sql(QStringLiteral("select count(*) from t_employee where F_Code = ? and F_ID <> ?"),
-                                       {code, editing ? rec.id : qint64(-1)}),
-                                   &ok);
-    if (!ok)
-        return fail();
-    if (n.toInt() > 0)
-        return duplicate();
-    if (editing) {
-        int updated = 0;
-        if (!m_db.exec(Sql(QStringLiteral("update t_employee set F_Name = ?, F_PyCode = ?, F_Sex = ?, F_dept = ?, "
-                                          "F_phone = ?, F_duty = ?, F_Mem = ?, F_Flag = ?, F_imagePath = ?, "
-                                          "F_EmpImage = ? where F_ID = ?"),
-                           {name, initials, rec.sex.trimmed(), rec.dept.trimmed(), rec.phone.trimmed(),
-                            rec.duty.trimmed(), rec.mem, rec.flag, fileName, image, rec.id}),
-                       &updated))
-            return fail();
-        if (updated != 1)
-            return gone();
-        r.id = rec.id;
-    } else {
-        r.id = m_db.insertReturningId(Sql(QStringLiteral("insert into t_employee(F_Code, F_Name, F_PyCode, F_Sex, "
-                                                         "F_duty, F_dept, F_phone, F_Mem, F_Flag, F_imagePath, "
-                                                         "F_EmpImage) values(?,?,?,?,?,?,?,?,?,?,?)"),
-                                          {code, name, initials, rec.sex.trimmed(), rec.duty.trimmed(),
-                                           rec.dept.trimmed(), rec.phone.trimmed(), rec.mem, rec.flag, fileName, image}));
-        if (r.id < 0)
-            return m_db.lastErrorIsUniqueViolation() ? duplicate() : fail();
-    }
-    // The initials the searches find the name by, with it in the same transaction.
-    if (!NameInitials::Store(m_db, QStringLiteral("t_employee"), {{r.id, name}}, nullptr))
-        return fail();
-    if (!t.commit())
-        return fail();
-    r.ok = true;
-    r.code = code;
-    return r;
+    return RecordResultOf(SaveMasterRecord(m_db, def, editing ? rec.id : qint64(-1), &m_error), code);
 }
 
 bool Employees::remove(qint64 id)

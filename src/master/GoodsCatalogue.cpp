@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "Dialect.h"
+#include "MasterSave.h"
 #include "NameInitials.h"
 #include "PinyinInitials.h"
 
@@ -43,12 +44,7 @@ const MasterListDef& GoodsListDef()
             {QStringLiteral("名  称"), QStringLiteral("F_Name"), SearchMatch::Contains, {}, {}, NameInitials::Column},
             {QStringLiteral("规  格"), QStringLiteral("F_Spec"), SearchMatch::Contains, {}, {}},
         },
-        [](Database& db, qint64 id, QString* error) {
-            GoodsCatalogue store(db);
-            const bool ok = store.remove(id);
-            *error = store.lastError();
-            return ok;
-        },
+        &RemoveThroughStore<GoodsCatalogue>,
     };
     return def;
 }
@@ -121,94 +117,70 @@ GoodsSaveResult GoodsCatalogue::save(GoodsRecord rec, bool editing, const QStrin
                   unit = rec.unit.trimmed();
     const QString initials = PinyinInitials::of(name);
     const QString oldCode = loadedCode.trimmed();
-    auto fail = [&] {
-        m_error = m_db.lastError();
-        r.message = GoodsText::SaveFailed;
-        r.focus = GoodsField::None;
-        r.failed = true;
-        return r;
-    };
-    // The edited record was deleted by another workstation meanwhile: nothing is written.
-    auto gone = [&] {
-        m_error = GoodsText::RecordGone;
-        r.message = GoodsText::RecordGone;
-        r.focus = GoodsField::None;
-        r.failed = true;
-        return r;
-    };
-    auto duplicate = [&] {
-        r.message = GoodsText::DuplicateCode;
-        r.focus = GoodsField::Code;
-        return r;
-    };
-    // The check runs inside the saving transaction; a goods saved by another workstation in between
-    // is refused by the unique index on the code, with the same answer.
-    Transaction t(m_db);
-    if (!t.started())
-        return fail();
-    bool ok = false;
-    const QVariant taken = m_db.scalar(Sql(QStringLiteral("select count(*) from t_goods where F_Code = ? and F_ID <> ?"),
-                                           {code, editing ? rec.id : qint64(-1)}),
-                                       &ok);
-    if (!ok)
-        return fail();
-    if (taken.toInt() > 0)
-        return duplicate();
     // The goods' opening stock becomes exactly the rows kept: its earlier rows (under the loaded
     // code, and any left under the new code by a goods deleted before) are replaced.
-    Sql clear(QStringLiteral("delete from t_begDept where F_GoodCode = ?"), {code});
-    if (editing && !oldCode.isEmpty())
-        clear.add(QStringLiteral(" or F_GoodCode = ?"), oldCode);
-    if (!m_db.exec(clear))
-        return fail();
-    if (!r.rows.isEmpty()) {
+    auto writeOpeningStock = [&] {
+        Sql clear(QStringLiteral("delete from t_begDept where F_GoodCode = ?"), {code});
+        if (editing && !oldCode.isEmpty())
+            clear.add(QStringLiteral(" or F_GoodCode = ?"), oldCode);
+        if (!m_db.exec(clear))
+            return false;
+        if (r.rows.isEmpty())
+            return true;
         Sql ins(QStringLiteral("insert into t_begDept(F_GoodCode, F_Depot, F_Amount, F_Price, F_totalPrice) values "));
         for (int i = 0; i < r.rows.size(); ++i) {
             const OpeningStockRow& row = r.rows.at(i);
             ins.add(QLatin1String(i ? ",(?,?,?,?,?)" : "(?,?,?,?,?)"), {code, row.depot, row.amount, row.price, row.total});
         }
-        if (!m_db.exec(ins))
-            return fail();
-    }
-    if (editing) {
-        int updated = 0;
-        if (!m_db.exec(Sql(QStringLiteral("update t_goods set F_Code = ?, F_Name = ?, F_PyCode = ?, F_Type = ?, "
-                                          "F_Spec = ?, F_Unit = ?, F_BarCode = ?, F_begAmount = ?, F_EnterPrice = ?, "
-                                          "F_Depot = ?, F_Mem = ?, F_Flag = ? where F_ID = ?"),
-                           {code, name, initials, type, specs, unit, rec.barCode.trimmed(), opening, rec.enterPrice,
-                            rec.depot.trimmed(), rec.mem, rec.flag, rec.id}),
-                       &updated))
-            return m_db.lastErrorIsUniqueViolation() ? duplicate() : fail();
-        if (updated != 1)
-            return gone(); // the stock rows written above are rolled back with it
-        r.id = rec.id;
+        return m_db.exec(ins);
+    };
+    // The sales lines written with the goods show it as it is now.
+    auto renameInLines = [&](qint64) {
+        if (!editing)
+            return true;
         // A new code moves the sales lines first, so that they also take the new name below.
         if (!oldCode.isEmpty() && code != oldCode &&
             !m_db.exec(Sql(QStringLiteral("update depotD set F_GoodCode = ? where F_GoodCode = ?"), {code, oldCode})))
-            return fail();
+            return false;
         for (const char* lines : {"depotD", "ddDepotD"}) {
             if (!m_db.exec(Sql(QStringLiteral("update ") + QLatin1String(lines) +
                                    QStringLiteral(" set F_GoodName = ?, F_Type = ?, F_Spec = ?, F_Unit = ? "
                                                   "where F_GoodCode = ?"),
                                {name, type, specs, unit, code})))
-                return fail();
+                return false;
         }
-    } else {
-        r.id = m_db.insertReturningId(
-            Sql(QStringLiteral("insert into t_goods(F_Code, F_Name, F_PyCode, F_Type, F_Spec, F_Unit, F_BarCode, "
-                               "F_EnterPrice, F_Depot, F_begAmount, F_Mem, F_Flag) values(?,?,?,?,?,?,?,?,?,?,?,?)"),
-                {code, name, initials, type, specs, unit, rec.barCode.trimmed(), rec.enterPrice, rec.depot.trimmed(),
-                 opening, rec.mem, rec.flag}));
-        if (r.id < 0)
-            return m_db.lastErrorIsUniqueViolation() ? duplicate() : fail();
+        return true;
+    };
+    const MasterSaveDef def{
+        .table = QStringLiteral("t_goods"),
+        .columns = {{QStringLiteral("F_Code"), code},
+                    {QStringLiteral("F_Name"), name},
+                    {QStringLiteral("F_PyCode"), initials},
+                    {QStringLiteral("F_Type"), type},
+                    {QStringLiteral("F_Spec"), specs},
+                    {QStringLiteral("F_Unit"), unit},
+                    {QStringLiteral("F_BarCode"), rec.barCode.trimmed()},
+                    {QStringLiteral("F_begAmount"), opening},
+                    {QStringLiteral("F_EnterPrice"), rec.enterPrice},
+                    {QStringLiteral("F_Depot"), rec.depot.trimmed()},
+                    {QStringLiteral("F_Mem"), rec.mem},
+                    {QStringLiteral("F_Flag"), rec.flag}},
+        .unique = {{QStringLiteral("F_Code"), code, GoodsText::DuplicateCode}},
+        .name = name,
+        .failedText = GoodsText::SaveFailed,
+        .goneText = GoodsText::RecordGone,
+        .beforeWrite = writeOpeningStock,
+        .afterWrite = renameInLines,
+    };
+    const MasterSaveOutcome saved = SaveMasterRecord(m_db, def, editing ? rec.id : qint64(-1), &m_error);
+    r.message = saved.message;
+    r.failed = saved.kind == MasterSaveOutcome::Failed;
+    r.focus = saved.kind == MasterSaveOutcome::Refused ? GoodsField::Code : GoodsField::None;
+    if (saved.kind == MasterSaveOutcome::Saved) {
+        r.ok = true;
+        r.id = saved.id;
+        r.code = code;
     }
-    // The initials the searches find the name by, with it in the same transaction.
-    if (!NameInitials::Store(m_db, QStringLiteral("t_goods"), {{r.id, name}}, nullptr))
-        return fail();
-    if (!t.commit())
-        return fail();
-    r.ok = true;
-    r.code = code;
     return r;
 }
 

@@ -6,6 +6,7 @@
 #include "PasswordChange.h"
 #include "Passwords.h"
 #include "TestDb.h"
+#include "WindowTests.h"
 #include "uFrmUserInfo.h"
 #include "ufrmAboutInfo.h"
 #include "ufrmModPass.h"
@@ -18,6 +19,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QtTest>
+
+using WindowTests::child;
 
 class TestAdminWindows : public QObject
 {
@@ -35,14 +38,6 @@ private Q_SLOTS:
     void aboutBoxShowsTheVersion();
 
 private:
-    template <class T>
-    static T* child(QObject* parent, const char* name)
-    {
-        T* w = parent->findChild<T*>(QLatin1String(name));
-        if (!w)
-            qFatal("no child %s", name);
-        return w;
-    }
     ScopedScriptedMessages* m_msg = nullptr;
     QString m_pw;
 };

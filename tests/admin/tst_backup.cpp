@@ -1,6 +1,7 @@
 // Backup, restore and data clearing against a real database on both engines.
 
 #include "BackupContent.h"
+#include "Builders.h"
 #include "DataBackup.h"
 #include "DataClear.h"
 #include "DatabaseSetup.h"
@@ -498,7 +499,7 @@ void TestBackup::restoreRemovesForeignObjects()
     const qint64 clients = count("t_client");
     QVERIFY(clients > 0);
     TestDb::exec(Sql("delete from salesMonthDirty"));
-    TestDb::exec(Sql("insert into depotM (F_Code, F_Flag, F_MakeDate) values ('XSD-T', -2, '2024-06-03')"));
+    Build::DocHeader(DocKind::SalesOut, "XSD-T").made(QDate(2024, 6, 3)).insert();
     QCOMPARE(count("t_client"), clients);
     QCOMPARE(count("salesMonthDirty"), qint64(1));
 }

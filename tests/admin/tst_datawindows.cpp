@@ -6,6 +6,7 @@
 #include "Messages.h"
 #include "TestDb.h"
 #include "WidgetMessages.h"
+#include "WindowTests.h"
 #include "uFrmDataBack.h"
 #include "uFrmDataClear.h"
 
@@ -19,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+using WindowTests::child;
 
 class TestDataWindows : public QObject
 {
@@ -37,14 +40,6 @@ private Q_SLOTS:
     void clearingAsksThenClearsTheTickedGroups();
 
 private:
-    template <class T>
-    static T* child(QObject* parent, const char* name)
-    {
-        T* w = parent->findChild<T*>(QLatin1String(name));
-        if (!w)
-            qFatal("no child %s", name);
-        return w;
-    }
     qint64 goods() { return TestDb::scalar(Sql("select count(*) from t_goods")).toLongLong(); }
 
     ScopedScriptedMessages* m_msg = nullptr;

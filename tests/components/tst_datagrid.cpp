@@ -7,6 +7,7 @@
 #include "GridLayout.h"
 #include "Messages.h"
 #include "TestDb.h"
+#include "WindowTests.h"
 #include "uFrmDispFieldXZ.h"
 
 #include <QApplication>
@@ -20,6 +21,8 @@
 #include <QtTest>
 
 #include "ZipEntry.h"
+
+using WindowTests::onModal;
 
 namespace {
 
@@ -59,15 +62,6 @@ QStringList visibleCaptions(const DataGrid& g)
     return c;
 }
 
-// Runs `act` on the modal dialog as soon as it is shown.
-void onModal(std::function<void(QWidget*)> act)
-{
-    QTimer::singleShot(0, [act] {
-        QWidget* w = QApplication::activeModalWidget();
-        QVERIFY(w);
-        act(w);
-    });
-}
 
 
 } // namespace

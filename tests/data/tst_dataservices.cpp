@@ -1,6 +1,7 @@
 // The data module's services against a real database (SQLite, and PostgreSQL when configured).
 
 #include "AppState.h"
+#include "Builders.h"
 #include "DataDm.h"
 #include "Database.h"
 #include "DatabaseSetup.h"
@@ -143,8 +144,7 @@ void TestDataServices::nextCode()
     QFETCH(QStringList, existing);
     QFETCH(QString, expected);
     for (const QString& c : existing)
-        TestDb::exec(Sql("insert into depotM (F_Code, F_Flag, F_OperFlag) values (?, ?, ?)",
-                         {c, c.startsWith("XTD") ? 2 : -2, c.startsWith("XTD") ? -1 : 1}));
+        Build::DocHeader(c.startsWith("XTD") ? DocKind::SalesReturn : DocKind::SalesOut, c).kindOperFlag().insert();
     QString error;
     const Sql q = TdmData::MaxCodeQuery(QStringLiteral("depotM"), QStringLiteral("XSD"), -2, Today());
     QCOMPARE(dmData->NextCode(q, QStringLiteral("XSD"), 3, &error), expected);
@@ -153,7 +153,7 @@ void TestDataServices::nextCode()
 
 void TestDataServices::nextCodeRefusesThe1000thOfADay()
 {
-    TestDb::exec(Sql("insert into cashPayM (F_Code, F_Flag, F_OperFlag) values ('SKD20240105999', 1, 1)"));
+    Build::DocHeader(DocKind::Receipt, "SKD20240105999").kindOperFlag().insert();
     QString error;
     const QString code = dmData->NextCode(TdmData::MaxCodeQuery(QStringLiteral("cashPayM"), QStringLiteral("SKD"), 1, Today()),
                                           QStringLiteral("SKD"), 3, &error);
@@ -226,11 +226,9 @@ void TestDataServices::fillComboSkipsBlankRows()
 void TestDataServices::addSale(const QString& code, int flag, const QString& client, const QString& goods,
                                const char* price)
 {
-    TestDb::exec(Sql("insert into depotM (F_Code, F_Flag, F_OperFlag, F_Client) values (?, ?, ?, ?)",
-                     {code, flag, flag == -2 ? 1 : -1, client}));
-    TestDb::exec(Sql("insert into depotD (F_Code, F_GoodCode, F_Amount, F_Price, F_Rate, F_TotalPrice) "
-                     "values (?, ?, 1, ?, 1, ?)",
-                     {code, goods, Money::fromString(price), Money::fromString(price)}));
+    const DocKind kind = flag == DocFlag::SalesOut ? DocKind::SalesOut : DocKind::SalesReturn;
+    Build::DocHeader(kind, code).kindOperFlag().client(client).insert();
+    Build::DocLine(kind, code).goods(goods).amount(1).price(Money::fromString(price)).rate(1).total(Money::fromString(price)).insert();
 }
 
 void TestDataServices::lastSalePricePrecedence_data()
@@ -271,8 +269,8 @@ void TestDataServices::lastOrderPriceReadsOrders()
 {
     TestDb::exec(Sql("insert into t_goods (F_Code, F_Name, F_EnterPrice) values ('G1', '货', 9.5)"));
     addSale("XSD20240101001", -2, "甲", "G1", "11");
-    TestDb::exec(Sql("insert into ddDepotM (F_Code, F_Flag, F_Client) values ('XDD20240101001', -1, '甲')"));
-    TestDb::exec(Sql("insert into ddDepotD (F_Code, F_GoodCode, F_Price) values ('XDD20240101001', 'G1', 7.25)"));
+    Build::DocHeader(DocKind::Order, "XDD20240101001").client(QStringLiteral("甲")).insert();
+    Build::DocLine(DocKind::Order, "XDD20240101001").goods("G1").price(7.25).insert();
     appState().UseLastPrice = true;
     QCOMPARE(dmData->LastOrderPrice(QStringLiteral("G1"), QStringLiteral("甲"), -1), Money::fromString("7.25"));
 }

@@ -44,6 +44,8 @@ private Q_SLOTS:
     void quantityRange();
     void numberFormats_data();
     void numberFormats();
+    void whatCountsAsANumber_data();
+    void whatCountsAsANumber();
     void builtFormats_data();
     void builtFormats();
     void fieldFormats();
@@ -414,6 +416,33 @@ void TestValues::numberFormats()
     QCOMPARE(FormatFloat(format, value), expected);
     // Money goes the exact route and must agree.
     QCOMPARE(FormatFloat(format, Money::fromDouble(value)), expected);
+}
+
+// One test for the grids (sorting, formatting, totals) and the spreadsheet export (a number cell or
+// a text cell).
+void TestValues::whatCountsAsANumber_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("number");
+    QTest::newRow("int") << QVariant(int(-3)) << true;
+    QTest::newRow("uint") << QVariant(uint(3)) << true;
+    QTest::newRow("int64") << QVariant(qint64(1) << 40) << true;
+    QTest::newRow("uint64") << QVariant(quint64(1) << 40) << true;
+    QTest::newRow("double") << QVariant(1.5) << true;
+    QTest::newRow("float") << QVariant(1.5f) << true;
+    QTest::newRow("null-double") << QVariant(QMetaType::fromType<double>()) << true;
+    QTest::newRow("money") << QVariant::fromValue(Money::fromString("12.34")) << true;
+    QTest::newRow("decimal-text") << QVariant(QStringLiteral("12.34")) << false;
+    QTest::newRow("bool") << QVariant(true) << false;
+    QTest::newRow("date") << QVariant(QDate(2024, 1, 1)) << false;
+    QTest::newRow("invalid") << QVariant() << false;
+}
+
+void TestValues::whatCountsAsANumber()
+{
+    QFETCH(QVariant, value);
+    QFETCH(bool, number);
+    QCOMPARE(IsNumber(value), number);
 }
 
 void TestValues::builtFormats_data()

@@ -98,9 +98,12 @@ void TestClientCredit::receivableIsTheSummaryClosing()
     DocumentStore back(TestDb::db(), documentKind(DocKind::SalesReturn));
     QVERIFY(out.save(doc(3, "10"), Administrator()).ok);   // +30
     QVERIFY(back.save(doc(1, "4"), Administrator()).ok);   // -4
-    TestDb::exec(Sql("insert into cashPayM(F_Code, F_Flag, F_OperFlag, F_Client, F_MakeDate, F_TotalPrice) "
-                     "values('SKD202603090001', 1, 1, ?, '2026-03-09', 6)",
-                     {kClient}));                             // -6
+    Build::DocHeader(DocKind::Receipt, QStringLiteral("SKD202603090001"))
+        .operFlag(1)
+        .client(kClient)
+        .made(QDate(2026, 3, 9))
+        .total(6)
+        .insert(); // -6
     QString error;
     const std::optional<Money> r = ClientReceivable(TestDb::db(), kClient, &error);
     QVERIFY2(r, qPrintable(error));
@@ -378,9 +381,12 @@ void TestClientCredit::unreadableStoredAmountIsNamed()
     // Amounts written by another program, beyond what a sum holds: the save says so, and does not
     // blame the connection.
     TestDb::exec(Sql("update t_client set F_BegPrice = 900000000000000 where F_Name = ?", {kClient}));
-    TestDb::exec(Sql("insert into depotM(F_Code, F_Flag, F_OperFlag, F_Client, F_MakeDate, F_TotalPrice) "
-                     "values('XSD202603010001', -2, 1, ?, '2026-03-01', 900000000000000)",
-                     {kClient}));
+    Build::DocHeader(DocKind::SalesOut, QStringLiteral("XSD202603010001"))
+        .operFlag(1)
+        .client(kClient)
+        .made(QDate(2026, 3, 1))
+        .total(qint64(900000000000000))
+        .insert();
     QString error;
     bool bad = false;
     QVERIFY(!ClientReceivable(TestDb::db(), kClient, &error, &bad));

@@ -12,6 +12,7 @@
 #include "DocumentStore.h"
 #include "Messages.h"
 #include "TestDb.h"
+#include "WindowTests.h"
 #include "uDLGkpInfoGL.h"
 #include "uDLGxsthXZ.h"
 
@@ -28,19 +29,12 @@
 #include <QToolButton>
 #include <QtTest>
 
+using WindowTests::onModal;
+
 namespace {
 
 const QDate kToday(2026, 3, 9);
 
-// Runs `act` on the modal dialog as soon as it is shown.
-void onModal(std::function<void(QWidget*)> act)
-{
-    QTimer::singleShot(0, [act] {
-        QWidget* w = QApplication::activeModalWidget();
-        QVERIFY(w);
-        act(w);
-    });
-}
 
 class Collector : public DocumentLineReceiver
 {

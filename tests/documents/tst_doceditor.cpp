@@ -44,6 +44,7 @@ const QDate kDay(2024, 3, 5);
 
 using WindowTests::setOperator;
 using WindowTests::startWindowTest;
+using WindowTests::whenModal;
 
 DocumentLine line(const QString& goods, double amount, qint64 price)
 {
@@ -72,21 +73,6 @@ QString storedSalesOut(const QList<DocumentLine>& lines, bool checked = false)
     if (checked)
         store.check(r.code, Administrator());
     return r.code;
-}
-
-// Runs `act` on the modal dialog of class D once it is up (the command that opens it blocks).
-template <class D>
-void whenModal(std::function<void(D*)> act)
-{
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
-        if (auto* d = qobject_cast<D*>(QApplication::activeModalWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            act(d);
-        }
-    });
-    poll->start(20);
 }
 
 bool enabled(ChildWindow& w, const char* name)

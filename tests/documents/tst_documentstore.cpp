@@ -235,8 +235,7 @@ void TestDocumentStore::editedDocumentKeepsCode()
 
 void TestDocumentStore::thousandthOfDayRefused()
 {
-    TestDb::exec(Sql("insert into depotM(F_Code, F_Flag, F_OperFlag, F_date) values(?, -2, 1, ?)",
-                     {QStringLiteral("XSD") + kDayCode + QStringLiteral("999"), kDay}));
+    Build::DocHeader(DocKind::SalesOut, QStringLiteral("XSD") + kDayCode + QStringLiteral("999")).operFlag(1).dated(kDay).insert();
     DocumentStore out(TestDb::db(), documentKind(DocKind::SalesOut));
     const DocResult r = out.save(salesDoc({goodsLine("G1", 1, "1")}), Administrator());
     QVERIFY(!r.ok);
@@ -1205,8 +1204,7 @@ void TestDocumentStore::namedDocumentsKept()
     sale(DocKind::SalesOut, QString(), QStringLiteral("G2"));
     sale(DocKind::SalesReturn, dayCode("XDD", 2), QStringLiteral("G1"));
     QVERIFY(saveAs(DocKind::Receipt, receiptFor(acme, {{dayCode("XSD", 1), "5"}})).ok);
-    TestDb::exec(Sql("insert into cashPayD (F_Code, F_CGDCode, F_TotalPrice) values ('SKD-OLD', ?, 1)",
-                     {dayCode("xtd", 1)}));
+    Build::DocLine(DocKind::Receipt, "SKD-OLD").saleCode(dayCode("xtd", 1)).total(1).insert();
 
     const QStringList words = action.split(u' ');
     const QString code = dayCode(qPrintable(words.value(1).left(3)), words.value(1).right(1).toInt());

@@ -33,27 +33,22 @@ void writeDocuments(const QStringList& lines)
         const QDate day = f.value(7).isEmpty() ? kToday : QDate::fromString(f.value(7), Qt::ISODate);
         if (!headers.contains(code)) {
             headers.insert(code);
-            TestDb::exec(Sql(QStringLiteral("insert into ") + kind->headerTable +
-                                 QStringLiteral("(F_Code, F_Flag, F_OperFlag, F_Client, F_MakeDate, F_date) "
-                                                "values (?, ?, ?, ?, ?, ?)"),
-                             {code, kind->flag, kind->operFlag, f.value(1), day, day}));
+            Build::DocHeader(kind->kind, code).kindOperFlag().client(f.value(1)).made(day).dated(day).insert();
         }
         const double amount = f.value(3).toDouble();
         const Money price = Money::fromString(f.value(4));
         const double rate = f.value(5).isEmpty() ? 1.0 : f.value(5).toDouble();
-        Sql ins(QStringLiteral("insert into ") + kind->lineTable +
-                    QStringLiteral("(F_Code, F_GoodCode, F_GoodName, F_Type, F_Unit, F_Amount, F_Price, F_Rate, "
-                                   "F_TotalPrice"),
-                {});
-        Sql values(QStringLiteral(") values (?, ?, ?, ?, ?, ?, ?, ?, ?"),
-                   {code, f.value(2), QStringLiteral("货品") + f.value(2).toUpper(), QStringLiteral("\\\\食品"),
-                    QStringLiteral("个"), amount, price, rate, LineAmount(amount, price, rate)});
-        if (kind->linesCarryOrderCode) {
-            ins.add(QStringLiteral(", F_JHcode"));
-            values.add(QStringLiteral(", ?"), f.value(6));
-        }
-        values.add(QStringLiteral(")"));
-        TestDb::exec(ins.add(values));
+        Build::DocLine l(kind->kind, code);
+        l.goods(f.value(2), QStringLiteral("货品") + f.value(2).toUpper())
+            .category(QStringLiteral("\\\\食品"))
+            .unit(QStringLiteral("个"))
+            .amount(amount)
+            .price(price)
+            .rate(rate)
+            .total(LineAmount(amount, price, rate));
+        if (kind->linesCarryOrderCode)
+            l.orderCode(f.value(6));
+        l.insert();
     }
 }
 
@@ -112,6 +107,7 @@ private slots:
     void quantities_data();
     void quantities();
     void orderHeaderColumns();
+    void unreadablePriceFailsTheRead();
     void takenLineCompletesTheOrder();
     void salesOutFromOrder_data();
     void salesOutFromOrder();
@@ -249,6 +245,19 @@ void TestOrderQuantities::orderHeaderColumns()
     QCOMPARE(rows[1].orderCode, QStringLiteral("XDD9"));
     QCOMPARE(rows[1].client, QString());
     QVERIFY(!rows[1].makeDate.isValid());
+}
+
+void TestOrderQuantities::unreadablePriceFailsTheRead()
+{
+    // A price written by another program beyond what the program's money holds: the picker is told
+    // the list could not be read, rather than shown an empty one as if no order were open.
+    writeDocuments({"XDD1|ABC|G1|10|5||"});
+    TestDb::exec(Sql("update ddDepotD set F_Price = 999999999999999 where F_Code = 'XDD1'"));
+    OrderQuantities orders(TestDb::db());
+    bool ok = true;
+    QVERIFY(orders.rows(picker(QStringLiteral("ABC")), &ok).isEmpty());
+    QVERIFY(!ok);
+    QVERIFY2(orders.lastError().contains(QStringLiteral("F_price")), qPrintable(orders.lastError()));
 }
 
 void TestOrderQuantities::takenLineCompletesTheOrder()

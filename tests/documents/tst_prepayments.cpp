@@ -47,9 +47,18 @@ void TestPrepayments::init()
         {"YFD20260101001", "8", "2026-01-01", "丙%公司", "B_1", "现金", "工行"},
     };
     for (const QStringList& r : rows)
-        TestDb::exec(Sql("insert into cashPayM(F_Code, F_Flag, F_OperFlag, F_MakeDate, F_date, F_Client, F_OldCode, "
-                         "F_PayMode, F_Account, F_TotalPrice) values (?, ?, 1, ?, ?, ?, ?, ?, ?, 10)",
-                         {r[0], r[1].toInt(), r[2], r[2], r[3], r[4], r[5], r[6]}));
+        // The flag as the row gives it: a sales out's in the cash table is a stray row no list shows.
+        Build::DocHeader(DocKind::Prepayment, r[0])
+            .set("F_Flag", r[1].toInt())
+            .operFlag(1)
+            .made(r[2])
+            .dated(r[2])
+            .client(r[3])
+            .oldCode(r[4])
+            .set("F_PayMode", r[5])
+            .set("F_Account", r[6])
+            .total(10)
+            .insert();
 }
 
 void TestPrepayments::list_data()

@@ -30,19 +30,14 @@ void writeDocuments(const QStringList& lines)
         QVERIFY2(kind, qPrintable(line));
         const Money amount = Money::fromString(f.value(2));
         if (kind->kind != DocKind::Receipt) {
-            TestDb::exec(Sql("insert into depotM(F_Code, F_Flag, F_OperFlag, F_Client, F_MakeDate, F_date, "
-                             "F_TotalPrice) values (?, ?, ?, ?, ?, ?, ?)",
-                             {code, kind->flag, kind->operFlag, f.value(1), kToday, kToday, amount}));
+            Build::DocHeader(kind->kind, code).kindOperFlag().client(f.value(1)).made(kToday).dated(kToday).total(amount).insert();
             continue;
         }
         if (!receipts.contains(code)) {
             receipts.insert(code);
-            TestDb::exec(Sql("insert into cashPayM(F_Code, F_Flag, F_OperFlag, F_Client, F_MakeDate, F_date) "
-                             "values (?, 1, 1, 'ABC', ?, ?)",
-                             {code, kToday, kToday}));
+            Build::DocHeader(DocKind::Receipt, code).kindOperFlag().client(QStringLiteral("ABC")).made(kToday).dated(kToday).insert();
         }
-        TestDb::exec(Sql("insert into cashPayD(F_Code, F_CGDCode, F_TotalPrice) values (?, ?, ?)",
-                         {code, f.value(1), amount}));
+        Build::DocLine(DocKind::Receipt, code).saleCode(f.value(1)).total(amount).insert();
     }
 }
 
@@ -72,6 +67,7 @@ private slots:
     void balances_data();
     void balances();
     void savedReceiptLineCountsAsReceived();
+    void unreadableAmountFailsTheRead();
 };
 
 void TestReceiptBalances::balances_data()
@@ -159,6 +155,19 @@ void TestReceiptBalances::savedReceiptLineCountsAsReceived()
     QCOMPARE(offered.size(), 2);
     QCOMPARE(offered[0].received, Money::fromString("600"));
     QCOMPARE(offered[0].balance, Money::fromString("400"));
+}
+
+void TestReceiptBalances::unreadableAmountFailsTheRead()
+{
+    // An amount written by another program beyond what the program's money holds: the picker is
+    // told the balances could not be read rather than offered a wrong one.
+    writeDocuments({"XSD1|ABC|10", "XSD2|ABC|20"});
+    TestDb::exec(Sql("update depotM set F_TotalPrice = 999999999999999 where F_Code = 'XSD2'"));
+    ReceiptBalances b(TestDb::db());
+    bool ok = true;
+    QVERIFY(b.rows(client("ABC"), &ok).isEmpty());
+    QVERIFY(!ok);
+    QVERIFY2(b.lastError().contains(QStringLiteral("F_TotalPrice")), qPrintable(b.lastError()));
 }
 
 TARVO_DB_TEST_MAIN(TestReceiptBalances)

@@ -42,15 +42,6 @@ namespace {
 
 const QDate kDay(2024, 3, 5);
 
-template <class T>
-T* child(QWidget* parent, const char* name)
-{
-    T* w = parent->findChild<T*>(QLatin1String(name));
-    if (!w)
-        QTest::qFail(qPrintable(QStringLiteral("no %1").arg(QLatin1String(name))), __FILE__, __LINE__);
-    return w;
-}
-
 QStringList rows(const DataGrid* g, const QStringList& fields)
 {
     QStringList out;

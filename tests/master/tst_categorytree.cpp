@@ -1,5 +1,6 @@
 // The category tree (codes, paths, rename, delete) and the code lists, against a real database.
 
+#include "Builders.h"
 #include "CategoryTreeStore.h"
 #include "CodeLists.h"
 #include "DataDm.h"
@@ -181,8 +182,8 @@ void TestCategoryTree::renameRewritesOnlyTheSubtree()
                               {"G-ABCHILD", QStringLiteral("\\\\AB\\子")}};
     for (const Row& g : goods) {
         TestDb::exec(Sql("insert into t_goods(F_Code, F_Name, F_Type) values (?, ?, ?)", {g.code, g.code, g.path}));
-        TestDb::exec(Sql("insert into depotD(F_Code, F_GoodCode, F_Type) values ('XSD1', ?, ?)", {g.code, g.path}));
-        TestDb::exec(Sql("insert into ddDepotD(F_Code, F_GoodCode, F_Type) values ('XDD1', ?, ?)", {g.code, g.path}));
+        Build::DocLine(DocKind::SalesOut, "XSD1").goods(g.code).category(g.path).insert();
+        Build::DocLine(DocKind::Order, "XDD1").goods(g.code).category(g.path).insert();
     }
 
     CategoryTreeStore store(TestDb::db());

@@ -1,5 +1,6 @@
 // Clients and employees: saving with their duplicate checks, list queries, photographs.
 
+#include "Builders.h"
 #include "Clients.h"
 #include "DataDm.h"
 #include "Employees.h"
@@ -192,7 +193,7 @@ void TestClientsEmployees::clientRenameLeavesDocuments()
 {
     Clients store(TestDb::db());
     const ClientSaveResult r = store.save(client(QStringLiteral("K1"), QStringLiteral("甲公司")), false);
-    TestDb::exec(Sql("insert into depotM(F_Code, F_Flag, F_Client) values ('XSD1', -2, '甲公司')"));
+    Build::DocHeader(DocKind::SalesOut, "XSD1").client(QStringLiteral("甲公司")).insert();
     ClientRecord rec = store.load(r.id);
     rec.name = QStringLiteral("甲集团");
     QVERIFY(store.save(rec, true).ok);

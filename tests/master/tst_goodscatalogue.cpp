@@ -2,6 +2,7 @@
 // and client pickers' queries, exclusion list and prices.
 
 #include "AppState.h"
+#include "Builders.h"
 #include "CategoryTreeStore.h"
 #include "DataDm.h"
 #include "GoodsCatalogue.h"
@@ -309,8 +310,9 @@ void TestGoodsCatalogue::saveRefusals()
 void TestGoodsCatalogue::editCopiesIntoDocumentLines()
 {
     addGoods("G1", "旧名");
-    TestDb::exec(Sql("insert into depotD(F_Code, F_GoodCode, F_GoodName) values ('XSD1', 'G1', '旧名'), ('XSD1', 'G2', 'x')"));
-    TestDb::exec(Sql("insert into ddDepotD(F_Code, F_GoodCode, F_GoodName) values ('XDD1', 'G1', '旧名')"));
+    Build::DocLine(DocKind::SalesOut, "XSD1").goods("G1", QStringLiteral("旧名")).insert();
+    Build::DocLine(DocKind::SalesOut, "XSD1").goods("G2", "x").insert();
+    Build::DocLine(DocKind::Order, "XDD1").goods("G1", QStringLiteral("旧名")).insert();
     GoodsCatalogue cat(TestDb::db());
     GoodsRecord rec = cat.load(TestDb::scalar(Sql("select F_ID from t_goods where F_Code = 'G1'")).toLongLong());
     QCOMPARE(rec.name, QStringLiteral("旧名"));
@@ -338,8 +340,9 @@ void TestGoodsCatalogue::codeChangeMovesSalesLinesNotOrderLines()
 {
     addGoods("OLD", "名");
     TestDb::exec(Sql("insert into t_begDept(F_GoodCode, F_Depot, F_Amount, F_Price, F_totalPrice) values ('OLD', '门市部', 4, 1, 4)"));
-    TestDb::exec(Sql("insert into depotD(F_Code, F_GoodCode, F_GoodName) values ('XSD1', 'OLD', '名'), ('XTD1', 'OLD', '名')"));
-    TestDb::exec(Sql("insert into ddDepotD(F_Code, F_GoodCode, F_GoodName) values ('XDD1', 'OLD', '名')"));
+    Build::DocLine(DocKind::SalesOut, "XSD1").goods("OLD", QStringLiteral("名")).insert();
+    Build::DocLine(DocKind::SalesReturn, "XTD1").goods("OLD", QStringLiteral("名")).insert();
+    Build::DocLine(DocKind::Order, "XDD1").goods("OLD", QStringLiteral("名")).insert();
     GoodsCatalogue cat(TestDb::db());
     GoodsRecord rec = cat.load(TestDb::scalar(Sql("select F_ID from t_goods where F_Code = 'OLD'")).toLongLong());
     rec.code = QStringLiteral("NEW");
@@ -370,7 +373,7 @@ void TestGoodsCatalogue::editOfAGoodsDeletedMeanwhileIsRefused()
 {
     addGoods("G1", "名");
     TestDb::exec(Sql("insert into t_begDept(F_GoodCode, F_Depot, F_Amount, F_Price, F_totalPrice) values ('G1', '门市部', 4, 1, 4)"));
-    TestDb::exec(Sql("insert into depotD(F_Code, F_GoodCode, F_GoodName) values ('XSD1', 'G1', '名')"));
+    Build::DocLine(DocKind::SalesOut, "XSD1").goods("G1", QStringLiteral("名")).insert();
     GoodsCatalogue cat(TestDb::db());
     GoodsRecord rec = cat.load(TestDb::scalar(Sql("select F_ID from t_goods where F_Code = 'G1'")).toLongLong());
     rec.code = QStringLiteral("G2");
@@ -404,7 +407,7 @@ void TestGoodsCatalogue::failedLaterStatementLeavesNothing()
     addGoods("G1", "旧名");
     TestDb::exec(Sql("insert into t_begDept(F_GoodCode, F_Depot, F_Amount, F_Price, F_totalPrice) "
                      "values ('G1', '门市部', 3, 2, 6)"));
-    TestDb::exec(Sql("insert into ddDepotD(F_Code, F_GoodCode, F_GoodName) values ('XDD1', 'G1', '旧名')"));
+    Build::DocLine(DocKind::Order, "XDD1").goods("G1", QStringLiteral("旧名")).insert();
     GoodsCatalogue cat(TestDb::db());
     QList<OpeningStockRow> rows = cat.openingStock(QStringLiteral("\x01"));
     rows[0].amount = 5;
@@ -439,7 +442,7 @@ void TestGoodsCatalogue::failedLaterStatementLeavesNothing()
 void TestGoodsCatalogue::quoteAndBackslashEverywhere()
 {
     const QString odd = QStringLiteral("O'Neil \\ 5% x_y");
-    TestDb::exec(Sql("insert into depotD(F_Code, F_GoodCode, F_GoodName) values ('XSD1', ?, 'x')", {odd}));
+    Build::DocLine(DocKind::SalesOut, "XSD1").goods(odd, "x").insert();
     GoodsCatalogue cat(TestDb::db());
     GoodsRecord rec = goods(odd, odd);
     rec.specs = odd;
@@ -471,7 +474,7 @@ void TestGoodsCatalogue::batchCategoryChange()
 {
     for (int i = 0; i < 3; ++i)
         addGoods(QStringLiteral("B%1").arg(i), QStringLiteral("n"), QStringLiteral("\\\\旧"));
-    TestDb::exec(Sql("insert into depotD(F_Code, F_GoodCode, F_Type) values ('XSD1', 'B0', '\\\\旧')"));
+    Build::DocLine(DocKind::SalesOut, "XSD1").goods("B0").category(QStringLiteral("\\\\旧")).insert();
     QList<qint64> ids;
     for (const char* c : {"B0", "B2"})
         ids << TestDb::scalar(Sql("select F_ID from t_goods where F_Code = ?", {c})).toLongLong();
@@ -574,10 +577,12 @@ void TestGoodsCatalogue::pickerPriceByDocMode()
     QFETCH(QString, client);
     QFETCH(QString, expected);
     addGoods("G1", "咖啡", QString(), 0, "10");
-    TestDb::exec(Sql("insert into depotM(F_Code, F_Flag, F_Client) values ('XSD1', -2, '甲'), ('XTD1', 2, '甲')"));
-    TestDb::exec(Sql("insert into depotD(F_Code, F_GoodCode, F_Price) values ('XSD1', 'G1', 11), ('XTD1', 'G1', 9)"));
-    TestDb::exec(Sql("insert into ddDepotM(F_Code, F_Flag, F_Client) values ('XDD1', -1, '甲')"));
-    TestDb::exec(Sql("insert into ddDepotD(F_Code, F_GoodCode, F_Price) values ('XDD1', 'G1', 8.5)"));
+    Build::DocHeader(DocKind::SalesOut, "XSD1").client(QStringLiteral("甲")).insert();
+    Build::DocHeader(DocKind::SalesReturn, "XTD1").client(QStringLiteral("甲")).insert();
+    Build::DocLine(DocKind::SalesOut, "XSD1").goods("G1").price(11).insert();
+    Build::DocLine(DocKind::SalesReturn, "XTD1").goods("G1").price(9).insert();
+    Build::DocHeader(DocKind::Order, "XDD1").client(QStringLiteral("甲")).insert();
+    Build::DocLine(DocKind::Order, "XDD1").goods("G1").price(8.5).insert();
     GoodsLineAdder adder(TestDb::db(), LinePriceRule{lastPrice, false});
     QCOMPARE(adder.priceFor(QStringLiteral("G1"), docMode, client), Money::fromString(expected));
     if (IsLineDocMode(docMode)) {

@@ -11,6 +11,7 @@
 #include "Photos.h"
 #include "PictureFiles.h"
 #include "TestDb.h"
+#include "WindowTests.h"
 #include "uDLGenterCaption.h"
 #include "uDlgCltXz.h"
 #include "uDlgEditGoodType.h"
@@ -44,16 +45,9 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+using WindowTests::onModal;
+
 namespace {
-// Runs `act` on the modal dialog as soon as it is shown.
-void onModal(std::function<void(QWidget*)> act)
-{
-    QTimer::singleShot(0, [act] {
-        QWidget* w = QApplication::activeModalWidget();
-        QVERIFY(w);
-        act(w);
-    });
-}
 
 QStringList codes(const DataGrid* g)
 {

@@ -1,5 +1,6 @@
 // Report data from the database: a query's rows as a data set, on both engines.
 
+#include "Builders.h"
 #include "Report.h"
 #include "TestDb.h"
 
@@ -17,8 +18,12 @@ private Q_SLOTS:
 void TestReportData::initTestCase()
 {
     TestDb::fresh();
-    TestDb::exec(Sql("INSERT INTO depotM(F_Code, F_Flag, F_OperFlag, F_MakeDate, F_Client, F_TotalPrice) VALUES (?, -2, 1, ?, ?, ?)",
-                     {"XSD20240315001", QDate(2024, 3, 15), "上海华联商厦有限公司", Money::fromString("1234568.19")}));
+    Build::DocHeader(DocKind::SalesOut, "XSD20240315001")
+        .operFlag(1)
+        .made(QDate(2024, 3, 15))
+        .client(QStringLiteral("上海华联商厦有限公司"))
+        .total(Money::fromString("1234568.19"))
+        .insert();
     const struct
     {
         const char* goods;
@@ -26,8 +31,11 @@ void TestReportData::initTestCase()
         const char* total;
     } lines[] = {{"钢笔", 0.1, "0.1"}, {"墨水", 0.2, "0.2"}, {"复印纸 A4", 3, "1234567.89"}};
     for (const auto& l : lines)
-        TestDb::exec(Sql("INSERT INTO depotD(F_Code, F_GoodName, F_Amount, F_TotalPrice) VALUES (?, ?, ?, ?)",
-                         {"XSD20240315001", l.goods, l.amount, Money::fromString(QString::fromLatin1(l.total))}));
+        Build::DocLine(DocKind::SalesOut, "XSD20240315001")
+            .set("F_GoodName", QString::fromUtf8(l.goods))
+            .amount(l.amount)
+            .total(Money::fromString(QString::fromLatin1(l.total)))
+            .insert();
 }
 
 void TestReportData::queryRowsPrintAsStored()

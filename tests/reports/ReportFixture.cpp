@@ -1,7 +1,9 @@
 #include "ReportFixture.h"
 
+#include "Builders.h"
 #include "Database.h"
 #include "Money.h"
+#include "ReportCatalogue.h"
 #include "SalesMonths.h"
 #include "TestDb.h"
 
@@ -43,50 +45,71 @@ SqlValue v(const QVariant& x) { return x.isNull() ? SqlValue(SqlNull{}) : SqlVal
 
 void sale(const Head& h)
 {
-    exec(Sql("insert into depotM(F_Code, F_Flag, F_OperFlag, F_MakeDate, F_date, F_Client, F_Depot, F_EmpName, "
-                     "F_OldCode, F_CheckFlag, F_KPflag, F_KPdate, F_KPtype, F_KPcode, F_TotalPrice) "
-                     "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                     {h.code, h.flag, h.flag == 2 ? -1 : 1, QDate::fromString(h.date, Qt::ISODate),
-                      QDate::fromString(h.docDate ? h.docDate : h.date, Qt::ISODate), h.client, h.depot,
-                      h.emp ? SqlValue(h.emp) : SqlValue(SqlNull{}), h.oldCode, v(h.checked),
-                      v(h.kpFlag),
-                      h.kpDate.isNull() ? SqlValue(SqlNull{}) : SqlValue(QDate::fromString(h.kpDate.toString(), Qt::ISODate)),
-                      "增值税", QStringLiteral("KP-") + QLatin1String(h.code), Money::fromDouble(h.total)}));
+    Build::DocHeader(h.flag == DocFlag::SalesReturn ? DocKind::SalesReturn : DocKind::SalesOut, QLatin1String(h.code))
+        .kindOperFlag()
+        .made(QDate::fromString(h.date, Qt::ISODate))
+        .dated(QDate::fromString(h.docDate ? h.docDate : h.date, Qt::ISODate))
+        .client(h.client)
+        .depot(h.depot)
+        .set("F_EmpName", h.emp ? SqlValue(h.emp) : SqlValue(SqlNull{}))
+        .oldCode(h.oldCode)
+        .checked(v(h.checked))
+        .set("F_KPflag", v(h.kpFlag))
+        .set("F_KPdate", h.kpDate.isNull() ? SqlValue(SqlNull{}) : SqlValue(QDate::fromString(h.kpDate.toString(), Qt::ISODate)))
+        .set("F_KPtype", "增值税")
+        .set("F_KPcode", QStringLiteral("KP-") + QLatin1String(h.code))
+        .total(Money::fromDouble(h.total))
+        .insert(g_target);
 }
 
+// A line of a sales out or return (both keep theirs in one table).
 void line(const char* doc, const char* goodsCode, const char* name, const QString& type, double qty, double price,
           double total)
 {
-    exec(Sql("insert into depotD(F_Code, F_GoodCode, F_GoodName, F_Type, F_Spec, F_Unit, F_Amount, F_Price, "
-                     "F_Rate, F_TotalPrice) values (?, ?, ?, ?, '规格', '个', ?, ?, 1, ?)",
-                     {doc, goodsCode, name, type, qty, Money::fromDouble(price), Money::fromDouble(total)}));
+    Build::DocLine(DocKind::SalesOut, QLatin1String(doc))
+        .goods(goodsCode, name)
+        .category(type)
+        .spec("规格")
+        .unit("个")
+        .amount(qty)
+        .price(Money::fromDouble(price))
+        .rate(1)
+        .total(Money::fromDouble(total))
+        .insert(g_target);
 }
 
 // A sales order's header, and a line of goods G5 or G50 (of an order, or of a sales out or return
 // that names its order in F_JHcode).
 void order(const char* code, const char* date, const char* client, const char* jhDate)
 {
-    exec(Sql("insert into ddDepotM(F_Code, F_Flag, F_OperFlag, F_MakeDate, F_date, F_JHdate, F_Client, F_Depot, "
-             "F_EmpName, F_TotalPrice) values (?, -1, -1, ?, ?, ?, ?, '一部', '张三', 0)",
-             {code, QDate::fromString(date, Qt::ISODate), QDate::fromString(date, Qt::ISODate),
-              QDate::fromString(jhDate, Qt::ISODate), client}));
+    Build::DocHeader(DocKind::Order, QLatin1String(code))
+        .kindOperFlag()
+        .made(QDate::fromString(date, Qt::ISODate))
+        .dated(QDate::fromString(date, Qt::ISODate))
+        .set("F_JHdate", QDate::fromString(jhDate, Qt::ISODate))
+        .client(client)
+        .depot("一部")
+        .empName("张三")
+        .total(0)
+        .insert(g_target);
 }
 
 void orderLine(const char* table, const char* doc, const char* jhCode, const char* goodsCode, double qty, double price)
 {
     const QString name = QLatin1String(goodsCode) == QLatin1String("G50") ? QStringLiteral("五十号货") : QStringLiteral("五号货");
-    Sql q(QStringLiteral("insert into %1(F_Code, F_GoodCode, F_GoodName, F_Type, F_Spec, F_Unit, F_Amount, F_Price, "
-                         "F_Rate, F_TotalPrice")
-              .arg(QLatin1String(table)));
+    Build::DocLine l(QLatin1String(table) == QLatin1String("ddDepotD") ? DocKind::Order : DocKind::SalesOut,
+                     QLatin1String(doc));
+    l.goods(goodsCode, name)
+        .category(QStringLiteral("\\\\礼品"))
+        .spec("规格")
+        .unit("个")
+        .amount(qty)
+        .price(Money::fromDouble(price))
+        .rate(1)
+        .total(Money::fromDouble(qty * price));
     if (jhCode)
-        q.add(QStringLiteral(", F_JHcode) values (?, ?, ?, ?, '规格', '个', ?, ?, 1, ?, ?)"),
-              {doc, goodsCode, name, QStringLiteral("\\\\礼品"), qty, Money::fromDouble(price),
-               Money::fromDouble(qty * price), jhCode});
-    else
-        q.add(QStringLiteral(") values (?, ?, ?, ?, '规格', '个', ?, ?, 1, ?)"),
-              {doc, goodsCode, name, QStringLiteral("\\\\礼品"), qty, Money::fromDouble(price),
-               Money::fromDouble(qty * price)});
-    exec(q);
+        l.orderCode(QLatin1String(jhCode));
+    l.insert(g_target);
 }
 
 void client(const char* code, const char* name, double opening, const QVariant& useFlag)
@@ -97,10 +120,14 @@ void client(const char* code, const char* name, double opening, const QVariant& 
 
 void cash(const char* code, int flag, const char* date, const char* client, double total)
 {
-    exec(Sql("insert into cashPayM(F_Code, F_Flag, F_OperFlag, F_MakeDate, F_date, F_Client, F_Account, F_TotalPrice) "
-             "values (?, ?, 1, ?, ?, ?, '现金', ?)",
-             {code, flag, QDate::fromString(date, Qt::ISODate), QDate::fromString(date, Qt::ISODate), client,
-              Money::fromDouble(total)}));
+    Build::DocHeader(flag == DocFlag::Prepayment ? DocKind::Prepayment : DocKind::Receipt, QLatin1String(code))
+        .operFlag(1)
+        .made(QDate::fromString(date, Qt::ISODate))
+        .dated(QDate::fromString(date, Qt::ISODate))
+        .client(client)
+        .set("F_Account", "现金")
+        .total(Money::fromDouble(total))
+        .insert(g_target);
 }
 
 // Written past the document store, which would mark their months: the sales totals per month are
@@ -161,15 +188,38 @@ void write(Database& db)
     // A line whose header is gone counts nowhere.
     line("XSD9", "G1", "苹果", Apples, 100, 1, 100);
 
-    exec(Sql("insert into ddDepotM(F_Code, F_Flag, F_OperFlag, F_MakeDate, F_date, F_Client, F_Depot, "
-                     "F_EmpName, F_OldCode, F_CheckFlag, F_TotalPrice) values "
-                     "('XDD1', -1, 1, '2024-01-05', '2024-01-05', '甲公司', '一部', '张三', 'O-1', 1, 100), "
-                     "('XDD2', -1, 1, '2024-02-01', '2024-02-01', '乙''s 公司', '二部', '李四', 'O-2', NULL, 50)"));
-    exec(Sql("insert into cashPayM(F_Code, F_Flag, F_OperFlag, F_MakeDate, F_date, F_Client, F_Account, "
-                     "F_CheckFlag, F_TotalPrice) values "
-                     "('SKD1', 1, 1, '2024-01-20', '2024-01-20', '甲公司', '工行', 1, 30), "
-                     "('SKD2', 1, 1, '2024-02-25', '2024-02-25', '乙''s 公司', '现金', NULL, 20), "
-                     "('YFD1', 8, 1, '2024-01-21', '2024-01-21', '甲公司', '现金', NULL, 500)"));
+    // Orders written with the sign of a sale (F_OperFlag 1), as an older program wrote them.
+    auto orderHead = [](const char* code, QDate day, const char* client, const char* depot, const char* emp,
+                        const char* oldCode, const SqlValue& checked, int total) {
+        Build::DocHeader(DocKind::Order, QLatin1String(code))
+            .operFlag(1)
+            .made(day)
+            .dated(day)
+            .client(client)
+            .depot(depot)
+            .empName(emp)
+            .oldCode(oldCode)
+            .checked(checked)
+            .total(total)
+            .insert(g_target);
+    };
+    orderHead("XDD1", QDate(2024, 1, 5), "甲公司", "一部", "张三", "O-1", 1, 100);
+    orderHead("XDD2", QDate(2024, 2, 1), "乙's 公司", "二部", "李四", "O-2", SqlNull{}, 50);
+    auto cashHead = [](DocKind kind, const char* code, QDate day, const char* client, const char* account,
+                       const SqlValue& checked, int total) {
+        Build::DocHeader(kind, QLatin1String(code))
+            .operFlag(1)
+            .made(day)
+            .dated(day)
+            .client(client)
+            .set("F_Account", account)
+            .checked(checked)
+            .total(total)
+            .insert(g_target);
+    };
+    cashHead(DocKind::Receipt, "SKD1", QDate(2024, 1, 20), "甲公司", "工行", 1, 30);
+    cashHead(DocKind::Receipt, "SKD2", QDate(2024, 2, 25), "乙's 公司", "现金", SqlNull{}, 20);
+    cashHead(DocKind::Prepayment, "YFD1", QDate(2024, 1, 21), "甲公司", "现金", SqlNull{}, 500);
     monthsFromLines();
 }
 
@@ -312,6 +362,35 @@ QStringList project(const ReportRows& rows, const QStringList& fields)
         out << cells.join(u'|');
     }
     return out;
+}
+
+ReportRows run(const QString& key, const QStringList& settings)
+{
+    const ReportDef* def = findReport(key);
+    if (!def)
+        qFatal("no report %s", qPrintable(key));
+    ReportRows rows;
+    QString error;
+    if (!runReport(TestDb::db(), *def, filter(settings), &rows, &error))
+        qFatal("%s failed: %s", qPrintable(key), qPrintable(error));
+    return rows;
+}
+
+void addRowsColumns()
+{
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<QStringList>("settings");
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QStringList>("expected");
+}
+
+void compareRows()
+{
+    QFETCH(QString, report);
+    QFETCH(QStringList, settings);
+    QFETCH(QStringList, fields);
+    QFETCH(QStringList, expected);
+    QCOMPARE(project(run(report, settings), fields), expected);
 }
 
 } // namespace ReportFixture

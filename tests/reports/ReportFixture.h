@@ -25,4 +25,14 @@ ReportFilter filter(const QStringList& settings);
 // The rows projected on the given fields, each row one "a|b|c" line of the values as CSV writes them.
 QStringList project(const ReportRows& rows, const QStringList& fields);
 
+// A catalogue report run on the test database with the filter of these settings. A report that is
+// not in the catalogue or that fails ends the program: the case naming it is wrong, not the figures.
+ReportRows run(const QString& key, const QStringList& settings);
+
+// The body of a table of report cases. addRowsColumns() adds its columns (report, settings,
+// fields, expected); compareRows() checks one row: the report's rows projected on the fields are
+// the expected lines.
+void addRowsColumns();
+void compareRows();
+
 } // namespace ReportFixture

@@ -7,6 +7,7 @@
 #include "ReportPresentation.h"
 #include "ReportQueries.h"
 
+#include "Builders.h"
 #include "Database.h"
 #include "Dialect.h"
 #include "Money.h"
@@ -21,19 +22,6 @@ class TestReportFigures : public QObject
 {
     Q_OBJECT
 
-private:
-    ReportRows run(const QString& key, const QStringList& settings)
-    {
-        const ReportDef* def = findReport(key);
-        if (!def)
-            qFatal("no report %s", qPrintable(key));
-        ReportRows rows;
-        QString error;
-        if (!runReport(TestDb::db(), *def, filter(settings), &rows, &error))
-            qFatal("%s failed: %s", qPrintable(key), qPrintable(error));
-        return rows;
-    }
-
 private slots:
     void initTestCase()
     {
@@ -43,10 +31,7 @@ private slots:
 
     void rows_data()
     {
-        QTest::addColumn<QString>("report");
-        QTest::addColumn<QStringList>("settings");
-        QTest::addColumn<QStringList>("fields");
-        QTest::addColumn<QStringList>("expected");
+        addRowsColumns();
 
         const QStringList april{"from=2024-04-01", "to=2024-04-30"};
         const QStringList sums{"F_Unit", "F_Begin", "F_Enter", "F_Out", "F_End"};
@@ -197,24 +182,28 @@ private slots:
             << "empdetail" << (april + QStringList{"goods-code=g5"}) << ledger << ledgerRows;
     }
 
-    void rows()
-    {
-        QFETCH(QString, report);
-        QFETCH(QStringList, settings);
-        QFETCH(QStringList, fields);
-        QFETCH(QStringList, expected);
-        QCOMPARE(project(run(report, settings), fields), expected);
-    }
+    void rows() { compareRows(); }
 
     // One order with the same goods at two prices, alike in everything else: the execution detail
     // keeps both rows, and its footer (the sums of the rows) counts both.
     void executionDetailKeepsBothPrices()
     {
-        TestDb::exec(Sql("insert into ddDepotM (F_Code, F_Flag, F_OperFlag, F_Client, F_MakeDate, F_date, F_JHdate) "
-                         "values ('XDD309', -1, -1, '癸公司', '2024-09-09', '2024-09-09', '2024-09-30')"));
-        TestDb::exec(Sql("insert into ddDepotD (F_Code, F_GoodCode, F_GoodName, F_Unit, F_Amount, F_Price, F_Rate, "
-                         "F_TotalPrice) values ('XDD309', 'G5', '五号货', '个', 3, 10, 1, 30), "
-                         "('XDD309', 'G5', '五号货', '个', 3, 12, 1, 36)"));
+        Build::DocHeader(DocKind::Order, "XDD309")
+            .kindOperFlag()
+            .client(QStringLiteral("癸公司"))
+            .made(QDate(2024, 9, 9))
+            .dated(QDate(2024, 9, 9))
+            .set("F_JHdate", QDate(2024, 9, 30))
+            .insert();
+        for (int price : {10, 12})
+            Build::DocLine(DocKind::Order, "XDD309")
+                .goods("G5", QStringLiteral("五号货"))
+                .unit(QStringLiteral("个"))
+                .amount(3)
+                .price(price)
+                .rate(1)
+                .total(3 * price)
+                .insert();
         auto cleanUp = qScopeGuard([] {
             TestDb::exec(Sql("delete from ddDepotD where F_Code = 'XDD309'"));
             TestDb::exec(Sql("delete from ddDepotM where F_Code = 'XDD309'"));

@@ -20,19 +20,6 @@ class TestReportQueries : public QObject
 {
     Q_OBJECT
 
-private:
-    ReportRows run(const QString& key, const QStringList& settings)
-    {
-        const ReportDef* def = findReport(key);
-        if (!def)
-            qFatal("no report %s", qPrintable(key));
-        ReportRows rows;
-        QString error;
-        if (!runReport(TestDb::db(), *def, filter(settings), &rows, &error))
-            qFatal("%s failed: %s", qPrintable(key), qPrintable(error));
-        return rows;
-    }
-
 private slots:
     void initTestCase()
     {
@@ -42,10 +29,7 @@ private slots:
 
     void rows_data()
     {
-        QTest::addColumn<QString>("report");
-        QTest::addColumn<QStringList>("settings");
-        QTest::addColumn<QStringList>("fields");
-        QTest::addColumn<QStringList>("expected");
+        addRowsColumns();
 
         const QStringList goodsSum{"F_GoodCode", "F_Amount", "F_Price", "F_TotalPrice"};
         const QStringList allGoods{"G1|22|5.2727|116", "G2|0|-3|-3", "G3|0|9|9", "G9|1|1|1"};
@@ -181,14 +165,7 @@ private slots:
                                                  << QStringList{"1|SKD1|30|1"};
     }
 
-    void rows()
-    {
-        QFETCH(QString, report);
-        QFETCH(QStringList, settings);
-        QFETCH(QStringList, fields);
-        QFETCH(QStringList, expected);
-        QCOMPARE(project(run(report, settings), fields), expected);
-    }
+    void rows() { compareRows(); }
 
     // For a period that ends before it starts the closing is what was made up to that end, read from
     // the lines again (here the same as the opening: nothing moves in such a period).

@@ -12,6 +12,7 @@
 #include "ReportFilterPanel.h"
 #include "ReportWindow.h"
 #include "TestDb.h"
+#include "WindowTests.h"
 #include "Worksheet.h"
 #include "uFrmTreeCodeMan.h"
 
@@ -44,6 +45,8 @@
 #include <memory>
 
 using namespace ReportFixture;
+
+using WindowTests::child;
 
 namespace {
 
@@ -87,15 +90,6 @@ std::unique_ptr<TReportWindow> openWindow(const QString& key)
     auto w = std::make_unique<TReportWindow>(*findReport(key));
     w->show();
     return w;
-}
-
-template <class T>
-T* child(QWidget* w, const char* name)
-{
-    T* c = w->findChild<T*>(QLatin1String(name));
-    if (!c)
-        qFatal("no %s", name);
-    return c;
 }
 
 // Puts "name=value" settings (as ReportFixture::filter reads them) into the window's controls;

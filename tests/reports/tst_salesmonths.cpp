@@ -352,10 +352,8 @@ void TestSalesMonths::concurrentSaveKeepsMonthMarked()
     {
         Transaction t(other);
         QVERIFY(t.started());
-        QVERIFY(other.exec(Sql("insert into depotM (F_Code, F_Flag, F_OperFlag, F_MakeDate) values ('XSD-B1', -2, 1, ?)",
-                               {day})));
-        QVERIFY(other.exec(Sql("insert into depotD (F_Code, F_GoodCode, F_Amount, F_TotalPrice) "
-                               "values ('XSD-B1', 'G2', 2, 6)")));
+        Build::DocHeader(DocKind::SalesOut, "XSD-B1").operFlag(1).made(day).insert(&other);
+        Build::DocLine(DocKind::SalesOut, "XSD-B1").goods("G2").amount(2).total(6).insert(&other);
         QVERIFY2(SalesMonths::refresh(TestDb::db(), &error), qPrintable(error));
         QVERIFY(t.commit());
     }
@@ -370,8 +368,7 @@ void TestSalesMonths::concurrentSaveKeepsMonthMarked()
     {
         Transaction t(other);
         QVERIFY(t.started());
-        QVERIFY(other.exec(Sql("insert into depotD (F_Code, F_GoodCode, F_Amount, F_TotalPrice) "
-                               "values ('XSD-B1', 'G2', 2, 6)")));
+        Build::DocLine(DocKind::SalesOut, "XSD-B1").goods("G2").amount(2).total(6).insert(&other);
         TestDb::exec(Sql("set lock_timeout = '300ms'"));
         QVERIFY(!SalesMonths::refresh(TestDb::db(), &error));
         TestDb::exec(Sql("reset lock_timeout"));

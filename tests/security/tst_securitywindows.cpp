@@ -9,6 +9,7 @@
 #include "OperatorLogin.h"
 #include "Passwords.h"
 #include "TestDb.h"
+#include "WindowTests.h"
 #include "uFrmLimitGl.h"
 #include "uFrmOperGl.h"
 #include "uFrmOperLogin.h"
@@ -24,6 +25,8 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
+
+using WindowTests::child;
 
 class TestSecurityWindows : public QObject
 {
@@ -46,14 +49,6 @@ private Q_SLOTS:
     void newRowsKeepTheEditorOpen();
 
 private:
-    template <class T>
-    static T* child(QObject* parent, const char* name)
-    {
-        T* w = parent->findChild<T*>(QLatin1String(name));
-        if (!w)
-            qFatal("no child %s", name);
-        return w;
-    }
     ScopedScriptedMessages* m_msg = nullptr;
     QTemporaryDir m_dir;
     QString m_pw;

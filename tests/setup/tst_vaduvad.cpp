@@ -1,6 +1,7 @@
 // The set-up program run headless, as scripts run it: the built VAduvad beside this test, against
 // SQLite or the test PostgreSQL server.
 
+#include "Builders.h"
 #include "Database.h"
 #include "DataBackup.h"
 #include "DatabaseSetup.h"
@@ -580,13 +581,12 @@ void TestVaduvad::checkAndUpgradeKeepSalesTotalsTrue()
     {
         Database db(m_db, m_dir.path(), QStringLiteral("tst-vaduvad-sales"));
         QVERIFY2(db.open(), qPrintable(db.lastError()));
-        for (const char* s : {"INSERT INTO depotM (F_Code, F_Flag, F_OperFlag, F_Client, F_MakeDate) "
-                              "VALUES ('XSD-1', -2, 1, 'A', '2024-03-05'), ('XSD-2', -2, 1, 'A', '2024-04-01')",
-                              "INSERT INTO depotD (F_Code, F_GoodCode, F_Amount, F_TotalPrice) VALUES ('XSD-1', 'G1', 2, 20)"})
-            QVERIFY2(db.exec(Sql(QString::fromUtf8(s))), qPrintable(db.lastError()));
+        Build::DocHeader(DocKind::SalesOut, "XSD-1").operFlag(1).client("A").made(QDate(2024, 3, 5)).insert(&db);
+        Build::DocHeader(DocKind::SalesOut, "XSD-2").operFlag(1).client("A").made(QDate(2024, 4, 1)).insert(&db);
+        Build::DocLine(DocKind::SalesOut, "XSD-1").goods("G1").amount(2).total(20).insert(&db);
         QString error;
         QVERIFY2(SalesMonths::refresh(db, &error), qPrintable(error));
-        QVERIFY(db.exec(Sql("INSERT INTO depotD (F_Code, F_GoodCode, F_Amount, F_TotalPrice) VALUES ('XSD-2', 'G1', 1, 10)")));
+        Build::DocLine(DocKind::SalesOut, "XSD-2").goods("G1").amount(1).total(10).insert(&db);
     }
     r = cli({QStringLiteral("check")});
     QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));

@@ -18,8 +18,9 @@ Row& Row::set(const QString& column, const SqlValue& value)
     return *this;
 }
 
-qint64 Row::insert() const
+qint64 Row::insert(Database* db) const
 {
+    Database& into = db ? *db : TestDb::db();
     QStringList columns;
     for (const auto& v : m_values)
         columns << v.first;
@@ -28,9 +29,9 @@ qint64 Row::insert() const
     for (qsizetype i = 0; i < m_values.size(); ++i)
         sql.add(i == 0 ? QStringLiteral("?") : QStringLiteral(", ?"), m_values.at(i).second);
     sql.add(QStringLiteral(")"));
-    const qint64 id = TestDb::db().insertReturningId(sql);
+    const qint64 id = into.insertReturningId(sql);
     if (id < 0)
-        QTest::qFail(qPrintable(QStringLiteral("insert into %1 failed: %2").arg(m_table, TestDb::db().lastError())),
+        QTest::qFail(qPrintable(QStringLiteral("insert into %1 failed: %2").arg(m_table, into.lastError())),
                      __FILE__, __LINE__);
     return id;
 }
@@ -130,6 +131,34 @@ Operator& Operator::storedPassword(const QString& hash)
 Operator& Operator::disabled(bool on)
 {
     m_row.set(QStringLiteral("F_Flag"), on ? 1 : 0);
+    return *this;
+}
+
+DocHeader::DocHeader(DocKind kind, const QString& code)
+    : m_kind(documentKind(kind)), m_row(m_kind.headerTable)
+{
+    m_row.set(QStringLiteral("F_Code"), code).set(QStringLiteral("F_Flag"), m_kind.flag);
+}
+
+DocHeader& DocHeader::kindOperFlag()
+{
+    return operFlag(m_kind.operFlag);
+}
+
+DocHeader& DocHeader::set(const char* column, const SqlValue& v)
+{
+    m_row.set(QLatin1String(column), v);
+    return *this;
+}
+
+DocLine::DocLine(DocKind kind, const QString& docCode) : m_row(documentKind(kind).lineTable)
+{
+    m_row.set(QStringLiteral("F_Code"), docCode);
+}
+
+DocLine& DocLine::set(const char* column, const SqlValue& v)
+{
+    m_row.set(QLatin1String(column), v);
     return *this;
 }
 

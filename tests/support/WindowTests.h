@@ -1,6 +1,8 @@
 #pragma once
 
-// Helpers of the document windows' widget tests.
+// Helpers of the widget tests: finding a window's parts, answering its modal dialogs, typing into
+// it, and the document windows' starting state and stored documents. For executables that link
+// the windows (GUI tests).
 
 #include "AppState.h"
 #include "Builders.h"
@@ -16,6 +18,27 @@
 #include <memory>
 
 namespace WindowTests {
+
+// The child of this class and object name; a missing one ends the program (the test names a part
+// the window does not have).
+template <class T>
+T* child(QObject* parent, const char* name)
+{
+    T* w = parent->findChild<T*>(QLatin1String(name));
+    if (!w)
+        qFatal("no child %s", name);
+    return w;
+}
+
+// Runs `act` on the modal dialog as soon as it is shown (the command that opens it blocks).
+inline void onModal(std::function<void(QWidget*)> act)
+{
+    QTimer::singleShot(0, [act] {
+        QWidget* w = QApplication::activeModalWidget();
+        QVERIFY(w);
+        act(w);
+    });
+}
 
 // The current operator: "000" (every right) or another code with all document rights or none.
 inline void setOperator(const QString& code, bool rights)
@@ -130,9 +153,13 @@ inline void salesOutsNamedBy(const QString& client, const QList<DocumentLine>& l
     for (const DocumentLine& l : lines)
         if (!l.cgdCode.trimmed().isEmpty() &&
             TestDb::scalar(Sql("select count(*) from depotM where F_Code = ?", {l.cgdCode.trimmed()})).toInt() == 0)
-            TestDb::exec(Sql("insert into depotM (F_Code, F_Flag, F_OperFlag, F_Client, F_MakeDate, F_date, F_TotalPrice) "
-                             "values (?, -2, 1, ?, ?, ?, ?)",
-                             {l.cgdCode.trimmed(), client.trimmed(), Today(), Today(), l.total}));
+            Build::DocHeader(DocKind::SalesOut, l.cgdCode.trimmed())
+                .operFlag(1)
+                .client(client.trimmed())
+                .made(Today())
+                .dated(Today())
+                .total(l.total)
+                .insert();
 }
 
 // Stores a document of the kind made today (the fixed clock's day) for the client, with what the
