@@ -1,6 +1,5 @@
 #include "NumberFormat.h"
 
-
 #include <cmath>
 
 namespace {

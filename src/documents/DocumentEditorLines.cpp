@@ -2,6 +2,7 @@
 
 #include "DocumentLineEntry.h"
 #include "Messages.h"
+#include "ShowMess.h"
 
 #include <QLineEdit>
 
