@@ -32,7 +32,7 @@ struct MasterSaveDef
 {
     QString table;
     QList<MasterColumn> columns;    // written by an insert and by an update
-    QList<MasterColumn> insertOnly; // written by an insert only (a code that is fixed once given)
+    QList<MasterColumn> insertOnly = {}; // written by an insert only (a code that is fixed once given)
     // Checked in order inside the saving transaction. The first is the one the table's unique index
     // guards: a record saved by another workstation between the check and the write is refused by
     // that index, with the same answer as a value typed twice.
