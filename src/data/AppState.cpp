@@ -22,13 +22,22 @@ void AppState::resetSession()
     AutoBackupMode = 0;
 }
 
-void BuildNumberFormats()
+namespace {
+
+// The format pictures made anew from the numbers of decimals.
+void applyDecimals(AppState& s)
 {
-    AppState& s = appState();
     const NumberFormats f = BuildNumberFormats(s.QtyDecimals, s.PriceDecimals, s.TotalDecimals);
     s.QtyFormat = f.qty;
     s.PriceFormat = f.price;
     s.TotalFormat = f.total;
+}
+
+} // namespace
+
+void BuildNumberFormats()
+{
+    applyDecimals(appState());
 }
 
 void AppState::setOptions(const SystemOptions& o)
@@ -38,10 +47,7 @@ void AppState::setOptions(const SystemOptions& o)
     TotalDecimals = o.totalDecimals;
     UseLastPrice = o.useLastPrice;
     UseClientLastPrice = o.useClientLastPrice;
-    const NumberFormats f = BuildNumberFormats(QtyDecimals, PriceDecimals, TotalDecimals);
-    QtyFormat = f.qty;
-    PriceFormat = f.price;
-    TotalFormat = f.total;
+    applyDecimals(*this);
 }
 
 void AppState::setCompany(const CompanyInfo& info)

@@ -399,10 +399,8 @@ QString TdmData::NextTreeCode(const QString& code, const QString& kind, int mode
 
 Money TdmData::lastPrice(const DocumentKind& kind, const QString& goodsCode, const QString& client, int flag)
 {
-    const AppState& s = appState();
     QString error = m_db ? QString() : DataDmText::OperFailed;
-    const Money price = m_db ? LastLinePrice(*m_db, {s.UseLastPrice, s.UseClientLastPrice}, kind, goodsCode, client,
-                                             flag, &error)
+    const Money price = m_db ? LastLinePrice(*m_db, appState().linePrices(), kind, goodsCode, client, flag, &error)
                              : Money();
     if (!error.isEmpty())
         reportError(error);
