@@ -331,9 +331,9 @@ bool beginBuild(const ConnectionSettings& s, const QString& baseDir, bool replac
         build->created = true;
         return true;
     }
-    if (exists && !replace) {
-        // An empty database is what a set-up killed before its transaction committed leaves (or one
-        // made ready by the server's administrator): it is filled, not refused.
+    // An empty database is what a set-up killed before its transaction committed leaves (or one
+    // made ready by the server's administrator): it is filled, not refused.
+    const auto takeEmpty = [&]() {
         bool empty = false;
         if (!pgDatabaseEmpty(s, &empty, error))
             return false;
@@ -350,7 +350,9 @@ bool beginBuild(const ConnectionSettings& s, const QString& baseDir, bool replac
             }
         }
         return true;
-    }
+    };
+    if (exists && !replace)
+        return takeEmpty();
     AdminConnection admin(s);
     if (!admin.ok()) {
         if (error) *error = admin.error();
@@ -363,6 +365,11 @@ bool beginBuild(const ConnectionSettings& s, const QString& baseDir, bool replac
     }
     if (!q.exec(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0%2")
                     .arg(quoteIdent(s.database), owner.isEmpty() ? QString() : QStringLiteral(" OWNER ") + quoteIdent(owner)))) {
+        // The server of a set-up killed during its CREATE DATABASE finishes that statement after
+        // the client is gone: the name can appear between the look above and ours. What it made
+        // is empty and taken like any empty leftover.
+        if (!replace && q.lastError().nativeErrorCode() == QLatin1String("42P04")) // duplicate_database
+            return takeEmpty();
         if (error) *error = q.lastError().text();
         return false;
     }
