@@ -26,6 +26,7 @@
 #include "DocumentStore.h"
 #include "InputChecks.h"
 #include "OrderQuantities.h"
+#include "GoodsLines.h"
 #include "Pickers.h"
 #include "ReceiptBalances.h"
 

@@ -3,7 +3,7 @@
 #include "DataTexts.h"
 #include "Database.h"
 #include "Messages.h"
-#include "ReportQueries.h"
+#include "Receivables.h"
 
 #include <QSqlQuery>
 

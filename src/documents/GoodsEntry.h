@@ -2,6 +2,7 @@
 
 #include "DocumentStore.h"
 #include "Money.h"
+#include "GoodsLines.h"
 #include "Pickers.h"
 
 #include <QList>

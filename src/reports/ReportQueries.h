@@ -2,6 +2,7 @@
 
 #include "ReportFilter.h"
 #include "ReportResult.h"
+#include "Receivables.h"
 
 class Database;
 
@@ -27,14 +28,6 @@ bool querySalespersonLedger(Database& db, const ReportFilter& f, ReportStatement
 bool queryOrderExecutionSummary(Database& db, const ReportFilter& f, ReportStatement* out, QString* error);
 bool queryOrderExecutionDetail(Database& db, const ReportFilter& f, ReportStatement* out, QString* error);
 
-// Receivables (SQL in Receivables.cpp)
-bool queryReceivablesSummary(Database& db, const ReportFilter& f, ReportStatement* out, QString* error);
-// The same with the client filter matched as clientMatch says: Exact gives one client's row (any
-// letter case) through the headers' client indexes, for its receivable at entry.
-bool queryReceivablesSummary(Database& db, const ReportFilter& f, Match clientMatch, ReportStatement* out,
-                             QString* error);
-bool queryReceivablesDetail(Database& db, const ReportFilter& f, ReportStatement* out, QString* error);
-
 // Invoicing (SQL in Invoicing.cpp)
 bool queryInvoicingSummary(Database& db, const ReportFilter& f, ReportStatement* out, QString* error);
 bool queryInvoicingDetail(Database& db, const ReportFilter& f, ReportStatement* out, QString* error);
@@ -53,11 +46,3 @@ inline constexpr int Separator = 101;
 
 // Runs a finished statement and reads its rows.
 bool runRows(Database& db, const Sql& sql, const QList<ReportField>& fields, ReportRows* out, QString* error);
-
-// A query function's result: the statement with the fields it selects, in order.
-inline bool statement(const Sql& sql, const QList<ReportField>& fields, ReportStatement* out)
-{
-    out->sql = sql;
-    out->fields = fields;
-    return true;
-}

@@ -7,6 +7,7 @@
 #include "DataDm.h"
 #include "GoodsCatalogue.h"
 #include "Messages.h"
+#include "GoodsLines.h"
 #include "Pickers.h"
 #include "GridModel.h"
 #include "TestDb.h"

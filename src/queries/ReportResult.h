@@ -64,3 +64,11 @@ void addLeadingRange(Sql& sql, const QString& key, const QVariant& first, const 
 bool readRows(QSqlQuery& q, const QList<ReportField>& fields, ReportRows* out, QString* error = nullptr);
 // One value made engine-neutral by its kind.
 QVariant normalizeValue(const QVariant& v, FieldKind kind);
+
+// A query function's result: the statement with the fields it selects, in order.
+inline bool statement(const Sql& sql, const QList<ReportField>& fields, ReportStatement* out)
+{
+    out->sql = sql;
+    out->fields = fields;
+    return true;
+}

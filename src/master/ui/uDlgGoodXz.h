@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GoodsLines.h"
 #include "Pickers.h"
 
 #include <QDialog>

@@ -8,6 +8,7 @@
 #include "DocumentKinds.h"
 #include "ExcelExport.h"
 #include "IniFile.h"
+#include "GoodsLines.h"
 #include "Pickers.h"
 #include "Messages.h"
 #include "ShowMess.h"

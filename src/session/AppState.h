@@ -5,6 +5,7 @@
 #include "IniFile.h"
 #include "NumberFormat.h"
 #include "OperatorLogin.h"
+#include "GoodsLines.h"
 #include "Pickers.h"
 
 #include <QDate>

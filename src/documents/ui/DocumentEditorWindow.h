@@ -5,6 +5,7 @@
 #include "DocumentLineGrid.h"
 #include "DocumentLineReceiver.h"
 #include "DocumentSession.h"
+#include "GoodsLines.h"
 #include "Pickers.h"
 
 #include <QDate>

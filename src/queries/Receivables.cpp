@@ -7,11 +7,11 @@
 // prepayments (cashPayM), each dated by its making date, whatever its check state. Both statements
 // read headers only, each source through its client index.
 
-#include "ReportQueries.h"
+#include "Receivables.h"
 
 #include "Database.h"
 #include "Dialect.h"
-#include "DocumentKinds.h"
+#include "DocumentFlags.h"
 
 namespace {
 
