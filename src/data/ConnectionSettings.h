@@ -32,6 +32,9 @@ struct ConnectionSettings
     int pgPort() const { return port > 0 ? port : 5432; }
     // For messages and logs: engine and database, never the password.
     QString describe() const;
+
+    // The same connection: every field, the password and the problem included.
+    bool operator==(const ConnectionSettings&) const = default;
 };
 
 QString engineName(Engine e);
