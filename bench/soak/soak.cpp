@@ -22,7 +22,7 @@
 // Before and after the load, one workstation runs alone for a while: its save latencies are the
 // baseline of those under load.
 
-#include "AppState.h"
+#include "Clock.h"
 #include "ConnectionSettings.h"
 #include "Database.h"
 #include "DatabaseSetup.h"
