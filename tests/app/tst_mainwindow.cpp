@@ -673,8 +673,8 @@ void TestMainWindow::dialogsOpenCentred()
     QVERIFY(QTest::qWaitForWindowActive(m_main));
     const QPoint centre = m_main->frameGeometry().center();
     // Placed before they are shown, as their commands do: centred with the size their layout gives.
-    TfrmAboutInfo about(m_main);
-    TDLGenterCaption name(m_main);
+    TfrmAboutInfo about(m_main->context(), m_main);
+    TDLGenterCaption name(m_main->context(), m_main);
     for (QDialog* dlg : std::initializer_list<QDialog*>{&about, &name}) {
         DispFormPos(dlg, 1);
         dlg->show();

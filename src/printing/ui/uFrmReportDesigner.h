@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WindowContext.h"
+
 #include "ReportDesignScene.h"
 #include "ReportTemplate.h"
 
@@ -31,7 +33,8 @@ class TfrmReportDesigner : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmReportDesigner(Report& report, QWidget* parent = nullptr);
+    // The context gives the number formats offered and the messages.
+    TfrmReportDesigner(const WindowContext& context, Report& report, QWidget* parent = nullptr);
     ~TfrmReportDesigner() override;
 
     // The template being edited.
@@ -75,6 +78,7 @@ private:
         QString windowText;
     };
 
+    WindowContext m_context;
     Report& m_report;
     ReportTemplate m_work;
     QList<FilledIn> m_filledIn;
