@@ -1,7 +1,7 @@
 #pragma once
 
-#include "WindowContext.h"
 #include "CompanySettings.h"
+#include "WindowContext.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "WindowContext.h"
 #include "DocumentStore.h"
+#include "WindowContext.h"
 
 #include <QDialog>
 #include <optional>

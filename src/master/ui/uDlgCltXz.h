@@ -1,7 +1,7 @@
 #pragma once
 
-#include "WindowContext.h"
 #include "Pickers.h"
+#include "WindowContext.h"
 
 #include <QDialog>
 

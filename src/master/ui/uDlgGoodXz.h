@@ -1,8 +1,8 @@
 #pragma once
 
-#include "WindowContext.h"
 #include "GoodsLines.h"
 #include "Pickers.h"
+#include "WindowContext.h"
 
 #include <QDialog>
 

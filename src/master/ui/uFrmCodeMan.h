@@ -1,7 +1,7 @@
 #pragma once
 
-#include "WindowContext.h"
 #include "CodeLists.h"
+#include "WindowContext.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "WindowContext.h"
 #include "ExcelImport.h"
+#include "WindowContext.h"
 
 #include <QDialog>
 #include <QSet>

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "WindowContext.h"
-
 #include "ReportDesignScene.h"
 #include "ReportTemplate.h"
+#include "WindowContext.h"
 
 #include <QDialog>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "WindowContext.h"
 #include "OperatorAdmin.h"
+#include "WindowContext.h"
 
 #include <QDialog>
 
