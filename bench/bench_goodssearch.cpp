@@ -167,7 +167,7 @@ int main(int argc, char** argv)
         list.tvTree->setCurrentItem(list.tvTree->topLevelItem(0));
         list.ComboBox1->setCurrentIndex(0);
         // The picker, opened for adding (the exclusion list empty).
-        TDlgGoodXz picker;
+        TDlgGoodXz picker(list.context());
         picker.resize(900, 560);
         picker.show();
         QApplication::processEvents();

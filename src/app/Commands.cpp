@@ -1,12 +1,9 @@
 #include "Commands.h"
 
-#include "AppState.h"
-#include "DataDm.h"
 #include "DocumentCommands.h"
 #include "MainTasks.h"
 #include "MasterCommands.h"
 #include "Messages.h"
-#include "ShowMess.h"
 #include "ReportWindow.h"
 #include "ShowChildForm.h"
 #include "uFrmDataBack.h"
@@ -21,20 +18,22 @@ namespace {
 
 void ClearGoodsRows()
 {
+    const WindowContext context = ChildForms::context();
     QString error;
-    if (MainTasks::ClearEmptyGoodsRows(dmData->db(), &error))
-        ShowMess(MainText::GoodsRowsCleared, MessWarning);
+    if (MainTasks::ClearEmptyGoodsRows(context.db(), &error))
+        context.showMess(MainText::GoodsRowsCleared, MessWarning);
     else
-        ShowMess(error, MessError);
+        context.showMess(error, MessError);
 }
 
 void ClearClientRows()
 {
+    const WindowContext context = ChildForms::context();
     QString error;
-    if (MainTasks::ClearEmptyClientRows(dmData->db(), &error))
-        ShowMess(MainText::ClientRowsCleared, MessWarning);
+    if (MainTasks::ClearEmptyClientRows(context.db(), &error))
+        context.showMess(MainText::ClientRowsCleared, MessWarning);
     else
-        ShowMess(error, MessError);
+        context.showMess(error, MessError);
 }
 
 // The command of a report window: its caption from the catalogue; it opens the one window of that
@@ -73,7 +72,7 @@ QList<QString> documentWindowActions()
 
 void NotOpenYet()
 {
-    ShowMess(NotOpenYetText, MessInfo);
+    ChildForms::context().showMess(NotOpenYetText, MessInfo);
 }
 
 const QList<CommandDef>& CommandTable()

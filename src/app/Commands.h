@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ShowChildForm.h"
 #include "WidgetMessages.h"
 #include "uFrmMain.h"
 
@@ -13,7 +14,7 @@
 // To put a new window behind a command, replace the row's handler, for example
 //   {"Action203", "基本资料", "货品资料管理", "203", OpenHow::Child, OpenGoodsList},
 // or, for a single-instance MDI child,             ... OpenHow::Child, &OpenChild<TFrmGoodGl>},
-// or, for a modal dialog with a plain constructor, ... OpenHow::Modal, &OpenModal<TFrmDataBack>},
+// or, for a modal dialog made with a context,      ... OpenHow::Modal, &OpenModal<TFrmDataBack>},
 // and include the window's header in Commands.cpp. A report is named by its action alone:
 //   report("Action401", "报表中心", "401"),
 // its caption and its window come from its definition in the report catalogue.
@@ -58,11 +59,12 @@ const QList<QString>& MainMenuBar();
 void NotOpenYet();
 inline const QString NotOpenYetText = QStringLiteral("尚未开放");
 
-// A modal command: the window owned by the main window, placed, shown modally, destroyed.
+// A modal command: the window made with the shell's context, owned by the main window, placed,
+// shown modally, destroyed.
 template <class T>
 void OpenModal()
 {
-    T dlg(FrmMain);
+    T dlg(ChildForms::context(), FrmMain);
     DispFormPos(&dlg, 1);
     dlg.exec();
 }

@@ -4,8 +4,8 @@
 #include "AppStyle.h"
 #include "DataDm.h"
 #include "Messages.h"
-#include "ShowMess.h"
 #include "WidgetMessages.h"
+#include "WindowContext.h"
 #include "uFrmMain.h"
 #include "uFrmOperLogin.h"
 #include "ufrmSplash.h"
@@ -44,7 +44,10 @@ int RunTarvo(QApplication& app)
     // window caption ("… — Tarvo销售管理软件"), and the captions are exactly their own.
     splash->setWindowTitle(QStringLiteral("Tarvo销售管理软件"));
 
+    // The session: the data module, the application state and the message service. Every window
+    // below is given this context.
     TdmData data;
+    const WindowContext context(data, appState(), widgetMessages);
     const TdmData::CreateResult r =
         data.DataModuleCreate(AppDir(), [splash](const QString& text) { splash->setStatus(text); });
     if (r == TdmData::ConfigError) {
@@ -57,12 +60,12 @@ int RunTarvo(QApplication& app)
         // what to run instead.
         const OpenFailure why = data.openFailure();
         if (why == OpenFailure::TooOld || why == OpenFailure::TooNew) {
-            ShowMess(data.lastError(), MessWarning);
+            context.showMess(data.lastError(), MessWarning);
             return 0;
         }
         // The reason (file missing, not a database, damaged, server unreachable, login refused …)
         // in the details: the question alone cannot tell a missing database from a wrong password.
-        if (ShowMess(DataDmText::ConnectQuestion, MessQuestion, data.lastError()) == AnswerYes) {
+        if (context.showMess(DataDmText::ConnectQuestion, MessQuestion, data.lastError()) == AnswerYes) {
             const QString setup = setupProgram();
             if (!setup.isEmpty())
                 QProcess::startDetached(setup, {}, AppDir());
@@ -75,10 +78,10 @@ int RunTarvo(QApplication& app)
     // The first login, before the main window exists: cancelled or refused, the program ends. The
     // main window (its menus, toolbars and drawn icons) is built only after it, so the dialog comes
     // up as soon as the connection stands.
-    if (!ShowLogin(OperatorLogin::FirstLogin, nullptr))
+    if (!ShowLogin(context, OperatorLogin::FirstLogin, nullptr))
         return 0;
 
-    TFrmMain main;
+    TFrmMain main(context);
     FrmMain = &main;
     main.ApplyLogin(); // the operator's commands and name
     main.show();

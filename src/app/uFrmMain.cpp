@@ -8,7 +8,6 @@
 #include "DocumentCommands.h"
 #include "MainTasks.h"
 #include "Messages.h"
-#include "ShowMess.h"
 #include "Permissions.h"
 #include "ShowChildForm.h"
 #include "WidgetMessages.h"
@@ -37,13 +36,13 @@ namespace {
 
 // Reads "ibak" into AutoBackupMode and, when a backup is due today, starts the data module's
 // background backup (at most one a day; its failure is shown when the copy ends).
-void RunAutoBackup()
+void RunAutoBackup(const WindowContext& context)
 {
-    AppState& s = appState();
+    AppState& s = context.state();
     if (s.ConfigIni)
         s.AutoBackupMode = s.ConfigIni->readInteger(QStringLiteral("config"), QStringLiteral("ibak"), 0);
     if (MainTasks::AutoBackupDue(s.AutoBackupMode, Today()))
-        dmData->StartBackgroundBackup();
+        context.data().StartBackgroundBackup();
 }
 
 const char* const kDateTimeFormat = "yyyy-MM-dd hh:mm:ss";
@@ -51,7 +50,11 @@ const QString kProductLine = QStringLiteral("Tarvo销售管理软件  中小商�
 
 } // namespace
 
-TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent)
+TFrmMain::TFrmMain(QWidget* parent) : TFrmMain(WindowContext::session(), parent)
+{
+}
+
+TFrmMain::TFrmMain(const WindowContext& context, QWidget* parent) : QMainWindow(parent), m_context(context)
 {
     setObjectName(QStringLiteral("FrmMain"));
     setWindowIcon(ActionIcon(QStringLiteral("N41")));
@@ -79,15 +82,15 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent)
     m_reconnect->setObjectName(QStringLiteral("ReconnectTimer"));
     m_reconnect->setInterval(3000);
     connect(m_reconnect, &QTimer::timeout, this, &TFrmMain::tryReconnect);
-    if (dmData)
-        connect(dmData, &TdmData::connectionChanged, this, &TFrmMain::ConnectionChanged);
+    if (m_context.hasData())
+        connect(&m_context.data(), &TdmData::connectionChanged, this, &TFrmMain::ConnectionChanged);
 
     resize(798, 568);
     DispFormPos(this, 2);
     ChildForms::setMainArea(m_mdi);
-    // The windows opened from here are given the running program's context.
-    if (dmData)
-        ChildForms::setContext(WindowContext::session());
+    // The windows opened from here are given the shell's context.
+    if (m_context.hasData())
+        ChildForms::setContext(m_context);
     // Once the activation has ended: the area is not asked to activate another window from inside
     // its own signal.
     connect(m_mdi, &QMdiArea::subWindowActivated, this, &TFrmMain::keepDesktopBehind, Qt::QueuedConnection);
@@ -226,7 +229,7 @@ void TFrmMain::SetLimits(const LimitSet& limits)
 bool TFrmMain::Login(int mode)
 {
     // At the first login the main window is still hidden: the dialog stands alone on the screen.
-    if (!ShowLogin(mode, isVisible() ? this : nullptr))
+    if (!ShowLogin(m_context, mode, isVisible() ? this : nullptr))
         return false;
     ApplyLogin();
     return true;
@@ -234,13 +237,13 @@ bool TFrmMain::Login(int mode)
 
 void TFrmMain::ApplyLogin()
 {
-    SetLimits(dmData->OperatorLimits());
+    SetLimits(m_context.limits());
     ShowOperator();
 }
 
 void TFrmMain::ShowOperator()
 {
-    m_panels[1]->setText(QStringLiteral(" ") + appState().CurOperName);
+    m_panels[1]->setText(QStringLiteral(" ") + m_context.operName());
     m_panels[3]->setText(QStringLiteral(" ") + Now().toString(QLatin1String(kDateTimeFormat)));
 }
 
@@ -262,14 +265,14 @@ void TFrmMain::ConnectionChanged(bool connected)
 
 void TFrmMain::tryReconnect()
 {
-    if (m_probing || !dmData || !dmData->hasDatabase())
+    if (m_probing || !m_context.hasDatabase())
         return;
     // Asked on a connection of its own, off the window's thread: a server behind a network that is
     // gone would hold the window for the whole connect timeout. Once it answers, the program's own
     // connection is made again here, which then takes no time.
     m_probing = true;
-    const ConnectionSettings settings = dmData->db().settings();
-    const QString baseDir = dmData->db().baseDir();
+    const ConnectionSettings settings = m_context.db().settings();
+    const QString baseDir = m_context.db().baseDir();
     QPointer<TFrmMain> self(this);
     QThreadPool::globalInstance()->start([self, settings, baseDir] {
         bool answers = false;
@@ -286,8 +289,8 @@ void TFrmMain::tryReconnect()
                 self->m_probing = false;
                 // Not when an action of the operator made it again meanwhile: its work tables
                 // may hold rows by now.
-                if (answers && dmData && dmData->hasDatabase() && dmData->db().connectionLost())
-                    dmData->db().reconnect();
+                if (answers && self->m_context.hasDatabase() && self->m_context.db().connectionLost())
+                    self->m_context.db().reconnect();
             },
             Qt::QueuedConnection);
     });
@@ -312,18 +315,18 @@ void TFrmMain::FormShow()
         return;
     m_formShown = true;
     // Dates show as yyyy-MM-dd through the application's own settings (AppStyle), not the system's.
-    const AppState& s = appState();
+    const AppState& s = m_context.state();
     setWindowTitle(s.AppName + s.AppVersion);
     ShowChildForm<TFrmBtnImage>(this);
     ShowOperator();
-    RunAutoBackup();
-    dmData->LoadNumberSettings();
+    RunAutoBackup(m_context);
+    m_context.data().LoadNumberSettings();
 }
 
 void TFrmMain::closeEvent(QCloseEvent* e)
 {
-    if (ShowMess(QStringLiteral("真的要退出“") + appState().AppName + QStringLiteral("”软件吗？"), MessQuestion) !=
-        AnswerYes) {
+    if (m_context.showMess(QStringLiteral("真的要退出“") + m_context.state().AppName + QStringLiteral("”软件吗？"),
+                           MessQuestion) != AnswerYes) {
         e->ignore();
         return;
     }
@@ -518,12 +521,12 @@ void TFrmMain::N8Click()
 {
     const QString help = MainTasks::HelpFile();
     if (!help.isEmpty())
-        messages().openDocument(help);
+        m_context.messages().openDocument(help);
 }
 
 void TFrmMain::N7Click()
 {
-    TfrmAboutInfo about(this);
+    TfrmAboutInfo about(m_context, this);
     DispFormPos(&about, 1);
     about.exec();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WindowContext.h"
+
 #include <QHash>
 #include <QMainWindow>
 #include <QStringList>
@@ -18,8 +20,13 @@ class TFrmMain : public QMainWindow
 {
     Q_OBJECT
 public:
+    // The shell of the session the context describes: the windows it opens are given that context.
+    explicit TFrmMain(const WindowContext& context, QWidget* parent = nullptr);
+    // The same over the running program's session (WindowContext::session()).
     explicit TFrmMain(QWidget* parent = nullptr);
     ~TFrmMain() override;
+
+    const WindowContext& context() const { return m_context; }
 
     QMdiArea* mdiArea() const { return m_mdi; }
 
@@ -69,6 +76,8 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    WindowContext m_context;
+
     void buildActions();
     void buildMenus();
     void buildStatusBar();

@@ -4,7 +4,6 @@
 #include "GridFormat.h"
 #include "GridLayout.h"
 #include "Messages.h"
-#include "ShowMess.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -191,6 +190,16 @@ private:
 
 // --- the grid ------------------------------------------------------------------------------------------
 
+DataGrid::DataGrid(const WindowContext& context, QWidget* parent) : DataGrid(parent)
+{
+    m_context = context;
+}
+
+int DataGrid::showMess(const QString& text, int kind) const
+{
+    return (m_context ? m_context->messages() : ::messages()).showMess(text, kind);
+}
+
 DataGrid::DataGrid(QWidget* parent)
     : QTableView(parent), m_model(new GridModel(this)), m_header(new GridHeader(this)), m_footer(new GridFooter(this))
 {
@@ -229,8 +238,8 @@ DataGrid::DataGrid(QWidget* parent)
         if (m_widths.size() != m_model->columnCount())
             applyHeaderLayout();
     });
-    connect(m_model, &GridModel::fetchFailed, this, [](const QString& error) {
-        ShowMess(DatabaseText::forFailure(error, DataDmText::OpenFailed), MessError);
+    connect(m_model, &GridModel::fetchFailed, this, [this](const QString& error) {
+        showMess(DatabaseText::forFailure(error, DataDmText::OpenFailed), MessError);
     });
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& cur, const QModelIndex& prev) {
@@ -344,9 +353,9 @@ int DataGrid::columnAtPosition(int position) const
 bool DataGrid::openQuery(const Sql& sql, const GridQueryOptions& options)
 {
     clearMarkers();
-    if (!dmData || !dmData->hasDatabase() || !m_model->setQuery(sql, dmData->db(), options)) {
+    if (!m_context || !m_context->hasDatabase() || !m_model->setQuery(sql, m_context->db(), options)) {
         m_model->clear();
-        ShowMess(DataDmText::OpenFailed, MessError);
+        showMess(DataDmText::OpenFailed, MessError);
         return false;
     }
     if (m_model->rowCount() > 0)
@@ -359,7 +368,7 @@ bool DataGrid::setFilter(const Sql& condition)
     if (!m_model->isSqlSource())
         return false;
     if (!m_model->setFilter(condition)) {
-        ShowMess(DataDmText::OpenFailed, MessError);
+        showMess(DataDmText::OpenFailed, MessError);
         return false;
     }
     if (m_model->rowCount() > 0)
@@ -677,7 +686,7 @@ bool DataGrid::saveLayoutAsked()
 {
     if (m_layoutKey.isEmpty())
         return false;
-    if (ShowMess(QStringLiteral("真的要保存当前网格设置吗？"), MessQuestion) != AnswerYes)
+    if (showMess(QStringLiteral("真的要保存当前网格设置吗？"), MessQuestion) != AnswerYes)
         return false;
     return SaveGridLayout(this, m_layoutKey);
 }
@@ -699,14 +708,15 @@ bool LoadGridLayout(DataGrid* grid, const QString& key)
 {
     if (!grid)
         return false;
-    if (!dmData || !dmData->hasDatabase()) {
-        ShowMess(DataDmText::OperFailed, MessError);
+    const WindowContext* context = grid->context();
+    if (!context || !context->hasDatabase()) {
+        grid->showMess(DataDmText::OperFailed, MessError);
         return false;
     }
     QString error;
-    const std::optional<GridColumns> layout = LoadGridLayout(dmData->db(), key, &error);
+    const std::optional<GridColumns> layout = LoadGridLayout(context->db(), key, &error);
     if (!error.isEmpty())
-        ShowMess(error, MessError);
+        grid->showMess(error, MessError);
     if (!layout)
         return false;
     grid->setColumns(*layout);
@@ -718,11 +728,12 @@ bool SaveGridLayout(DataGrid* grid, const QString& key)
     if (!grid)
         return false;
     QString error;
-    if (!dmData || !dmData->hasDatabase())
+    const WindowContext* context = grid->context();
+    if (!context || !context->hasDatabase())
         error = DataDmText::OperFailed;
-    else if (SaveGridLayout(dmData->db(), key, grid->columns(), &error))
+    else if (SaveGridLayout(context->db(), key, grid->columns(), &error))
         return true;
-    ShowMess(error, MessError);
+    grid->showMess(error, MessError);
     return false;
 }
 
@@ -746,7 +757,7 @@ bool ExportToExcel(DataGrid* grid, const QString& title, const QString& file)
         read = model->allDisplayRows(logical, &texts, &values);
     }
     if (!read) {
-        ShowMess(DataDmText::OperFailed, MessError);
+        grid->showMess(DataDmText::OperFailed, MessError);
         return false;
     }
     // A cell holds the value behind its text (numbers stay numbers a spreadsheet can sum, dates
@@ -773,5 +784,9 @@ bool ExportToExcel(DataGrid* grid, const QString& title, const QString& file)
             }
         }
     }
-    return dmData->ExportToExcel(columns, values, title, true, file);
+    if (!grid->context()) {
+        grid->showMess(DataDmText::OperFailed, MessError);
+        return false;
+    }
+    return grid->context()->data().ExportToExcel(columns, values, title, true, file);
 }

@@ -3,6 +3,7 @@
 #include "GridColumn.h"
 #include "GridModel.h"
 #include "Sql.h"
+#include "WindowContext.h"
 
 #include <QColor>
 #include <QTableView>
@@ -19,11 +20,11 @@ class GridFooter;
 //
 // Typical list window:
 //
-//   grid = new DataGrid(this);
+//   grid = new DataGrid(context(), this);                     // the window's database and messages
 //   grid->setObjectName("DBGridEh1");
 //   grid->setColumns({{"F_Code", "货品编码"}, …});            // the designed columns
 //   LoadGridLayout(grid, "goodgl");                            // the stored layout, if any
-//   grid->setFieldFormat("price", appState().TotalFormat);   // cells and footers
+//   grid->setFieldFormat("price", context().formats().total);  // cells and footers
 //   grid->setRowColors([grid](int row) -> DataGrid::RowColors {
 //       if (grid->gridModel()->value(row, "F_Flag").toInt() != 0)
 //           return {Qt::red, grid->palette().color(QPalette::Button)};
@@ -68,10 +69,19 @@ public:
     };
     using RowColorFn = std::function<RowColors(int row)>;
 
+    // A grid that opens statements and stores layouts works on the database of its window's context
+    // and shows its failures through the context's message service.
+    explicit DataGrid(const WindowContext& context, QWidget* parent = nullptr);
+    // A grid of rows held in memory only: it has no database (openQuery fails) and shows through the
+    // process's message service.
     explicit DataGrid(QWidget* parent = nullptr);
     ~DataGrid() override;
 
     GridModel* gridModel() const { return m_model; }
+    // The window context the grid was made with; null for a grid without one.
+    const WindowContext* context() const { return m_context ? &*m_context : nullptr; }
+    // Shows a message through the context's service (the process's without one).
+    int showMess(const QString& text, int kind) const;
 
     // --- columns --------------------------------------------------------------------------------
     // Replaces the column set: captions, title alignment, widths, visibility, alignment, formats,
@@ -91,7 +101,7 @@ public:
     int columnAtPosition(int position) const;
 
     // --- source ---------------------------------------------------------------------------------
-    // Opens a statement on the data module's connection, read as options say (GridQueryOptions: the
+    // Opens a statement on the context's connection, read as options say (GridQueryOptions: the
     // keys that order it, or computed once). The first rows show at once, the record count and the
     // footer sums when ready (gridModel()->totalsReady()). On failure shows "打开操作失败，请检查数据
     // 连接... " (kind 3), leaves the grid empty and returns false.
@@ -200,6 +210,7 @@ private:
     void applyHeaderLayout();
     void clearMarkers();
 
+    std::optional<WindowContext> m_context;
     GridModel* m_model;
     GridHeader* m_header;
     GridFooter* m_footer;
@@ -228,5 +239,6 @@ bool SaveGridLayout(DataGrid* grid, const QString& key);
 bool ChooseColumns(DataGrid* grid);
 // Every column, shown or hidden, in the order seen: titles in row 1, display texts from row 2, every
 // row of the result (read again from the server for a statement, not from the view).
-// With a file, the workbook is written there (see TdmData::ExportToExcel).
+// With a file, the workbook is written there (see TdmData::ExportToExcel). The grid's context's
+// data module writes it.
 bool ExportToExcel(DataGrid* grid, const QString& title, const QString& file = QString());

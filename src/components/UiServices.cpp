@@ -3,7 +3,7 @@
 #include "CodeLists.h"
 #include "DataDm.h"
 #include "Messages.h"
-#include "ShowMess.h"
+#include "WindowContext.h"
 
 #include <QComboBox>
 #include <QTreeWidget>
@@ -13,23 +13,23 @@ constexpr int kNodeRole = Qt::UserRole + 1;
 constexpr int kLevelRole = Qt::UserRole + 2;
 } // namespace
 
-void FillCombo(const Sql& sql, QComboBox* combo)
+void FillCombo(const WindowContext& context, const Sql& sql, QComboBox* combo)
 {
     const QString typed = combo->isEditable() ? combo->currentText() : QString();
-    const QStringList items = dmData->FillCombo(sql);
+    const QStringList items = context.data().FillCombo(sql);
     combo->clear();
     combo->addItems(items);
     if (combo->isEditable())
         combo->setEditText(typed);
 }
 
-void FillCodeCombo(QComboBox* combo, const QString& type)
+void FillCodeCombo(const WindowContext& context, QComboBox* combo, const QString& type)
 {
     const QString typed = combo->isEditable() ? combo->currentText() : QString();
     bool ok = false;
-    const QStringList items = dmData ? CodeNames(dmData->db(), type, &ok) : QStringList();
+    const QStringList items = context.hasDatabase() ? CodeNames(context.db(), type, &ok) : QStringList();
     if (!ok)
-        ShowMess(DataDmText::OperFailed, MessError);
+        context.messages().showMess(DataDmText::OperFailed, MessError);
     combo->clear();
     combo->addItems(items);
     if (combo->isEditable())
@@ -54,9 +54,9 @@ void FillTree(QTreeWidget* tree, const CategoryNodes& nodes)
             items.at(i)->setExpanded(true);
 }
 
-void LoadTree(QTreeWidget* tree, const QString& rootCaption, const QString& kind)
+void LoadTree(const WindowContext& context, QTreeWidget* tree, const QString& rootCaption, const QString& kind)
 {
-    FillTree(tree, dmData->LoadTree(rootCaption, kind));
+    FillTree(tree, context.data().LoadTree(rootCaption, kind));
 }
 
 tNodeData NodeDataOf(const QTreeWidgetItem* item)

@@ -15,6 +15,27 @@ Database& WindowContext::db() const
     return m_data->db();
 }
 
+int WindowContext::showMess(const QString& text, int kind) const
+{
+    return m_messages->showMess(text, kind);
+}
+
+int WindowContext::showMess(const QString& text, int kind, const QString& details) const
+{
+    return m_messages->showMessDetails(text, kind, details);
+}
+
+void WindowContext::showFailure(const QString& error) const
+{
+    if (!error.isEmpty())
+        m_messages->showMess(error, MessError);
+}
+
+bool WindowContext::hasDatabase() const
+{
+    return m_data && m_data->hasDatabase();
+}
+
 const QString& WindowContext::operCode() const
 {
     return m_state->CurOperCode;

@@ -31,7 +31,17 @@ public:
 
     TdmData& data() const { return *m_data; }
     Database& db() const;
+    // A data module is at hand (false in a test's window without one).
+    bool hasData() const { return m_data != nullptr; }
+    // A data module with an open database is at hand (false in a test's window without one).
+    bool hasDatabase() const;
     MessageService& messages() const { return *m_messages; }
+    // ShowMess through the context's message service: a box of the given kind (with a details part
+    // the operator may unfold), its answer for a question.
+    int showMess(const QString& text, int kind) const;
+    int showMess(const QString& text, int kind, const QString& details) const;
+    // A failure the core handed back as text (kind 3); nothing for an empty text.
+    void showFailure(const QString& error) const;
     // Configuration, the operator, the company texts and the options as they are now.
     AppState& state() const { return *m_state; }
 

@@ -38,7 +38,7 @@ private Q_SLOTS:
     void aboutBoxShowsTheVersion();
 
 private:
-    ScopedScriptedMessages* m_msg = nullptr;
+    TestContext* m_ctx = nullptr;
     QString m_pw;
 };
 
@@ -51,19 +51,19 @@ void TestAdminWindows::initTestCase()
 void TestAdminWindows::init()
 {
     TestDb::resetData();
-    m_msg = new ScopedScriptedMessages;
+    m_ctx = new TestContext;
 }
 
 void TestAdminWindows::cleanup()
 {
-    delete m_msg;
-    m_msg = nullptr;
+    delete m_ctx;
+    m_ctx = nullptr;
 }
 
 void TestAdminWindows::companyInfoWindow()
 {
     TestDb::exec(Sql("update sysInfo set F_Code = '甲公司', F_Mem = '简介'"));
-    TFrmUserInfo w;
+    TFrmUserInfo w(m_ctx->context());
     QCOMPARE(child<QLineEdit>(&w, "edtCode")->text(), QStringLiteral("甲公司"));
     QCOMPARE(child<QPlainTextEdit>(&w, "Mem")->toPlainText(), QStringLiteral("简介"));
     child<QPushButton>(&w, "btnClear")->click(); // 重填 writes nothing
@@ -74,7 +74,7 @@ void TestAdminWindows::companyInfoWindow()
     child<QLineEdit>(&w, "edtCode")->setText(QStringLiteral("乙公司 "));
     child<QLineEdit>(&w, "edtMovePhone")->setText(QStringLiteral("传真1"));
     child<QPushButton>(&w, "btnSave")->click();
-    QCOMPARE((*m_msg)->lastText(), CompanyText::InfoSaved);
+    QCOMPARE((*m_ctx)->lastText(), CompanyText::InfoSaved);
     QCOMPARE(TestDb::scalar(Sql("select F_Code from sysInfo")).toString(), QStringLiteral("乙公司"));
     QCOMPARE(appState().CompanyName, QStringLiteral("乙公司"));
     QCOMPARE(appState().CompanyFax, QStringLiteral("传真1"));
@@ -82,7 +82,7 @@ void TestAdminWindows::companyInfoWindow()
 
 void TestAdminWindows::homePageAndMailOpenOnDoubleClick()
 {
-    TFrmUserInfo w;
+    TFrmUserInfo w(m_ctx->context());
     w.show();
     auto* home = child<QLineEdit>(&w, "edtHomepage");
     auto* mail = child<QLineEdit>(&w, "edtEmail");
@@ -94,7 +94,7 @@ void TestAdminWindows::homePageAndMailOpenOnDoubleClick()
     QTest::mouseDClick(mail, Qt::LeftButton);
     home->clear();
     QTest::mouseDClick(home, Qt::LeftButton);
-    QCOMPARE((*m_msg)->openedUrls,
+    QCOMPARE((*m_ctx)->openedUrls,
              (QStringList{"http://www.example.cn", "mailto:sales@example.com?subject="}));
 }
 
@@ -102,7 +102,7 @@ void TestAdminWindows::optionsWindow()
 {
     appState().PriceDecimals = 3;
     appState().UseLastPrice = true;
-    TfrmSysInfoGl w;
+    TfrmSysInfoGl w(m_ctx->context());
     w.show();
     auto* b3 = child<QCheckBox>(&w, "CheckBox3");
     auto* b4 = child<QCheckBox>(&w, "CheckBox4");
@@ -118,7 +118,7 @@ void TestAdminWindows::optionsWindow()
     child<QSpinBox>(&w, "rceAmount")->setValue(2);
     child<QPushButton>(&w, "btnOk")->click();
     QVERIFY(!w.isVisible());
-    QCOMPARE((*m_msg)->lastText(), CompanyText::OptionsSaved);
+    QCOMPARE((*m_ctx)->lastText(), CompanyText::OptionsSaved);
     QCOMPARE(appState().TotalFormat, QStringLiteral("￥,0."));
     QCOMPARE(appState().QtyFormat, QStringLiteral("0.##"));
     QVERIFY(!appState().UseLastPrice);
@@ -147,7 +147,7 @@ void TestAdminWindows::passwordWindowClosesInEveryCase()
     QFETCH(bool, newFieldsCleared);
     TestDb::exec(Sql("insert into OperList (F_Code, F_Name, F_PassWord) values ('u1', '张三', ?)", {m_pw}));
     appState().CurOperCode = QStringLiteral("u1");
-    TfrmModPass w;
+    TfrmModPass w(m_ctx->context());
     w.show();
     QCOMPARE(child<QLabel>(&w, "lblOper")->text(), QStringLiteral("当前操作员：张三"));
     child<QLineEdit>(&w, "edtOldPass")->setText(oldPass);
@@ -155,7 +155,7 @@ void TestAdminWindows::passwordWindowClosesInEveryCase()
     child<QLineEdit>(&w, "edtAdjustPass")->setText(repeat);
     child<QPushButton>(&w, "btnOk")->click();
     QVERIFY(!w.isVisible());
-    QCOMPARE((*m_msg)->texts(), QStringList{message});
+    QCOMPARE((*m_ctx)->texts(), QStringList{message});
     QCOMPARE(child<QLineEdit>(&w, "edtNewPass")->text().isEmpty(), newFieldsCleared);
     const QString stored = TestDb::scalar(Sql("select F_PassWord from OperList where F_Code = 'u1'")).toString();
     QCOMPARE(VerifyPass(QStringLiteral("n "), stored), message == PassText::Changed);
@@ -163,7 +163,7 @@ void TestAdminWindows::passwordWindowClosesInEveryCase()
 
 void TestAdminWindows::aboutBoxShowsTheVersion()
 {
-    TfrmAboutInfo about;
+    TfrmAboutInfo about(m_ctx->context());
     about.show();
     QCOMPARE(child<QLabel>(&about, "Label1")->text(), QStringLiteral("Tarvo销售管理软件 v2.38(SQL网络版) "));
     child<QPushButton>(&about, "btnOk")->click();

@@ -29,7 +29,7 @@ class TestDataWindows : public QObject
 private Q_SLOTS:
     void initTestCase() { TestDb::fresh(); }
     void init();
-    void cleanup() { delete m_msg; m_msg = nullptr; }
+    void cleanup() { delete m_ctx; m_ctx = nullptr; }
 
     void settingsAreStored();
     void backupAsksBeforeOverwriting();
@@ -42,7 +42,7 @@ private Q_SLOTS:
 private:
     qint64 goods() { return TestDb::scalar(Sql("select count(*) from t_goods")).toLongLong(); }
 
-    ScopedScriptedMessages* m_msg = nullptr;
+    TestContext* m_ctx = nullptr;
     QTemporaryDir m_dir;
     std::unique_ptr<IniFile> m_ini;
 };
@@ -50,7 +50,7 @@ private:
 void TestDataWindows::init()
 {
     TestDb::resetData();
-    m_msg = new ScopedScriptedMessages;
+    m_ctx = new TestContext;
     const QString ini = QDir(m_dir.path()).filePath(QStringLiteral("Config.ini"));
     QFile::remove(ini);
     appState().ConfigIni = std::make_unique<IniFile>(ini);
@@ -60,13 +60,13 @@ void TestDataWindows::init()
 
 void TestDataWindows::settingsAreStored()
 {
-    TFrmDataBack w;
+    TFrmDataBack w(m_ctx->context());
     const QString folder = QDir(m_dir.path()).filePath(QStringLiteral("new/folder"));
     child<QLineEdit>(&w, "edtBackPath")->setText(folder);
     child<QRadioButton>(&w, "rbMode2")->setChecked(true);
-    (*m_msg)->answers.enqueue(AnswerYes); // create the folder
+    (*m_ctx)->answers.enqueue(AnswerYes); // create the folder
     child<QPushButton>(&w, "Button1")->click();
-    QCOMPARE((*m_msg)->lastText(), DataBackText::SettingsSaved);
+    QCOMPARE((*m_ctx)->lastText(), DataBackText::SettingsSaved);
     QVERIFY(QFileInfo(folder).isDir());
     QCOMPARE(appState().AutoBackupMode, 2);
     QCOMPARE(appState().ConfigIni->readInteger(QStringLiteral("config"), QStringLiteral("ibak"), 0), 2);
@@ -75,17 +75,17 @@ void TestDataWindows::settingsAreStored()
 
 void TestDataWindows::backupAsksBeforeOverwriting()
 {
-    TFrmDataBack w;
+    TFrmDataBack w(m_ctx->context());
     const QString file = QDir(m_dir.path()).filePath(QStringLiteral("dp") + Today().toString(QStringLiteral("yyyyMMdd")) +
                                                      QStringLiteral(".back"));
     QFile::remove(file);
     child<QPushButton>(&w, "BackData")->click();
-    QCOMPARE((*m_msg)->texts(), QStringList{DataBackText::BackedUp});
+    QCOMPARE((*m_ctx)->texts(), QStringList{DataBackText::BackedUp});
     QVERIFY(QFileInfo(file).size() > 0);
-    (*m_msg)->clear();
-    (*m_msg)->answers.enqueue(AnswerNo);
+    (*m_ctx)->clear();
+    (*m_ctx)->answers.enqueue(AnswerNo);
     child<QPushButton>(&w, "BackData")->click();
-    QCOMPARE((*m_msg)->texts(), QStringList{DataBackText::Overwrite});
+    QCOMPARE((*m_ctx)->texts(), QStringList{DataBackText::Overwrite});
 }
 
 void TestDataWindows::restoreNeedsThePassword_data()
@@ -110,12 +110,12 @@ void TestDataWindows::restoreNeedsThePassword()
     if (!configured.isEmpty())
         appState().ConfigIni->writeString(QStringLiteral("config"), QStringLiteral("RestorePass"), configured);
     for (const QString& t : typed)
-        (*m_msg)->inputs.enqueue(t);
-    TFrmDataBack w;
+        (*m_ctx)->inputs.enqueue(t);
+    TFrmDataBack w(m_ctx->context());
     child<QPushButton>(&w, "RecoverData")->click();
     // Asked for in a box that does not show what is typed.
-    QCOMPARE((*m_msg)->secretPrompts, QStringList{QStringLiteral("请输入恢复密码")});
-    QCOMPARE((*m_msg)->texts(), shown);
+    QCOMPARE((*m_ctx)->secretPrompts, QStringList{QStringLiteral("请输入恢复密码")});
+    QCOMPARE((*m_ctx)->texts(), shown);
     QVERIFY(child<QPushButton>(&w, "RecoverData")->isEnabled());
     QCOMPARE(w.windowTitle(), DataBackText::Caption);
     QCOMPARE(goods(), qint64(2));
@@ -123,19 +123,19 @@ void TestDataWindows::restoreNeedsThePassword()
 
 void TestDataWindows::restoreBringsBackTheBackup()
 {
-    TFrmDataBack w;
+    TFrmDataBack w(m_ctx->context());
     const QString file = QDir(m_dir.path()).filePath(QStringLiteral("dp") + Today().toString(QStringLiteral("yyyyMMdd")) +
                                                      QStringLiteral(".back"));
     QFile::remove(file);
     child<QPushButton>(&w, "BackData")->click();
     TestDb::exec(Sql("delete from t_goods"));
-    (*m_msg)->clear();
-    (*m_msg)->inputs.enqueue(QStringLiteral("739264"));
-    (*m_msg)->paths.enqueue(file);
-    (*m_msg)->answers.enqueue(AnswerYes); // lose the changes since
-    (*m_msg)->answers.enqueue(AnswerNo);  // do not restart
+    (*m_ctx)->clear();
+    (*m_ctx)->inputs.enqueue(QStringLiteral("739264"));
+    (*m_ctx)->paths.enqueue(file);
+    (*m_ctx)->answers.enqueue(AnswerYes); // lose the changes since
+    (*m_ctx)->answers.enqueue(AnswerNo);  // do not restart
     child<QPushButton>(&w, "RecoverData")->click();
-    QCOMPARE((*m_msg)->texts(), (QStringList{DataBackText::LoseChanges, DataBackText::Restored}));
+    QCOMPARE((*m_ctx)->texts(), (QStringList{DataBackText::LoseChanges, DataBackText::Restored}));
     QCOMPARE(goods(), qint64(2));
 
     // A file that is no backup: refused with the reason, data untouched.
@@ -145,14 +145,14 @@ void TestDataWindows::restoreBringsBackTheBackup()
     f.write("no backup at all");
     f.close();
     TestDb::exec(Sql("delete from t_goods where F_Code = 'G2'"));
-    (*m_msg)->clear();
-    (*m_msg)->inputs.enqueue(QStringLiteral("739264"));
-    (*m_msg)->paths.enqueue(junk);
-    (*m_msg)->answers.enqueue(AnswerYes);
+    (*m_ctx)->clear();
+    (*m_ctx)->inputs.enqueue(QStringLiteral("739264"));
+    (*m_ctx)->paths.enqueue(junk);
+    (*m_ctx)->answers.enqueue(AnswerYes);
     child<QPushButton>(&w, "RecoverData")->click();
-    QCOMPARE((*m_msg)->shown.size(), 2);
-    QVERIFY((*m_msg)->lastText().startsWith(DataBackText::RestoreFailed + QLatin1Char('\n')));
-    QCOMPARE((*m_msg)->shown.last().kind, int(MessError));
+    QCOMPARE((*m_ctx)->shown.size(), 2);
+    QVERIFY((*m_ctx)->lastText().startsWith(DataBackText::RestoreFailed + QLatin1Char('\n')));
+    QCOMPARE((*m_ctx)->shown.last().kind, int(MessError));
     QCOMPARE(goods(), qint64(1));
 }
 
@@ -184,20 +184,20 @@ void TestDataWindows::secretBoxHidesWhatIsTyped()
 void TestDataWindows::clearingAsksThenClearsTheTickedGroups()
 {
     TestDb::exec(Sql("insert into t_client (F_Code, F_Name) values ('C1', '客户')"));
-    TFrmDataClear w;
+    TFrmDataClear w(m_ctx->context());
     child<QPushButton>(&w, "btnAll")->click();
     for (int i = 1; i <= 8; ++i)
         QVERIFY(w.findChild<QCheckBox*>(QStringLiteral("CheckBox%1").arg(i))->isChecked());
     child<QPushButton>(&w, "btnNone")->click();
     child<QCheckBox>(&w, "CheckBox7")->setChecked(true); // 货品资料
-    (*m_msg)->answers.enqueue(AnswerNo);
+    (*m_ctx)->answers.enqueue(AnswerNo);
     child<QPushButton>(&w, "btnOk")->click();
-    QCOMPARE((*m_msg)->texts(), QStringList{DataClearText::Question});
+    QCOMPARE((*m_ctx)->texts(), QStringList{DataClearText::Question});
     QCOMPARE(goods(), qint64(2));
-    (*m_msg)->clear();
-    (*m_msg)->answers.enqueue(AnswerYes);
+    (*m_ctx)->clear();
+    (*m_ctx)->answers.enqueue(AnswerYes);
     child<QPushButton>(&w, "btnOk")->click();
-    QCOMPARE((*m_msg)->texts(), (QStringList{DataClearText::Question, DataClearText::Cleared}));
+    QCOMPARE((*m_ctx)->texts(), (QStringList{DataClearText::Question, DataClearText::Cleared}));
     QCOMPARE(goods(), qint64(0));
     QCOMPARE(TestDb::scalar(Sql("select count(*) from t_client")).toInt(), 1);
 }

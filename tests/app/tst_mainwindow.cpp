@@ -13,6 +13,7 @@
 #include "OperatorLogin.h"
 #include "Permissions.h"
 #include "ShowChildForm.h"
+#include "TestContext.h"
 #include "TestDb.h"
 #include "uFrmBtnImage.h"
 #include "uFrmMain.h"
@@ -120,7 +121,7 @@ private:
     // Shows the main window as the program does (its show sequence opens the desktop) and closes
     // the desktop again, so that a test starts with an empty MDI area.
     void showMain();
-    ScopedScriptedMessages* m_msg = nullptr;
+    TestContext* m_ctx = nullptr;
     TFrmMain* m_main = nullptr;
     QTemporaryDir m_dir;
 };
@@ -134,12 +135,12 @@ void TestMainWindow::initTestCase()
 void TestMainWindow::init()
 {
     TestDb::resetData();
-    m_msg = new ScopedScriptedMessages;
+    m_ctx = new TestContext;
     appState().ConfigIni = std::make_unique<IniFile>(m_dir.filePath(QStringLiteral("Config.ini")));
     QFile::remove(appState().ConfigIni->path());
     setFixedNow(QDateTime(QDate(2024, 3, 3), QTime(10, 0, 0))); // a Sunday
     g_closed.clear();
-    m_main = new TFrmMain;
+    m_main = new TFrmMain(m_ctx->context());
     FrmMain = m_main;
 }
 
@@ -161,8 +162,8 @@ void TestMainWindow::cleanup()
     delete m_main;
     m_main = nullptr;
     flushDeletes();
-    delete m_msg;
-    m_msg = nullptr;
+    delete m_ctx;
+    m_ctx = nullptr;
     appState().ConfigIni.reset();
     setFixedNow(QDateTime());
 }
@@ -229,13 +230,13 @@ void TestMainWindow::commandsNotOpenYetSayIt()
     if (notOpen == CommandTable().cend())
         QSKIP("every command has its window");
     m_main->action(notOpen->action)->trigger();
-    QCOMPARE((*m_msg)->shown.size(), 1);
-    QCOMPARE((*m_msg)->shown.last().text, NotOpenYetText);
-    QCOMPARE((*m_msg)->shown.last().kind, int(MessInfo));
+    QCOMPARE((*m_ctx)->shown.size(), 1);
+    QCOMPARE((*m_ctx)->shown.last().text, NotOpenYetText);
+    QCOMPARE((*m_ctx)->shown.last().kind, int(MessInfo));
     QVERIFY(m_main->mdiArea()->subWindowList().isEmpty());
     // An action without a window does nothing at all.
     m_main->action(QStringLiteral("Action108"))->trigger();
-    QCOMPARE((*m_msg)->shown.size(), 1);
+    QCOMPARE((*m_ctx)->shown.size(), 1);
 }
 
 void TestMainWindow::masterCommandsOpenOneWindowEach()
@@ -247,7 +248,7 @@ void TestMainWindow::masterCommandsOpenOneWindowEach()
     QVERIFY(ChildForms::find<TFrmGoodGl>() && ChildForms::find<TfrmCltMan>() && ChildForms::find<TfrmEmpMan>());
     QCOMPARE(m_main->mdiArea()->subWindowList().size(), 3);
     QCOMPARE(m_main->mdiArea()->activeSubWindow()->widget(), static_cast<QWidget*>(ChildForms::find<TFrmGoodGl>()));
-    QVERIFY((*m_msg)->shown.isEmpty());
+    QVERIFY((*m_ctx)->shown.isEmpty());
     m_main->mdiArea()->closeAllSubWindows();
     flushDeletes();
     QVERIFY(!ChildForms::find<TFrmGoodGl>() && !ChildForms::find<TfrmCltMan>() && !ChildForms::find<TfrmEmpMan>());
@@ -287,7 +288,7 @@ void TestMainWindow::documentCommandsOpenTheirKindsWindows()
     a->trigger();
     QCOMPARE(m_main->mdiArea()->subWindowList().size(), 1);
     QCOMPARE(m_main->mdiArea()->activeSubWindow()->widget()->objectName(), window);
-    QVERIFY((*m_msg)->shown.isEmpty());
+    QVERIFY((*m_ctx)->shown.isEmpty());
 }
 
 void TestMainWindow::splashWindow()
@@ -403,23 +404,23 @@ void TestMainWindow::exitQuestion()
 {
     showMain();
     auto* probe1 = ShowChildForm<Probe<1>>();
-    (*m_msg)->answers.enqueue(AnswerNo);
+    (*m_ctx)->answers.enqueue(AnswerNo);
     QVERIFY(!m_main->close());
     QVERIFY(m_main->isVisible());
     QCOMPARE(ChildForms::find<Probe<1>>(), probe1);
-    QCOMPARE((*m_msg)->lastText(), QStringLiteral("真的要退出“Tarvo销售管理软件 ”软件吗？"));
-    QCOMPARE((*m_msg)->shown.last().kind, int(MessQuestion));
+    QCOMPARE((*m_ctx)->lastText(), QStringLiteral("真的要退出“Tarvo销售管理软件 ”软件吗？"));
+    QCOMPARE((*m_ctx)->shown.last().kind, int(MessQuestion));
 
     // A child that refuses to close keeps the program open.
     probe1->refuse = false;
     auto* probe2 = ShowChildForm<Probe<2>>();
     probe2->refuse = true;
-    (*m_msg)->answers.enqueue(AnswerYes);
+    (*m_ctx)->answers.enqueue(AnswerYes);
     QVERIFY(!m_main->close());
     QVERIFY(m_main->isVisible());
 
     probe2->refuse = false;
-    (*m_msg)->answers.enqueue(AnswerYes);
+    (*m_ctx)->answers.enqueue(AnswerYes);
     QVERIFY(m_main->close());
     QVERIFY(!m_main->isVisible());
     QCOMPARE(g_closed, (QStringList{"probe1", "probe2"}));
@@ -455,7 +456,7 @@ void TestMainWindow::showSequence()
     QVERIFY(ChildForms::find<TFrmBtnImage>() != nullptr);
     QCOMPARE(ChildForms::subWindowOf(ChildForms::find<TFrmBtnImage>())->windowTitle(), QStringLiteral("桌面"));
     QCOMPARE(appState().AutoBackupMode, 2);
-    QVERIFY((*m_msg)->shown.isEmpty()); // no backup on a Sunday, and nothing to ask
+    QVERIFY((*m_ctx)->shown.isEmpty()); // no backup on a Sunday, and nothing to ask
     QCOMPARE(appState().QtyFormat, QStringLiteral("0.#"));
     QCOMPARE(appState().PriceFormat, QStringLiteral("￥,0.00#"));
     QCOMPARE(appState().TotalFormat, QStringLiteral("￥,0."));
@@ -506,17 +507,17 @@ void TestMainWindow::clearingEmptyRows()
     m_main->action(QStringLiteral("Action111"))->trigger();
     QCOMPARE(TestDb::scalar(Sql("select count(*) from t_goods")).toInt(), 2);
     QCOMPARE(TestDb::scalar(Sql("select count(*) from t_client")).toInt(), 2);
-    QCOMPARE((*m_msg)->lastText(), MainText::GoodsRowsCleared);
-    QCOMPARE((*m_msg)->shown.last().kind, int(MessWarning));
+    QCOMPARE((*m_ctx)->lastText(), MainText::GoodsRowsCleared);
+    QCOMPARE((*m_ctx)->shown.last().kind, int(MessWarning));
     m_main->action(QStringLiteral("Action112"))->trigger();
     QCOMPARE(TestDb::scalar(Sql("select count(*) from t_client")).toInt(), 1);
-    QCOMPARE((*m_msg)->lastText(), MainText::ClientRowsCleared);
+    QCOMPARE((*m_ctx)->lastText(), MainText::ClientRowsCleared);
 
     // A failed statement reports its failure, not a success.
     TestDb::exec(Sql("alter table t_goods rename to t_goods_away"));
     m_main->action(QStringLiteral("Action111"))->trigger();
     TestDb::exec(Sql("alter table t_goods_away rename to t_goods"));
-    QCOMPARE((*m_msg)->lastText(), DataDmText::OperFailed);
+    QCOMPARE((*m_ctx)->lastText(), DataDmText::OperFailed);
 }
 
 void TestMainWindow::desktopFollowsTheMenus()
@@ -673,8 +674,8 @@ void TestMainWindow::dialogsOpenCentred()
     QVERIFY(QTest::qWaitForWindowActive(m_main));
     const QPoint centre = m_main->frameGeometry().center();
     // Placed before they are shown, as their commands do: centred with the size their layout gives.
-    TfrmAboutInfo about(m_main);
-    TDLGenterCaption name(m_main);
+    TfrmAboutInfo about(m_main->context(), m_main);
+    TDLGenterCaption name(m_main->context(), m_main);
     for (QDialog* dlg : std::initializer_list<QDialog*>{&about, &name}) {
         DispFormPos(dlg, 1);
         dlg->show();

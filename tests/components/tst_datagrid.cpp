@@ -96,8 +96,8 @@ private Q_SLOTS:
     void exportWritesNumbersAndDatesAsSuch();
 
 private:
-    ScriptedMessages* m_msg = nullptr;
-    MessageService* m_prev = nullptr;
+    TestContext* m_ctx = nullptr;
+    ScriptedMessages* m_msg = nullptr; // m_ctx's
 };
 
 void TestDataGrid::initTestCase()
@@ -109,14 +109,14 @@ void TestDataGrid::init()
 {
     TestDb::resetData();
     TestDb::exec(Sql("delete from cfg_Grid"));
-    m_msg = new ScriptedMessages;
-    m_prev = setMessageService(m_msg);
+    m_ctx = new TestContext;
+    m_msg = &m_ctx->messages();
 }
 
 void TestDataGrid::cleanup()
 {
-    setMessageService(m_prev);
-    delete m_msg;
+    delete m_ctx;
+    m_ctx = nullptr;
     m_msg = nullptr;
 }
 
@@ -135,7 +135,7 @@ void TestDataGrid::titleClicks()
     addGoods("B", "b", 2);
     addGoods("C", "c", 1);
     addGoods("A", "a", 3);
-    DataGrid g;
+    DataGrid g(m_ctx->context());
     g.setColumns(goodsColumns());
     g.setSortRule(DataGrid::SortRule(rule));
     QVERIFY(g.openQuery(Sql("select * from t_goods order by F_Name desc")));
@@ -162,7 +162,7 @@ void TestDataGrid::titleClicks()
 
 void TestDataGrid::titleClickWithoutResultDoesNothing()
 {
-    DataGrid g;
+    DataGrid g(m_ctx->context());
     g.setColumns(goodsColumns());
     g.setSortRule(DataGrid::SortRule::Report);
     g.clickTitle(0);
@@ -179,7 +179,7 @@ void TestDataGrid::memoColumnsKeepTheirOrder()
 {
     addGoods("A", "a", 1, false, "z");
     addGoods("B", "b", 1, false, "y");
-    DataGrid g;
+    DataGrid g(m_ctx->context());
     g.setColumns(goodsColumns());
     g.setSortRule(DataGrid::SortRule::List);
     g.setSortSkipPart("mem");
@@ -192,7 +192,7 @@ void TestDataGrid::memoColumnsKeepTheirOrder()
 void TestDataGrid::enterMovesToNextColumnAndWraps()
 {
     addGoods("A", "a", 1);
-    DataGrid g;
+    DataGrid g(m_ctx->context());
     g.setColumns(goodsColumns());
     g.setColumnVisible(2, false);                // skipped
     g.horizontalHeader()->moveSection(3, 0);     // shown first: F_Mem, F_Code, F_Name
@@ -220,7 +220,7 @@ void TestDataGrid::enterMovesToNextColumnAndWraps()
 
 void TestDataGrid::enterCommitsTheEditorFirst()
 {
-    DataGrid g;
+    DataGrid g(m_ctx->context());
     GridColumns cols = goodsColumns();
     cols[0].readOnly = false;
     g.setColumns(cols);
@@ -246,7 +246,7 @@ void TestDataGrid::typedCodeThenEnterReachesTheQuantity()
 {
     // Document lines as an editor keeps them: code and quantity take input, the name does not.
     QTest::failOnWarning(QRegularExpression(QStringLiteral("commitData|closeEditor")));
-    DataGrid g;
+    DataGrid g(m_ctx->context());
     GridColumn code{QStringLiteral("F_GoodCode"), QStringLiteral("货品编码")};
     code.readOnly = false;
     GridColumn name{QStringLiteral("F_GoodName"), QStringLiteral("货品名称")};
@@ -295,7 +295,7 @@ void TestDataGrid::chooserOkAndCancel_data()
 void TestDataGrid::chooserOkAndCancel()
 {
     QFETCH(bool, ok);
-    DataGrid g;
+    DataGrid g(m_ctx->context());
     g.setColumns(goodsColumns());
     g.setColumnVisible(1, false);
     g.horizontalHeader()->moveSection(3, 0); // lines follow the order seen
@@ -322,7 +322,7 @@ void TestDataGrid::chooserOkAndCancel()
 
 void TestDataGrid::storedLayoutAppliedToTheGrid()
 {
-    DataGrid g;
+    DataGrid g(m_ctx->context());
     g.setColumns(goodsColumns());
     // Nothing stored: the designed columns stay.
     QVERIFY(!LoadGridLayout(&g, QStringLiteral("goodgl")));
@@ -334,7 +334,7 @@ void TestDataGrid::storedLayoutAppliedToTheGrid()
     g.horizontalHeader()->resizeSection(0, 137);
     QVERIFY(SaveGridLayout(&g, QStringLiteral("goodgl")));
 
-    DataGrid other;
+    DataGrid other(m_ctx->context());
     other.setColumns(goodsColumns());
     QVERIFY(LoadGridLayout(&other, QStringLiteral("goodgl")));
     // Queries come after the layout (a window loads it when shown): the layout must survive them.
@@ -374,7 +374,7 @@ void TestDataGrid::saveLayoutAsksFirst()
 {
     QFETCH(int, answer);
     QFETCH(bool, stored);
-    DataGrid g;
+    DataGrid g(m_ctx->context());
     g.setColumns(goodsColumns());
     g.enableLayoutMenu(QStringLiteral("goodgl"));
     QMenu* menu = g.popupMenu();
@@ -401,7 +401,7 @@ void TestDataGrid::rowColoursComeFromTheCallback()
 {
     addGoods("A", "正常", 1);
     addGoods("B", "停用", 1, true);
-    DataGrid g;
+    DataGrid g(m_ctx->context());
     g.setColumns(goodsColumns());
     g.setFooterVisible(false);
     const QColor face(200, 210, 220);
@@ -440,7 +440,7 @@ void TestDataGrid::footerShowsSumInColumnFormat()
 {
     addGoods("A", "a", 1.5);
     addGoods("B", "b", 1000.25);
-    DataGrid g;
+    DataGrid g(m_ctx->context());
     g.setColumns(goodsColumns());
     g.setFieldFormat("amount", QStringLiteral("￥,0.00"));
     QCOMPARE(g.footerText(2), QString()); // nothing open yet
@@ -455,7 +455,7 @@ void TestDataGrid::selectionAndMouse()
 {
     for (const char* c : {"A", "B", "C", "D"})
         addGoods(c, c, 1);
-    DataGrid g;
+    DataGrid g(m_ctx->context());
     g.setColumns(goodsColumns());
     g.setMultiSelect(true);
     g.setCellButton(1, true);
@@ -489,7 +489,7 @@ void TestDataGrid::selectionAndMouse()
 
 void TestDataGrid::openFailureIsReported()
 {
-    DataGrid g;
+    DataGrid g(m_ctx->context());
     g.setColumns(goodsColumns());
     QVERIFY(!g.openQuery(Sql("select * from no_such_table")));
     QCOMPARE(m_msg->texts(), QStringList{DataDmText::OpenFailed});
@@ -510,7 +510,7 @@ void TestDataGrid::lastRowWithoutReadingTheRest()
     QFETCH(QString, how);
     for (int i = 0; i < 60; ++i)
         addGoods(QStringLiteral("G%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("货品 %1").arg(i), i);
-    DataGrid g;
+    DataGrid g(m_ctx->context());
     g.gridModel()->setFetchBlockSize(8);
     g.setColumns(goodsColumns());
     g.resize(500, 200);
@@ -554,7 +554,7 @@ void TestDataGrid::exportWritesEveryColumnAndRow()
 {
     for (int i = 0; i < 30; ++i)
         addGoods(QStringLiteral("G%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("O'Brien %1").arg(i), i);
-    DataGrid g;
+    DataGrid g(m_ctx->context());
     g.gridModel()->setFetchBlockSize(8); // the grid has read 8 rows; the export must hold all 30
     g.setColumns(goodsColumns());
     g.setColumnVisible(1, false);
@@ -575,7 +575,7 @@ void TestDataGrid::exportWritesEveryColumnAndRow()
 
 void TestDataGrid::exportWritesNumbersAndDatesAsSuch()
 {
-    DataGrid g;
+    DataGrid g(m_ctx->context());
     GridColumn name{QStringLiteral("F_Name"), QStringLiteral("名称")};
     GridColumn price{QStringLiteral("F_Price"), QStringLiteral("单价")};
     price.displayFormat = QStringLiteral("￥,0.00");

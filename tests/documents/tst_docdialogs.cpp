@@ -123,8 +123,8 @@ private slots:
     void invoice();
 
 private:
-    ScriptedMessages m_msg;
-    MessageService* m_prev = nullptr;
+    TestContext* m_ctx = nullptr;
+    ScriptedMessages* m_msg = nullptr; // m_ctx's
     QString m_saleA, m_saleB, m_saleC;
 };
 
@@ -136,9 +136,8 @@ void TestDocDialogs::init()
         appState().QtyFormat = QStringLiteral("0.##");
         appState().PriceFormat = appState().TotalFormat = QStringLiteral("￥,0.00");
     }
-    m_msg.clear();
-    m_msg.answers.clear();
-    m_prev = setMessageService(&m_msg);
+    m_ctx = new TestContext;
+    m_msg = &m_ctx->messages();
     TestDb::exec(Sql("insert into t_employee(F_Code, F_Name, F_Flag) values ('01', '李四', 0), ('02', '王五', 1)"));
     m_saleA = saveSale(QStringLiteral("甲公司"), QStringLiteral("李四"), QDate(2026, 2, 20),
                        {line("G1", 3, "10.25", 0.9, "XDD20260201001"), line("G2", 1, "5", 1), line("G3", 2, "1.5", 1)});
@@ -148,13 +147,15 @@ void TestDocDialogs::init()
 
 void TestDocDialogs::cleanup()
 {
-    setMessageService(m_prev);
+    delete m_ctx;
+    m_ctx = nullptr;
+    m_msg = nullptr;
 }
 
 void TestDocDialogs::singleLineStaysOpenWholeDocumentCloses()
 {
     Collector receiver;
-    TDLGxsthXZ dlg;
+    TDLGxsthXZ dlg(m_ctx->context());
     QVERIFY(dlg.Prepare(QStringLiteral("甲公司"), QString(), receiver));
     dlg.show();
     QCOMPARE(dlg.windowTitle(), QStringLiteral("销售退货 - 销售出库单选择"));
@@ -217,9 +218,9 @@ void TestDocDialogs::singleLineStaysOpenWholeDocumentCloses()
         d->tbQuery->click();
         d->tbQuanXuan->click();
     });
-    PickReturnLines(nullptr, QStringLiteral("甲公司"), QString(), whole);
+    PickReturnLines(m_ctx->context(), nullptr, QStringLiteral("甲公司"), QString(), whole);
     QCOMPARE(whole.lines.size(), 3);
-    QVERIFY(m_msg.shown.isEmpty());
+    QVERIFY(m_msg->shown.isEmpty());
 }
 
 void TestDocDialogs::query_data()
@@ -250,7 +251,7 @@ void TestDocDialogs::query()
     const QHash<QString, QString> letter{{m_saleA, "A"}, {m_saleB, "B"}, {m_saleC, "C"}};
 
     Collector receiver;
-    TDLGxsthXZ dlg;
+    TDLGxsthXZ dlg(m_ctx->context());
     QVERIFY(dlg.Prepare(client, QString(), receiver));
     dlg.cbbEmpName->setEditText(emp);
     if (from.isValid()) {
@@ -269,7 +270,7 @@ void TestDocDialogs::query()
 void TestDocDialogs::pagingFollowsTheUpperList()
 {
     Collector receiver;
-    TDLGxsthXZ dlg;
+    TDLGxsthXZ dlg(m_ctx->context());
     QVERIFY(dlg.Prepare(QString(), QString(), receiver));
     auto enabled = [&dlg] {
         return QString::number(dlg.tbFirst->isEnabled()) + QString::number(dlg.tbPrior->isEnabled()) +
@@ -293,20 +294,20 @@ void TestDocDialogs::pagingFollowsTheUpperList()
 void TestDocDialogs::layoutsAreSavedAndApplied()
 {
     {
-        TDLGxsthXZ dlg;
+        TDLGxsthXZ dlg(m_ctx->context());
         const int rate = dlg.DBGridEh2->columnOfField(QStringLiteral("F_Rate"));
         QVERIFY(rate >= 0);
         dlg.DBGridEh2->setColumnVisible(rate, false);
-        m_msg.answers.enqueue(AnswerNo);
+        m_msg->answers.enqueue(AnswerNo);
         menuEntry(dlg.DBGridEh2, "N2")->trigger();
         QCOMPARE(TestDb::scalar(Sql("select count(*) from cfg_Grid where F_Name = 'dlgxsthxz2'")).toInt(), 0);
-        m_msg.answers.enqueue(AnswerYes);
+        m_msg->answers.enqueue(AnswerYes);
         menuEntry(dlg.DBGridEh2, "N2")->trigger();
-        QCOMPARE(m_msg.lastText(), QStringLiteral("真的要保存当前网格设置吗？"));
+        QCOMPARE(m_msg->lastText(), QStringLiteral("真的要保存当前网格设置吗？"));
         QCOMPARE(TestDb::scalar(Sql("select count(*) from cfg_Grid where F_Name = 'dlgxsthxz2'")).toInt(), 12);
         QCOMPARE(TestDb::scalar(Sql("select count(*) from cfg_Grid where F_Name = 'dlgxsthxz1'")).toInt(), 0);
     }
-    TDLGxsthXZ again;
+    TDLGxsthXZ again(m_ctx->context());
     QVERIFY(!again.DBGridEh2->isColumnVisible(again.DBGridEh2->columnOfField(QStringLiteral("F_Rate"))));
     QVERIFY(again.DBGridEh1->isColumnVisible(again.DBGridEh1->columnOfField(QStringLiteral("F_Mem"))));
     // The stored layout still gets the number formats.
@@ -359,8 +360,9 @@ void TestDocDialogs::invoice()
         }();
         (ok ? d->BitBtn1 : d->BitBtn2)->click();
     });
-    const std::optional<InvoiceInfo> got = AskInvoice(nullptr, DocSalesOut, QStringLiteral("XSD20260309001"),
-                                                      QStringLiteral("O'Neil\\甲"), before);
+    const std::optional<InvoiceInfo> got =
+        AskInvoice(m_ctx->context(), nullptr, DocSalesOut, QStringLiteral("XSD20260309001"),
+                   QStringLiteral("O'Neil\\甲"), before);
     QCOMPARE(got.has_value(), ok);
     if (ok) {
         QCOMPARE(got->date, QDate(2026, 3, 8));

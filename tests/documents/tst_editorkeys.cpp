@@ -447,7 +447,7 @@ void TestEditorKeys::goodsPickerStartsFiltered()
     QFETCH(QString, name);
     QFETCH(QStringList, offered);
     addScanGoods();
-    TDlgGoodXz d;
+    TDlgGoodXz d(TestWindowContext(m_msg));
     d.startWith(code, name);
     QStringList got;
     for (int row = 0; row < d.DBGridEh1->recordCount(); ++row)
@@ -541,7 +541,8 @@ void TestEditorKeys::creditQuestionKeepsTheDocument()
 {
     TestDb::exec(Sql("update t_client set F_CreditLimit = ? where F_Code = 'K1'", {Money::fromString(QStringLiteral("100"))}));
     storeDocument(DocKind::SalesOut, QStringLiteral("甲公司"), {goodsLine(QStringLiteral("G1"), 8, 10)});
-    TfrmOutXiaoshouDeptGl w;
+    RelayedMessages relayed; // the real boxes for the screenshots
+    TfrmOutXiaoshouDeptGl w(TestWindowContext(relayed));
     w.setListDay(kDay);
     w.resize(1000, 560);
     QVERIFY(showActive(&w));
@@ -771,7 +772,8 @@ void TestEditorKeys::shortcutsAfterAMessageBox_data()
 void TestEditorKeys::shortcutsAfterAMessageBox()
 {
     QFETCH(QString, cause);
-    TfrmOutXiaoshouDeptGl w;
+    RelayedMessages relayed; // the real box for one step
+    TfrmOutXiaoshouDeptGl w(TestWindowContext(relayed));
     QVERIFY(showActive(&w));
     QVERIFY(w.runCommand(QStringLiteral("tbNew")));
     WidgetMessages real;

@@ -2,6 +2,7 @@
 
 #include "ExcelImport.h"
 #include "Messages.h"
+#include "TestContext.h"
 #include "TestDb.h"
 #include "ufrmExcelImport.h"
 
@@ -23,9 +24,9 @@ private Q_SLOTS:
     void init()
     {
         TestDb::resetData();
-        m_msg = new ScopedScriptedMessages;
+        m_ctx = new TestContext;
     }
-    void cleanup() { delete m_msg; m_msg = nullptr; }
+    void cleanup() { delete m_ctx; m_ctx = nullptr; }
 
     void sampleFollowsTheTable_data();
     void sampleFollowsTheTable();
@@ -49,7 +50,7 @@ private:
     }
     static qint64 goods() { return TestDb::scalar(Sql("select count(*) from t_goods")).toLongLong(); }
 
-    ScopedScriptedMessages* m_msg = nullptr;
+    TestContext* m_ctx = nullptr;
 };
 
 void TestImportWizard::sampleFollowsTheTable_data()
@@ -64,12 +65,12 @@ void TestImportWizard::sampleFollowsTheTable()
 {
     QFETCH(QString, table);
     QFETCH(QString, sample);
-    TfrmExcelImport w(table);
+    TfrmExcelImport w(m_ctx->context(), table);
     QCOMPARE(QFileInfo(w.edtSamplePath->text()).fileName(), sample);
     QCOMPARE(w.step(), 0);
     QVERIFY(!w.findChild<QPushButton*>(QStringLiteral("Button3"))->isEnabled());
     w.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
-    QCOMPARE((*m_msg)->openedDocuments, QStringList{w.edtSamplePath->text()});
+    QCOMPARE((*m_ctx)->openedDocuments, QStringList{w.edtSamplePath->text()});
 }
 
 void TestImportWizard::notAWorkbookStaysOnTheFilePage()
@@ -81,18 +82,18 @@ void TestImportWizard::notAWorkbookStaysOnTheFilePage()
     f.write("货品编码,货品名称\n");
     f.close();
     for (const QString& file : {path, path + QStringLiteral(".missing")}) {
-        (*m_msg)->clear();
-        TfrmExcelImport w(QStringLiteral("t_goods"));
+        (*m_ctx)->clear();
+        TfrmExcelImport w(m_ctx->context(), QStringLiteral("t_goods"));
         w.edtXlsFileName->setText(file);
         next(w);
         QCOMPARE(w.step(), 0);
-        QCOMPARE((*m_msg)->texts(), QStringList{ExcelImportText::NoSource});
+        QCOMPARE((*m_ctx)->texts(), QStringList{ExcelImportText::NoSource});
     }
 }
 
 void TestImportWizard::mappingReloadsAsStoredWhenGoingBack()
 {
-    TfrmExcelImport w(QStringLiteral("t_goods"));
+    TfrmExcelImport w(m_ctx->context(), QStringLiteral("t_goods"));
     w.edtXlsFileName->setText(sample("sample1.xls"));
     next(w);
     QCOMPARE(w.step(), 1);
@@ -111,13 +112,13 @@ void TestImportWizard::mappingReloadsAsStoredWhenGoingBack()
     back(w);
     QCOMPARE(w.step(), 2);
     QCOMPARE(qobject_cast<QComboBox*>(w.DBGrid2->cellWidget(0, 1))->currentText(), QStringLiteral("货品编码"));
-    QVERIFY((*m_msg)->shown.isEmpty());
+    QVERIFY((*m_ctx)->shown.isEmpty());
 }
 
 void TestImportWizard::duplicateIsMarkedAndRefusedUntilDeleted()
 {
     TestDb::exec(Sql("insert into t_goods (F_Code, F_Name) values ('SP0003', '已有')"));
-    TfrmExcelImport w(QStringLiteral("t_goods"));
+    TfrmExcelImport w(m_ctx->context(), QStringLiteral("t_goods"));
     w.edtXlsFileName->setText(sample("sample1.xls"));
     next(w);
     next(w);
@@ -130,26 +131,26 @@ void TestImportWizard::duplicateIsMarkedAndRefusedUntilDeleted()
     QVERIFY(w.lblDuplicates->text().contains(QLatin1String("SP0003")));
     next(w); // 完成: refused
     QCOMPARE(w.step(), 3);
-    QCOMPARE((*m_msg)->shown.size(), 1);
-    QVERIFY((*m_msg)->lastText().startsWith(ExcelImportText::Failed));
-    QVERIFY((*m_msg)->lastText().contains(QLatin1String("SP0003")));
+    QCOMPARE((*m_ctx)->shown.size(), 1);
+    QVERIFY((*m_ctx)->lastText().startsWith(ExcelImportText::Failed));
+    QVERIFY((*m_ctx)->lastText().contains(QLatin1String("SP0003")));
     QCOMPARE(goods(), qint64(1));
     // Deleted from the preview: the rest goes in.
     selectRows(w.DBGridEh3, {2});
-    (*m_msg)->answers.enqueue(AnswerYes);
+    (*m_ctx)->answers.enqueue(AnswerYes);
     w.N2Click();
     QCOMPARE(w.DBGridEh3->rowCount(), 4);
     QVERIFY(w.lblDuplicates->text().isEmpty());
-    (*m_msg)->clear();
+    (*m_ctx)->clear();
     next(w);
-    QCOMPARE((*m_msg)->texts(), QStringList{ExcelImportText::Succeeded});
+    QCOMPARE((*m_ctx)->texts(), QStringList{ExcelImportText::Succeeded});
     QCOMPARE(goods(), qint64(5));
 }
 
 void TestImportWizard::markFollowsTheCorrectedCode()
 {
     TestDb::exec(Sql("insert into t_goods (F_Code, F_Name) values ('SP0003', '已有')"));
-    TfrmExcelImport w(QStringLiteral("t_goods"));
+    TfrmExcelImport w(m_ctx->context(), QStringLiteral("t_goods"));
     w.edtXlsFileName->setText(sample("sample1.xls"));
     next(w);
     next(w);
@@ -167,15 +168,15 @@ void TestImportWizard::markFollowsTheCorrectedCode()
     QVERIFY(code->background().style() != Qt::NoBrush);
     QVERIFY(!w.lblDuplicates->text().isEmpty());
     code->setText(QStringLiteral("SP0003C"));
-    (*m_msg)->clear();
+    (*m_ctx)->clear();
     next(w);
-    QCOMPARE((*m_msg)->texts(), QStringList{ExcelImportText::Succeeded});
+    QCOMPARE((*m_ctx)->texts(), QStringList{ExcelImportText::Succeeded});
     QCOMPARE(TestDb::scalar(Sql("select count(*) from t_goods where F_Code = 'SP0003C'")).toInt(), 1);
 }
 
 void TestImportWizard::failingRowIsTheWorksheetRow()
 {
-    TfrmExcelImport w(QStringLiteral("t_goods"));
+    TfrmExcelImport w(m_ctx->context(), QStringLiteral("t_goods"));
     w.edtXlsFileName->setText(sample("sample1.xls"));
     next(w);
     next(w);
@@ -186,14 +187,14 @@ void TestImportWizard::failingRowIsTheWorksheetRow()
     w.DBGridEh3->item(2, priceCol)->setText(QStringLiteral("NaN"));
     next(w);
     QCOMPARE(w.step(), 3);
-    QCOMPARE((*m_msg)->lastText(), ExcelImportText::Failed + QLatin1Char('\n') +
+    QCOMPARE((*m_ctx)->lastText(), ExcelImportText::Failed + QLatin1Char('\n') +
                                        ExcelImportText::AtRow(ExcelImportText::FieldError(QStringLiteral("销售单价")), 4));
     QCOMPARE(goods(), qint64(0));
 }
 
 void TestImportWizard::batchEditOfTheSelectedRows()
 {
-    TfrmExcelImport w(QStringLiteral("t_client"));
+    TfrmExcelImport w(m_ctx->context(), QStringLiteral("t_client"));
     w.edtXlsFileName->setText(sample("sample2.xls"));
     next(w);
     next(w);
@@ -201,7 +202,7 @@ void TestImportWizard::batchEditOfTheSelectedRows()
     QCOMPARE(w.DBGridEh3->rowCount(), 3);
     w.DBGridEh3->clearSelection();
     w.N1Click();
-    QCOMPARE((*m_msg)->texts(), QStringList{ExcelImportUiText::SelectRows});
+    QCOMPARE((*m_ctx)->texts(), QStringList{ExcelImportUiText::SelectRows});
     const int typeCol = 2; // 单位类型
     w.askValue = [] { return QStringLiteral("大客户"); };
     selectRows(w.DBGridEh3, {0, 2});

@@ -112,21 +112,22 @@ private Q_SLOTS:
     void clientListPrintsAndStoresItsLayout();
 
 private:
-    ScriptedMessages m_msg;
-    MessageService* m_prev = nullptr;
+    TestContext* m_ctx = nullptr;
+    ScriptedMessages* m_msg = nullptr; // m_ctx's
 };
 
 void TestMasterWindows::init()
 {
     TestDb::resetData();
-    m_msg.clear();
-    m_msg.answers.clear();
-    m_prev = setMessageService(&m_msg);
+    m_ctx = new TestContext;
+    m_msg = &m_ctx->messages();
 }
 
 void TestMasterWindows::cleanup()
 {
-    setMessageService(m_prev);
+    delete m_ctx;
+    m_ctx = nullptr;
+    m_msg = nullptr;
 }
 
 void TestMasterWindows::goodsListFiltersByTreeAndTyping()
@@ -159,7 +160,7 @@ void TestMasterWindows::goodsListFiltersByTreeAndTyping()
     // A text longer than the code column can match nothing: refused with a message, the rows kept.
     w.Edit1->setText(QString(51, QLatin1Char('B')));
     w.RunQuery();
-    QCOMPARE(m_msg.lastText(), QStringLiteral("“编号”不能超过 50 个字符！"));
+    QCOMPARE(m_msg->lastText(), QStringLiteral("“编号”不能超过 50 个字符！"));
     QCOMPARE(codes(w.DBGridEh1), QStringList{"B1"});
 }
 
@@ -183,26 +184,26 @@ void TestMasterWindows::batchCategoryChangeOfSelectedGoods()
         d->Button1->click();
     };
     // Nothing selected: the notice, nothing written.
-    m_msg.answers.enqueue(AnswerYes);
+    m_msg->answers.enqueue(AnswerYes);
     onModal(pickCategory);
     w.N4->trigger();
-    QCOMPARE(m_msg.lastText(), GoodsText::NothingSelected);
+    QCOMPARE(m_msg->lastText(), GoodsText::NothingSelected);
     QCOMPARE(TestDb::scalar(Sql("select count(*) from t_goods where F_Type = '\\\\饮料'")).toInt(), 0);
 
     for (int row : {0, 2})
         sel->select(w.DBGridEh1->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    m_msg.answers.enqueue(AnswerYes);
+    m_msg->answers.enqueue(AnswerYes);
     onModal(pickCategory);
     w.N4->trigger();
-    QCOMPARE(m_msg.shown.at(m_msg.shown.size() - 1).text, GoodsText::ChangeTypeQuestion);
+    QCOMPARE(m_msg->shown.at(m_msg->shown.size() - 1).text, GoodsText::ChangeTypeQuestion);
     QCOMPARE(TestDb::scalar(Sql("select count(*) from t_goods where F_Type = '\\\\饮料'")).toInt(), 2);
     QCOMPARE(TestDb::scalar(Sql("select F_Type from t_goods where F_Code = 'A2'")).toString(), QStringLiteral("\\\\旧"));
     QCOMPARE(w.DBGridEh1->gridModel()->value(0, QStringLiteral("F_Type")).toString(), QStringLiteral("\\\\饮料"));
 
     // Answering no to the question asks for no category.
-    m_msg.answers.enqueue(AnswerNo);
+    m_msg->answers.enqueue(AnswerNo);
     w.N4->trigger();
-    QCOMPARE(m_msg.lastText(), GoodsText::ChangeTypeQuestion);
+    QCOMPARE(m_msg->lastText(), GoodsText::ChangeTypeQuestion);
 }
 
 void TestMasterWindows::deleteAsksAndRemovesOnlyTheCurrentRow_data()
@@ -230,11 +231,11 @@ void TestMasterWindows::deleteAsksAndRemovesOnlyTheCurrentRow()
     sel->select(w.DBGridEh1->model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     w.DBGridEh1->setCurrentRow(2);
     sel->select(w.DBGridEh1->model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    m_msg.answers.enqueue(answer);
+    m_msg->answers.enqueue(answer);
     w.tbDel->click();
-    QCOMPARE(m_msg.shown.size(), 1);
-    QCOMPARE(m_msg.shown.first().text, QStringLiteral("真的要删除商品O'Neil\\丙吗？"));
-    QCOMPARE(m_msg.shown.first().caption, QStringLiteral("系统提示"));
+    QCOMPARE(m_msg->shown.size(), 1);
+    QCOMPARE(m_msg->shown.first().text, QStringLiteral("真的要删除商品O'Neil\\丙吗？"));
+    QCOMPARE(m_msg->shown.first().caption, QStringLiteral("系统提示"));
     QCOMPARE(codes(w.DBGridEh1), left);
     QCOMPARE(TestDb::scalar(Sql("select count(*) from t_goods")).toInt(), int(left.size()));
 }
@@ -245,7 +246,7 @@ void TestMasterWindows::goodsEditorSavesAndContinues()
     list.show();
     list.tvTree->setCurrentItem(list.tvTree->topLevelItem(0));
     list.RunQuery();
-    TFrmGoodEdit e(&list);
+    TFrmGoodEdit e(m_ctx->context(), &list);
     e.prepare(TMasterEditor::ModeNew);
     QVERIFY(!e.CheckBox1->isHidden()); // new mode: 连续新增 offered, ticked; no navigator
     QVERIFY(e.CheckBox1->isChecked());
@@ -273,7 +274,7 @@ void TestMasterWindows::goodsEditorSavesAndContinues()
     // A second goods under the same code is refused and the code box gets the focus.
     e.edtCode->setText(QStringLiteral("g7"));
     QVERIFY(!e.saveClicked());
-    QCOMPARE(m_msg.lastText(), GoodsText::DuplicateCode);
+    QCOMPARE(m_msg->lastText(), GoodsText::DuplicateCode);
     QCOMPARE(e.focusWidget(), e.edtCode);
 }
 
@@ -284,8 +285,8 @@ void TestMasterWindows::moneyBoxShowsTheFormatAndTypingReplacesIt()
     const NumberFormats configured = BuildNumberFormats(0, 2, 3);
     state.PriceFormat = configured.price;
     state.TotalFormat = configured.total;
-    TFrmGoodEdit e(nullptr);
-    TfrmCltEdit c(nullptr);
+    TFrmGoodEdit e(m_ctx->context(), nullptr);
+    TfrmCltEdit c(m_ctx->context(), nullptr);
     state.PriceFormat = saved.price;
     state.TotalFormat = saved.total;
     e.prepare(TMasterEditor::ModeNew);
@@ -329,7 +330,7 @@ void TestMasterWindows::textBoxesTakeAtMostTheColumnWidth()
         box->insert(tooLong); // what typing or pasting goes through
         return box->text().size();
     };
-    TFrmGoodEdit g(nullptr);
+    TFrmGoodEdit g(m_ctx->context(), nullptr);
     QCOMPARE(typed(g.edtName), 255);
     QCOMPARE(typed(g.edtCode), 50);
     QCOMPARE(typed(g.cbbUnit->lineEdit()), 50);
@@ -337,18 +338,18 @@ void TestMasterWindows::textBoxesTakeAtMostTheColumnWidth()
     g.Mem->insertPlainText(tooLong);
     QCOMPARE(g.Mem->toPlainText().size(), 255);
     QVERIFY(g.Mem->toPlainText().startsWith(QStringLiteral("前名"))); // the text there stays whole
-    TfrmCltEdit c(nullptr);
+    TfrmCltEdit c(m_ctx->context(), nullptr);
     QCOMPARE(typed(c.edtAddress), 255);
     QCOMPARE(typed(c.edtPostcode), 50);
     QCOMPARE(typed(c.cbbtype->lineEdit()), 50);
-    TfrmEmpEdit m(nullptr);
+    TfrmEmpEdit m(m_ctx->context(), nullptr);
     QCOMPARE(typed(m.edtName), 50);
     QCOMPARE(typed(m.edtphone), 50);
     // What the box took is saved whole.
     g.prepare(TMasterEditor::ModeNew);
     typed(g.edtName);
     g.edtCode->setText(QStringLiteral("L1"));
-    QVERIFY2(g.saveClicked(), qPrintable(m_msg.lastText()));
+    QVERIFY2(g.saveClicked(), qPrintable(m_msg->lastText()));
     QCOMPARE(TestDb::scalar(Sql("select F_Name from t_goods where F_Code = 'L1'")).toString(), tooLong.left(255));
 }
 
@@ -367,7 +368,7 @@ void TestMasterWindows::unitQuestion()
     QFETCH(QString, boxAfter);
     QFETCH(int, unitsAdded);
     const int before = TestDb::scalar(Sql("select count(*) from t_code where F_type = 'goodunit'")).toInt();
-    TFrmGoodEdit e(nullptr);
+    TFrmGoodEdit e(m_ctx->context(), nullptr);
     e.prepare(TMasterEditor::ModeNew);
     e.show();
     e.activateWindow();
@@ -375,9 +376,9 @@ void TestMasterWindows::unitQuestion()
     e.cbbUnit->setFocus(Qt::TabFocusReason);
     QVERIFY(e.cbbUnit->count() > 0); // filled on entering
     e.cbbUnit->setEditText(QStringLiteral("O'桶"));
-    m_msg.answers.enqueue(answer);
+    m_msg->answers.enqueue(answer);
     e.edtName->setFocus(Qt::TabFocusReason); // leaving the box
-    QCOMPARE(m_msg.texts(), QStringList{GoodsText::NewUnitQuestion});
+    QCOMPARE(m_msg->texts(), QStringList{GoodsText::NewUnitQuestion});
     QCOMPARE(e.cbbUnit->currentText(), boxAfter);
     QCOMPARE(TestDb::scalar(Sql("select count(*) from t_code where F_type = 'goodunit'")).toInt(), before + unitsAdded);
     if (answer == AnswerNo)
@@ -385,16 +386,16 @@ void TestMasterWindows::unitQuestion()
     else
         QCOMPARE(QApplication::focusWidget(), e.edtBarCode);
     // A known unit asks nothing.
-    m_msg.clear();
+    m_msg->clear();
     e.cbbUnit->setFocus(Qt::TabFocusReason);
     e.cbbUnit->setEditText(QStringLiteral("箱"));
     e.edtName->setFocus(Qt::TabFocusReason);
-    QVERIFY(m_msg.shown.isEmpty());
+    QVERIFY(m_msg->shown.isEmpty());
 }
 
 void TestMasterWindows::enterMovesToTheNextField()
 {
-    TfrmCltEdit e(nullptr);
+    TfrmCltEdit e(m_ctx->context(), nullptr);
     e.prepare(TMasterEditor::ModeNew);
     e.show();
     e.activateWindow();
@@ -415,20 +416,20 @@ void TestMasterWindows::enterMovesToTheNextField()
     QCOMPARE(visited, (QStringList{"edtcode", "cbbtype", "edtName", "edtLinkman", "edtphone", "edthandphone",
                                    "edtFax", "edtPostcode", "edtAddress", "ceBegPrice"}));
     QCOMPARE(e.result(), int(QDialog::Rejected)); // Enter did not press a button
-    QVERIFY(m_msg.shown.isEmpty());
+    QVERIFY(m_msg->shown.isEmpty());
 }
 
 void TestMasterWindows::clientEditorRefusesADuplicateName()
 {
     Build::Client("K1", "甲公司").disabled(false).insert();
-    TfrmCltEdit e(nullptr);
+    TfrmCltEdit e(m_ctx->context(), nullptr);
     e.prepare(TMasterEditor::ModeNew);
     e.edtcode->setText(QStringLiteral("K2"));
     e.edtName->setText(QStringLiteral("甲公司"));
     e.edtName->setFocus();
     QVERIFY(!e.saveClicked());
-    QCOMPARE(m_msg.lastText(), ClientText::DuplicateName);
-    QCOMPARE(m_msg.shown.last().kind, int(MessInfo));
+    QCOMPARE(m_msg->lastText(), ClientText::DuplicateName);
+    QCOMPARE(m_msg->shown.last().kind, int(MessInfo));
     QCOMPARE(e.focusWidget(), e.edtcode);
     QCOMPARE(TestDb::scalar(Sql("select count(*) from t_client")).toInt(), 1);
 }
@@ -448,7 +449,7 @@ void TestMasterWindows::employeeEditorKeepsCodeAndStoresPhoto()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(jpeg);
     }
-    TfrmEmpEdit e(nullptr);
+    TfrmEmpEdit e(m_ctx->context(), nullptr);
     e.prepare(TMasterEditor::ModeNew);
     QVERIFY(!e.CheckBox1->isChecked()); // unticked by default here
     QVERIFY(!e.edtcode->isReadOnly());
@@ -466,7 +467,7 @@ void TestMasterWindows::employeeEditorKeepsCodeAndStoresPhoto()
     TfrmEmpMan list;
     list.show();
     QCOMPARE(list.recordCount(), 1);
-    TfrmEmpEdit edit(&list);
+    TfrmEmpEdit edit(m_ctx->context(), &list);
     edit.prepare(TMasterEditor::ModeEdit);
     QVERIFY(edit.edtcode->isReadOnly());
     QVERIFY(edit.CheckBox1->isHidden());
@@ -483,18 +484,18 @@ void TestMasterWindows::employeeEditorKeepsCodeAndStoresPhoto()
         f.write("not a picture");
     }
     e.takePicture(broken);
-    QCOMPARE(m_msg.lastText(), PictureReadError(broken));
+    QCOMPARE(m_msg->lastText(), PictureReadError(broken));
     QCOMPARE(e.picturePath(), file);
 }
 
 void TestMasterWindows::categoryWindowAddsThroughTheNameDialog()
 {
-    TFrmTreeCodeMan w;
+    TFrmTreeCodeMan w(m_ctx->context());
     w.SetMode(1);
     QVERIFY(!w.Panel4->isVisibleTo(&w));
     w.tvTree->setCurrentItem(w.tvTree->topLevelItem(0));
     w.acAdd->trigger(); // a sibling of the root
-    QCOMPARE(m_msg.lastText(), CategoryText::NoRootSibling);
+    QCOMPARE(m_msg->lastText(), CategoryText::NoRootSibling);
 
     onModal([this](QWidget* dlg) {
         auto* d = qobject_cast<TDLGenterCaption*>(dlg);
@@ -502,7 +503,7 @@ void TestMasterWindows::categoryWindowAddsThroughTheNameDialog()
         QCOMPARE(d->windowTitle(), QStringLiteral("添加 000 商品类型 子类"));
         d->edtCurValue->setText(QStringLiteral("  "));
         d->Button1->click(); // a blank name is refused, the dialog stays
-        QCOMPARE(m_msg.lastText(), CategoryText::BlankName);
+        QCOMPARE(m_msg->lastText(), CategoryText::BlankName);
         d->edtCurValue->setText(QStringLiteral("O'食品"));
         d->Button1->click();
     });
@@ -521,9 +522,9 @@ void TestMasterWindows::categoryWindowAddsThroughTheNameDialog()
     w.acEdit->trigger();
     QCOMPARE(w.tvTree->currentItem()->text(0), QStringLiteral("食品"));
 
-    m_msg.answers.enqueue(AnswerYes);
+    m_msg->answers.enqueue(AnswerYes);
     w.acDelete->trigger();
-    QCOMPARE(m_msg.lastText(), CategoryText::DeleteQuestion(QStringLiteral("001"), QStringLiteral("食品")));
+    QCOMPARE(m_msg->lastText(), CategoryText::DeleteQuestion(QStringLiteral("001"), QStringLiteral("食品")));
     QCOMPARE(TestDb::scalar(Sql("select count(*) from t_treecode")).toInt(), 0);
     QCOMPARE(w.tvTree->topLevelItem(0)->childCount(), 0);
 }
@@ -533,7 +534,7 @@ void TestMasterWindows::categoryPicker()
     TestDb::exec(Sql("insert into t_treecode(F_code, F_name, F_likecode, F_flag) values "
                      "('001', '食品', '\\\\食品', 'goodtype'), ('001001', '饮料', '\\\\食品\\饮料', 'goodtype')"));
     {
-        TFrmTreeCodeMan w;
+        TFrmTreeCodeMan w(m_ctx->context());
         w.SetMode(2);
         onModal([&w](QWidget*) {
             QCOMPARE(w.tvTree->currentItem()->text(0), QStringLiteral("饮料")); // the given path is selected
@@ -542,12 +543,12 @@ void TestMasterWindows::categoryPicker()
         QCOMPARE(w.SelectPath(QStringLiteral("\\\\食品\\饮料")), QStringLiteral("\\\\食品\\饮料"));
     }
     {
-        TFrmTreeCodeMan w;
+        TFrmTreeCodeMan w(m_ctx->context());
         w.SetMode(2);
         onModal([this, &w](QWidget*) {
             w.tvTree->setCurrentItem(w.tvTree->topLevelItem(0));
             w.BitBtn1->click(); // the root cannot be chosen
-            QCOMPARE(m_msg.lastText(), CategoryText::NoRootPick);
+            QCOMPARE(m_msg->lastText(), CategoryText::NoRootPick);
             w.tvTree->setCurrentItem(itemNamed(w.tvTree, QStringLiteral("食品")));
             w.BitBtn1->click();
         });
@@ -557,7 +558,7 @@ void TestMasterWindows::categoryPicker()
 
 void TestMasterWindows::codeListWindowHoldsChangesUntilSaved()
 {
-    TFrmCodeMan w;
+    TFrmCodeMan w(m_ctx->context());
     w.show();
     w.PageControl1->setCurrentIndex(7); // 特殊符号
     QCOMPARE(w.currentType(), QStringLiteral("abSheet1"));
@@ -579,13 +580,13 @@ void TestMasterWindows::codeListWindowHoldsChangesUntilSaved()
     QVERIFY(!w.isEditing());
     QCOMPARE(TestDb::scalar(Sql("select count(*) from t_code where F_type = 'abSheet1' and F_name = '★'")).toInt(), 1);
 
-    m_msg.answers.enqueue(AnswerYes);
+    m_msg->answers.enqueue(AnswerYes);
     w.DBGridEh1->setCurrentRow(0);
     w.tbDel->click();
-    QCOMPARE(m_msg.lastText(), QStringLiteral("真的要删除 \"特殊符号\"★吗？"));
+    QCOMPARE(m_msg->lastText(), QStringLiteral("真的要删除 \"特殊符号\"★吗？"));
     QCOMPARE(TestDb::scalar(Sql("select count(*) from t_code where F_type = 'abSheet1'")).toInt(), 0);
     w.tbDel->click();
-    QCOMPARE(m_msg.lastText(), QStringLiteral("此表是空表，不需要删除！"));
+    QCOMPARE(m_msg->lastText(), QStringLiteral("此表是空表，不需要删除！"));
 }
 
 void TestMasterWindows::goodsPickerAddsLinesAndHidesThem()
@@ -594,7 +595,7 @@ void TestMasterWindows::goodsPickerAddsLinesAndHidesThem()
     addGoods("A2", "乙", QString());
     addGoods("A3", "丙", QString(), 1); // disabled goods are offered when adding
     LineCollector doc;
-    TDlgGoodXz dlg;
+    TDlgGoodXz dlg(m_ctx->context());
     dlg.DocMode = DocSalesOut;
     onModal([&dlg](QWidget*) {
         QCOMPARE(codes(dlg.DBGridEh1), (QStringList{"A1", "A2", "A3"}));
@@ -620,7 +621,7 @@ void TestMasterWindows::pickersReturnTheGivenTextWhenCancelled()
     Build::Client("K1", "甲公司").disabled(false).insert();
     Build::Client("K2", "乙公司").disabled().insert();
     {
-        TDlgGoodXz dlg;
+        TDlgGoodXz dlg(m_ctx->context());
         onModal([&dlg](QWidget*) {
             QCOMPARE(codes(dlg.DBGridEh1), QStringList{"A1"}); // the first list hides disabled goods
             dlg.BitBtn2->click();
@@ -628,12 +629,12 @@ void TestMasterWindows::pickersReturnTheGivenTextWhenCancelled()
         QCOMPARE(dlg.PickGoods(QStringLiteral("typed")), QStringLiteral("typed"));
     }
     {
-        TDlgGoodXz dlg;
+        TDlgGoodXz dlg(m_ctx->context());
         onModal([&dlg](QWidget*) { dlg.BitBtn1->click(); });
         QCOMPARE(dlg.PickGoods(QStringLiteral("typed")), QStringLiteral("A1"));
     }
     {
-        TDlgCltXz dlg;
+        TDlgCltXz dlg(m_ctx->context());
         onModal([&dlg](QWidget*) {
             QCOMPARE(codes(dlg.DBGrid1), QStringList{"K1"});
             dlg.BitBtn2->click();
@@ -641,7 +642,7 @@ void TestMasterWindows::pickersReturnTheGivenTextWhenCancelled()
         QCOMPARE(dlg.PickClient(QStringLiteral("旧")), QStringLiteral("旧"));
     }
     {
-        TDlgCltXz dlg;
+        TDlgCltXz dlg(m_ctx->context());
         onModal([&dlg](QWidget*) { dlg.BitBtn1->click(); });
         QCOMPARE(dlg.PickClient(QStringLiteral("旧")), QStringLiteral("甲公司"));
     }
@@ -649,7 +650,7 @@ void TestMasterWindows::pickersReturnTheGivenTextWhenCancelled()
 
 void TestMasterWindows::pictureWindowZoomSteps()
 {
-    TfrmImageDisp v;
+    TfrmImageDisp v(m_ctx->context());
     v.setStartPicture(QImage(200, 100, QImage::Format_RGB32));
     QCOMPARE(v.zoomStep(), 9);
     QList<double> factors;
@@ -697,7 +698,7 @@ void TestMasterWindows::pictureWindowZoomsALargePictureWithoutACopy()
     QVERIFY(photo.save(file));
     photo = QImage();
 
-    TfrmImageDisp v;
+    TfrmImageDisp v(m_ctx->context());
     QVERIFY(v.loadFile(file));
     v.show();
     QApplication::processEvents();
@@ -749,7 +750,7 @@ void TestMasterWindows::clientListPrintsAndStoresItsLayout()
     QVERIFY(previewed);
 
     // "保存当前设置" stores the layout under "cltman".
-    m_msg.answers.enqueue(AnswerYes);
+    m_msg->answers.enqueue(AnswerYes);
     w.DBGridEh1->popupMenu()->findChild<QAction*>(QStringLiteral("N2"))->trigger();
     QCOMPARE(TestDb::scalar(Sql("select count(*) from cfg_Grid where F_Name = 'cltman'")).toInt(), 15);
 }

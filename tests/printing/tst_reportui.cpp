@@ -3,6 +3,7 @@
 #include "Messages.h"
 #include "Report.h"
 #include "ReportUi.h"
+#include "TestContext.h"
 #include "TestDb.h"
 #include "uFrmReportDesigner.h"
 #include "uFrmReportPreview.h"
@@ -156,11 +157,11 @@ QString TestReportUi::writeTemplate(const QString& name, const ReportTemplate& t
 
 void TestReportUi::previewPagesAndPdf()
 {
-    ScopedScriptedMessages msgs;
+    TestContext msgs;
     Report r;
     r.bind(1, numberedRows(150), QStringLiteral("QryTable"));
     r.setText(QStringLiteral("MemCaption"), QStringLiteral("预览测试"));
-    TfrmReportPreview preview(r);
+    TfrmReportPreview preview(msgs.context(), r);
     preview.show();
     QVERIFY(preview.pageCount() > 2);
     QCOMPARE(preview.currentPage(), 1);
@@ -191,7 +192,7 @@ void TestReportUi::previewPagesAndPdf()
 
 void TestReportUi::showReportWarnsAboutABrokenTemplate()
 {
-    ScopedScriptedMessages msgs;
+    TestContext msgs;
     QFile f(m_dir.filePath(QStringLiteral("frBad.frf")));
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("<report><band type=\"Nonsense\"/></report>");
@@ -206,7 +207,7 @@ void TestReportUi::showReportWarnsAboutABrokenTemplate()
             w->reject();
         }
     });
-    ShowReport(r);
+    ShowReport(msgs.context(), r);
     QVERIFY(previewShown);
     QCOMPARE(msgs->shown.size(), 1);
     QCOMPARE(msgs->shown.first().kind, int(MessWarning));
@@ -215,14 +216,14 @@ void TestReportUi::showReportWarnsAboutABrokenTemplate()
 
 void TestReportUi::designerSaveKeepsEveryProperty()
 {
-    ScopedScriptedMessages msgs;
+    TestContext msgs;
     const ReportTemplate original = everyProperty();
     writeTemplate(QStringLiteral("frRound.frf"), original);
     Report r;
     QVERIFY(r.LoadFromFile(QStringLiteral("FRROUND.FRF"), m_dir.path()));
     QCOMPARE(r.layout(), original);
     {
-        TfrmReportDesigner designer(r);
+        TfrmReportDesigner designer(msgs.context(), r);
         designer.show();
         QVERIFY(!designer.isModified());
         action(&designer, "tbSave")->trigger();
@@ -237,12 +238,12 @@ void TestReportUi::designerSaveKeepsEveryProperty()
 
 void TestReportUi::designerPanelEditsTheSelectedObject()
 {
-    ScopedScriptedMessages msgs;
+    TestContext msgs;
     writeTemplate(QStringLiteral("frPanel.frf"), everyProperty());
     Report r;
     QVERIFY(r.LoadFromFile(QStringLiteral("frPanel.frf"), m_dir.path()));
     r.bind(1, numberedRows(2), QStringLiteral("QryMain"));
-    TfrmReportDesigner designer(r);
+    TfrmReportDesigner designer(msgs.context(), r);
     designer.show();
     QVERIFY(designer.selectObject(QStringLiteral("Memo1")));
     QCOMPARE(designer.findChild<QLineEdit*>(QStringLiteral("edtName"))->text(), QStringLiteral("Memo1"));
@@ -297,10 +298,10 @@ void TestReportUi::designerPanelEditsTheSelectedObject()
 
 void TestReportUi::designerAddsAndRemovesObjectsAndBands()
 {
-    ScopedScriptedMessages msgs;
+    TestContext msgs;
     Report r;
     r.setTemplate(std::make_shared<ReportTemplate>(everyProperty()), m_dir.filePath(QStringLiteral("frAdd.frf")));
-    TfrmReportDesigner designer(r);
+    TfrmReportDesigner designer(msgs.context(), r);
     designer.show();
     designer.selectBand(0);
     action(&designer, "tbAddText")->trigger();
@@ -352,10 +353,10 @@ void TestReportUi::designerAddsAndRemovesObjectsAndBands()
 
 void TestReportUi::designerMouseMovesResizesAndRebands()
 {
-    ScopedScriptedMessages msgs;
+    TestContext msgs;
     Report r;
     r.setTemplate(std::make_shared<ReportTemplate>(everyProperty()), m_dir.filePath(QStringLiteral("frMouse.frf")));
-    TfrmReportDesigner designer(r);
+    TfrmReportDesigner designer(msgs.context(), r);
     designer.resize(1200, 900);
     designer.show();
     QVERIFY(QTest::qWaitForWindowExposed(&designer));
@@ -427,12 +428,12 @@ void TestReportUi::designerMouseMovesResizesAndRebands()
 
 void TestReportUi::designerAsksBeforeLosingChanges()
 {
-    ScopedScriptedMessages msgs;
+    TestContext msgs;
     const QString path = writeTemplate(QStringLiteral("frAsk.frf"), everyProperty());
     for (int answer : {int(AnswerNo), int(AnswerYes)}) {
         Report r;
         QVERIFY(r.LoadFromFile(QStringLiteral("frAsk.frf"), m_dir.path()));
-        TfrmReportDesigner designer(r);
+        TfrmReportDesigner designer(msgs.context(), r);
         designer.show();
         QVERIFY(designer.selectObject(QStringLiteral("Memo2")));
         designer.findChild<QDoubleSpinBox*>(QStringLiteral("spY"))->setValue(answer == AnswerNo ? 0.5 : 1.5);
@@ -451,14 +452,14 @@ void TestReportUi::designerAsksBeforeLosingChanges()
 
 void TestReportUi::designerSavesAMissingTemplateAsNewFile()
 {
-    ScopedScriptedMessages msgs;
+    TestContext msgs;
     const QString folder = m_dir.filePath(QStringLiteral("Qr"));
     QDir().mkpath(folder);
     Report r;
     QVERIFY(!r.LoadFromFile(QStringLiteral("\\Qr\\frBrandNew.frf"), folder));
     r.bind(1, numberedRows(4), QStringLiteral("QryTable"));
     r.setText(QStringLiteral("Memo34"), QStringLiteral("兴达文化"));
-    TfrmReportDesigner designer(r);
+    TfrmReportDesigner designer(msgs.context(), r);
     designer.show();
     QVERIFY(!designer.work().bands.isEmpty());
     QVERIFY(designer.work().object(QStringLiteral("Memo34")));
@@ -474,7 +475,7 @@ void TestReportUi::designerSavesAMissingTemplateAsNewFile()
 
 void TestReportUi::designerKeepsWindowTextsOutOfTheFile()
 {
-    ScopedScriptedMessages msgs;
+    TestContext msgs;
     ReportTemplate t;
     ReportBand title;
     title.type = BandType::ReportTitle;
@@ -486,7 +487,7 @@ void TestReportUi::designerKeepsWindowTextsOutOfTheFile()
     QVERIFY(r.LoadFromFile(QStringLiteral("frFilled.frf"), m_dir.path()));
     r.setText(QStringLiteral("Memo34"), QStringLiteral("兴达文化"));
     r.setText(QStringLiteral("Memo28"), QStringLiteral("统计日期：自 2024-03-01 至 2024-03-31"));
-    TfrmReportDesigner designer(r);
+    TfrmReportDesigner designer(msgs.context(), r);
     designer.show();
     // Shown as they will print ...
     QCOMPARE(designer.work().object(QStringLiteral("Memo34"))->text, QStringLiteral("兴达文化"));

@@ -49,7 +49,7 @@ private Q_SLOTS:
     void newRowsKeepTheEditorOpen();
 
 private:
-    ScopedScriptedMessages* m_msg = nullptr;
+    TestContext* m_ctx = nullptr;
     QTemporaryDir m_dir;
     QString m_pw;
 };
@@ -63,7 +63,7 @@ void TestSecurityWindows::initTestCase()
 void TestSecurityWindows::init()
 {
     TestDb::resetData();
-    m_msg = new ScopedScriptedMessages;
+    m_ctx = new TestContext;
     appState().ConfigIni = std::make_unique<IniFile>(m_dir.filePath(QStringLiteral("Config.ini")));
     QFile::remove(appState().ConfigIni->path());
     Build::Role("R1", "销售员").granting({"302"}).insert();
@@ -72,15 +72,15 @@ void TestSecurityWindows::init()
 
 void TestSecurityWindows::cleanup()
 {
-    delete m_msg;
-    m_msg = nullptr;
+    delete m_ctx;
+    m_ctx = nullptr;
     appState().ConfigIni.reset();
 }
 
 void TestSecurityWindows::loginPresetsTheLastOperator()
 {
     appState().ConfigIni->writeString(QStringLiteral("Config"), QStringLiteral("CurOperCode"), QStringLiteral(" u1 "));
-    TfrmOperLogin dlg(OperatorLogin::FirstLogin);
+    TfrmOperLogin dlg(m_ctx->context(), OperatorLogin::FirstLogin);
     QCOMPARE(child<QLineEdit>(&dlg, "edtOperCode")->text(), QStringLiteral("u1")); // Config.ini values are read trimmed
     QCOMPARE(child<QLineEdit>(&dlg, "edtOperName")->text(), QStringLiteral("张三"));
     QVERIFY(child<QLineEdit>(&dlg, "edtOperName")->isReadOnly());
@@ -97,10 +97,10 @@ void TestSecurityWindows::loginPresetsTheLastOperator()
 
     // A code typed with blanks lets nobody in: "确定" reads the operator with the code as it
     // stands and finds none.
-    TfrmOperLogin again(OperatorLogin::FirstLogin);
+    TfrmOperLogin again(m_ctx->context(), OperatorLogin::FirstLogin);
     child<QLineEdit>(&again, "edtOperCode")->setText(QStringLiteral(" u1 "));
     child<QPushButton>(&again, "btnOk")->click();
-    QCOMPARE((*m_msg)->texts(), QStringList{LoginText::NoOperator});
+    QCOMPARE((*m_ctx)->texts(), QStringList{LoginText::NoOperator});
     QVERIFY(child<QLineEdit>(&again, "edtOperName")->text().isEmpty());
     QCOMPARE(again.result(), 0);
     QVERIFY(appState().CurOperCode.isEmpty());
@@ -108,7 +108,7 @@ void TestSecurityWindows::loginPresetsTheLastOperator()
 
 void TestSecurityWindows::nameLookedUpWhenTheFocusMovesOn()
 {
-    TfrmOperLogin dlg(OperatorLogin::FirstLogin);
+    TfrmOperLogin dlg(m_ctx->context(), OperatorLogin::FirstLogin);
     auto* code = child<QLineEdit>(&dlg, "edtOperCode");
     auto* name = child<QLineEdit>(&dlg, "edtOperName");
     code->setText(QStringLiteral("u1"));
@@ -125,7 +125,7 @@ void TestSecurityWindows::nameLookedUpWhenTheFocusMovesOn()
 
 void TestSecurityWindows::loginCannotBeClosedFromOutside()
 {
-    TfrmOperLogin dlg(OperatorLogin::FirstLogin);
+    TfrmOperLogin dlg(m_ctx->context(), OperatorLogin::FirstLogin);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QVERIFY(!dlg.close()); // Alt+F4 and the window frame
@@ -141,7 +141,7 @@ void TestSecurityWindows::loginCannotBeClosedFromOutside()
 
 void TestSecurityWindows::enterMovesToTheNextControl()
 {
-    TfrmOperLogin dlg(OperatorLogin::FirstLogin);
+    TfrmOperLogin dlg(m_ctx->context(), OperatorLogin::FirstLogin);
     dlg.show();
     QApplication::setActiveWindow(&dlg);
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
@@ -159,7 +159,7 @@ void TestSecurityWindows::enterMovesToTheNextControl()
     // Enter moved to "确定" without pressing it.
     QCOMPARE(QApplication::focusWidget(), child<QPushButton>(&dlg, "btnOk"));
     QVERIFY(dlg.isVisible());
-    QVERIFY((*m_msg)->shown.isEmpty());
+    QVERIFY((*m_ctx)->shown.isEmpty());
     // On the focused button, Enter presses it.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QVERIFY(!dlg.isVisible());
@@ -169,7 +169,7 @@ void TestSecurityWindows::enterMovesToTheNextControl()
 
 void TestSecurityWindows::loginSucceedsAndSetsTheOperator()
 {
-    TfrmOperLogin dlg(OperatorLogin::ChangeOperator);
+    TfrmOperLogin dlg(m_ctx->context(), OperatorLogin::ChangeOperator);
     child<QLineEdit>(&dlg, "edtOperCode")->setText(QStringLiteral("u1"));
     child<QLineEdit>(&dlg, "edtPassWord")->setText(QStringLiteral(" pw "));
     child<QPushButton>(&dlg, "btnOk")->click(); // the code changed: looked up first
@@ -181,7 +181,7 @@ void TestSecurityWindows::loginSucceedsAndSetsTheOperator()
 void TestSecurityWindows::changeOperatorRefusedAfterFourWrongPasswords()
 {
     TestDb::dm()->ApplyLogin(QStringLiteral("000"), QStringLiteral("系统管理员"));
-    TfrmOperLogin dlg(OperatorLogin::ChangeOperator);
+    TfrmOperLogin dlg(m_ctx->context(), OperatorLogin::ChangeOperator);
     dlg.show();
     child<QLineEdit>(&dlg, "edtOperCode")->setText(QStringLiteral("u1"));
     child<QLineEdit>(&dlg, "edtPassWord")->setText(QStringLiteral("wrong"));
@@ -193,7 +193,7 @@ void TestSecurityWindows::changeOperatorRefusedAfterFourWrongPasswords()
     child<QPushButton>(&dlg, "btnOk")->click();
     QVERIFY(!dlg.isVisible());
     QCOMPARE(dlg.result(), int(QDialog::Rejected));
-    QCOMPARE((*m_msg)->texts(), (QStringList{LoginText::WrongPassword, LoginText::WrongPassword,
+    QCOMPARE((*m_ctx)->texts(), (QStringList{LoginText::WrongPassword, LoginText::WrongPassword,
                                              LoginText::WrongPassword, LoginText::ChangeFailed}));
     QCOMPARE(appState().CurOperCode, QStringLiteral("000"));
     QCOMPARE(TestDb::scalar(Sql("select F_EmpName from LogRec")).toString(), QStringLiteral("系统管理员"));
@@ -202,7 +202,7 @@ void TestSecurityWindows::changeOperatorRefusedAfterFourWrongPasswords()
 void TestSecurityWindows::operatorListProtectsTheSuperUser()
 {
     appState().CurOperCode = QStringLiteral("000");
-    TFrmOperGl gl;
+    TFrmOperGl gl(m_ctx->context());
     gl.LoadLists();
     auto* opers = child<QTreeWidget>(&gl, "lvOperList");
     QCOMPARE(opers->topLevelItemCount(), 2);
@@ -210,42 +210,42 @@ void TestSecurityWindows::operatorListProtectsTheSuperUser()
     QCOMPARE(opers->topLevelItem(1)->text(3), QStringLiteral("销售员"));
     opers->setCurrentItem(opers->topLevelItem(0));
     gl.Action2Execute();
-    QCOMPARE((*m_msg)->lastText(), OperText::NoEditSuper);
-    QCOMPARE((*m_msg)->shown.last().kind, int(MessWarning));
+    QCOMPARE((*m_ctx)->lastText(), OperText::NoEditSuper);
+    QCOMPARE((*m_ctx)->shown.last().kind, int(MessWarning));
     gl.Action3Execute();
-    QCOMPARE((*m_msg)->lastText(), OperText::NoDeleteSuper);
+    QCOMPARE((*m_ctx)->lastText(), OperText::NoDeleteSuper);
     QCOMPARE(TestDb::scalar(Sql("select count(*) from OperList where F_Code = '000'")).toInt(), 1);
 }
 
 void TestSecurityWindows::onlyTheSuperUserDeletes()
 {
     appState().CurOperCode = QStringLiteral("u1");
-    TFrmOperGl gl;
+    TFrmOperGl gl(m_ctx->context());
     gl.show();
     QVERIFY(child<QPushButton>(&gl, "BitBtn3")->isHidden());
     QVERIFY(!child<QAction>(&gl, "Action3")->isEnabled());
     auto* opers = child<QTreeWidget>(&gl, "lvOperList");
     opers->setCurrentItem(opers->topLevelItem(1));
-    (*m_msg)->defaultAnswer = AnswerYes;
+    (*m_ctx)->defaultAnswer = AnswerYes;
     gl.Action3Execute(); // the Delete key
     QCOMPARE(TestDb::scalar(Sql("select count(*) from OperList where F_Code = 'u1'")).toInt(), 1);
-    QVERIFY((*m_msg)->shown.isEmpty());
+    QVERIFY((*m_ctx)->shown.isEmpty());
 }
 
 void TestSecurityWindows::deletingARoleAsksFirst()
 {
     appState().CurOperCode = QStringLiteral("000");
-    TFrmOperGl gl;
+    TFrmOperGl gl(m_ctx->context());
     gl.show();
     child<QTabWidget>(&gl, "PageControl1")->setCurrentIndex(1);
     QCOMPARE(gl.activePage(), 2);
     auto* roles = child<QTreeWidget>(&gl, "lvPartList");
     roles->setCurrentItem(roles->topLevelItem(0));
-    (*m_msg)->answers.enqueue(AnswerNo);
+    (*m_ctx)->answers.enqueue(AnswerNo);
     gl.Action3Execute();
-    QCOMPARE((*m_msg)->lastText(), QStringLiteral("真的要删除当前角色销售员吗？"));
+    QCOMPARE((*m_ctx)->lastText(), QStringLiteral("真的要删除当前角色销售员吗？"));
     QCOMPARE(TestDb::scalar(Sql("select count(*) from PartList")).toInt(), 1);
-    (*m_msg)->answers.enqueue(AnswerYes);
+    (*m_ctx)->answers.enqueue(AnswerYes);
     gl.Action3Execute();
     QCOMPARE(TestDb::scalar(Sql("select count(*) from PartList")).toInt(), 0);
     QCOMPARE(TestDb::scalar(Sql("select count(*) from PartLimit")).toInt(), 0);
@@ -254,7 +254,7 @@ void TestSecurityWindows::deletingARoleAsksFirst()
 
 void TestSecurityWindows::operatorEditorNeverShowsThePassword()
 {
-    TFrmLimitGl ed;
+    TFrmLimitGl ed(m_ctx->context());
     ed.prepareOperator(QStringLiteral("u1"), true);
     QCOMPARE(ed.windowTitle(), QStringLiteral("用户权限"));
     auto* code = child<QLineEdit>(&ed, "edtCode");
@@ -278,13 +278,13 @@ void TestSecurityWindows::operatorEditorNeverShowsThePassword()
 
 void TestSecurityWindows::newRowsKeepTheEditorOpen()
 {
-    TFrmLimitGl ed;
+    TFrmLimitGl ed(m_ctx->context());
     QSignalSpy saved(&ed, &TFrmLimitGl::saved);
     ed.prepareOperator(QString(), false);
     ed.show();
     QVERIFY(child<QLineEdit>(&ed, "edtPassWord")->placeholderText().isEmpty());
     child<QPushButton>(&ed, "BitBtn1")->click();
-    QCOMPARE((*m_msg)->lastText(), OperText::NoOperCode);
+    QCOMPARE((*m_ctx)->lastText(), OperText::NoOperCode);
     child<QLineEdit>(&ed, "edtCode")->setText(QStringLiteral("u2"));
     child<QLineEdit>(&ed, "edtName")->setText(QStringLiteral("李四"));
     child<QComboBox>(&ed, "cbbPart")->setCurrentIndex(0);
@@ -296,7 +296,7 @@ void TestSecurityWindows::newRowsKeepTheEditorOpen()
     QCOMPARE(TestDb::scalar(Sql("select F_PartCode from OperList where F_Code = 'u2'")).toString(), QStringLiteral("R1"));
 
     // A new role with every permission ticked; the editor empties for the next one.
-    TFrmLimitGl roles;
+    TFrmLimitGl roles(m_ctx->context());
     roles.prepareRole(QString(), false);
     roles.show();
     QCOMPARE(roles.windowTitle(), QStringLiteral("角色权限"));
@@ -310,7 +310,7 @@ void TestSecurityWindows::newRowsKeepTheEditorOpen()
     QCOMPARE(child<QListWidget>(&roles, "clbPartLimit")->item(0)->checkState(), Qt::Unchecked);
 
     // The existing role opens with its permissions ticked.
-    TFrmLimitGl again;
+    TFrmLimitGl again(m_ctx->context());
     again.prepareRole(QStringLiteral("R1"), true);
     auto* list = child<QListWidget>(&again, "clbPartLimit");
     QStringList ticked;

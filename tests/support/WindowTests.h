@@ -8,6 +8,7 @@
 #include "Builders.h"
 #include "DocumentStore.h"
 #include "Messages.h"
+#include "TestContext.h"
 #include "TestDb.h"
 
 #include <QApplication>

@@ -7,7 +7,6 @@
 #include "FormKeys.h"
 #include "IniFile.h"
 #include "Messages.h"
-#include "ShowMess.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -26,15 +25,16 @@
 
 namespace {
 
-QString restorePassword()
+QString restorePassword(const WindowContext& context)
 {
-    return DataBackup::RestorePassword(appState().ConfigIni.get());
+    return DataBackup::RestorePassword(context.state().ConfigIni.get());
 }
 
 } // namespace
 
-TFrmDataBack::TFrmDataBack(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+TFrmDataBack::TFrmDataBack(const WindowContext& context, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_context(context)
 {
     setObjectName(QStringLiteral("FrmDataBack"));
     setWindowTitle(DataBackText::Caption);
@@ -89,10 +89,10 @@ TFrmDataBack::TFrmDataBack(QWidget* parent)
     layout->addLayout(buttons);
 
     // Shown as stored: the rule of Config.ini and the folder of sysInfo.
-    const int mode = appState().AutoBackupMode;
+    const int mode = m_context.state().AutoBackupMode;
     if (QAbstractButton* b = m_modes->button(mode >= 0 && mode <= 3 ? mode : 0))
         b->setChecked(true);
-    edtBackPath->setText(dmData ? dmData->BackupFolder() : QString());
+    edtBackPath->setText(m_context.hasDatabase() ? m_context.data().BackupFolder() : QString());
 
     connect(SpeedButton1, &QToolButton::clicked, this, &TFrmDataBack::SpeedButton1Click);
     connect(Button1, &QPushButton::clicked, this, &TFrmDataBack::Button1Click);
@@ -106,7 +106,7 @@ TFrmDataBack::TFrmDataBack(QWidget* parent)
 void TFrmDataBack::SpeedButton1Click()
 {
     const QString current = edtBackPath->text().trimmed();
-    const QString chosen = messages().existingDirectory(QStringLiteral("选择文件路径"), current);
+    const QString chosen = m_context.messages().existingDirectory(QStringLiteral("选择文件路径"), current);
     if (!chosen.isEmpty() && QDir::toNativeSeparators(chosen) != current)
         edtBackPath->setText(QDir::toNativeSeparators(chosen));
 }
@@ -116,12 +116,12 @@ QString TFrmDataBack::EnsureFolder(const QString& failurePrefix, const QString& 
     const QString path = edtBackPath->text();
     if (QFileInfo(path.trimmed()).isDir())
         return path.trimmed();
-    if (ShowMess(QStringLiteral("当前目录") + path + QStringLiteral(" 不存在，是否创建！"), MessQuestion) == AnswerNo) {
+    if (m_context.showMess(QStringLiteral("当前目录") + path + QStringLiteral(" 不存在，是否创建！"), MessQuestion) == AnswerNo) {
         edtBackPath->setFocus();
         return QString();
     }
     if (path.trimmed().isEmpty() || !QDir().mkpath(path.trimmed())) {
-        ShowMess(failurePrefix + path + failureSuffix, MessError);
+        m_context.showMess(failurePrefix + path + failureSuffix, MessError);
         return QString();
     }
     return path.trimmed();
@@ -132,13 +132,13 @@ void TFrmDataBack::Button1Click()
     const QString path = EnsureFolder(QStringLiteral("目录"), QStringLiteral("创建失败,请检测路径是否合法!"));
     if (path.isEmpty())
         return;
-    AppState& s = appState();
+    AppState& s = m_context.state();
     s.AutoBackupMode = std::max(0, m_modes->checkedId());
     if (s.ConfigIni)
         s.ConfigIni->writeInteger(QStringLiteral("config"), QStringLiteral("ibak"), s.AutoBackupMode);
-    if (!dmData->SetBackupFolder(edtBackPath->text()))
+    if (!m_context.data().SetBackupFolder(edtBackPath->text()))
         return; // reported
-    ShowMess(DataBackText::SettingsSaved, MessInfo);
+    m_context.showMess(DataBackText::SettingsSaved, MessInfo);
 }
 
 void TFrmDataBack::BackDataClick()
@@ -147,29 +147,29 @@ void TFrmDataBack::BackDataClick()
     if (path.isEmpty())
         return;
     const QString file = DataBackup::BackupFileName(path, Today());
-    if (QFileInfo::exists(file) && ShowMess(DataBackText::Overwrite, MessQuestion) == AnswerNo)
+    if (QFileInfo::exists(file) && m_context.showMess(DataBackText::Overwrite, MessQuestion) == AnswerNo)
         return;
     QString error;
     bool ok;
     {
         BusyScope busy;
         setEnabled(false);
-        ok = DataBackup::Backup(dmData->db(), file, &error);
+        ok = DataBackup::Backup(m_context.db(), file, &error);
         setEnabled(true);
     }
     if (ok)
-        ShowMess(DataBackText::BackedUp, MessInfo);
+        m_context.showMess(DataBackText::BackedUp, MessInfo);
     else
-        ShowMess(DataDmText::BackupFailed + QLatin1Char('\n') + error, MessError);
+        m_context.showMess(DataDmText::BackupFailed + QLatin1Char('\n') + error, MessError);
 }
 
 void TFrmDataBack::RecoverDataClick()
 {
     QString typed;
-    if (!messages().inputSecret(QStringLiteral("密码提示"), QStringLiteral("请输入恢复密码"), &typed))
+    if (!m_context.messages().inputSecret(QStringLiteral("密码提示"), QStringLiteral("请输入恢复密码"), &typed))
         return;
-    if (typed != restorePassword()) {
-        ShowMess(DataBackText::WrongPassword, MessError);
+    if (typed != restorePassword(m_context)) {
+        m_context.showMess(DataBackText::WrongPassword, MessError);
         return;
     }
     RecoverData->setEnabled(false);
@@ -182,11 +182,11 @@ void TFrmDataBack::RecoverDataClick()
 void TFrmDataBack::Restore()
 {
     const QString start = QFileInfo(edtBackPath->text().trimmed()).isDir() ? edtBackPath->text().trimmed() : AppDir();
-    const QString file = messages().openFileName(QStringLiteral("恢复"), start,
-                                                 QStringLiteral("备份文件 (*.back);;所有文件 (*.*)"));
+    const QString file = m_context.messages().openFileName(QStringLiteral("恢复"), start,
+                                                           QStringLiteral("备份文件 (*.back);;所有文件 (*.*)"));
     if (file.isEmpty())
         return;
-    if (ShowMess(DataBackText::LoseChanges, MessQuestion) != AnswerYes)
+    if (m_context.showMess(DataBackText::LoseChanges, MessQuestion) != AnswerYes)
         return;
     QString error;
     bool ok;
@@ -199,15 +199,15 @@ void TFrmDataBack::Restore()
         progress.setMinimumDuration(0);
         progress.show();
         BusyScope busy;
-        ok = DataBackup::Restore(dmData->db(), file, DatabaseSetup::migrate, &error);
+        ok = DataBackup::Restore(m_context.db(), file, DatabaseSetup::migrate, &error);
     }
     if (!ok) {
-        ShowMess(DataBackText::RestoreFailed + QLatin1Char('\n') + error, MessError);
+        m_context.showMess(DataBackText::RestoreFailed + QLatin1Char('\n') + error, MessError);
         return;
     }
     // The connection is open again on the restored data; windows still open show what they read
     // before. "Yes" starts the program afresh.
-    if (ShowMess(DataBackText::Restored, MessQuestion) == AnswerNo)
+    if (m_context.showMess(DataBackText::Restored, MessQuestion) == AnswerNo)
         return;
     QProcess::startDetached(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
     QCoreApplication::quit();

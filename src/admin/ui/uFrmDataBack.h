@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WindowContext.h"
+
 #include <QDialog>
 
 class QButtonGroup;
@@ -14,7 +16,7 @@ class TFrmDataBack : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFrmDataBack(QWidget* parent = nullptr);
+    TFrmDataBack(const WindowContext& context, QWidget* parent = nullptr);
 
     void SpeedButton1Click();
     void Button1Click();     // 确定: store folder and rule
@@ -22,6 +24,8 @@ public:
     void RecoverDataClick(); // 恢复
 
 private:
+    WindowContext m_context;
+
     // The folder typed, created after the question when missing. Empty when refused or not made.
     QString EnsureFolder(const QString& failurePrefix, const QString& failureSuffix);
     void Restore();

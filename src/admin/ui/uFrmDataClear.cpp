@@ -4,7 +4,6 @@
 #include "DataDm.h"
 #include "FormKeys.h"
 #include "Messages.h"
-#include "ShowMess.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -14,8 +13,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TFrmDataClear::TFrmDataClear(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+TFrmDataClear::TFrmDataClear(const WindowContext& context, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_context(context)
 {
     setObjectName(QStringLiteral("FrmDataClear"));
     setWindowTitle(QStringLiteral("数据清理"));
@@ -79,7 +79,7 @@ void TFrmDataClear::btnNoneClick()
 
 void TFrmDataClear::btnOkClick()
 {
-    if (ShowMess(DataClearText::Question, MessQuestion) == AnswerNo)
+    if (m_context.showMess(DataClearText::Question, MessQuestion) == AnswerNo)
         return;
     QList<DataClear::Group> groups;
     for (int g = 0; g < m_boxes.size(); ++g)
@@ -89,10 +89,10 @@ void TFrmDataClear::btnOkClick()
     bool ok;
     {
         BusyScope busy;
-        ok = DataClear::Clear(dmData->db(), groups, &error);
+        ok = DataClear::Clear(m_context.db(), groups, &error);
     }
     if (ok)
-        ShowMess(DataClearText::Cleared, MessInfo);
+        m_context.showMess(DataClearText::Cleared, MessInfo);
     else
-        ShowMess(DataClearText::Failed + QLatin1Char('\n') + error, MessError);
+        m_context.showMess(DataClearText::Failed + QLatin1Char('\n') + error, MessError);
 }

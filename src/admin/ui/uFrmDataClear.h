@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WindowContext.h"
+
 #include <QDialog>
 #include <QList>
 
@@ -11,13 +13,14 @@ class TFrmDataClear : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFrmDataClear(QWidget* parent = nullptr);
+    TFrmDataClear(const WindowContext& context, QWidget* parent = nullptr);
 
     void btnAllClick();
     void btnNoneClick();
     void btnOkClick();
 
 private:
+    WindowContext m_context;
     QList<QCheckBox*> m_boxes; // CheckBox1 … CheckBox8, in the order of the groups
     QPushButton* btnAll;
     QPushButton* btnNone;

@@ -5,7 +5,6 @@
 #include "FormKeys.h"
 #include "MasterEditor.h"
 #include "Messages.h"
-#include "ShowMess.h"
 
 #include <QEvent>
 #include <QFormLayout>
@@ -27,8 +26,9 @@ QLineEdit* makeEdit(const char* name)
 
 } // namespace
 
-TFrmUserInfo::TFrmUserInfo(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+TFrmUserInfo::TFrmUserInfo(const WindowContext& context, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_context(context)
 {
     setObjectName(QStringLiteral("FrmUserInfo"));
     setWindowTitle(QStringLiteral("公司信息"));
@@ -127,10 +127,10 @@ void TFrmUserInfo::Load()
 {
     CompanyInfo info;
     QString error;
-    if (CompanySettings::LoadCompanyInfo(dmData->db(), &info, &error))
+    if (CompanySettings::LoadCompanyInfo(m_context.db(), &info, &error))
         fill(info);
     else
-        ShowMess(error, MessError);
+        m_context.showMess(error, MessError);
 }
 
 void TFrmUserInfo::ClearFields()
@@ -142,26 +142,26 @@ void TFrmUserInfo::SaveClick()
 {
     CompanyInfo stored;
     QString error;
-    if (!CompanySettings::SaveCompanyInfo(dmData->db(), collect(), &stored, &error)) {
-        ShowMess(error, MessError);
+    if (!CompanySettings::SaveCompanyInfo(m_context.db(), collect(), &stored, &error)) {
+        m_context.showMess(error, MessError);
         return;
     }
-    appState().setCompany(stored);
-    ShowMess(CompanyText::InfoSaved, MessInfo);
+    m_context.state().setCompany(stored);
+    m_context.showMess(CompanyText::InfoSaved, MessInfo);
 }
 
 void TFrmUserInfo::HomepageDblClick()
 {
     const QString url = CompanySettings::HomePageUrl(edtHomepage->text());
     if (!url.isEmpty())
-        messages().openUrl(url);
+        m_context.messages().openUrl(url);
 }
 
 void TFrmUserInfo::EmailDblClick()
 {
     const QString url = CompanySettings::MailUrl(edtEmail->text());
     if (!url.isEmpty())
-        messages().openUrl(url);
+        m_context.messages().openUrl(url);
 }
 
 bool TFrmUserInfo::eventFilter(QObject* obj, QEvent* e)

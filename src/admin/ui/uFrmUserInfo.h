@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CompanySettings.h"
+#include "WindowContext.h"
 
 #include <QDialog>
 
@@ -15,7 +16,7 @@ class TFrmUserInfo : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFrmUserInfo(QWidget* parent = nullptr);
+    TFrmUserInfo(const WindowContext& context, QWidget* parent = nullptr);
 
     void Load();           // from the table ("修改" and on opening)
     void ClearFields();    // 重填
@@ -29,6 +30,8 @@ protected:
     bool eventFilter(QObject* obj, QEvent* e) override;
 
 private:
+    WindowContext m_context;
+
     void fill(const CompanyInfo& info);
 
     QTabWidget* PageControl1;

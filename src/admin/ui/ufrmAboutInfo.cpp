@@ -33,8 +33,9 @@ QPixmap emblem()
 
 } // namespace
 
-TfrmAboutInfo::TfrmAboutInfo(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+TfrmAboutInfo::TfrmAboutInfo(const WindowContext& context, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_context(context)
 {
     setObjectName(QStringLiteral("frmAboutInfo"));
     setWindowTitle(QStringLiteral("关于我们"));
@@ -77,6 +78,6 @@ TfrmAboutInfo::TfrmAboutInfo(QWidget* parent)
 
 void TfrmAboutInfo::showEvent(QShowEvent* e)
 {
-    Label1->setText(appState().AppName + appState().AppVersion);
+    Label1->setText(m_context.state().AppName + m_context.state().AppVersion);
     QDialog::showEvent(e);
 }

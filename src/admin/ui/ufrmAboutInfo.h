@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WindowContext.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -9,11 +11,12 @@ class TfrmAboutInfo : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmAboutInfo(QWidget* parent = nullptr);
+    TfrmAboutInfo(const WindowContext& context, QWidget* parent = nullptr);
 
 protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    WindowContext m_context;
     QLabel* Label1;
 };

@@ -4,7 +4,6 @@
 #include "DataDm.h"
 #include "FormKeys.h"
 #include "Messages.h"
-#include "ShowMess.h"
 #include "PasswordChange.h"
 
 #include <QFormLayout>
@@ -15,8 +14,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TfrmModPass::TfrmModPass(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+TfrmModPass::TfrmModPass(const WindowContext& context, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_context(context)
 {
     setObjectName(QStringLiteral("frmModPass"));
     setWindowTitle(QStringLiteral("更改密码"));
@@ -25,9 +25,9 @@ TfrmModPass::TfrmModPass(QWidget* parent)
     panel->setObjectName(QStringLiteral("Panel1"));
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     QString error;
-    lblOper = new QLabel(PasswordChange::OperatorCaption(dmData->db(), appState().CurOperCode, &error));
+    lblOper = new QLabel(PasswordChange::OperatorCaption(m_context.db(), m_context.operCode(), &error));
     if (!error.isEmpty())
-        ShowMess(error, MessError);
+        m_context.showMess(error, MessError);
     lblOper->setObjectName(QStringLiteral("lblOper"));
     auto* pl = new QHBoxLayout(panel);
     pl->addWidget(lblOper);
@@ -70,10 +70,10 @@ TfrmModPass::TfrmModPass(QWidget* parent)
 
 void TfrmModPass::btnOkClick()
 {
-    const PasswordChangeResult r = PasswordChange::Change(dmData->db(), appState().CurOperCode, edtOldPass->text(),
+    const PasswordChangeResult r = PasswordChange::Change(m_context.db(), m_context.operCode(), edtOldPass->text(),
                                                           edtNewPass->text(), edtAdjustPass->text());
     if (!r.message.isEmpty())
-        ShowMess(r.message, r.kind);
+        m_context.showMess(r.message, r.kind);
     if (r.clearNewFields) {
         edtNewPass->clear();
         edtAdjustPass->clear();

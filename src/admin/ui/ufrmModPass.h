@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WindowContext.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -12,11 +14,12 @@ class TfrmModPass : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmModPass(QWidget* parent = nullptr);
+    TfrmModPass(const WindowContext& context, QWidget* parent = nullptr);
 
     void btnOkClick();
 
 private:
+    WindowContext m_context;
     QLabel* lblOper;
     QLineEdit* edtOldPass;
     QLineEdit* edtNewPass;

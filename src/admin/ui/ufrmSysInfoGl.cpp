@@ -4,7 +4,6 @@
 #include "DataDm.h"
 #include "FormKeys.h"
 #include "Messages.h"
-#include "ShowMess.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -14,8 +13,9 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-TfrmSysInfoGl::TfrmSysInfoGl(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+TfrmSysInfoGl::TfrmSysInfoGl(const WindowContext& context, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_context(context)
 {
     setObjectName(QStringLiteral("frmSysInfoGl"));
     setWindowTitle(QStringLiteral("软件当前设置"));
@@ -66,7 +66,7 @@ TfrmSysInfoGl::TfrmSysInfoGl(QWidget* parent)
     connect(btnOk, &QPushButton::clicked, this, &TfrmSysInfoGl::btnOkClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 
-    const SystemOptions o = appState().options();
+    const SystemOptions o = m_context.state().options();
     rceAmount->setValue(o.qtyDecimals);
     rcePrice->setValue(o.priceDecimals);
     rceTotal->setValue(o.totalDecimals);
@@ -85,11 +85,11 @@ void TfrmSysInfoGl::btnOkClick()
 {
     SystemOptions stored;
     QString error;
-    if (!CompanySettings::SaveOptions(dmData->db(), collect(), &stored, &error)) {
-        ShowMess(error, MessError);
+    if (!CompanySettings::SaveOptions(m_context.db(), collect(), &stored, &error)) {
+        m_context.showMess(error, MessError);
         return; // the window stays open
     }
-    appState().setOptions(stored);
-    ShowMess(CompanyText::OptionsSaved, MessInfo);
+    m_context.state().setOptions(stored);
+    m_context.showMess(CompanyText::OptionsSaved, MessInfo);
     accept();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CompanySettings.h"
+#include "WindowContext.h"
 
 #include <QDialog>
 
@@ -14,12 +15,13 @@ class TfrmSysInfoGl : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmSysInfoGl(QWidget* parent = nullptr);
+    TfrmSysInfoGl(const WindowContext& context, QWidget* parent = nullptr);
 
     SystemOptions collect() const;
     void btnOkClick();
 
 private:
+    WindowContext m_context;
     QSpinBox* rceAmount;
     QSpinBox* rcePrice;
     QSpinBox* rceTotal;

@@ -2,7 +2,7 @@
 
 #include "DocumentLinks.h"
 #include "Messages.h"
-#include "ShowMess.h"
+#include "WindowContext.h"
 #include "ShowChildForm.h"
 #include "uFrmInXiaoshouDeptGl.h"
 #include "uFrmOutXiaoshouDdGl.h"
@@ -20,7 +20,7 @@ bool openDocumentIn(QWidget* owner, const QString& code, const QDate& day)
     T* w = ShowChildForm<T>(owner);
     if (!w->isBrowsing()) {
         // An open document is being edited: it is not replaced.
-        ShowMess(DocEditorText::BusyEditing, MessWarning);
+        w->context().showMess(DocEditorText::BusyEditing, MessWarning);
         return false;
     }
     return w->openAt(code, day);

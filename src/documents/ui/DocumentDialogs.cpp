@@ -4,23 +4,25 @@
 #include "uDLGxsthXZ.h"
 #include "uDlgXsddXz.h"
 
-void PickReturnLines(QWidget* parent, const QString& client, const QString& oldCode, DocumentLineReceiver& receiver)
+void PickReturnLines(const WindowContext& context, QWidget* parent, const QString& client, const QString& oldCode,
+                     DocumentLineReceiver& receiver)
 {
-    TDLGxsthXZ picker(parent);
+    TDLGxsthXZ picker(context, parent);
     picker.PickLines(client, oldCode, receiver);
 }
 
-void PickOrderLines(QWidget* parent, const QString& client, DocumentLineReceiver& receiver)
+void PickOrderLines(const WindowContext& context, QWidget* parent, const QString& client,
+                    DocumentLineReceiver& receiver)
 {
-    TDlgXsddXz picker(parent);
+    TDlgXsddXz picker(context, parent);
     picker.PickOrderLines(client, receiver);
 }
 
-std::optional<InvoiceInfo> AskInvoice(QWidget* parent, int mode, const QString& code, const QString& client,
-                                      const InvoiceInfo& current)
+std::optional<InvoiceInfo> AskInvoice(const WindowContext& context, QWidget* parent, int mode, const QString& code,
+                                      const QString& client, const InvoiceInfo& current)
 {
     // The mode names the calling editor's kind; both kinds enter the same data.
     Q_UNUSED(mode);
-    TDLGkpInfoGL dialog(parent);
+    TDLGkpInfoGL dialog(context, parent);
     return dialog.Ask(code, client, current);
 }

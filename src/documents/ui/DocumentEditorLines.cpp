@@ -2,7 +2,6 @@
 
 #include "DocumentLineEntry.h"
 #include "Messages.h"
-#include "ShowMess.h"
 
 #include <QLineEdit>
 
@@ -25,7 +24,7 @@ void DocumentEditorWindow::actDelClick()
     const int row = DBGridEh1->currentRow();
     if (row < 0 || DBGridEh1->gridModel()->rowCount() == 0)
         return;
-    if (ShowMess(DBGridEh1->deleteQuestion(row), MessQuestion) != AnswerYes)
+    if (context().showMess(DBGridEh1->deleteQuestion(row), MessQuestion) != AnswerYes)
         return;
     DBGridEh1->gridModel()->removeRows(row, 1);
 }

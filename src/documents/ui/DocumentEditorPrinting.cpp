@@ -5,7 +5,6 @@
 #include "DataDm.h"
 #include "DocumentPrint.h"
 #include "Messages.h"
-#include "ShowMess.h"
 #include "MoneyInWords.h"
 #include "Report.h"
 #include "ReportUi.h"
@@ -16,18 +15,18 @@
 
 namespace {
 // The day's headers positioned on the shown document, and its lines.
-bool bindDocument(Database& db, Report& r, DocumentStore& store, const QDate& day, const QString& code)
+bool bindDocument(const WindowContext& context, Report& r, DocumentStore& store, const QDate& day, const QString& code)
 {
     QString error;
     std::shared_ptr<MemoryDataSet> headers, lines;
     {
         BusyScope busy;
-        headers = DataSetFromSql(db, store.dayListQuery(day), &error);
+        headers = DataSetFromSql(context.db(), store.dayListQuery(day), &error);
         if (headers)
-            lines = DataSetFromSql(db, store.linesQuery(code), &error);
+            lines = DataSetFromSql(context.db(), store.linesQuery(code), &error);
     }
     if (!headers || !lines) {
-        ShowMess(DataDmText::OpenFailed, MessError, error);
+        context.showMess(DataDmText::OpenFailed, MessError, error);
         return false;
     }
     for (int i = 0; i < headers->rowCount(); ++i)
@@ -45,17 +44,17 @@ void DocumentEditorWindow::print(int templateIndex)
         return;
     Report r;
     r.LoadFromFile(QStringLiteral("\\Qr\\") + kind().templates.at(templateIndex).file);
-    if (!bindDocument(context().db(), r, m_session.store(), listDay(), CurrentCode()))
+    if (!bindDocument(context(), r, m_session.store(), listDay(), CurrentCode()))
         return;
     const AppState& s = context().state();
     QList<QPair<QString, QString>> texts;
     QString error;
     if (!DocumentReportTexts(context().db(), {s.CompanyName, s.CompanyPhone, s.CompanyFax, clientText(), m_currentTotal},
                              &texts, &error))
-        ShowMess(DataDmText::OpenFailed, MessError, error);
+        context().showMess(DataDmText::OpenFailed, MessError, error);
     for (const auto& [object, text] : texts)
         r.setText(object, text);
-    ShowReport(r, this);
+    ShowReport(context(), r, this);
 }
 
 void DocumentEditorWindow::design(int templateIndex)
@@ -64,9 +63,9 @@ void DocumentEditorWindow::design(int templateIndex)
         return;
     Report r;
     r.LoadFromFile(QStringLiteral("\\Qr\\") + kind().templates.at(templateIndex).file);
-    if (!bindDocument(context().db(), r, m_session.store(), listDay(), CurrentCode()))
+    if (!bindDocument(context(), r, m_session.store(), listDay(), CurrentCode()))
         return;
     if (kind().designFillsTotalInWords)
         r.setText(QStringLiteral("Memo37"), MoneyInWords(m_currentTotal));
-    DesignReport(r, this);
+    DesignReport(context(), r, this);
 }

@@ -8,7 +8,6 @@
 #include "DocumentLineEntry.h"
 #include "GridPager.h"
 #include "Messages.h"
-#include "ShowMess.h"
 #include "UiServices.h"
 
 #include <QAction>
@@ -46,11 +45,6 @@ QDateEdit* dateBox(QWidget* parent, const char* name)
 }
 
 } // namespace
-
-DocumentEditorWindow::DocumentEditorWindow(const DocumentKind& kind, QWidget* parent)
-    : DocumentEditorWindow(WindowContext::session(), kind, parent)
-{
-}
 
 DocumentEditorWindow::DocumentEditorWindow(const WindowContext& windowContext, const DocumentKind& kind,
                                            QWidget* parent)
@@ -123,7 +117,7 @@ DocumentEditorWindow::DocumentEditorWindow(const WindowContext& windowContext, c
     titleRow->addWidget(Label22);
 
     // The header form and the boxes the window and its tests reach by name.
-    GroupBox1 = new DocumentHeaderForm(kind, this);
+    GroupBox1 = new DocumentHeaderForm(context(), kind, this);
     edtCode = GroupBox1->edtCode;
     dtpMakeDate = qobject_cast<QDateEdit*>(GroupBox1->box(DocField::MakeDate));
     cbbDepot = qobject_cast<QComboBox*>(GroupBox1->box(DocField::Depot));
@@ -137,7 +131,7 @@ DocumentEditorWindow::DocumentEditorWindow(const WindowContext& windowContext, c
     edtKPdate = GroupBox1->edtKPdate;
     edtKPcode = GroupBox1->edtKPcode;
 
-    DBGridEh1 = new DocumentLineGrid(kind, this);
+    DBGridEh1 = new DocumentLineGrid(context(), kind, this);
 
     // The line commands and the kind's own: buttons under the header (outside it, so a command of
     // the browsing state is reachable), entries of the grid's menu.
@@ -397,7 +391,7 @@ void DocumentEditorWindow::LoadDayList()
     const bool ok = m_session.loadDay(listDay(), LocateCode);
     LocateCode.clear();
     if (!ok)
-        ShowMess(DataDmText::OpenFailed, MessError, m_session.lastError());
+        context().showMess(DataDmText::OpenFailed, MessError, m_session.lastError());
     afterListChange();
 }
 
@@ -499,7 +493,7 @@ void DocumentEditorWindow::showResult(const DocResult& r)
 {
     if (r.message.isEmpty())
         return;
-    ShowMess(r.message, r.failed ? MessError : MessWarning, r.detail);
+    context().showMess(r.message, r.failed ? MessError : MessWarning, r.detail);
     if (r.focus == DocField::Lines)
         DBGridEh1->setFocus();
     else
@@ -538,7 +532,9 @@ void DocumentEditorWindow::tbSaveClick()
     const Document doc = m_session.identified(collectDocument());
     const std::optional<DocResult> saved =
         SaveAskingCredit(m_session.kind(), context().db(), doc,
-                         [](const QString& question) { return ShowMess(question, MessQuestionNo) == AnswerYes; },
+                         [this](const QString& question) {
+                             return context().showMess(question, MessQuestionNo) == AnswerYes;
+                         },
                          [&](const CreditConsent& consent) { return m_session.save(doc, currentOperator(), consent); });
     if (!saved)
         return; // 否 to the credit question: the document stays as it is in the editor
@@ -551,7 +547,7 @@ void DocumentEditorWindow::tbSaveClick()
     afterListChange();
     // The operator may have noted the code shown: say that another workstation took it.
     if (r.renumbered)
-        ShowMess(DocEditorText::Renumbered.arg(shownCode, r.code), MessInfo);
+        context().showMess(DocEditorText::Renumbered.arg(shownCode, r.code), MessInfo);
 }
 
 void DocumentEditorWindow::tbCancelClick()
@@ -560,7 +556,7 @@ void DocumentEditorWindow::tbCancelClick()
     if (QWidget* f = QApplication::focusWidget(); f && DBGridEh1->isAncestorOf(f) && f != DBGridEh1->viewport())
         DBGridEh1->setFocus();
     // One key must not throw a document away: asked when anything changed, 否 the default.
-    if (typedState() != m_stateAtBegin && ShowMess(DocEditorText::CancelUnsaved, MessQuestionNo) != AnswerYes)
+    if (typedState() != m_stateAtBegin && context().showMess(DocEditorText::CancelUnsaved, MessQuestionNo) != AnswerYes)
         return;
     m_session.cancel();
     SetBrowseMode(true);
@@ -572,10 +568,10 @@ void DocumentEditorWindow::tbDelClick()
     if (listRow() < 0)
         return;
     if (m_session.isChecked()) {
-        ShowMess(kind().checkedDeleteRefusal, MessWarning);
+        context().showMess(kind().checkedDeleteRefusal, MessWarning);
         return;
     }
-    if (ShowMess(kind().deleteQuestion(CurrentCode()), MessQuestion) != AnswerYes)
+    if (context().showMess(kind().deleteQuestion(CurrentCode()), MessQuestion) != AnswerYes)
         return;
     const DocResult r = m_session.remove(currentOperator());
     showResult(r);
@@ -588,10 +584,10 @@ void DocumentEditorWindow::tbCheckClick()
     if (listRow() < 0)
         return;
     if (m_session.isChecked()) {
-        ShowMess(DocText::AlreadyChecked, MessWarning);
+        context().showMess(DocText::AlreadyChecked, MessWarning);
         return;
     }
-    if (ShowMess(DocText::CheckQuestion, MessQuestion) != AnswerYes)
+    if (context().showMess(DocText::CheckQuestion, MessQuestion) != AnswerYes)
         return;
     const DocResult r = m_session.check(currentOperator());
     afterListChange();
@@ -602,7 +598,7 @@ void DocumentEditorWindow::tbFcheckClick()
 {
     if (listRow() < 0)
         return;
-    if (ShowMess(DocText::UncheckQuestion, MessQuestion) != AnswerYes)
+    if (context().showMess(DocText::UncheckQuestion, MessQuestion) != AnswerYes)
         return;
     const DocResult r = m_session.uncheck(currentOperator());
     afterListChange();
@@ -633,7 +629,7 @@ bool DocumentEditorWindow::refuseIfChecked()
 {
     if (!m_session.isChecked())
         return false;
-    ShowMess(kind().checkedRefusal, MessWarning);
+    context().showMess(kind().checkedRefusal, MessWarning);
     return true;
 }
 
@@ -641,7 +637,7 @@ bool DocumentEditorWindow::refuseWithoutClient(const QString& notice)
 {
     if (!cbeClient || !cbeClient->text().trimmed().isEmpty())
         return false;
-    ShowMess(notice, MessWarning);
+    context().showMess(notice, MessWarning);
     cbeClient->setFocus();
     return true;
 }
@@ -655,7 +651,8 @@ void DocumentEditorWindow::Action1Click()
         return;
     }
     const std::optional<InvoiceInfo> entered =
-        AskInvoice(this, kind().docMode, edtCode->text().trimmed(), cbeClient->text().trimmed(), GroupBox1->invoice());
+        AskInvoice(context(), this, kind().docMode, edtCode->text().trimmed(), cbeClient->text().trimmed(),
+                   GroupBox1->invoice());
     if (!entered)
         return;
     InvoiceInfo info = *entered;
@@ -691,5 +688,5 @@ bool DocumentEditorWindow::canClose()
 {
     if (isBrowsing())
         return true;
-    return ShowMess(DocEditorText::Unsaved, MessQuestion) == AnswerYes;
+    return context().showMess(DocEditorText::Unsaved, MessQuestion) == AnswerYes;
 }

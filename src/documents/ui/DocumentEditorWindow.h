@@ -119,7 +119,6 @@ public:
 
 protected:
     DocumentEditorWindow(const WindowContext& context, const DocumentKind& kind, QWidget* parent);
-    DocumentEditorWindow(const DocumentKind& kind, QWidget* parent);
 
     // The action of one of the kind's own commands, with its handler (run only while enabled).
     QAction* onKindCommand(const QString& name, std::function<void()> handler);

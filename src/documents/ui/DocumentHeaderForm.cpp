@@ -6,7 +6,6 @@
 #include "GoodsEntry.h"
 #include "KeyPreview.h"
 #include "Messages.h"
-#include "ShowMess.h"
 #include "MoneyEdit.h"
 #include "ReturnPicker.h"
 #include "UiServices.h"
@@ -68,8 +67,9 @@ QLineEdit* ShadedBox(QWidget* parent, const QString& name)
     return e;
 }
 
-DocumentHeaderForm::DocumentHeaderForm(const DocumentKind& kind, QWidget* parent, int pairsPerRow)
-    : QGroupBox(parent), m_kind(kind), m_perRow(pairsPerRow)
+DocumentHeaderForm::DocumentHeaderForm(const WindowContext& context, const DocumentKind& kind, QWidget* parent,
+                                       int pairsPerRow)
+    : QGroupBox(parent), m_context(context), m_kind(kind), m_perRow(pairsPerRow)
 {
     setObjectName(QStringLiteral("GroupBox1"));
     m_grid = new QGridLayout(this);
@@ -167,7 +167,7 @@ QWidget* DocumentHeaderForm::makeBox(const HeaderBox& b)
     }
     case DocField::Total: {
         auto* e = new MoneyEdit(this);
-        e->setFormat(appState().TotalFormat);
+        e->setFormat(m_context.formats().total);
         w = e;
         break;
     }
@@ -198,9 +198,9 @@ void DocumentHeaderForm::fillLists(bool selectFirst)
             continue;
         const QString shown = c->currentText();
         if (b.list == EmployeeList)
-            FillCombo(ReturnPicker::handlerNamesQuery(), c);
+            FillCombo(m_context, ReturnPicker::handlerNamesQuery(), c);
         else
-            FillCodeCombo(c, b.list);
+            FillCodeCombo(m_context, c, b.list);
         if (selectFirst && b.keptOnNew && c->count() > 0) {
             c->setCurrentIndex(0);
         } else {
@@ -335,7 +335,7 @@ InvoiceInfo DocumentHeaderForm::invoice() const
 
 void DocumentHeaderForm::pickClient()
 {
-    TDlgCltXz dlg(this);
+    TDlgCltXz dlg(m_context, this);
     dlg.TypeFilter.clear();
     const QString chosen = dlg.PickClient(cbeClient->text());
     if (!chosen.trimmed().isEmpty())
@@ -350,19 +350,19 @@ void DocumentHeaderForm::resolveClient()
         return;
     m_resolving = true;
     QString error;
-    const TypedClient r = ResolveTypedClient(dmData->db(), cbeClient->text(), &error);
+    const TypedClient r = ResolveTypedClient(m_context.db(), cbeClient->text(), &error);
     if (r.failed) {
-        ShowMess(DataDmText::OpenFailed, MessError, error);
+        m_context.showMess(DataDmText::OpenFailed, MessError, error);
     } else if (r.outcome == TypedClient::Name) {
         cbeClient->setText(r.name);
     } else if (r.outcome == TypedClient::Several) {
-        TDlgCltXz dlg(this);
+        TDlgCltXz dlg(m_context, this);
         dlg.TypeFilter.clear();
         cbeClient->setText(dlg.PickClientBy(cbeClient->text(), r.key));
     } else if (!cbeClient->text().trimmed().isEmpty()) {
         // No client of that name or those initials: the picker, searching for what was typed, so
         // the clerk chooses one instead of saving a sale to nobody (the save would refuse it).
-        TDlgCltXz dlg(this);
+        TDlgCltXz dlg(m_context, this);
         dlg.TypeFilter.clear();
         cbeClient->setText(dlg.PickClientBy(cbeClient->text(), cbeClient->text().trimmed()));
     }

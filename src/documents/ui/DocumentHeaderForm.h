@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DocumentStore.h"
+#include "WindowContext.h"
 
 #include <QGroupBox>
 #include <QHash>
@@ -20,8 +21,9 @@ class DocumentHeaderForm : public QGroupBox
 {
     Q_OBJECT
 public:
-    // pairsPerRow: caption/box pairs to a row.
-    DocumentHeaderForm(const DocumentKind& kind, QWidget* parent, int pairsPerRow = 4);
+    // pairsPerRow: caption/box pairs to a row. The context is the editor's: its lists, client
+    // look-ups, formats and messages.
+    DocumentHeaderForm(const WindowContext& context, const DocumentKind& kind, QWidget* parent, int pairsPerRow = 4);
 
     // Reads the lists of the drop-down boxes again; what a box shows stays. selectFirst: a box kept
     // for new documents starts on its first entry (when the window is made).
@@ -77,6 +79,7 @@ private:
     void place(QWidget* label, QWidget* box, int span);
     void pickClient();
 
+    WindowContext m_context;
     const DocumentKind& m_kind;
     QGridLayout* m_grid;
     int m_perRow;

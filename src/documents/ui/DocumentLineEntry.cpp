@@ -5,7 +5,6 @@
 #include "DocumentEditorWindow.h"
 #include "GoodsEntry.h"
 #include "Messages.h"
-#include "ShowMess.h"
 #include "WindowContext.h"
 #include "uDlgGoodXz.h"
 
@@ -29,7 +28,7 @@ public:
     {
         if (m_w.kind().docMode == 0)
             return;
-        TDlgGoodXz dlg(&m_w);
+        TDlgGoodXz dlg(m_w.context(), &m_w);
         dlg.DocMode = m_w.kind().docMode;
         dlg.AddGoodsLines(m_w);
     }
@@ -61,7 +60,7 @@ void GoodsLineEntry::enter(int row, int column)
         m->value(row, QStringLiteral("F_GoodCode")).toString().trimmed().isEmpty())
         return;
     if (m->value(row, QStringLiteral("F_Amount")).toDouble() == 0) {
-        ShowMess(DocText::ZeroQuantity, MessWarning);
+        m_w.context().showMess(DocText::ZeroQuantity, MessWarning);
         return;
     }
     const int added = g->appendBlank(m_w.CurrentCode());
@@ -82,12 +81,12 @@ void GoodsLineEntry::codeEntered(int row, bool moveOn)
     auto entry = [&](const QString& typed) {
         GoodsCellAction a = GoodsCellEntry(m_w.context().db(), m_w.context().state().linePrices(), m_w.kind().docMode,
                                            typed, m_w.clientText(), docCode, [g] { return g->lines(); }, row);
-        ShowFailure(a.failure);
+        m_w.context().showFailure(a.failure);
         return a;
     };
     GoodsCellAction a = entry(text);
     if (a.kind == GoodsCellAction::Pick) {
-        TDlgGoodXz dlg(&m_w);
+        TDlgGoodXz dlg(m_w.context(), &m_w);
         dlg.DocMode = m_w.kind().docMode;
         const bool byBarCode = a.typed.by == TypedGoods::ByBarCode;
         const QString chosen = dlg.PickGoodsBy(byBarCode ? a.typed.key : QString(), byBarCode ? QString() : a.typed.key);
@@ -101,13 +100,13 @@ void GoodsLineEntry::codeEntered(int row, bool moveOn)
     switch (a.kind) {
     case GoodsCellAction::Failed:
         if (!a.error.isEmpty())
-            ShowMess(DataDmText::OpenFailed, MessError, a.error);
+            m_w.context().showMess(DataDmText::OpenFailed, MessError, a.error);
         if (moveOn)
             g->setCurrentCell(row, codeColumn);
         return;
     case GoodsCellAction::Unknown:
     case GoodsCellAction::Pick: // a goods deleted while the picker was open
-        ShowMess(DocText::UnknownGoods(text), MessWarning);
+        m_w.context().showMess(DocText::UnknownGoods(text), MessWarning);
         if (moveOn)
             g->setCurrentCell(row, codeColumn);
         return;

@@ -42,7 +42,8 @@ DocumentLine lineOf(const QVariantMap& r)
 
 } // namespace
 
-DocumentLineGrid::DocumentLineGrid(const DocumentKind& kind, QWidget* parent) : DataGrid(parent), m_lines(*kind.lineGrid()), m_enterMovesOn(kind.enterFlow == EnterFlow::NextColumn)
+DocumentLineGrid::DocumentLineGrid(const WindowContext& context, const DocumentKind& kind, QWidget* parent)
+    : DataGrid(context, parent), m_lines(*kind.lineGrid()), m_enterMovesOn(kind.enterFlow == EnterFlow::NextColumn)
 {
     setObjectName(QStringLiteral("DBGridEh1"));
     GridColumns columns;

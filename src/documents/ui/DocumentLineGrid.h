@@ -11,8 +11,8 @@ class DocumentLineGrid : public DataGrid
 {
     Q_OBJECT
 public:
-    // kind must have lines.
-    DocumentLineGrid(const DocumentKind& kind, QWidget* parent = nullptr);
+    // kind must have lines; the context is the editor's (its layouts and messages).
+    DocumentLineGrid(const WindowContext& context, const DocumentKind& kind, QWidget* parent = nullptr);
 
     const LineGrid& description() const { return m_lines; }
 

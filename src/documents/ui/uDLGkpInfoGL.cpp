@@ -15,7 +15,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-TDLGkpInfoGL::TDLGkpInfoGL(QWidget* parent) : QDialog(parent)
+TDLGkpInfoGL::TDLGkpInfoGL(const WindowContext& context, QWidget* parent) : QDialog(parent), m_context(context)
 {
     setObjectName(QStringLiteral("DLGkpInfoGL"));
     setWindowTitle(QStringLiteral("发票开票"));
@@ -62,7 +62,7 @@ TDLGkpInfoGL::TDLGkpInfoGL(QWidget* parent) : QDialog(parent)
     box->addWidget(GroupBox1);
     box->addLayout(buttons);
 
-    FillCodeCombo(cbbKPtype1, QStringLiteral("kptype"));
+    FillCodeCombo(m_context, cbbKPtype1, QStringLiteral("kptype"));
     InstallEnterNavigation(this);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);

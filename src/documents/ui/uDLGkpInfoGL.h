@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DocumentStore.h"
+#include "WindowContext.h"
 
 #include <QDialog>
 #include <optional>
@@ -17,7 +18,7 @@ class TDLGkpInfoGL : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TDLGkpInfoGL(QWidget* parent = nullptr);
+    TDLGkpInfoGL(const WindowContext& context, QWidget* parent = nullptr);
 
     // Fills the boxes: the current invoice data; today for a date that is invalid or the absent mark.
     void load(const QString& code, const QString& client, const InvoiceInfo& current);
@@ -34,4 +35,7 @@ public:
     QLineEdit* edtKPcode1;
     QPushButton* BitBtn1; // 确定
     QPushButton* BitBtn2; // 取消
+
+private:
+    WindowContext m_context;
 };

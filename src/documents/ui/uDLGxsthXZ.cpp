@@ -7,7 +7,6 @@
 #include "DocumentLineReceiver.h"
 #include "FormKeys.h"
 #include "Messages.h"
-#include "ShowMess.h"
 #include "ReturnPicker.h"
 #include "UiServices.h"
 #include "WidgetMessages.h"
@@ -48,7 +47,7 @@ void setUpGrid(DataGrid* grid, const GridColumns& designed, const QString& layou
     grid->setColumns(designed);
     LoadGridLayout(grid, layoutKey);
     GridColumns c = grid->gridModel()->columns();
-    ApplyFieldFormats(c, formatKind, appState().numberFormats());
+    ApplyFieldFormats(c, formatKind, grid->context()->formats());
     grid->setColumns(c);
     grid->setRowSelect(true);
     grid->enableLayoutMenu(layoutKey);
@@ -56,7 +55,8 @@ void setUpGrid(DataGrid* grid, const GridColumns& designed, const QString& layou
 
 } // namespace
 
-TDLGxsthXZ::TDLGxsthXZ(QWidget* parent) : QDialog(parent), m_picker(std::make_unique<ReturnPicker>(dmData->db()))
+TDLGxsthXZ::TDLGxsthXZ(const WindowContext& context, QWidget* parent)
+    : QDialog(parent), m_context(context), m_picker(std::make_unique<ReturnPicker>(context.db()))
 {
     setObjectName(QStringLiteral("DLGxsthXZ"));
     setWindowTitle(QStringLiteral("销售退货 - 销售出库单选择"));
@@ -147,7 +147,7 @@ TDLGxsthXZ::TDLGxsthXZ(QWidget* parent) : QDialog(parent), m_picker(std::make_un
     filters->addWidget(label("计划单号："), 1, 6);
     filters->addWidget(edtJHcode, 1, 7);
 
-    DBGridEh1 = new DataGrid(this);
+    DBGridEh1 = new DataGrid(m_context, this);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     DBGridEh1->setFooterVisible(false);
     setUpGrid(DBGridEh1,
@@ -156,7 +156,7 @@ TDLGxsthXZ::TDLGxsthXZ(QWidget* parent) : QDialog(parent), m_picker(std::make_un
                column("F_TotalPrice", "金额", 100, true), column("F_OldCode", "原始单号", 100),
                column("F_Mem", "备注", 160)},
               kHeadersLayout, 2);
-    DBGridEh2 = new DataGrid(this);
+    DBGridEh2 = new DataGrid(m_context, this);
     DBGridEh2->setObjectName(QStringLiteral("DBGridEh2"));
     GridColumn sumTitle = column("F_code", "货品编号", 90, false, FooterType::Text);
     sumTitle.footerValue = QStringLiteral("合计");
@@ -181,7 +181,7 @@ TDLGxsthXZ::TDLGxsthXZ(QWidget* parent) : QDialog(parent), m_picker(std::make_un
     box->addLayout(filters);
     box->addWidget(split, 1);
 
-    FillCombo(ReturnPicker::handlerNamesQuery(), cbbEmpName);
+    FillCombo(m_context, ReturnPicker::handlerNamesQuery(), cbbEmpName);
     cbbEmpName->setCurrentIndex(-1);
     cbbEmpName->setEditText(QString());
     const QDate today = Today();
@@ -246,7 +246,7 @@ bool TDLGxsthXZ::Prepare(const QString& client, const QString& oldCode, Document
     m_shownCode.clear();
     updatePaging();
     if (!m_picker->start()) {
-        ShowMess(DataDmText::OperFailed, MessError, m_picker->lastError());
+        m_context.showMess(DataDmText::OperFailed, MessError, m_picker->lastError());
         return false;
     }
     return true;
@@ -273,7 +273,7 @@ void TDLGxsthXZ::RunQuery()
     if (cbToDate->isChecked())
         f.to = dtpToDate->date();
     m_shownCode.clear();
-    DBGridEh1->openQuery(ReturnPicker::headersQuery(f, &dmData->db().dialect()));
+    DBGridEh1->openQuery(ReturnPicker::headersQuery(f, &m_context.db().dialect()));
     showLines(true);
     updatePaging();
 }
@@ -291,12 +291,12 @@ void TDLGxsthXZ::showLines(bool force)
     }
     if (!m_picker->fillLines(code)) {
         DBGridEh2->closeQuery();
-        ShowMess(DataDmText::OperFailed, MessError, m_picker->lastError());
+        m_context.showMess(DataDmText::OperFailed, MessError, m_picker->lastError());
         return;
     }
     const ReturnLineFilter f{edtCode->text(), edtName->text(), edttype->text(), edtJHcode->text()};
     // Lines of the connection's own work table: the count runs there too.
-    DBGridEh2->openQuery(ReturnPicker::linesQuery(code, f, &dmData->db().dialect()), {.privateTables = true});
+    DBGridEh2->openQuery(ReturnPicker::linesQuery(code, f, &m_context.db().dialect()), {.privateTables = true});
 }
 
 void TDLGxsthXZ::TakeSalesLine()
@@ -309,7 +309,7 @@ void TDLGxsthXZ::TakeSalesLine()
         SalesLineOffer::fromFields([model, row](const QString& field) { return model->value(row, field); });
     m_receiver->appendDocumentLine(line.toReturnLine());
     if (!m_picker->removeLine(line) && !m_picker->lastError().isEmpty())
-        ShowMess(DataDmText::OperFailed, MessError, m_picker->lastError());
+        m_context.showMess(DataDmText::OperFailed, MessError, m_picker->lastError());
     showLines(true);
     if (DBGridEh2->recordCount() > 0)
         DBGridEh2->setCurrentRow(qMin(row, DBGridEh2->recordCount() - 1));
@@ -323,7 +323,7 @@ void TDLGxsthXZ::TakeWholeDocument()
     const ReturnLineFilter f{edtCode->text(), edtName->text(), edttype->text(), edtJHcode->text()};
     const QList<SalesLineOffer> lines = m_picker->lines(m_shownCode, f, &ok);
     if (!ok) {
-        ShowMess(DataDmText::OperFailed, MessError, m_picker->lastError());
+        m_context.showMess(DataDmText::OperFailed, MessError, m_picker->lastError());
         return;
     }
     for (const SalesLineOffer& l : lines)
@@ -352,14 +352,14 @@ void TDLGxsthXZ::moveTo(int row)
 
 void TDLGxsthXZ::pickClient()
 {
-    TDlgCltXz picker(this);
+    TDlgCltXz picker(m_context, this);
     picker.TypeFilter = QStringLiteral("客户");
     edtClient->setText(picker.PickClient(edtClient->text()));
 }
 
 void TDLGxsthXZ::pickCategory()
 {
-    TFrmTreeCodeMan picker(this);
+    TFrmTreeCodeMan picker(m_context, this);
     picker.SetMode(2);
     edttype->setText(picker.SelectPath(edttype->text()));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WindowContext.h"
+
 #include <QDialog>
 #include <memory>
 
@@ -21,7 +23,7 @@ class TDLGxsthXZ : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TDLGxsthXZ(QWidget* parent = nullptr);
+    TDLGxsthXZ(const WindowContext& context, QWidget* parent = nullptr);
     ~TDLGxsthXZ() override;
 
     // Presets the client and source-number boxes and empties the work table; both lists stay empty
@@ -60,6 +62,8 @@ public:
     DataGrid* DBGridEh2; // lines of the current one
 
 private:
+    WindowContext m_context;
+
     QToolButton* addButton(const QString& name, const QString& caption, const QString& icon);
     void addChoiceEntries(DataGrid* grid);
     // Opens the lines of the upper list's current sales out (again when force).

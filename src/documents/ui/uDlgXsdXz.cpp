@@ -29,7 +29,7 @@ GridColumn column(const char* field, const char* title, int width, bool money = 
 
 } // namespace
 
-TDlgXsdXz::TDlgXsdXz(QWidget* parent) : QDialog(parent)
+TDlgXsdXz::TDlgXsdXz(const WindowContext& context, QWidget* parent) : QDialog(parent), m_context(context)
 {
     setObjectName(QStringLiteral("DlgXsdXz"));
     setWindowTitle(QStringLiteral("销售收款选择"));
@@ -44,13 +44,13 @@ TDlgXsdXz::TDlgXsdXz(QWidget* parent) : QDialog(parent)
     search->addWidget(edtCGDCode, 1);
     search->addWidget(BitBtn3);
 
-    DBGridEh1 = new DataGrid(this);
+    DBGridEh1 = new DataGrid(m_context, this);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     DBGridEh1->setFooterVisible(false);
     DBGridEh1->setColumns({column("F_code", "销售单编号", 150), column("F_TotalPrice", "销售总金额", 120, true),
                            column("F_Yishou", "已收款额", 120, true), column("F_Yinshou", "应收余额", 120, true)});
     for (const char* part : {"totalprice", "shou"}) // the amount, what was received, the balance
-        DBGridEh1->setFieldFormat(QLatin1String(part), appState().TotalFormat);
+        DBGridEh1->setFieldFormat(QLatin1String(part), m_context.formats().total);
     DBGridEh1->setRowSelect(true);
 
     BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("确定"), this);
@@ -105,7 +105,7 @@ void TDlgXsdXz::open(bool leaveOutTaken)
     if (leaveOutTaken && m_receiver)
         f.taken = ReceiptBalances::takenCodes(m_receiver->currentLines());
     const int row = DBGridEh1->currentRow();
-    DBGridEh1->openQuery(ReceiptBalances::statement(f, &dmData->db().dialect()).sql);
+    DBGridEh1->openQuery(ReceiptBalances::statement(f, &m_context.db().dialect()).sql);
     const int rows = DBGridEh1->isOpen() ? DBGridEh1->recordCount() : 0;
     if (rows > 0)
         DBGridEh1->setCurrentRow(qBound(0, row, rows - 1));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WindowContext.h"
+
 #include <QDialog>
 
 class DataGrid;
@@ -16,7 +18,7 @@ class TDlgXsdXz : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TDlgXsdXz(QWidget* parent = nullptr);
+    TDlgXsdXz(const WindowContext& context, QWidget* parent = nullptr);
     ~TDlgXsdXz() override;
 
     // Lists the balances for this client (as given: the caller trims) without the sales outs the
@@ -35,6 +37,8 @@ public:
     QPushButton* BitBtn2; // 取消
 
 private:
+    WindowContext m_context;
+
     // The list, leaving out the receipt's sales outs or not.
     void open(bool leaveOutTaken);
 

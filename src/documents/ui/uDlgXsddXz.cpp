@@ -38,7 +38,7 @@ GridColumn column(const char* field, const char* title, int width, bool quantity
 
 } // namespace
 
-TDlgXsddXz::TDlgXsddXz(QWidget* parent) : QDialog(parent)
+TDlgXsddXz::TDlgXsddXz(const WindowContext& context, QWidget* parent) : QDialog(parent), m_context(context)
 {
     setObjectName(QStringLiteral("DlgXsddXz"));
     setWindowTitle(QStringLiteral("销售出库 - 销售订单选择"));
@@ -94,7 +94,7 @@ TDlgXsddXz::TDlgXsddXz(QWidget* parent) : QDialog(parent)
     filters->addWidget(ticks, 1, 2, 1, 3);
     filters->addWidget(BitBtn3, 1, 5, Qt::AlignLeft);
 
-    DBGridEh1 = new DataGrid(this);
+    DBGridEh1 = new DataGrid(m_context, this);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     DBGridEh1->setFooterVisible(false);
     DBGridEh1->setColumns({column("F_oldcode", "计划单号", 120), column("F_code", "货品编码", 80),
@@ -104,7 +104,7 @@ TDlgXsddXz::TDlgXsddXz(QWidget* parent) : QDialog(parent)
                            column("F_weiWg", "未完成数", 70, true)});
     LoadGridLayout(DBGridEh1, kLayout);
     for (const char* part : {"wg", "th"})
-        DBGridEh1->setFieldFormat(QLatin1String(part), appState().QtyFormat);
+        DBGridEh1->setFieldFormat(QLatin1String(part), m_context.formats().qty);
     DBGridEh1->setRowSelect(true);
     DBGridEh1->setSortRule(DataGrid::SortRule::Report); // descending at the first click
     DBGridEh1->enableLayoutMenu(kLayout);
@@ -177,7 +177,7 @@ void TDlgXsddXz::RunQuery()
     if (m_receiver)
         f.taken = OrderQuantities::takenKeys(m_receiver->currentLines());
     const int row = DBGridEh1->currentRow();
-    DBGridEh1->openQuery(OrderQuantities::statement(f, &dmData->db().dialect()).sql);
+    DBGridEh1->openQuery(OrderQuantities::statement(f, &m_context.db().dialect()).sql);
     const int rows = DBGridEh1->isOpen() ? DBGridEh1->recordCount() : 0;
     if (rows > 0)
         DBGridEh1->setCurrentRow(qBound(0, row, rows - 1));
@@ -208,7 +208,7 @@ bool TDlgXsddXz::TakeOrderLine()
 
 void TDlgXsddXz::pickCategory()
 {
-    TFrmTreeCodeMan picker(this);
+    TFrmTreeCodeMan picker(m_context, this);
     picker.SetMode(2);
     edttype->setText(picker.SelectPath(edttype->text()));
     RunQuery();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WindowContext.h"
+
 #include <QDialog>
 
 class DataGrid;
@@ -20,7 +22,7 @@ class TDlgXsddXz : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TDlgXsddXz(QWidget* parent = nullptr);
+    TDlgXsddXz(const WindowContext& context, QWidget* parent = nullptr);
     ~TDlgXsddXz() override;
 
     // Lists the lines for this client (as given: the caller trims) and shows the picker modally;
@@ -47,6 +49,8 @@ public:
     QPushButton* BitBtn2; // 关闭
 
 private:
+    WindowContext m_context;
+
     void pickCategory();
 
     DocumentLineReceiver* m_receiver = nullptr;

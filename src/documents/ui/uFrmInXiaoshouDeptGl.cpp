@@ -5,12 +5,16 @@
 #include <QAction>
 #include <QLineEdit>
 
-TFrmInXiaoshouDeptGl::TFrmInXiaoshouDeptGl(QWidget* parent)
-    : DocumentEditorWindow(documentKind(DocKind::SalesReturn), parent)
+TFrmInXiaoshouDeptGl::TFrmInXiaoshouDeptGl(QWidget* parent) : TFrmInXiaoshouDeptGl(WindowContext::session(), parent)
+{
+}
+
+TFrmInXiaoshouDeptGl::TFrmInXiaoshouDeptGl(const WindowContext& windowContext, QWidget* parent)
+    : DocumentEditorWindow(windowContext, documentKind(DocKind::SalesReturn), parent)
 {
     actBill = onKindCommand(QStringLiteral("actBill"), [this] {
         if (refuseWithoutClient(ReturnNeedsClient))
             return;
-        PickReturnLines(this, cbeClient->text().trimmed(), edtOLDcode->text().trimmed(), *this);
+        PickReturnLines(context(), this, cbeClient->text().trimmed(), edtOLDcode->text().trimmed(), *this);
     });
 }

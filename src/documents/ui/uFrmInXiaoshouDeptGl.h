@@ -8,6 +8,8 @@ class TFrmInXiaoshouDeptGl : public DocumentEditorWindow
 {
     Q_OBJECT
 public:
+    // Opened by ShowChildForm with the shell's context; made without one it takes the program's.
+    explicit TFrmInXiaoshouDeptGl(const WindowContext& context, QWidget* parent = nullptr);
     explicit TFrmInXiaoshouDeptGl(QWidget* parent = nullptr);
 
     QAction* actBill; // 销售退货

@@ -5,12 +5,16 @@
 #include "DataDm.h"
 #include "OrderQuantities.h"
 #include "Messages.h"
-#include "ShowMess.h"
 #include "Permissions.h"
 #include "ShowChildForm.h"
 #include "ufrmOutXiaoshouDeptGl.h"
 
-TFrmOutXiaoshouDdGl::TFrmOutXiaoshouDdGl(QWidget* parent) : DocumentEditorWindow(documentKind(DocKind::Order), parent)
+TFrmOutXiaoshouDdGl::TFrmOutXiaoshouDdGl(QWidget* parent) : TFrmOutXiaoshouDdGl(WindowContext::session(), parent)
+{
+}
+
+TFrmOutXiaoshouDdGl::TFrmOutXiaoshouDdGl(const WindowContext& context, QWidget* parent)
+    : DocumentEditorWindow(context, documentKind(DocKind::Order), parent)
 {
     actBill = onKindCommand(QStringLiteral("actBill"), [this] { makeSalesOut(); });
 }
@@ -25,12 +29,13 @@ bool TFrmOutXiaoshouDdGl::makeSalesOut()
     // What is still outstanding on the order, as stored now.
     const SalesOutDraft draft = SalesOutFromOrder(context().db(), CurrentCode());
     if (!draft.sale) {
-        ShowMess(draft.failed ? DataDmText::OperFailed : draft.message, draft.failed ? MessError : MessWarning);
+        context().showMess(draft.failed ? DataDmText::OperFailed : draft.message,
+                           draft.failed ? MessError : MessWarning);
         return false;
     }
     auto* out = ShowChildForm<TfrmOutXiaoshouDeptGl>(this);
     // Typed work is never dropped without asking.
-    if (!out->isBrowsing() && ShowMess(SalesOutBusyQuestion, MessQuestion) != AnswerYes)
+    if (!out->isBrowsing() && context().showMess(SalesOutBusyQuestion, MessQuestion) != AnswerYes)
         return false;
     return out->beginNewFrom(*draft.sale);
 }

@@ -8,6 +8,8 @@ class TFrmOutXiaoshouDdGl : public DocumentEditorWindow
 {
     Q_OBJECT
 public:
+    // Opened by ShowChildForm with the shell's context; made without one it takes the program's.
+    explicit TFrmOutXiaoshouDdGl(const WindowContext& context, QWidget* parent = nullptr);
     explicit TFrmOutXiaoshouDdGl(QWidget* parent = nullptr);
 
     QAction* actBill; // 销售出库

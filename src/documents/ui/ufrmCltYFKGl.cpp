@@ -19,15 +19,15 @@
 namespace {
 
 // Deletes a prepayment by its row: a row that is not a prepayment (a receipt) is never touched.
-bool removePrepayment(Database& db, qint64 id, QString* error)
+bool removePrepayment(const WindowContext& context, qint64 id, QString* error)
 {
-    DocumentStore store(db, documentKind(DocKind::Prepayment));
+    DocumentStore store(context.db(), documentKind(DocKind::Prepayment));
     const std::optional<Document> doc = store.loadById(id);
     if (!doc) {
         *error = store.lastError();
         return error->isEmpty(); // gone already: nothing to delete
     }
-    const DocResult r = store.remove(doc->header.code, PrepaymentOperator());
+    const DocResult r = store.remove(doc->header.code, PrepaymentOperator(context));
     if (!r.ok)
         *error = r.detail.isEmpty() ? r.message : r.detail;
     return r.ok;
@@ -45,7 +45,7 @@ const MasterListDef& prepaymentListDef()
             f.itemsQuery = PrepaymentList::choicesQuery(PrepaymentSearch(i));
             d.searchFields << f;
         }
-        d.remove = &removePrepayment;
+        // Deleted by the window (removeRecord): as its context's operator.
         return d;
     }();
     return def;
@@ -83,7 +83,12 @@ MasterListConfig prepaymentConfig()
 
 } // namespace
 
-TfrmCltYFKGl::TfrmCltYFKGl(QWidget* parent) : TMasterListWindow(prepaymentConfig(), parent)
+TfrmCltYFKGl::TfrmCltYFKGl(QWidget* parent) : TfrmCltYFKGl(WindowContext::session(), parent)
+{
+}
+
+TfrmCltYFKGl::TfrmCltYFKGl(const WindowContext& context, QWidget* parent)
+    : TMasterListWindow(context, prepaymentConfig(), parent)
 {
     // 发生日期 自 … 至 …, each counting only while ticked (unticked at first: every date).
     dtpFromDate = new CheckedDateEdit(this);
@@ -138,7 +143,7 @@ void TfrmCltYFKGl::openEditor(int mode)
         openReceipt();
         return;
     }
-    TfrmCltYFKedit editor(this, this);
+    TfrmCltYFKedit editor(context(), this, this);
     editor.ShowEditor(mode);
 }
 
@@ -155,6 +160,11 @@ void TfrmCltYFKGl::openReceipt()
 QString TfrmCltYFKGl::deleteQuestion() const
 {
     return documentKind(DocKind::Prepayment).deleteQuestion(currentValue(QStringLiteral("F_Code")).toString());
+}
+
+bool TfrmCltYFKGl::removeRecord(qint64 id, QString* error)
+{
+    return removePrepayment(context(), id, error);
 }
 
 QString TfrmCltYFKGl::deleteRefusal() const

@@ -12,6 +12,8 @@ class TfrmCltYFKGl : public TMasterListWindow
 {
     Q_OBJECT
 public:
+    // Opened by ShowChildForm with the shell's context; made without one it takes the program's.
+    explicit TfrmCltYFKGl(const WindowContext& context, QWidget* parent = nullptr);
     explicit TfrmCltYFKGl(QWidget* parent = nullptr);
     ~TfrmCltYFKGl() override;
 
@@ -25,6 +27,8 @@ protected:
     void openEditor(int mode) override;
     QString deleteQuestion() const override;
     QString deleteRefusal() const override;
+    // A prepayment is deleted as the context's operator; a receipt row is never touched.
+    bool removeRecord(qint64 id, QString* error) override;
     QString printTitle() const override;
     bool isRedRow(int row) const override;
     Sql listQuery(const MasterListFilter& filter) const override;

@@ -7,7 +7,6 @@
 #include "DocumentHeaderForm.h"
 #include "FormKeys.h"
 #include "Messages.h"
-#include "ShowMess.h"
 #include "Prepayments.h"
 #include "WidgetMessages.h"
 #include "ufrmCltYFKGl.h"
@@ -25,9 +24,9 @@ namespace {
 const QString kDay = QStringLiteral("yyyy-MM-dd");
 }
 
-DocOperator PrepaymentOperator()
+DocOperator PrepaymentOperator(const WindowContext& context)
 {
-    const AppState& s = appState();
+    const AppState& s = context.state();
     DocOperator op;
     op.code = s.CurOperCode;
     op.name = s.CurOperName;
@@ -35,13 +34,13 @@ DocOperator PrepaymentOperator()
     return op;
 }
 
-TfrmCltYFKedit::TfrmCltYFKedit(TfrmCltYFKGl* list, QWidget* parent)
-    : QDialog(parent), m_list(list), m_store(dmData->db(), documentKind(DocKind::Prepayment))
+TfrmCltYFKedit::TfrmCltYFKedit(const WindowContext& context, TfrmCltYFKGl* list, QWidget* parent)
+    : QDialog(parent), m_context(context), m_list(list), m_store(context.db(), documentKind(DocKind::Prepayment))
 {
     setObjectName(QStringLiteral("frmCltYFKedit"));
     setWindowTitle(documentKind(DocKind::Prepayment).title);
 
-    form = new DocumentHeaderForm(documentKind(DocKind::Prepayment), this, 2);
+    form = new DocumentHeaderForm(m_context, documentKind(DocKind::Prepayment), this, 2);
     form->setTitle(QString());
     edtCode = form->edtCode;
     edtdate = ShadedBox(this, QStringLiteral("edtdate"));
@@ -126,9 +125,9 @@ void TfrmCltYFKedit::loadCurrent()
     m_loaded = m_store.loadById(m_list->currentId());
     if (!m_loaded) {
         if (m_store.lastError().isEmpty())
-            ShowMess(DocText::Gone, MessWarning);
+            m_context.showMess(DocText::Gone, MessWarning);
         else
-            ShowMess(DataDmText::OpenFailed, MessError, m_store.lastError());
+            m_context.showMess(DataDmText::OpenFailed, MessError, m_store.lastError());
         return;
     }
     form->load(m_loaded->header);
@@ -143,7 +142,7 @@ void TfrmCltYFKedit::beginNew()
     DocumentHeader h;
     h.code = m_store.nextCode(&error);
     if (h.code.isEmpty())
-        ShowMess(error.isEmpty() ? DataDmText::OpenFailed : error, MessError, m_store.lastError());
+        m_context.showMess(error.isEmpty() ? DataDmText::OpenFailed : error, MessError, m_store.lastError());
     h.makeDate = h.madeOn = Today();
     form->load(h);
     edtdate->setText(Today().toString(kDay));
@@ -159,7 +158,7 @@ QByteArray TfrmCltYFKedit::typedState() const
 
 void TfrmCltYFKedit::reject()
 {
-    if (typedState() != m_stateShown && ShowMess(DocEditorText::CancelUnsaved, MessQuestionNo) != AnswerYes)
+    if (typedState() != m_stateShown && m_context.showMess(DocEditorText::CancelUnsaved, MessQuestionNo) != AnswerYes)
         return;
     QDialog::reject();
 }
@@ -172,15 +171,15 @@ bool TfrmCltYFKedit::save()
     form->collect(d.header);
     d.header.madeOn = QDate::fromString(edtdate->text().trimmed(), kDay);
     const QString shownCode = d.header.code;
-    const DocResult r = m_store.save(d, PrepaymentOperator());
+    const DocResult r = m_store.save(d, PrepaymentOperator(m_context));
     if (!r.ok) {
-        ShowMess(r.message, r.failed ? MessError : MessWarning, r.detail);
+        m_context.showMess(r.message, r.failed ? MessError : MessWarning, r.detail);
         form->focusBox(r.focus);
         return false; // the dialog stays open
     }
     m_list->reopenAndLocate(r.code);
     if (r.renumbered)
-        ShowMess(DocEditorText::Renumbered.arg(shownCode, r.code), MessInfo);
+        m_context.showMess(DocEditorText::Renumbered.arg(shownCode, r.code), MessInfo);
     if (m_mode == 1 || !CheckBox1->isChecked()) {
         accept();
         return true;

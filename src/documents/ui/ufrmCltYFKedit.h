@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DocumentStore.h"
+#include "WindowContext.h"
 
 #include <QDialog>
 #include <optional>
@@ -14,7 +15,7 @@ class TfrmCltYFKGl;
 
 // Who saves and deletes prepayments: the current operator, with every right (the prepayment list
 // applies no document rights of its own; the main window's command decides who reaches it).
-DocOperator PrepaymentOperator();
+DocOperator PrepaymentOperator(const WindowContext& context);
 
 // 客户预付款编辑: one prepayment, new or changed, over the prepayment list it was opened from. A new
 // prepayment may be followed by the next at once ("连续新增"); a changed one can move to the list's
@@ -23,7 +24,7 @@ class TfrmCltYFKedit : public QDialog
 {
     Q_OBJECT
 public:
-    TfrmCltYFKedit(TfrmCltYFKGl* list, QWidget* parent = nullptr);
+    TfrmCltYFKedit(const WindowContext& context, TfrmCltYFKGl* list, QWidget* parent = nullptr);
     ~TfrmCltYFKedit() override;
 
     // Mode 0: a new prepayment; 1: the list's current row. Shown modally; returns when closed.
@@ -58,6 +59,7 @@ private:
     // Moves the list to another prepayment (receipt rows are passed over) and shows it.
     void navigate(int step); // -2 first, -1 prior, 1 next, 2 last
 
+    WindowContext m_context;
     TfrmCltYFKGl* m_list;
     DocumentStore m_store;
     int m_mode = 0;

@@ -8,6 +8,8 @@ class TfrmOutXiaoshouDeptGl : public DocumentEditorWindow
 {
     Q_OBJECT
 public:
+    // Opened by ShowChildForm with the shell's context; made without one it takes the program's.
+    explicit TfrmOutXiaoshouDeptGl(const WindowContext& context, QWidget* parent = nullptr);
     explicit TfrmOutXiaoshouDeptGl(QWidget* parent = nullptr);
 
     QAction* actXsd; // 销售订单

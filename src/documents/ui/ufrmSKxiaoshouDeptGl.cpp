@@ -4,8 +4,12 @@
 
 #include <QLineEdit>
 
-TfrmSKxiaoshouDeptGl::TfrmSKxiaoshouDeptGl(QWidget* parent)
-    : DocumentEditorWindow(documentKind(DocKind::Receipt), parent)
+TfrmSKxiaoshouDeptGl::TfrmSKxiaoshouDeptGl(QWidget* parent) : TfrmSKxiaoshouDeptGl(WindowContext::session(), parent)
+{
+}
+
+TfrmSKxiaoshouDeptGl::TfrmSKxiaoshouDeptGl(const WindowContext& context, QWidget* parent)
+    : DocumentEditorWindow(context, documentKind(DocKind::Receipt), parent)
 {
     Button1 = onKindCommand(QStringLiteral("Button1"), [this] { pickLines(); });
 }
@@ -14,6 +18,6 @@ void TfrmSKxiaoshouDeptGl::pickLines()
 {
     if (isBrowsing() || refuseWithoutClient(ReceiptPickerNeedsClient) || refuseIfChecked())
         return;
-    TDlgXsdXz picker(this);
+    TDlgXsdXz picker(context(), this);
     picker.PickReceivables(cbeClient->text().trimmed(), *this);
 }

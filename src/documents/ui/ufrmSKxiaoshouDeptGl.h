@@ -8,6 +8,8 @@ class TfrmSKxiaoshouDeptGl : public DocumentEditorWindow
 {
     Q_OBJECT
 public:
+    // Opened by ShowChildForm with the shell's context; made without one it takes the program's.
+    explicit TfrmSKxiaoshouDeptGl(const WindowContext& context, QWidget* parent = nullptr);
     explicit TfrmSKxiaoshouDeptGl(QWidget* parent = nullptr);
 
     QAction* Button1; // 增行: the receipt picker

@@ -25,14 +25,14 @@ void OpenGoodsList()
 
 void OpenCodeLists()
 {
-    TFrmCodeMan dlg(ChildForms::mainWindow());
+    TFrmCodeMan dlg(ChildForms::context(), ChildForms::mainWindow());
     DispFormPos(&dlg, 1);
     dlg.exec();
 }
 
 void OpenCategoryTree()
 {
-    TFrmTreeCodeMan dlg(ChildForms::mainWindow());
+    TFrmTreeCodeMan dlg(ChildForms::context(), ChildForms::mainWindow());
     dlg.SetMode(1);
     DispFormPos(&dlg, 1);
     dlg.exec();

@@ -6,7 +6,6 @@
 #include "KeyPreview.h"
 #include "MasterListWindow.h"
 #include "Messages.h"
-#include "ShowMess.h"
 #include "Schema.h"
 #include "UiServices.h"
 #include "WidgetMessages.h"
@@ -87,7 +86,8 @@ TRecordNavigator::TRecordNavigator(QWidget* parent) : QWidget(parent)
     }
 }
 
-TMasterEditor::TMasterEditor(TMasterListWindow* list, QWidget* parent) : QDialog(parent), m_list(list)
+TMasterEditor::TMasterEditor(const WindowContext& context, TMasterListWindow* list, QWidget* parent)
+    : QDialog(parent), m_context(context), m_list(list)
 {
     m_form = new QVBoxLayout;
     CheckBox1 = new QCheckBox(QStringLiteral("连续新增"), this);
@@ -237,20 +237,20 @@ bool TMasterEditor::checkCodeBox(QComboBox* box)
     if (text.trimmed().isEmpty())
         return true;
     bool ok = false;
-    const bool known = CodeExists(dmData->db(), it->type, text, &ok);
+    const bool known = CodeExists(m_context.db(), it->type, text, &ok);
     if (!ok) {
-        ShowMess(DataDmText::OperFailed, MessError);
+        m_context.showMess(DataDmText::OperFailed, MessError);
         return true;
     }
     if (known)
         return true;
-    if (ShowMess(it->question, MessQuestion) != AnswerYes) {
+    if (m_context.showMess(it->question, MessQuestion) != AnswerYes) {
         box->setEditText(QString());
         box->setFocus();
         return false;
     }
-    if (!AddCode(dmData->db(), it->type, it->storeTrimmed ? text.trimmed() : text))
-        ShowMess(DataDmText::OperFailed, MessError);
+    if (!AddCode(m_context.db(), it->type, it->storeTrimmed ? text.trimmed() : text))
+        m_context.showMess(DataDmText::OperFailed, MessError);
     if (it->nextOnYes) {
         it->nextOnYes->setFocus();
         if (auto* e = qobject_cast<QLineEdit*>(it->nextOnYes))
@@ -268,7 +268,7 @@ bool TMasterEditor::eventFilter(QObject* watched, QEvent* event)
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
             if (event->type() == QEvent::FocusIn) {
                 if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
-                    FillCodeCombo(c.box, c.type); // the typed text stays
+                    FillCodeCombo(m_context, c.box, c.type); // the typed text stays
             } else if (!m_checking && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
                                        reason == Qt::MouseFocusReason || reason == Qt::OtherFocusReason ||
                                        reason == Qt::ShortcutFocusReason)) {
@@ -286,7 +286,7 @@ bool TMasterEditor::eventFilter(QObject* watched, QEvent* event)
 QString TMasterEditor::finishSave(const RecordSaveResult& r, QWidget* codeBox)
 {
     if (!r.ok) {
-        ShowMess(r.message, r.failed ? MessError : MessInfo);
+        m_context.showMess(r.message, r.failed ? MessError : MessInfo);
         if (r.focusCode && codeBox)
             codeBox->setFocus();
         return QString();

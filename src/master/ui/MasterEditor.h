@@ -2,6 +2,7 @@
 
 #include "MasterList.h"
 #include "Sql.h"
+#include "WindowContext.h"
 
 #include <QDialog>
 #include <QList>
@@ -70,8 +71,11 @@ public:
     QPushButton* Button1; // 确定
     QPushButton* Button2; // 取消
 
+    // What the editor works with: its opener's context.
+    const WindowContext& context() const { return m_context; }
+
 protected:
-    TMasterEditor(TMasterListWindow* list, QWidget* parent);
+    TMasterEditor(const WindowContext& context, TMasterListWindow* list, QWidget* parent);
 
     // The form's own fields go here; the buttons and the navigator are placed below it.
     QVBoxLayout* formLayout() const { return m_form; }
@@ -119,6 +123,7 @@ private:
     bool handleKey(QKeyEvent* e, QWidget* target);
     void navigate(int which);
 
+    WindowContext m_context;
     TMasterListWindow* m_list;
     QVBoxLayout* m_form;
     KeyPreview* m_keys;

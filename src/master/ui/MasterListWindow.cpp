@@ -7,7 +7,6 @@
 #include "KeyPreview.h"
 #include "MasterPrinting.h"
 #include "Messages.h"
-#include "ShowMess.h"
 #include "UiServices.h"
 
 #include <QCheckBox>
@@ -32,11 +31,6 @@ GridColumn Column(const QString& field, const QString& caption, int width, Qt::A
     c.width = width;
     c.alignment = alignment;
     return c;
-}
-
-TMasterListWindow::TMasterListWindow(const MasterListConfig& config, QWidget* parent)
-    : TMasterListWindow(WindowContext::session(), config, parent)
-{
 }
 
 TMasterListWindow::TMasterListWindow(const WindowContext& context, const MasterListConfig& config, QWidget* parent)
@@ -110,7 +104,7 @@ TMasterListWindow::TMasterListWindow(const WindowContext& context, const MasterL
     m_search = searchRow;
 
     // Grid
-    DBGridEh1 = new DataGrid(this);
+    DBGridEh1 = new DataGrid(context, this);
     m_pager = std::make_unique<GridPager>(DBGridEh1, tbFirst, tbPrior, tbNext, tbLast);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     DBGridEh1->setColumns(config.columns);
@@ -190,7 +184,7 @@ void TMasterListWindow::ComboBox1Change()
         if (!f.items.isEmpty())
             ComboBox2->addItems(f.items);
         else
-            FillCombo(f.itemsQuery, ComboBox2);
+            FillCombo(context(), f.itemsQuery, ComboBox2);
         ComboBox2->setCurrentIndex(-1);
     }
     Edit1->setVisible(!choices);
@@ -221,7 +215,7 @@ void TMasterListWindow::RunQuery()
         return;
     const MasterListFilter filter = currentFilter();
     if (const QString why = MasterListFilterProblem(*m_config.list, filter); !why.isEmpty()) {
-        ShowMess(why, MessWarning); // the list stays as it was
+        context().showMess(why, MessWarning); // the list stays as it was
         return;
     }
     m_lastSql = listQuery(filter);
@@ -340,7 +334,7 @@ void TMasterListWindow::tbEditClick()
     if (!tbEdit->isEnabled())
         return;
     if (isEmpty() || currentId() < 0) {
-        ShowMess(QStringLiteral("此表为空，没有记录需要修改！"), MessError);
+        context().showMess(QStringLiteral("此表为空，没有记录需要修改！"), MessError);
         return;
     }
     openEditor(1);
@@ -351,18 +345,23 @@ void TMasterListWindow::tbDelClick()
     if (isEmpty() || currentId() < 0)
         return;
     if (const QString why = deleteRefusal(); !why.isEmpty()) {
-        ShowMess(why, MessWarning);
+        context().showMess(why, MessWarning);
         return;
     }
     // Only the current row is deleted, however many rows are selected.
-    if (!messages().confirm(deleteQuestion(), QStringLiteral("系统提示")))
+    if (!context().messages().confirm(deleteQuestion(), QStringLiteral("系统提示")))
         return;
     QString error;
-    if (!m_config.list->remove(context().db(), currentId(), &error)) {
-        ShowMess(DataDmText::DeleteFailed, MessError);
+    if (!removeRecord(currentId(), &error)) {
+        context().showMess(DataDmText::DeleteFailed, MessError);
         return;
     }
     reopen();
+}
+
+bool TMasterListWindow::removeRecord(qint64 id, QString* error)
+{
+    return m_config.list->remove(context().db(), id, error);
 }
 
 void TMasterListWindow::printList()

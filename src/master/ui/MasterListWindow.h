@@ -106,7 +106,6 @@ Q_SIGNALS:
 
 protected:
     TMasterListWindow(const WindowContext& context, const MasterListConfig& config, QWidget* parent);
-    TMasterListWindow(const MasterListConfig& config, QWidget* parent);
 
     // --- what each list adds ---------------------------------------------------------------------
     // Opens the list's editor: mode 0 a new record, 1 the current row.
@@ -129,6 +128,9 @@ protected:
     virtual Sql listQuery(const MasterListFilter& filter) const;
     // Why the current row may not be deleted here (told instead of the delete question); empty: it may.
     virtual QString deleteRefusal() const { return QString(); }
+    // Deletes the record with this id (after the question); false with *error when the database
+    // refused. By default through the list's store (MasterListDef::remove) on the context's database.
+    virtual bool removeRecord(qint64 id, QString* error);
 
     void showEvent(QShowEvent* event) override;
 

@@ -2,7 +2,6 @@
 
 #include "CategoryTreeStore.h"
 #include "Messages.h"
-#include "ShowMess.h"
 #include "WidgetMessages.h"
 
 #include <QHBoxLayout>
@@ -11,7 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TDLGenterCaption::TDLGenterCaption(QWidget* parent) : QDialog(parent)
+TDLGenterCaption::TDLGenterCaption(const WindowContext& context, QWidget* parent) : QDialog(parent), m_context(context)
 {
     setObjectName(QStringLiteral("DLGenterCaption"));
     auto* label = new QLabel(QStringLiteral("节点名称"), this);
@@ -43,7 +42,7 @@ TDLGenterCaption::TDLGenterCaption(QWidget* parent) : QDialog(parent)
 void TDLGenterCaption::Button1Click()
 {
     if (edtCurValue->text().trimmed().isEmpty()) {
-        ShowMess(CategoryText::BlankName, MessInfo);
+        m_context.showMess(CategoryText::BlankName, MessInfo);
         edtCurValue->setFocus();
         return;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WindowContext.h"
+
 #include <QDialog>
 
 class QLineEdit;
@@ -10,7 +12,7 @@ class TDLGenterCaption : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TDLGenterCaption(QWidget* parent = nullptr);
+    TDLGenterCaption(const WindowContext& context, QWidget* parent = nullptr);
 
     // Shows the dialog with this caption; the text of edtCurValue, untrimmed, when closed with
     // "确定", an empty text when cancelled. Preset edtCurValue before calling to offer a text.
@@ -21,5 +23,7 @@ public:
     QPushButton* Button2;
 
 private:
+    WindowContext m_context;
+
     void Button1Click();
 };

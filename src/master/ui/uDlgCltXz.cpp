@@ -17,7 +17,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-TDlgCltXz::TDlgCltXz(QWidget* parent) : QDialog(parent)
+TDlgCltXz::TDlgCltXz(const WindowContext& context, QWidget* parent) : QDialog(parent), m_context(context)
 {
     setObjectName(QStringLiteral("DlgCltXz"));
     setWindowTitle(QStringLiteral("往来单位选择"));
@@ -42,7 +42,7 @@ TDlgCltXz::TDlgCltXz(QWidget* parent) : QDialog(parent)
     search->addWidget(edtName);
     search->addWidget(BitBtn3);
 
-    DBGrid1 = new DataGrid(this);
+    DBGrid1 = new DataGrid(m_context, this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setFooterVisible(false);
     DBGrid1->setColumns({
@@ -74,7 +74,7 @@ TDlgCltXz::TDlgCltXz(QWidget* parent) : QDialog(parent)
     box->addWidget(DBGrid1, 1);
     box->addLayout(bottom);
 
-    FillCodeCombo(cbbType, QStringLiteral("clttype"));
+    FillCodeCombo(m_context, cbbType, QStringLiteral("clttype"));
     cbbType->setCurrentIndex(-1);
 
     connect(BitBtn3, &QPushButton::clicked, this, &TDlgCltXz::RunQuery);
@@ -108,7 +108,7 @@ TDlgCltXz::~TDlgCltXz() = default;
 void TDlgCltXz::RunQuery()
 {
     m_typing->stop();
-    DBGrid1->openQuery(ClientPickerQuery(dmData->db(), {edtCode->text(), edtName->text(), TypeFilter}));
+    DBGrid1->openQuery(ClientPickerQuery(m_context.db(), {edtCode->text(), edtName->text(), TypeFilter}));
 }
 
 QString TDlgCltXz::PickClient(const QString& text)
@@ -132,7 +132,7 @@ QString TDlgCltXz::PickClientBy(const QString& text, const QString& nameKey)
 
 void TDlgCltXz::newClient()
 {
-    TfrmCltEdit editor(nullptr, this);
+    TfrmCltEdit editor(m_context, nullptr, this);
     editor.SetPickerMode(true, [this](const QString&) { RunQuery(); });
     editor.ShowEditor(0);
 }

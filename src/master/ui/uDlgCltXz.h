@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Pickers.h"
+#include "WindowContext.h"
 
 #include <QDialog>
 
@@ -15,7 +16,7 @@ class TDlgCltXz : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TDlgCltXz(QWidget* parent = nullptr);
+    TDlgCltXz(const WindowContext& context, QWidget* parent = nullptr);
     ~TDlgCltXz() override;
 
     // A type the list is limited to (contained in the client's type); callers empty it first.
@@ -38,6 +39,8 @@ public:
     QPushButton* BitBtn2; // 取消
 
 private:
+    WindowContext m_context;
+
     void newClient();
     QTimer* m_typing; // one query per typing pause, not one per keystroke
 };

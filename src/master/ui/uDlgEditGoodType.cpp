@@ -10,7 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TDlgEditGoodType::TDlgEditGoodType(QWidget* parent) : QDialog(parent)
+TDlgEditGoodType::TDlgEditGoodType(const WindowContext& context, QWidget* parent) : QDialog(parent), m_context(context)
 {
     setObjectName(QStringLiteral("DlgEditGoodType"));
     setWindowTitle(QStringLiteral("批量修改货品类型"));
@@ -39,7 +39,7 @@ TDlgEditGoodType::TDlgEditGoodType(QWidget* parent) : QDialog(parent)
     box->addLayout(buttons);
 
     connect(SpeedButton1, &QToolButton::clicked, this, [this] {
-        TFrmTreeCodeMan picker(this);
+        TFrmTreeCodeMan picker(m_context, this);
         picker.SetMode(2);
         Edit1->setText(picker.SelectPath(Edit1->text()));
     });

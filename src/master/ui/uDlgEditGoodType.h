@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WindowContext.h"
+
 #include <QDialog>
 
 class QLineEdit;
@@ -11,7 +13,7 @@ class TDlgEditGoodType : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TDlgEditGoodType(QWidget* parent = nullptr);
+    TDlgEditGoodType(const WindowContext& context, QWidget* parent = nullptr);
 
     // The chosen category path on "确定", an empty text on "取消".
     QString AskCategory();
@@ -20,4 +22,7 @@ public:
     QToolButton* SpeedButton1; // opens the category picker
     QPushButton* Button1;
     QPushButton* Button2;
+
+private:
+    WindowContext m_context;
 };

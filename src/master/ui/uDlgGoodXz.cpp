@@ -6,7 +6,6 @@
 #include "FormKeys.h"
 #include "MasterListWindow.h"
 #include "UiServices.h"
-#include "ShowMess.h"
 #include "WidgetMessages.h"
 #include "uFrmGoodEdit.h"
 
@@ -24,24 +23,24 @@
 namespace {
 
 // The picker's exclusion list emptied (each time it opens); a failure is shown.
-void clearExclusions()
+void clearExclusions(const WindowContext& context)
 {
-    GoodsLineAdder adder(dmData->db(), appState().linePrices());
+    GoodsLineAdder adder(context.db(), context.state().linePrices());
     adder.clearExclusions();
-    ShowFailure(adder.error());
+    context.showFailure(adder.error());
 }
 
-bool addGoodsLine(const QString& code, int docMode, GoodsLineReceiver& receiver)
+bool addGoodsLine(const WindowContext& context, const QString& code, int docMode, GoodsLineReceiver& receiver)
 {
-    GoodsLineAdder adder(dmData->db(), appState().linePrices());
+    GoodsLineAdder adder(context.db(), context.state().linePrices());
     const bool added = adder.addLine(code, docMode, receiver);
-    ShowFailure(adder.error());
+    context.showFailure(adder.error());
     return added;
 }
 
 } // namespace
 
-TDlgGoodXz::TDlgGoodXz(QWidget* parent) : QDialog(parent)
+TDlgGoodXz::TDlgGoodXz(const WindowContext& context, QWidget* parent) : QDialog(parent), m_context(context)
 {
     setObjectName(QStringLiteral("DlgGoodXz"));
     setWindowTitle(QStringLiteral("货品选择"));
@@ -73,7 +72,7 @@ TDlgGoodXz::TDlgGoodXz(QWidget* parent) : QDialog(parent)
     search->addWidget(edtSpec);
     search->addWidget(BitBtn3);
 
-    DBGridEh1 = new DataGrid(this);
+    DBGridEh1 = new DataGrid(m_context, this);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
     DBGridEh1->setColumns({
@@ -86,8 +85,8 @@ TDlgGoodXz::TDlgGoodXz(QWidget* parent) : QDialog(parent)
         Column(QStringLiteral("F_Mem"), QStringLiteral("备注"), 140),
     });
     DBGridEh1->setRowSelect(true);
-    DBGridEh1->setFieldFormat(QStringLiteral("price"), appState().TotalFormat);
-    DBGridEh1->setFieldFormat(QStringLiteral("amount"), appState().QtyFormat);
+    DBGridEh1->setFieldFormat(QStringLiteral("price"), m_context.formats().total);
+    DBGridEh1->setFieldFormat(QStringLiteral("amount"), m_context.formats().qty);
 
     Label2 = new QLabel(this);
     Label2->setObjectName(QStringLiteral("Label2"));
@@ -119,7 +118,7 @@ TDlgGoodXz::TDlgGoodXz(QWidget* parent) : QDialog(parent)
     box->addWidget(split, 1);
     box->addLayout(bottom);
 
-    LoadTree(tvTree, QStringLiteral("商品类别"), QStringLiteral("goodtype"));
+    LoadTree(m_context, tvTree, QStringLiteral("商品类别"), QStringLiteral("goodtype"));
     if (QTreeWidgetItem* root = tvTree->topLevelItem(0)) {
         root->setExpanded(true);
         // The root stands for every category, so the code box filters from the first keystroke.
@@ -178,11 +177,11 @@ void TDlgGoodXz::RunQuery()
     GoodsPickerFilter f;
     f.code = edtCode->text();
     // A failed look-up only leaves the barcode's goods out: the list's own query reports the fault.
-    f.barCodeGoods = GoodsWithBarCode(dmData->db(), f.code);
+    f.barCodeGoods = GoodsWithBarCode(m_context.db(), f.code);
     f.name = edtName->text();
     f.specs = edtSpec->text();
     f.categoryPath = node->parent() ? NodeDataOf(node).path : QString();
-    open(GoodsPickerQuery(dmData->db(), f), true); // leaves out the goods of the exclusion list
+    open(GoodsPickerQuery(m_context.db(), f), true); // leaves out the goods of the exclusion list
 }
 
 void TDlgGoodXz::reopen()
@@ -197,8 +196,8 @@ QString TDlgGoodXz::PickGoods(const QString& text)
 {
     m_receiver = nullptr;
     // Later queries of a single choice leave nothing out.
-    clearExclusions();
-    open(GoodsPickerFirstQuery(&dmData->db().dialect()), false);
+    clearExclusions(m_context);
+    open(GoodsPickerFirstQuery(&m_context.db().dialect()), false);
     DispFormPos(this, 1);
     edtCode->setFocus();
     if (exec() != QDialog::Accepted || DBGridEh1->recordCount() == 0)
@@ -210,7 +209,7 @@ QString TDlgGoodXz::PickGoods(const QString& text)
 void TDlgGoodXz::startWith(const QString& code, const QString& name)
 {
     m_receiver = nullptr;
-    clearExclusions();
+    clearExclusions(m_context);
     edtCode->setText(code);
     edtName->setText(name);
     RunQuery(); // now, not after the typing pause the boxes' texts started
@@ -231,7 +230,7 @@ QString TDlgGoodXz::PickGoodsBy(const QString& code, const QString& name)
 void TDlgGoodXz::AddGoodsLines(GoodsLineReceiver& receiver)
 {
     m_receiver = IsLineDocMode(DocMode) ? &receiver : nullptr;
-    clearExclusions();
+    clearExclusions(m_context);
     RunQuery();
     DispFormPos(this, 1);
     edtCode->setFocus();
@@ -244,7 +243,7 @@ bool TDlgGoodXz::addCurrent()
     if (!m_receiver || DBGridEh1->recordCount() == 0 || DBGridEh1->currentRow() < 0)
         return false;
     const QString code = DBGridEh1->currentValue(QStringLiteral("F_Code")).toString();
-    if (!addGoodsLine(code, DocMode, *m_receiver))
+    if (!addGoodsLine(m_context, code, DocMode, *m_receiver))
         return false;
     const int row = DBGridEh1->currentRow();
     reopen(); // the goods just added leaves the list
@@ -270,7 +269,7 @@ void TDlgGoodXz::BitBtn1Click()
 
 void TDlgGoodXz::newGoods()
 {
-    TFrmGoodEdit editor(nullptr, this);
+    TFrmGoodEdit editor(m_context, nullptr, this);
     editor.SetPickerMode(true, [this](const QString&) { reopen(); });
     editor.ShowEditor(0);
 }

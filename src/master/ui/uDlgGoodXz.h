@@ -2,6 +2,7 @@
 
 #include "GoodsLines.h"
 #include "Pickers.h"
+#include "WindowContext.h"
 
 #include <QDialog>
 
@@ -20,7 +21,7 @@ class TDlgGoodXz : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TDlgGoodXz(QWidget* parent = nullptr);
+    TDlgGoodXz(const WindowContext& context, QWidget* parent = nullptr);
     ~TDlgGoodXz() override;
 
     // The document kind lines are added to (DocSalesOut, DocSalesReturn, DocSalesOrder); set before
@@ -58,6 +59,8 @@ public:
     QPushButton* BitBtn2; // 关闭
 
 private:
+    WindowContext m_context;
+
     // exclusions: the statement reads the connection's own exclusion list (see GridQueryOptions).
     void open(const Sql& sql, bool exclusions);
     void showCount();

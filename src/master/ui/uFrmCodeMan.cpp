@@ -7,7 +7,6 @@
 #include "MasterListWindow.h"
 #include "MasterPrinting.h"
 #include "Messages.h"
-#include "ShowMess.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -23,7 +22,8 @@ namespace {
 const QStringList kFields = {QStringLiteral("F_ID"), QStringLiteral("F_Name")};
 }
 
-TFrmCodeMan::TFrmCodeMan(QWidget* parent) : QDialog(parent), m_buffer(dmData->db())
+TFrmCodeMan::TFrmCodeMan(const WindowContext& context, QWidget* parent)
+    : QDialog(parent), m_context(context), m_buffer(context.db())
 {
     setObjectName(QStringLiteral("FrmCodeMan"));
     setWindowTitle(QStringLiteral("选项设置"));
@@ -61,7 +61,7 @@ TFrmCodeMan::TFrmCodeMan(QWidget* parent) : QDialog(parent), m_buffer(dmData->db
     PageControl1->setDocumentMode(true);
     PageControl1->setMaximumHeight(PageControl1->tabBar()->sizeHint().height());
 
-    DBGridEh1 = new DataGrid(this);
+    DBGridEh1 = new DataGrid(m_context, this);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     DBGridEh1->setFooterVisible(false);
     DBGridEh1->setEnterMovesToNextColumn(true);
@@ -106,7 +106,7 @@ void TFrmCodeMan::showEvent(QShowEvent* event)
     if (m_shown)
         return;
     m_shown = true;
-    m_panels[3]->setText(appState().BrandText + QStringLiteral("  "));
+    m_panels[3]->setText(m_context.state().BrandText + QStringLiteral("  "));
     openKind();
 }
 
@@ -122,7 +122,7 @@ void TFrmCodeMan::openKind()
     name.readOnly = false;
     DBGridEh1->setColumns({name});
     if (!m_buffer.load(kind.type()))
-        ShowMess(DataDmText::OpenFailed, MessError);
+        m_context.showMess(DataDmText::OpenFailed, MessError);
     showRows();
 }
 
@@ -176,7 +176,7 @@ void TFrmCodeMan::tbNewClick()
 void TFrmCodeMan::tbEditClick()
 {
     if (DBGridEh1->gridModel()->rowCount() == 0) {
-        ShowMess(QStringLiteral("此表为空，没有记录需要修改！"), MessError);
+        m_context.showMess(QStringLiteral("此表为空，没有记录需要修改！"), MessError);
         return;
     }
     setEditing(true);
@@ -190,7 +190,7 @@ void TFrmCodeMan::tbSaveClick()
     m_buffer.setRows(gridRows());
     if (!m_buffer.save()) {
         // The changes stay held: the next save writes them, cancel or refresh drops them.
-        ShowMess(DataDmText::OperFailed, MessError);
+        m_context.showMess(DataDmText::OperFailed, MessError);
         return;
     }
     showRows();
@@ -201,14 +201,14 @@ void TFrmCodeMan::tbCancelClick()
     commitCellEdit();
     setEditing(false);
     if (!m_buffer.cancel())
-        ShowMess(DataDmText::OpenFailed, MessError);
+        m_context.showMess(DataDmText::OpenFailed, MessError);
     showRows();
 }
 
 void TFrmCodeMan::tbRefreshClick()
 {
     if (!m_buffer.load(currentType()))
-        ShowMess(DataDmText::OpenFailed, MessError);
+        m_context.showMess(DataDmText::OpenFailed, MessError);
     showRows();
 }
 
@@ -216,18 +216,18 @@ void TFrmCodeMan::tbDelClick()
 {
     const int row = DBGridEh1->currentRow();
     if (DBGridEh1->gridModel()->rowCount() == 0 || row < 0) {
-        ShowMess(QStringLiteral("此表是空表，不需要删除！"), MessInfo);
+        m_context.showMess(QStringLiteral("此表是空表，不需要删除！"), MessInfo);
         return;
     }
     const CodeListKind& kind = CodeListKinds().at(qMax(0, PageControl1->currentIndex()));
     const QString name = DBGridEh1->gridModel()->value(row, QStringLiteral("F_Name")).toString();
-    if (ShowMess(CodeDeleteQuestion(kind.caption, name), MessQuestion) == AnswerNo)
+    if (m_context.showMess(CodeDeleteQuestion(kind.caption, name), MessQuestion) == AnswerNo)
         return;
     QList<CodeEntry> rows = gridRows();
     rows.removeAt(row);
     m_buffer.setRows(rows);
     if (!m_buffer.save()) {
-        ShowMess(DataDmText::OperFailed, MessError);
+        m_context.showMess(DataDmText::OperFailed, MessError);
         return;
     }
     showRows();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CodeLists.h"
+#include "WindowContext.h"
 
 #include <QDialog>
 
@@ -18,7 +19,7 @@ class TFrmCodeMan : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFrmCodeMan(QWidget* parent = nullptr);
+    TFrmCodeMan(const WindowContext& context, QWidget* parent = nullptr);
 
     bool isEditing() const { return m_editing; }
     // The kind shown (the current page's name less its first character).
@@ -48,6 +49,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    WindowContext m_context;
+
     void openKind();
     void showRows();
     QList<CodeEntry> gridRows() const;

@@ -6,7 +6,6 @@
 #include "DataGrid.h"
 #include "MasterListWindow.h"
 #include "Messages.h"
-#include "ShowMess.h"
 #include "MoneyEdit.h"
 #include "UiServices.h"
 #include "uFrmTreeCodeMan.h"
@@ -31,7 +30,8 @@ const QStringList kStockFields = {QStringLiteral("F_Depot"), QStringLiteral("F_A
                                   QStringLiteral("F_totalPrice")};
 } // namespace
 
-TFrmGoodEdit::TFrmGoodEdit(TMasterListWindow* list, QWidget* parent) : TMasterEditor(list, parent)
+TFrmGoodEdit::TFrmGoodEdit(const WindowContext& windowContext, TMasterListWindow* list, QWidget* parent)
+    : TMasterEditor(windowContext, list, parent)
 {
     setObjectName(QStringLiteral("FrmGoodEdit"));
     setCaptions(QStringLiteral("商品信息编辑 - 新增"), QStringLiteral("商品信息编辑 - 修改"));
@@ -55,7 +55,7 @@ TFrmGoodEdit::TFrmGoodEdit(TMasterListWindow* list, QWidget* parent) : TMasterEd
     edtBarCode = line("edtBarCode");
     ceEnterprice = new MoneyEdit(this);
     ceEnterprice->setObjectName(QStringLiteral("ceEnterprice"));
-    ceEnterprice->setFormat(appState().PriceFormat);
+    ceEnterprice->setFormat(context().formats().price);
     cbbDepot = new QComboBox(this);
     cbbDepot->setObjectName(QStringLiteral("cbbDepot"));
     cbbDepot->setEditable(true);
@@ -90,7 +90,7 @@ TFrmGoodEdit::TFrmGoodEdit(TMasterListWindow* list, QWidget* parent) : TMasterEd
     fields->setColumnStretch(3, 1);
     formLayout()->addLayout(fields);
 
-    DBGridEh1 = new DataGrid(this);
+    DBGridEh1 = new DataGrid(context(), this);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
     GridColumn depot = Column(QStringLiteral("F_Depot"), QStringLiteral("仓    库"), 140);
@@ -116,12 +116,12 @@ TFrmGoodEdit::TFrmGoodEdit(TMasterListWindow* list, QWidget* parent) : TMasterEd
     watchCodeBox({cbbUnit, QStringLiteral("goodunit"), GoodsText::NewUnitQuestion, false, edtBarCode});
 
     // Display formats by field name.
-    const AppState& s = appState();
+    const AppState& s = context().state();
     DBGridEh1->setFieldFormat(QStringLiteral("_price"), s.PriceFormat);
     DBGridEh1->setFieldFormat(QStringLiteral("total"), s.TotalFormat);
     DBGridEh1->setFieldFormat(QStringLiteral("amount"), s.QtyFormat);
 
-    FillCodeCombo(cbbDepot, QStringLiteral("depot"));
+    FillCodeCombo(context(), cbbDepot, QStringLiteral("depot"));
     resize(720, 520);
 }
 
@@ -146,11 +146,11 @@ void TFrmGoodEdit::clearFields()
 
 void TFrmGoodEdit::loadRecord(qint64 id)
 {
-    GoodsCatalogue cat(dmData->db());
+    GoodsCatalogue cat(context().db());
     bool ok = false;
     const GoodsRecord g = cat.load(id, &ok);
     if (!ok)
-        ShowMess(DataDmText::OpenFailed, MessError);
+        context().showMess(DataDmText::OpenFailed, MessError);
     edtCode->setText(g.code);
     edtName->setText(g.name);
     cbeType->setText(g.type);
@@ -169,11 +169,11 @@ void TFrmGoodEdit::loadRecord(qint64 id)
 
 void TFrmGoodEdit::loadOpeningStock(const QString& code)
 {
-    GoodsCatalogue cat(dmData->db());
+    GoodsCatalogue cat(context().db());
     bool ok = false;
     const QList<OpeningStockRow> rows = cat.openingStock(code, &ok);
     if (!ok)
-        ShowMess(DataDmText::OpenFailed, MessError);
+        context().showMess(DataDmText::OpenFailed, MessError);
     QList<QVariantList> values;
     for (const OpeningStockRow& r : rows)
         values.append({r.depot, r.amount, QVariant::fromValue(r.price), QVariant::fromValue(r.total)});
@@ -231,10 +231,10 @@ QString TFrmGoodEdit::saveRecord()
     // A cell still being edited counts: taking the focus from its editor writes it.
     if (QWidget* f = focusWidget(); f && DBGridEh1->viewport()->isAncestorOf(f))
         f->clearFocus();
-    GoodsCatalogue cat(dmData->db());
+    GoodsCatalogue cat(context().db());
     const GoodsSaveResult r = cat.save(collect(), mode() == ModeEdit, m_loadedCode, openingRows());
     if (!r.ok) {
-        ShowMess(r.message, r.failed ? MessError : MessInfo);
+        context().showMess(r.message, r.failed ? MessError : MessInfo);
         if (r.focus == GoodsField::Code)
             edtCode->setFocus();
         else if (r.focus == GoodsField::Depot)
@@ -248,7 +248,7 @@ QString TFrmGoodEdit::saveRecord()
 
 void TFrmGoodEdit::pickCategory()
 {
-    TFrmTreeCodeMan picker(this);
+    TFrmTreeCodeMan picker(context(), this);
     picker.SetMode(2);
     cbeType->setText(picker.SelectPath(cbeType->text()));
 }

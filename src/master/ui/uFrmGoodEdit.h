@@ -16,7 +16,7 @@ class TFrmGoodEdit : public TMasterEditor
     Q_OBJECT
 public:
     // list: the goods list the editor reads from and refreshes (nullptr from the goods picker).
-    explicit TFrmGoodEdit(TMasterListWindow* list, QWidget* parent = nullptr);
+    TFrmGoodEdit(const WindowContext& context, TMasterListWindow* list, QWidget* parent = nullptr);
 
     QLineEdit* edtCode;
     QLineEdit* edtName;

@@ -6,7 +6,6 @@
 #include "DataDm.h"
 #include "GoodsCatalogue.h"
 #include "Messages.h"
-#include "ShowMess.h"
 #include "UiServices.h"
 #include "WidgetMessages.h"
 #include "uDlgEditGoodType.h"
@@ -57,7 +56,7 @@ TFrmGoodGl::TFrmGoodGl(QWidget* parent) : TFrmGoodGl(WindowContext::session(), p
 {
 }
 
-TFrmGoodGl::TFrmGoodGl(const WindowContext& context, QWidget* parent) : TMasterListWindow(context, goodsConfig(), parent)
+TFrmGoodGl::TFrmGoodGl(const WindowContext& windowContext, QWidget* parent) : TMasterListWindow(windowContext, goodsConfig(), parent)
 {
     tvTree = new QTreeWidget(this);
     tvTree->setObjectName(QStringLiteral("tvTree"));
@@ -84,7 +83,7 @@ TFrmGoodGl::TFrmGoodGl(const WindowContext& context, QWidget* parent) : TMasterL
     N4 = DBGridEh1->popupMenu()->addAction(QStringLiteral("更改当前所选商品类型"));
     N4->setObjectName(QStringLiteral("N4"));
     connect(N4, &QAction::triggered, this, [this] {
-        if (ShowMess(GoodsText::ChangeTypeQuestion, MessQuestion) == AnswerNo)
+        if (context().showMess(GoodsText::ChangeTypeQuestion, MessQuestion) == AnswerNo)
             return;
         changeSelectedCategory();
     });
@@ -96,7 +95,7 @@ void TFrmGoodGl::showEvent(QShowEvent* event)
 {
     if (!m_treeLoaded) {
         m_treeLoaded = true;
-        LoadTree(tvTree, CategoryText::RootCaption, CategoryText::Kind);
+        LoadTree(context(), tvTree, CategoryText::RootCaption, CategoryText::Kind);
         if (QTreeWidgetItem* root = tvTree->topLevelItem(0))
             root->setExpanded(true);
         tvTree->setFocus();
@@ -124,20 +123,20 @@ QString TFrmGoodGl::deleteQuestion() const
 
 void TFrmGoodGl::openEditor(int mode)
 {
-    TFrmGoodEdit editor(this, this);
+    TFrmGoodEdit editor(context(), this, this);
     editor.ShowEditor(mode);
 }
 
 void TFrmGoodGl::changeSelectedCategory()
 {
-    TDlgEditGoodType dlg(this);
+    TDlgEditGoodType dlg(context(), this);
     const QString path = dlg.AskCategory().trimmed();
     if (path.isEmpty())
         return;
     const QModelIndexList rows = DBGridEh1->selectionModel() ? DBGridEh1->selectionModel()->selectedRows()
                                                              : QModelIndexList();
     if (rows.isEmpty()) {
-        ShowMess(GoodsText::NothingSelected, MessInfo);
+        context().showMess(GoodsText::NothingSelected, MessInfo);
         return;
     }
     QList<qint64> ids;
@@ -145,7 +144,7 @@ void TFrmGoodGl::changeSelectedCategory()
         ids << DBGridEh1->gridModel()->value(i.row(), QStringLiteral("F_ID")).toLongLong();
     GoodsCatalogue cat(context().db());
     if (!cat.changeCategory(ids, path)) {
-        ShowMess(DataDmText::OperFailed, MessError);
+        context().showMess(DataDmText::OperFailed, MessError);
         return;
     }
     reopen();

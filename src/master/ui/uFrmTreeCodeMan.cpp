@@ -3,7 +3,6 @@
 #include "CategoryTreeStore.h"
 #include "DataDm.h"
 #include "Messages.h"
-#include "ShowMess.h"
 #include "UiServices.h"
 #include "WidgetMessages.h"
 #include "uDLGenterCaption.h"
@@ -31,7 +30,7 @@ int levelOf(const QTreeWidgetItem* item)
 }
 } // namespace
 
-TFrmTreeCodeMan::TFrmTreeCodeMan(QWidget* parent) : QDialog(parent)
+TFrmTreeCodeMan::TFrmTreeCodeMan(const WindowContext& context, QWidget* parent) : QDialog(parent), m_context(context)
 {
     setObjectName(QStringLiteral("FrmTreeCodeMan"));
     setWindowTitle(QStringLiteral("商品类型资料"));
@@ -118,7 +117,7 @@ void TFrmTreeCodeMan::SetMode(int mode)
 
 void TFrmTreeCodeMan::reload(const QString& code)
 {
-    LoadTree(tvTree, CategoryText::RootCaption, m_kind);
+    LoadTree(m_context, tvTree, CategoryText::RootCaption, m_kind);
     if (QTreeWidgetItem* root = tvTree->topLevelItem(0))
         root->setExpanded(true);
     decorate();
@@ -176,7 +175,7 @@ QString TFrmTreeCodeMan::SelectPath(const QString& path)
 
 QString TFrmTreeCodeMan::askName(const QString& caption, const QString& preset)
 {
-    TDLGenterCaption dlg(this);
+    TDLGenterCaption dlg(m_context, this);
     dlg.edtCurValue->setText(preset);
     return dlg.InputName(caption);
 }
@@ -188,17 +187,17 @@ void TFrmTreeCodeMan::acAddExecute()
         return;
     const tNodeData node = NodeDataOf(item);
     if (levelOf(item) == 0) {
-        ShowMess(CategoryText::NoRootSibling, MessInfo);
+        m_context.showMess(CategoryText::NoRootSibling, MessInfo);
         return;
     }
     const QString name =
         askName(QStringLiteral("添加 ") + node.code + QLatin1Char(' ') + node.name + QStringLiteral(" 同类"), QString());
     if (name.trimmed().isEmpty())
         return;
-    CategoryTreeStore store(dmData->db(), m_kind);
+    CategoryTreeStore store(m_context.db(), m_kind);
     const CategoryResult r = store.addSibling(node, name);
     if (!r.ok) {
-        ShowMess(r.message, r.messageKind);
+        m_context.showMess(r.message, r.messageKind);
         return;
     }
     reload(r.code);
@@ -214,10 +213,10 @@ void TFrmTreeCodeMan::acAddChildExecute()
         askName(QStringLiteral("添加 ") + node.code + QLatin1Char(' ') + node.name + QStringLiteral(" 子类"), QString());
     if (name.trimmed().isEmpty())
         return;
-    CategoryTreeStore store(dmData->db(), m_kind);
+    CategoryTreeStore store(m_context.db(), m_kind);
     const CategoryResult r = store.addChild(node, name);
     if (!r.ok) {
-        ShowMess(r.message, r.messageKind);
+        m_context.showMess(r.message, r.messageKind);
         return;
     }
     reload(r.code);
@@ -233,11 +232,11 @@ void TFrmTreeCodeMan::acEditExecute()
         QStringLiteral("修改类别 ") + node.code + QLatin1Char(' ') + node.name + QStringLiteral(" 子类"), node.name);
     if (name.trimmed().isEmpty())
         return;
-    CategoryTreeStore store(dmData->db(), m_kind);
+    CategoryTreeStore store(m_context.db(), m_kind);
     const CategoryResult r = store.rename(node, name);
     if (!r.ok) {
         if (!r.message.isEmpty())
-            ShowMess(r.message, r.messageKind);
+            m_context.showMess(r.message, r.messageKind);
         return;
     }
     if (!r.path.isEmpty())
@@ -251,17 +250,17 @@ void TFrmTreeCodeMan::acDeleteExecute()
         return;
     const tNodeData node = NodeDataOf(item);
     if (levelOf(item) == 0) {
-        ShowMess(CategoryText::NoRootDelete, MessInfo);
+        m_context.showMess(CategoryText::NoRootDelete, MessInfo);
         return;
     }
     const QString question =
         item->childCount() > 0 ? CategoryText::HasChildren : CategoryText::DeleteQuestion(node.code, node.name);
-    if (ShowMess(question, MessQuestion) == AnswerNo)
+    if (m_context.showMess(question, MessQuestion) == AnswerNo)
         return;
-    CategoryTreeStore store(dmData->db(), m_kind);
+    CategoryTreeStore store(m_context.db(), m_kind);
     const CategoryResult r = store.remove(node);
     if (!r.ok) {
-        ShowMess(r.message, r.messageKind);
+        m_context.showMess(r.message, r.messageKind);
         return;
     }
     QTreeWidgetItem* parent = item->parent();
@@ -274,7 +273,7 @@ void TFrmTreeCodeMan::BitBtn1Click()
 {
     QTreeWidgetItem* item = tvTree->currentItem();
     if (!item || levelOf(item) == 0) {
-        ShowMess(CategoryText::NoRootPick, MessInfo);
+        m_context.showMess(CategoryText::NoRootPick, MessInfo);
         return;
     }
     accept();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WindowContext.h"
+
 #include <QDialog>
 
 class QAction;
@@ -13,7 +15,7 @@ class TFrmTreeCodeMan : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFrmTreeCodeMan(QWidget* parent = nullptr);
+    TFrmTreeCodeMan(const WindowContext& context, QWidget* parent = nullptr);
 
     // Modes 1 to 4 set the caption, the tree kind and load the tree; any other mode does nothing.
     void SetMode(int mode);
@@ -42,6 +44,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    WindowContext m_context;
+
     bool picking() const { return m_mode == 2 || m_mode == 4; }
     void reload(const QString& selectCode);
     QString askName(const QString& caption, const QString& preset);

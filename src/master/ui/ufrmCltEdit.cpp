@@ -3,7 +3,6 @@
 #include "DataDm.h"
 #include "AppState.h"
 #include "Messages.h"
-#include "ShowMess.h"
 #include "MoneyEdit.h"
 
 #include <QCheckBox>
@@ -13,7 +12,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
-TfrmCltEdit::TfrmCltEdit(TMasterListWindow* list, QWidget* parent) : TMasterEditor(list, parent)
+TfrmCltEdit::TfrmCltEdit(const WindowContext& windowContext, TMasterListWindow* list, QWidget* parent)
+    : TMasterEditor(windowContext, list, parent)
 {
     setObjectName(QStringLiteral("frmCltEdit"));
     setCaptions(QStringLiteral("往来单位档案 - 新增"), QStringLiteral("往来单位档案 - 修改"));
@@ -38,10 +38,10 @@ TfrmCltEdit::TfrmCltEdit(TMasterListWindow* list, QWidget* parent) : TMasterEdit
     edthandphone = line("edthandphone");
     ceBegPrice = new MoneyEdit(this);
     ceBegPrice->setObjectName(QStringLiteral("ceBegPrice"));
-    ceBegPrice->setFormat(appState().TotalFormat);
+    ceBegPrice->setFormat(context().formats().total);
     ceCreditLimit = new MoneyEdit(this);
     ceCreditLimit->setObjectName(QStringLiteral("ceCreditLimit"));
-    ceCreditLimit->setFormat(appState().TotalFormat);
+    ceCreditLimit->setFormat(context().formats().total);
     ceCreditLimit->setToolTip(QStringLiteral("保存销售出库单使应收余额超过此额度时先询问；0 表示不限"));
     edtbank = line("edtbank");
     edtAccount = line("edtAccount");
@@ -125,11 +125,11 @@ void TfrmCltEdit::clearFields()
 
 void TfrmCltEdit::loadRecord(qint64 id)
 {
-    Clients store(dmData->db());
+    Clients store(context().db());
     bool ok = false;
     const ClientRecord c = store.load(id, &ok);
     if (!ok)
-        ShowMess(DataDmText::OpenFailed, MessError);
+        context().showMess(DataDmText::OpenFailed, MessError);
     edtcode->setText(c.code);
     edtName->setText(c.name);
     cbbtype->setEditText(c.type);
@@ -179,7 +179,7 @@ ClientRecord TfrmCltEdit::collect() const
 
 QString TfrmCltEdit::saveRecord()
 {
-    Clients store(dmData->db());
+    Clients store(context().db());
     return finishSave(store.save(collect(), mode() == ModeEdit), edtcode);
 }
 

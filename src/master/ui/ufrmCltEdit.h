@@ -14,7 +14,7 @@ class TfrmCltEdit : public TMasterEditor
 {
     Q_OBJECT
 public:
-    explicit TfrmCltEdit(TMasterListWindow* list, QWidget* parent = nullptr);
+    TfrmCltEdit(const WindowContext& context, TMasterListWindow* list, QWidget* parent = nullptr);
 
     QLineEdit* edtcode;
     QLineEdit* edtName;

@@ -53,17 +53,17 @@ TfrmCltMan::TfrmCltMan(QWidget* parent) : TfrmCltMan(WindowContext::session(), p
 {
 }
 
-TfrmCltMan::TfrmCltMan(const WindowContext& context, QWidget* parent) : TMasterListWindow(context, clientConfig(), parent)
+TfrmCltMan::TfrmCltMan(const WindowContext& windowContext, QWidget* parent) : TMasterListWindow(windowContext, clientConfig(), parent)
 {
     tbset = insertCommand({"tbset", QStringLiteral("设置"), "settings"}, QStringLiteral("tbExport"));
-    onCommand(QStringLiteral("tbset"), [this] { DesignClientList(lastStatement()); });
+    onCommand(QStringLiteral("tbset"), [this] { DesignClientList(context(), lastStatement()); });
 }
 
 TfrmCltMan::~TfrmCltMan() = default;
 
 void TfrmCltMan::openEditor(int mode)
 {
-    TfrmCltEdit editor(this, this);
+    TfrmCltEdit editor(context(), this, this);
     editor.ShowEditor(mode);
 }
 
@@ -75,5 +75,5 @@ QString TfrmCltMan::deleteQuestion() const
 void TfrmCltMan::printList()
 {
     if (!isEmpty())
-        PrintClientList(lastStatement());
+        PrintClientList(context(), lastStatement());
 }

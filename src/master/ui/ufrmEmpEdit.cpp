@@ -2,7 +2,6 @@
 
 #include "DataDm.h"
 #include "Messages.h"
-#include "ShowMess.h"
 #include "PictureFiles.h"
 #include "ufrmImageDisp.h"
 
@@ -17,7 +16,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TfrmEmpEdit::TfrmEmpEdit(TMasterListWindow* list, QWidget* parent) : TMasterEditor(list, parent)
+TfrmEmpEdit::TfrmEmpEdit(const WindowContext& context, TMasterListWindow* list, QWidget* parent)
+    : TMasterEditor(context, list, parent)
 {
     setObjectName(QStringLiteral("frmEmpEdit"));
     setCaptions(QStringLiteral("员工档案信息 - 新增"), QStringLiteral("员工档案信息 - 修改"));
@@ -143,11 +143,11 @@ void TfrmEmpEdit::clearFields()
 
 void TfrmEmpEdit::loadRecord(qint64 id)
 {
-    Employees store(dmData->db());
+    Employees store(context().db());
     bool ok = false;
     const EmployeeRecord e = store.load(id, &ok);
     if (!ok)
-        ShowMess(DataDmText::OpenFailed, MessError);
+        context().showMess(DataDmText::OpenFailed, MessError);
     edtcode->setText(e.code);
     edtName->setText(e.name);
     cbbsex->setCurrentIndex(cbbsex->findText(e.sex));
@@ -166,7 +166,7 @@ void TfrmEmpEdit::loadRecord(qint64 id)
 
 void TfrmEmpEdit::openPictureWindow()
 {
-    takePicture(ShowPicture(m_path, m_image, this));
+    takePicture(ShowPicture(context(), m_path, m_image, this));
 }
 
 void TfrmEmpEdit::takePicture(const QString& path)
@@ -179,7 +179,7 @@ void TfrmEmpEdit::takePicture(const QString& path)
     }
     const QImage img = LoadPictureFile(path);
     if (img.isNull()) {
-        ShowMess(PictureReadError(path), MessError);
+        context().showMess(PictureReadError(path), MessError);
         return;
     }
     showPicture(img, path);
@@ -204,7 +204,7 @@ EmployeeRecord TfrmEmpEdit::collect() const
 
 QString TfrmEmpEdit::saveRecord()
 {
-    Employees store(dmData->db());
+    Employees store(context().db());
     return finishSave(store.save(collect(), mode() == ModeEdit), edtcode);
 }
 

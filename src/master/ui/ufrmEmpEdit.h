@@ -17,7 +17,7 @@ class TfrmEmpEdit : public TMasterEditor
 {
     Q_OBJECT
 public:
-    explicit TfrmEmpEdit(TMasterListWindow* list, QWidget* parent = nullptr);
+    TfrmEmpEdit(const WindowContext& context, TMasterListWindow* list, QWidget* parent = nullptr);
 
     QLineEdit* edtcode;
     QLineEdit* edtName;

@@ -40,7 +40,7 @@ TfrmEmpMan::~TfrmEmpMan() = default;
 
 void TfrmEmpMan::openEditor(int mode)
 {
-    TfrmEmpEdit editor(this, this);
+    TfrmEmpEdit editor(context(), this, this);
     editor.ShowEditor(mode);
 }
 

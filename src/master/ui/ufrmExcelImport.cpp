@@ -4,7 +4,7 @@
 #include "DataDm.h"
 #include "Database.h"
 #include "Messages.h"
-#include "ShowMess.h"
+#include "ShowChildForm.h"
 #include "uDLGeditCurList.h"
 
 #include <QApplication>
@@ -51,8 +51,9 @@ const QColor DuplicateColour(255, 205, 205);
 
 } // namespace
 
-TfrmExcelImport::TfrmExcelImport(const QString& table, QWidget* parent)
+TfrmExcelImport::TfrmExcelImport(const WindowContext& context, const QString& table, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_context(context),
       m_table(table)
 {
     setObjectName(QStringLiteral("frmExcelImport"));
@@ -203,19 +204,19 @@ void TfrmExcelImport::Button1Click()
 {
     const QString sample = edtSamplePath->text();
     if (!QFileInfo(sample).isFile()) {
-        ShowMess(ExcelImportUiText::NoSample, MessInfo);
+        m_context.showMess(ExcelImportUiText::NoSample, MessInfo);
         return;
     }
-    if (!messages().openDocument(sample))
-        ShowMess(DataDmText::NoExcel, MessWarning);
+    if (!m_context.messages().openDocument(sample))
+        m_context.showMess(DataDmText::NoExcel, MessWarning);
 }
 
 void TfrmExcelImport::Button2Click()
 {
     const QString start = edtXlsFileName->text().trimmed().isEmpty() ? AppDir()
                                                                       : QFileInfo(edtXlsFileName->text().trimmed()).absolutePath();
-    const QString file = messages().openFileName(QStringLiteral("请选择excel源文件"), start,
-                                                 QStringLiteral("Excel文件(*.xls *.xlsx);;所有文件 (*.*)"));
+    const QString file = m_context.messages().openFileName(QStringLiteral("请选择excel源文件"), start,
+                                                           QStringLiteral("Excel文件(*.xls *.xlsx);;所有文件 (*.*)"));
     if (!file.isEmpty())
         edtXlsFileName->setText(QDir::toNativeSeparators(file));
 }
@@ -238,7 +239,7 @@ void TfrmExcelImport::enterStep(int step)
     switch (step) {
     case 1:
         if (!openWorkbook()) {
-            ShowMess(ExcelImportText::NoSource, MessInfo);
+            m_context.showMess(ExcelImportText::NoSource, MessInfo);
             step = 0;
         }
         break;
@@ -261,7 +262,8 @@ void TfrmExcelImport::enterStep(int step)
 bool TfrmExcelImport::openWorkbook()
 {
     QString error;
-    std::unique_ptr<WorkbookReader> book = ExcelImport::OpenWorkbook(dmData->db(), edtXlsFileName->text().trimmed(), &error);
+    std::unique_ptr<WorkbookReader> book =
+        ExcelImport::OpenWorkbook(m_context.db(), edtXlsFileName->text().trimmed(), &error);
     if (!book || book->sheetNames().isEmpty())
         return false;
     m_book = std::move(book);
@@ -286,7 +288,7 @@ void TfrmExcelImport::ComboBox1Change()
     if (read)
         m_sheet = std::move(sheet);
     else if (m_book && !error.isEmpty())
-        ShowMess(ExcelImportText::NoSource + QLatin1Char('\n') + error, MessInfo);
+        m_context.showMess(ExcelImportText::NoSource + QLatin1Char('\n') + error, MessInfo);
     DBGridEh1->clear();
     DBGridEh1->setColumnCount(int(m_sheet.columns.size()));
     DBGridEh1->setHorizontalHeaderLabels(m_sheet.columns);
@@ -301,8 +303,8 @@ void TfrmExcelImport::loadMapping()
 {
     // Read again every time: edits hold for the current import only.
     QString error;
-    if (!ExcelImport::LoadMappings(dmData->db(), m_table, &m_mapping, &error))
-        ShowMess(DataDmText::OpenFailed, MessError);
+    if (!ExcelImport::LoadMappings(m_context.db(), m_table, &m_mapping, &error))
+        m_context.showMess(DataDmText::OpenFailed, MessError);
     DBGrid2->setRowCount(int(m_mapping.size()));
     for (int r = 0; r < m_mapping.size(); ++r) {
         auto* name = new QTableWidgetItem(m_mapping.at(r).title);
@@ -349,11 +351,11 @@ bool TfrmExcelImport::buildPreview()
     ProgressBar1->hide();
     if (!ok) {
         if (error != ExcelImportText::Cancelled)
-            ShowMess(error, MessError);
+            m_context.showMess(error, MessError);
         return false;
     }
-    if (!ExcelImport::ExistingCodes(dmData->db(), m_table, &m_existingCodes, &error))
-        ShowMess(DataDmText::OpenFailed, MessError, error);
+    if (!ExcelImport::ExistingCodes(m_context.db(), m_table, &m_existingCodes, &error))
+        m_context.showMess(DataDmText::OpenFailed, MessError, error);
     const QSignalBlocker quiet(DBGridEh3);
     DBGridEh3->clear();
     DBGridEh3->setColumnCount(int(preview.mappings.size()));
@@ -427,7 +429,7 @@ void TfrmExcelImport::N1Click()
 {
     const QList<int> rows = selectedPreviewRows();
     if (rows.isEmpty()) {
-        ShowMess(ExcelImportUiText::SelectRows, MessInfo);
+        m_context.showMess(ExcelImportUiText::SelectRows, MessInfo);
         return;
     }
     const int col = DBGridEh3->currentColumn();
@@ -447,11 +449,11 @@ void TfrmExcelImport::N2Click()
     const QList<int> rows = selectedPreviewRows();
     if (rows.isEmpty()) {
         const int current = DBGridEh3->currentRow();
-        if (current < 0 || ShowMess(ExcelImportUiText::DeleteRow, MessQuestion) != AnswerYes)
+        if (current < 0 || m_context.showMess(ExcelImportUiText::DeleteRow, MessQuestion) != AnswerYes)
             return;
         DBGridEh3->removeRow(current);
     } else {
-        if (ShowMess(ExcelImportUiText::DeleteRows, MessQuestion) == AnswerNo)
+        if (m_context.showMess(ExcelImportUiText::DeleteRows, MessQuestion) == AnswerNo)
             return;
         for (auto it = rows.crbegin(); it != rows.crend(); ++it)
             DBGridEh3->removeRow(*it);
@@ -465,8 +467,8 @@ void TfrmExcelImport::finishImport()
     int imported = 0;
     QString error;
     // On a connection of its own, off the window's thread; the window's connection stays idle.
-    const ConnectionSettings settings = dmData->db().settings();
-    const QString baseDir = dmData->db().baseDir();
+    const ConnectionSettings settings = m_context.db().settings();
+    const QString baseDir = m_context.db().baseDir();
     const bool ok = runWithProgress(QStringLiteral("正在导入……"), int(p.rows.size()),
                                     [&](const std::function<bool(int)>& progress) {
                                         Database db(settings, baseDir, QStringLiteral("excel-import"));
@@ -477,16 +479,16 @@ void TfrmExcelImport::finishImport()
                                         return ExcelImport::Import(db, p, &imported, &error, progress);
                                     });
     if (!ok) {
-        ExcelImport::ExistingCodes(dmData->db(), m_table, &m_existingCodes, nullptr);
+        ExcelImport::ExistingCodes(m_context.db(), m_table, &m_existingCodes, nullptr);
         markDuplicates();
         // The preview stays, so 完成 can be pressed again; nothing was written.
         if (error == ExcelImportText::Cancelled)
-            ShowMess(error, MessInfo);
+            m_context.showMess(error, MessInfo);
         else
-            ShowMess(ExcelImportText::Failed + QLatin1Char('\n') + error, MessError);
+            m_context.showMess(ExcelImportText::Failed + QLatin1Char('\n') + error, MessError);
         return;
     }
-    ShowMess(ExcelImportText::Succeeded, MessInfo);
+    m_context.showMess(ExcelImportText::Succeeded, MessInfo);
     accept();
 }
 
@@ -531,18 +533,18 @@ bool TfrmExcelImport::runWithProgress(const QString& label, int total,
     return result;
 }
 
-void RunImport(const QString& table)
+void RunImport(const WindowContext& context, const QString& table)
 {
-    TfrmExcelImport dlg(table, QApplication::activeWindow());
+    TfrmExcelImport dlg(context, table, QApplication::activeWindow());
     dlg.exec();
 }
 
 void OpenGoodsImport()
 {
-    RunImport(QStringLiteral("t_goods"));
+    RunImport(ChildForms::context(), QStringLiteral("t_goods"));
 }
 
 void OpenClientImport()
 {
-    RunImport(QStringLiteral("t_client"));
+    RunImport(ChildForms::context(), QStringLiteral("t_client"));
 }

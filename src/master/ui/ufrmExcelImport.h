@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ExcelImport.h"
+#include "WindowContext.h"
 
 #include <QDialog>
 #include <QSet>
@@ -22,7 +23,7 @@ class TfrmExcelImport : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmExcelImport(const QString& table, QWidget* parent = nullptr);
+    TfrmExcelImport(const WindowContext& context, const QString& table, QWidget* parent = nullptr);
     ~TfrmExcelImport() override;
 
     int step() const { return m_step; }
@@ -49,6 +50,8 @@ public:
     QProgressBar* ProgressBar1;
 
 private:
+    WindowContext m_context;
+
     void enterStep(int step);
     bool openWorkbook();
     void loadMapping();
@@ -85,7 +88,8 @@ private:
 };
 
 // Opens the wizard for "t_goods" or "t_client" with the matching sample workbook.
-void RunImport(const QString& table);
+void RunImport(const WindowContext& context, const QString& table);
+// The commands: the wizard with the shell's context.
 void OpenGoodsImport();
 void OpenClientImport();
 

@@ -1,7 +1,6 @@
 #include "ufrmImageDisp.h"
 
 #include "Messages.h"
-#include "ShowMess.h"
 #include "MoneyInWords.h"
 #include "PictureFiles.h"
 
@@ -84,7 +83,7 @@ double TfrmImageDisp::zoomFactor(int step)
     return kZoom[qBound(1, step, 15) - 1];
 }
 
-TfrmImageDisp::TfrmImageDisp(QWidget* parent) : QDialog(parent)
+TfrmImageDisp::TfrmImageDisp(const WindowContext& context, QWidget* parent) : QDialog(parent), m_context(context)
 {
     setObjectName(QStringLiteral("frmImageDisp"));
     setWindowTitle(QStringLiteral("图像显示"));
@@ -178,7 +177,7 @@ bool TfrmImageDisp::loadFile(const QString& path)
 {
     const QImage img = LoadPictureFile(path);
     if (img.isNull()) {
-        ShowMess(PictureReadError(path), MessError);
+        m_context.showMess(PictureReadError(path), MessError);
         return false;
     }
     m_image = img;
@@ -226,7 +225,8 @@ void TfrmImageDisp::refresh()
 
 void TfrmImageDisp::ActAddExecute()
 {
-    const QString file = messages().openFileName(QStringLiteral("载入"), QFileInfo(m_path).absolutePath(), kLoadFilter);
+    const QString file =
+        m_context.messages().openFileName(QStringLiteral("载入"), QFileInfo(m_path).absolutePath(), kLoadFilter);
     if (!file.isEmpty())
         loadFile(file);
 }
@@ -235,7 +235,7 @@ void TfrmImageDisp::ActExportExecute()
 {
     if (m_image.isNull())
         return;
-    const QString file = messages().saveFileName(QStringLiteral("输出"), QString(), kExportFilter);
+    const QString file = m_context.messages().saveFileName(QStringLiteral("输出"), QString(), kExportFilter);
     if (!file.isEmpty())
         exportTo(file);
 }
@@ -250,7 +250,7 @@ bool TfrmImageDisp::exportTo(const QString& chosen)
     if (kind == 3) {
         // GIF is written unchanged: only a picture read from a GIF file has those bytes.
         if (!m_sourceIsGif || m_sourceBytes.isEmpty()) {
-            ShowMess(QStringLiteral("当前图片不是GIF格式，不能输出为GIF文件！"), MessError);
+            m_context.showMess(QStringLiteral("当前图片不是GIF格式，不能输出为GIF文件！"), MessError);
             return false;
         }
         bytes = m_sourceBytes;
@@ -261,14 +261,14 @@ bool TfrmImageDisp::exportTo(const QString& chosen)
     } else {
         QString why;
         if (!EncodeJpeg(FromQImage(m_image), &bytes, 90, &why)) {
-            ShowMess(QStringLiteral("输出图片失败：") + why, MessError);
+            m_context.showMess(QStringLiteral("输出图片失败：") + why, MessError);
             return false;
         }
         file = base + QStringLiteral(".jpg");
     }
     QSaveFile f(file);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        ShowMess(QStringLiteral("输出图片失败：") + file, MessError);
+        m_context.showMess(QStringLiteral("输出图片失败：") + file, MessError);
         return false;
     }
     return true;
@@ -340,9 +340,9 @@ void TfrmImageDisp::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-QString ShowPicture(const QString& path, const QImage& current, QWidget* parent)
+QString ShowPicture(const WindowContext& context, const QString& path, const QImage& current, QWidget* parent)
 {
-    TfrmImageDisp viewer(parent);
+    TfrmImageDisp viewer(context, parent);
     viewer.setStartPicture(current);
     return viewer.ShowPicture(path);
 }

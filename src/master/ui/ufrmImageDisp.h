@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WindowContext.h"
+
 #include <QByteArray>
 #include <QDialog>
 #include <QImage>
@@ -18,7 +20,7 @@ class TfrmImageDisp : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmImageDisp(QWidget* parent = nullptr);
+    TfrmImageDisp(const WindowContext& context, QWidget* parent = nullptr);
 
     // The picture to start with when the path names no file (a photograph read from the database).
     void setStartPicture(const QImage& image) { m_start = image; }
@@ -55,6 +57,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    WindowContext m_context;
+
     void setZoom(int step);
     void refresh();
     void setFullView(bool on);
@@ -79,4 +83,5 @@ private:
 };
 
 // The editors' entry: the path the operator kept (see TfrmImageDisp::ShowPicture).
-QString ShowPicture(const QString& path, const QImage& current = QImage(), QWidget* parent = nullptr);
+QString ShowPicture(const WindowContext& context, const QString& path, const QImage& current = QImage(),
+                    QWidget* parent = nullptr);

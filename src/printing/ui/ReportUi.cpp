@@ -3,13 +3,12 @@
 #include <QAction>
 #include <QToolBar>
 
-#include "AppState.h"
 #include "GridReport.h"
 #include "Messages.h"
-#include "ShowMess.h"
 #include "Report.h"
 #include "uFrmReportDesigner.h"
 #include "uFrmReportPreview.h"
+#include "WindowContext.h"
 
 #include <QApplication>
 #include <memory>
@@ -23,38 +22,38 @@ QWidget* defaultParent(QWidget* parent)
 
 } // namespace
 
-void ShowReport(Report& report, QWidget* parent)
+void ShowReport(const WindowContext& context, Report& report, QWidget* parent)
 {
-    report.setNumberFormats(appState().numberFormats());
+    report.setNumberFormats(context.formats());
     if (!report.lastError().isEmpty())
-        ShowMess(report.lastError() + QStringLiteral("\n将按默认格式打印。"), MessWarning);
+        context.showMess(report.lastError() + QStringLiteral("\n将按默认格式打印。"), MessWarning);
     std::unique_ptr<TfrmReportPreview> preview;
     {
         BusyScope busy; // laying out and drawing the pages of a long list takes a moment
-        preview = std::make_unique<TfrmReportPreview>(report, defaultParent(parent));
+        preview = std::make_unique<TfrmReportPreview>(context, report, defaultParent(parent));
     }
     preview->exec();
 }
 
-bool DesignReport(Report& report, QWidget* parent)
+bool DesignReport(const WindowContext& context, Report& report, QWidget* parent)
 {
-    report.setNumberFormats(appState().numberFormats());
+    report.setNumberFormats(context.formats());
     if (!report.lastError().isEmpty())
-        ShowMess(report.lastError() + QStringLiteral("\n设计器中是默认格式，保存后将替换这个文件。"), MessWarning);
-    TfrmReportDesigner designer(report, defaultParent(parent));
+        context.showMess(report.lastError() + QStringLiteral("\n设计器中是默认格式，保存后将替换这个文件。"), MessWarning);
+    TfrmReportDesigner designer(context, report, defaultParent(parent));
     designer.exec();
     return designer.wasSaved();
 }
 
-void PrintGrid(const GridColumns& columns, QAbstractItemModel* model, const QString& title, const QString& pageHeader,
-               const QString& pageFooter, QWidget* parent)
+void PrintGrid(const WindowContext& context, const GridColumns& columns, QAbstractItemModel* model,
+               const QString& title, const QString& pageHeader, const QString& pageFooter, QWidget* parent)
 {
     Report report;
     {
         BusyScope busy;
         SetupGridReport(report, columns, model, title, pageHeader, pageFooter);
     }
-    ShowReport(report, parent);
+    ShowReport(context, report, parent);
 }
 
 QToolBar* NewReportToolBar(QWidget* parent)

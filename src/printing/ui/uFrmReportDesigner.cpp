@@ -1,8 +1,6 @@
 #include "uFrmReportDesigner.h"
 
-#include "AppState.h"
 #include "Messages.h"
-#include "ShowMess.h"
 #include "Report.h"
 #include "ReportUi.h"
 #include "ReportLayouts.h"
@@ -77,8 +75,8 @@ const QList<BandType>& allBandTypes()
 
 } // namespace
 
-TfrmReportDesigner::TfrmReportDesigner(Report& report, QWidget* parent)
-    : QDialog(parent), m_report(report), m_work(report.layout())
+TfrmReportDesigner::TfrmReportDesigner(const WindowContext& context, Report& report, QWidget* parent)
+    : QDialog(parent), m_context(context), m_report(report), m_work(report.layout())
 {
     setObjectName(QStringLiteral("frmReportDesigner"));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
@@ -319,7 +317,8 @@ void TfrmReportDesigner::buildPanel(QWidget* panel)
     m_format = new QComboBox(m_objectBox);
     m_format->setObjectName(QStringLiteral("cbFormat"));
     m_format->setEditable(true);
-    QStringList formats = {QString(), appState().QtyFormat, appState().PriceFormat, appState().TotalFormat,
+    const NumberFormats shown = m_context.formats();
+    QStringList formats = {QString(), shown.qty, shown.price, shown.total,
                            QStringLiteral("￥,0.00"), QStringLiteral("￥,0.00##"), QStringLiteral(",0.00"),
                            QStringLiteral("0.##"), QStringLiteral("0.00"), QStringLiteral("0"),
                            QStringLiteral("yyyy-MM-dd"), QStringLiteral("yyyy年MM月dd日")};
@@ -417,7 +416,7 @@ void TfrmReportDesigner::buildPanel(QWidget* panel)
         const ReportObject* other = m_work.object(name);
         if (name.isEmpty() || (other && other != &m_work.bands.at(ref.band).objects.at(ref.object))) {
             if (!name.isEmpty())
-                ShowMess(QStringLiteral("对象名称“%1”已经存在！").arg(name), MessInfo);
+                m_context.showMess(QStringLiteral("对象名称“%1”已经存在！").arg(name), MessInfo);
             m_name->setText(old);
             return;
         }
@@ -721,7 +720,7 @@ bool TfrmReportDesigner::save()
     m_report.layout() = saved;
     QString error;
     if (!m_report.saveTemplate(&error)) {
-        ShowMess(error, MessError);
+        m_context.showMess(error, MessError);
         return false;
     }
     m_modified = false;
@@ -734,7 +733,7 @@ void TfrmReportDesigner::addObject(ObjectKind kind)
 {
     DesignRef ref = m_scene->current();
     if (!ref.isValid() || ref.band >= m_work.bands.size()) {
-        ShowMess(QStringLiteral("请先选择或增加一个区域！"), MessInfo);
+        m_context.showMess(QStringLiteral("请先选择或增加一个区域！"), MessInfo);
         return;
     }
     ReportBand& band = m_work.bands[ref.band];
@@ -807,8 +806,10 @@ void TfrmReportDesigner::deleteBand()
         return;
     const ReportBand& b = m_work.bands.at(ref.band);
     if (!b.objects.isEmpty()
-        && ShowMess(QStringLiteral("真的要删除区域“%1”及其中的%2个对象吗？").arg(bandTypeCaption(b.type)).arg(b.objects.size()),
-                    MessQuestion) != AnswerYes)
+        && m_context.showMess(QStringLiteral("真的要删除区域“%1”及其中的%2个对象吗？")
+                                  .arg(bandTypeCaption(b.type))
+                                  .arg(b.objects.size()),
+                              MessQuestion) != AnswerYes)
         return;
     m_work.bands.removeAt(ref.band);
     markModified();
@@ -819,7 +820,7 @@ void TfrmReportDesigner::showPreview()
 {
     Report copy(m_report);
     copy.setTemplate(std::make_shared<ReportTemplate>(m_work), m_report.templatePath());
-    TfrmReportPreview preview(copy, this);
+    TfrmReportPreview preview(m_context, copy, this);
     preview.exec();
 }
 
@@ -832,7 +833,7 @@ void TfrmReportDesigner::zoom(double factor)
 void TfrmReportDesigner::reject()
 {
     if (m_modified) {
-        const int answer = ShowMess(QStringLiteral("报表格式已经修改，是否保存？"), MessQuestion);
+        const int answer = m_context.showMess(QStringLiteral("报表格式已经修改，是否保存？"), MessQuestion);
         if (answer == AnswerYes && !save())
             return;
     }

@@ -2,6 +2,7 @@
 
 #include "ReportDesignScene.h"
 #include "ReportTemplate.h"
+#include "WindowContext.h"
 
 #include <QDialog>
 #include <functional>
@@ -31,7 +32,8 @@ class TfrmReportDesigner : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmReportDesigner(Report& report, QWidget* parent = nullptr);
+    // The context gives the number formats offered and the messages.
+    TfrmReportDesigner(const WindowContext& context, Report& report, QWidget* parent = nullptr);
     ~TfrmReportDesigner() override;
 
     // The template being edited.
@@ -75,6 +77,7 @@ private:
         QString windowText;
     };
 
+    WindowContext m_context;
     Report& m_report;
     ReportTemplate m_work;
     QList<FilledIn> m_filledIn;

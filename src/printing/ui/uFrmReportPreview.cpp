@@ -1,7 +1,6 @@
 #include "uFrmReportPreview.h"
 
 #include "Messages.h"
-#include "ShowMess.h"
 #include "Report.h"
 #include "ReportUi.h"
 #include "ReportPainter.h"
@@ -32,8 +31,8 @@ QPageLayout pageLayoutOf(const RenderedReport& r)
 
 } // namespace
 
-TfrmReportPreview::TfrmReportPreview(const Report& report, QWidget* parent)
-    : QDialog(parent), m_rendered(report.prepare()), m_caption(report.caption()),
+TfrmReportPreview::TfrmReportPreview(const WindowContext& context, const Report& report, QWidget* parent)
+    : QDialog(parent), m_context(context), m_rendered(report.prepare()), m_caption(report.caption()),
       m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
 {
     setObjectName(QStringLiteral("frmReportPreview"));
@@ -153,7 +152,7 @@ void TfrmReportPreview::printReport()
     printer.setFullPage(true);
     QPainter p;
     if (!p.begin(&printer)) {
-        ShowMess(QStringLiteral("打印失败，请检查打印机设置！"), MessError);
+        m_context.showMess(QStringLiteral("打印失败，请检查打印机设置！"), MessError);
         return;
     }
     int from = printer.fromPage() > 0 ? printer.fromPage() : 1;
@@ -171,7 +170,7 @@ bool TfrmReportPreview::exportPdf()
 {
     const QString dir = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
                             .filePath(m_caption.isEmpty() ? QStringLiteral("报表.pdf") : m_caption + QStringLiteral(".pdf"));
-    QString path = messages().saveFileName(QStringLiteral("导出PDF"), dir, QStringLiteral("PDF 文件 (*.pdf)"));
+    QString path = m_context.messages().saveFileName(QStringLiteral("导出PDF"), dir, QStringLiteral("PDF 文件 (*.pdf)"));
     if (path.isEmpty())
         return false;
     if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
@@ -179,7 +178,7 @@ bool TfrmReportPreview::exportPdf()
     QString error;
     BusyScope busy;
     if (!ExportReportPdf(m_rendered, path, &error)) {
-        ShowMess(error, MessError);
+        m_context.showMess(error, MessError);
         return false;
     }
     m_status->setText(QStringLiteral("已导出到 %1").arg(QDir::toNativeSeparators(path)));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ReportRenderer.h"
+#include "WindowContext.h"
 
 #include <QDialog>
 #include <memory>
@@ -17,7 +18,7 @@ class TfrmReportPreview : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmReportPreview(const Report& report, QWidget* parent = nullptr);
+    TfrmReportPreview(const WindowContext& context, const Report& report, QWidget* parent = nullptr);
     ~TfrmReportPreview() override;
 
     const RenderedReport& rendered() const { return m_rendered; }
@@ -32,6 +33,7 @@ private:
     void paintPages(QPrinter* printer);
     void updatePageLabel();
 
+    WindowContext m_context;
     RenderedReport m_rendered;
     QString m_caption;
     std::unique_ptr<QPrinter> m_printer;

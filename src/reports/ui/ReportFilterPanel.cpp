@@ -45,7 +45,8 @@ void CheckedDateEdit::setChecked(bool on) { m_box->setChecked(on); }
 QDate CheckedDateEdit::date() const { return m_edit->date(); }
 void CheckedDateEdit::setDate(const QDate& date) { m_edit->setDate(date); }
 
-ReportFilterPanel::ReportFilterPanel(const ReportDef& def, QWidget* parent) : QWidget(parent), m_def(def)
+ReportFilterPanel::ReportFilterPanel(const WindowContext& context, const ReportDef& def, QWidget* parent)
+    : QWidget(parent), m_context(context), m_def(def)
 {
     setObjectName(QStringLiteral("Panel1"));
     auto* box = new QVBoxLayout(this);
@@ -216,11 +217,12 @@ void ReportFilterPanel::fillList(FilterId id)
     const QString shown = c->currentText();
     const int chosen = c->currentIndex();
     if (id == FilterId::Salesperson)
-        FillCombo(salespersonNamesQuery(), c);
+        FillCombo(m_context, salespersonNamesQuery(), c);
     else
-        FillCodeCombo(c, id == FilterId::Depot     ? QStringLiteral("depot")
-                         : id == FilterId::KpType ? QStringLiteral("kptype")
-                                                  : QStringLiteral("account"));
+        FillCodeCombo(m_context, c,
+                      id == FilterId::Depot    ? QStringLiteral("depot")
+                      : id == FilterId::KpType ? QStringLiteral("kptype")
+                                               : QStringLiteral("account"));
     // A fixed list chooses its first item when filled: keep what was chosen, nothing when nothing was.
     if (!c->isEditable())
         c->setCurrentIndex(chosen < 0 ? -1 : c->findText(shown));
@@ -303,7 +305,7 @@ void ReportFilterPanel::pick(FilterId id)
     // Each picker only fills its field; the operator queries afterwards.
     switch (id) {
     case FilterId::Client: {
-        TDlgCltXz picker(this);
+        TDlgCltXz picker(m_context, this);
         picker.TypeFilter.clear();
         const QString name = picker.PickClient(e->text());
         if (!name.trimmed().isEmpty())
@@ -311,12 +313,12 @@ void ReportFilterPanel::pick(FilterId id)
         break;
     }
     case FilterId::GoodsCode: {
-        TDlgGoodXz picker(this);
+        TDlgGoodXz picker(m_context, this);
         e->setText(picker.PickGoods(QString()));
         break;
     }
     case FilterId::Category: {
-        TFrmTreeCodeMan picker(this);
+        TFrmTreeCodeMan picker(m_context, this);
         picker.SetMode(2);
         e->setText(picker.SelectPath(e->text()));
         break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ReportCatalogue.h"
+#include "WindowContext.h"
 
 #include <QDate>
 #include <QHash>
@@ -39,7 +40,8 @@ class ReportFilterPanel : public QWidget
 {
     Q_OBJECT
 public:
-    ReportFilterPanel(const ReportDef& def, QWidget* parent = nullptr);
+    // The context is the report window's: the lists and the pickers read its database.
+    ReportFilterPanel(const WindowContext& context, const ReportDef& def, QWidget* parent = nullptr);
 
     // The show-time defaults: the period from the first of the month to today (ticked where the
     // window ticks it), the drop-down lists filled, every choice on its first item.
@@ -70,6 +72,7 @@ private:
     int choice(FilterId id) const;
     bool ticked(FilterId id) const;
 
+    WindowContext m_context;
     const ReportDef& m_def;
     class QGridLayout* m_grid;
     class QHBoxLayout* m_choices;

@@ -10,7 +10,6 @@
 #include "GridPager.h"
 #include "KeyPreview.h"
 #include "Messages.h"
-#include "ShowMess.h"
 #include "Permissions.h"
 #include "QueryWorker.h"
 #include "Report.h"
@@ -47,8 +46,8 @@ TReportWindow::TReportWindow(const ReportDef& def, QWidget* parent)
 {
 }
 
-TReportWindow::TReportWindow(const WindowContext& context, const ReportDef& def, QWidget* parent)
-    : ChildWindow(context, parent), m_def(&def)
+TReportWindow::TReportWindow(const WindowContext& windowContext, const ReportDef& def, QWidget* parent)
+    : ChildWindow(windowContext, parent), m_def(&def)
 {
     const ReportDef& d = def;
     setObjectName(windowName(d));
@@ -75,9 +74,9 @@ TReportWindow::TReportWindow(const WindowContext& context, const ReportDef& def,
     tbExpert = command(QStringLiteral("tbExpert"));
     tbExit = command(QStringLiteral("tbExit"));
 
-    m_panel = new ReportFilterPanel(d, this);
+    m_panel = new ReportFilterPanel(context(), d, this);
 
-    DBGridEh1 = new DataGrid(this);
+    DBGridEh1 = new DataGrid(context(), this);
     m_pager = std::make_unique<GridPager>(DBGridEh1, tbFirst, tbPrior, tbNext, tbLast);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     DBGridEh1->setRowSelect(true);
@@ -211,7 +210,7 @@ void TReportWindow::SetupGrid()
     QString error;
     GridColumns columns = LoadGridLayout(context().db(), m_def->layoutKey, &error).value_or(designedWidths(m_def->columns));
     if (!error.isEmpty())
-        ShowMess(error, MessError);
+        context().showMess(error, MessError);
     columns = shapeColumns(*m_def, currentFilter(), columns, context().formats());
     // A stored layout keeps its footers; a ledger shows none.
     DBGridEh1->setColumns(columns);
@@ -230,7 +229,7 @@ bool TReportWindow::startQuery()
     FilterId focus = m_def->required;
     const QString refusal = reportRefusal(*m_def, filter, &focus);
     if (!refusal.isEmpty()) {
-        ShowMess(refusal, MessWarning);
+        context().showMess(refusal, MessWarning);
         if (QWidget* c = m_panel->control(focus))
             c->setFocus();
         return false;
@@ -306,7 +305,8 @@ void TReportWindow::queryFinished(bool ok, bool cancelled)
         tbCancel->setEnabled(false);
         StatusPanels[2]->setText(m_shownCount); // the rows shown are still the earlier query's
         if (!cancelled)
-            ShowMess(DatabaseText::forFailure(model->lastError(), DataDmText::OpenFailed), MessError, model->lastError());
+            context().showMess(DatabaseText::forFailure(model->lastError(), DataDmText::OpenFailed), MessError,
+                               model->lastError());
     }
     emit queryEnded(ok);
 }
@@ -472,7 +472,7 @@ void TReportWindow::printReport()
         r.bind(1, resultRows(DBGridEh1->gridModel(), [this](int row, const QString& f) { return rowValue(row, f); }),
                QStringLiteral("QryTable"));
     }
-    ShowReport(r, this);
+    ShowReport(context(), r, this);
 }
 
 void TReportWindow::designReport()
@@ -494,7 +494,7 @@ void TReportWindow::designReport()
         rows = std::make_shared<MemoryDataSet>(fields);
     }
     r.bind(1, rows, QStringLiteral("QryTable"));
-    DesignReport(r, this);
+    DesignReport(context(), r, this);
 }
 
 void TReportWindow::exportGrid()
@@ -504,7 +504,8 @@ void TReportWindow::exportGrid()
     const QString suggested = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
                                   .filePath(m_def->caption + QLatin1Char('_') + Today().toString(QStringLiteral("yyyyMMdd"))
                                             + QStringLiteral(".xlsx"));
-    QString file = messages().saveFileName(QStringLiteral("导出"), suggested, QStringLiteral("Excel 工作簿 (*.xlsx)"));
+    QString file =
+        context().messages().saveFileName(QStringLiteral("导出"), suggested, QStringLiteral("Excel 工作簿 (*.xlsx)"));
     if (file.isEmpty())
         return;
     if (!file.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
@@ -538,7 +539,7 @@ void TReportWindow::drillDown(int row)
         const QString code = rowValue(row, QStringLiteral("F_Code")).toString();
         const QDate day = normalizeValue(DBGridEh1->gridModel()->value(row, QStringLiteral("F_date")), FieldKind::Date).toDate();
         if (!DocumentLinks::openDocument(window, this, code, day) && !DocumentLinks::hasEditor(window))
-            ShowMess(NotOpenYetText, MessInfo);
+            context().showMess(NotOpenYetText, MessInfo);
         return;
     }
 }

@@ -4,7 +4,6 @@
 #include "FormKeys.h"
 #include "MasterEditor.h"
 #include "Messages.h"
-#include "ShowMess.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,8 +24,9 @@ constexpr int kCodeRole = Qt::UserRole + 1;
 const QString kReadOnlyStyle = QStringLiteral("QLineEdit { background: rgb(170,230,247); }");
 } // namespace
 
-TFrmLimitGl::TFrmLimitGl(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+TFrmLimitGl::TFrmLimitGl(const WindowContext& context, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_context(context)
 {
     setObjectName(QStringLiteral("FrmLimitGl"));
 
@@ -164,8 +164,8 @@ void TFrmLimitGl::prepareOperator(const QString& code, bool existing)
 
     cbbPart->clear();
     QString error;
-    cbbPart->addItems(OperatorAdmin::EnabledRoleNames(dmData->db(), &error));
-    ShowFailure(error);
+    cbbPart->addItems(OperatorAdmin::EnabledRoleNames(m_context.db(), &error));
+    m_context.showFailure(error);
     clearOperatorFields();
     // The stored password is never shown: an empty field keeps it.
     edtPassWord->setPlaceholderText(existing ? OperText::PasswordKeptHint : QString());
@@ -173,8 +173,8 @@ void TFrmLimitGl::prepareOperator(const QString& code, bool existing)
     if (existing) {
         OperatorRecord r;
         error.clear();
-        const bool found = OperatorAdmin::LoadOperator(dmData->db(), code, &r, &error);
-        ShowFailure(error);
+        const bool found = OperatorAdmin::LoadOperator(m_context.db(), code, &r, &error);
+        m_context.showFailure(error);
         if (found) {
             edtCode->setText(r.code);
             edtName->setText(r.name);
@@ -209,8 +209,8 @@ void TFrmLimitGl::prepareRole(const QString& code, bool existing)
 
     clbPartLimit->clear();
     QString error;
-    const QList<LimitItem> offered = OperatorAdmin::OfferedLimits(dmData->db(), &error);
-    ShowFailure(error);
+    const QList<LimitItem> offered = OperatorAdmin::OfferedLimits(m_context.db(), &error);
+    m_context.showFailure(error);
     for (const LimitItem& l : offered) {
         auto* item = new QListWidgetItem(l.name, clbPartLimit);
         item->setData(kCodeRole, l.code);
@@ -222,8 +222,8 @@ void TFrmLimitGl::prepareRole(const QString& code, bool existing)
         RoleRecord r;
         QStringList codes;
         error.clear();
-        const bool found = OperatorAdmin::LoadRole(dmData->db(), code, &r, &codes, &error);
-        ShowFailure(error);
+        const bool found = OperatorAdmin::LoadRole(m_context.db(), code, &r, &codes, &error);
+        m_context.showFailure(error);
         if (found) {
             edtPartCode->setText(r.code);
             edtPartName->setText(r.name);
@@ -312,17 +312,17 @@ void TFrmLimitGl::BitBtn1Click()
         rec.canCheck = CheckBox5->isChecked();
         rec.canSet = CheckBox6->isChecked();
         code = rec.code.trimmed();
-        r = OperatorAdmin::SaveOperator(dmData->db(), rec, m_existing, m_code);
+        r = OperatorAdmin::SaveOperator(m_context.db(), rec, m_existing, m_code);
     } else if (m_kind == 2) {
         RoleRecord rec{edtPartCode->text(), edtPartName->text(), Mem2->toPlainText(), CheckBox1->isChecked()};
         code = rec.code.trimmed();
-        r = OperatorAdmin::SaveRole(dmData->db(), rec, m_existing, m_code, tickedCodes());
+        r = OperatorAdmin::SaveRole(m_context.db(), rec, m_existing, m_code, tickedCodes());
     } else {
         return;
     }
     if (!r.ok) {
         if (!r.message.isEmpty())
-            ShowMess(r.message, r.kind);
+            m_context.showMess(r.message, r.kind);
         focusField(r.field);
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OperatorAdmin.h"
+#include "WindowContext.h"
 
 #include <QDialog>
 
@@ -19,7 +20,7 @@ class TFrmLimitGl : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFrmLimitGl(QWidget* parent = nullptr);
+    TFrmLimitGl(const WindowContext& context, QWidget* parent = nullptr);
 
     // Modal entries: the trimmed code after "保存" closed the editor, else an empty text.
     QString EditOperator(const QString& code, bool existing);
@@ -39,6 +40,8 @@ Q_SIGNALS:
     void saved();
 
 private:
+    WindowContext m_context;
+
     void clearOperatorFields();
     void clearRoleFields();
     void setCodeReadOnly(QLineEdit* edit, bool readOnly);

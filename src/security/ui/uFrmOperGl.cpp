@@ -5,7 +5,6 @@
 #include "DataDm.h"
 #include "FormKeys.h"
 #include "Messages.h"
-#include "ShowMess.h"
 #include "OperatorAdmin.h"
 #include "WidgetMessages.h"
 #include "uFrmLimitGl.h"
@@ -38,8 +37,8 @@ QTreeWidget* makeList(const QString& name, const QStringList& headers, QWidget* 
 
 } // namespace
 
-TFrmOperGl::TFrmOperGl(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+TFrmOperGl::TFrmOperGl(const WindowContext& context, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_context(context)
 {
     setObjectName(QStringLiteral("FrmOperGl"));
     setWindowTitle(QStringLiteral("操作员管理"));
@@ -79,7 +78,7 @@ TFrmOperGl::TFrmOperGl(QWidget* parent)
     connect(Action2, &QAction::triggered, this, &TFrmOperGl::Action2Execute);
     connect(Action3, &QAction::triggered, this, &TFrmOperGl::Action3Execute);
     // Deleting is the super user's alone: the button, the Delete key and the menu entry.
-    const bool super = OperatorAdmin::IsSuperUser(appState().CurOperCode);
+    const bool super = OperatorAdmin::IsSuperUser(m_context.operCode());
     Action3->setEnabled(super);
 
     BitBtn1 = new QPushButton(QStringLiteral("新增"), this);
@@ -142,8 +141,8 @@ void TFrmOperGl::LoadLists()
     lvOperList->clear();
     int n = 0;
     QString error;
-    const QList<OperatorListRow> operators = OperatorAdmin::LoadOperators(dmData->db(), &error);
-    ShowFailure(error);
+    const QList<OperatorListRow> operators = OperatorAdmin::LoadOperators(m_context.db(), &error);
+    m_context.showFailure(error);
     for (const OperatorListRow& r : operators) {
         auto* item = new QTreeWidgetItem(lvOperList, {QString::number(++n), r.code, r.name, r.roleName, r.mem});
         item->setIcon(0, r.disabled ? disabled : enabled);
@@ -151,8 +150,8 @@ void TFrmOperGl::LoadLists()
     lvPartList->clear();
     n = 0;
     error.clear();
-    const QList<RoleListRow> roles = OperatorAdmin::LoadRoles(dmData->db(), &error);
-    ShowFailure(error);
+    const QList<RoleListRow> roles = OperatorAdmin::LoadRoles(m_context.db(), &error);
+    m_context.showFailure(error);
     for (const RoleListRow& r : roles) {
         auto* item = new QTreeWidgetItem(lvPartList, {QString::number(++n), r.code, r.name, r.mem});
         item->setIcon(0, r.disabled ? disabled : enabled);
@@ -181,7 +180,7 @@ bool TFrmOperGl::selected(QString* code, QString* name) const
 
 void TFrmOperGl::Action1Execute()
 {
-    TFrmLimitGl editor(this);
+    TFrmLimitGl editor(m_context, this);
     connect(&editor, &TFrmLimitGl::saved, this, &TFrmOperGl::LoadLists);
     DispFormPos(&editor, 1);
     if (activePage() == 1)
@@ -194,14 +193,14 @@ void TFrmOperGl::Action2Execute()
 {
     QString code, name;
     if (!selected(&code, &name)) {
-        ShowMess(OperText::SelectRow, MessError);
+        m_context.showMess(OperText::SelectRow, MessError);
         return;
     }
     if (activePage() == 1 && OperatorAdmin::IsSuperUser(code)) {
-        ShowMess(OperText::NoEditSuper, MessWarning);
+        m_context.showMess(OperText::NoEditSuper, MessWarning);
         return;
     }
-    TFrmLimitGl editor(this);
+    TFrmLimitGl editor(m_context, this);
     connect(&editor, &TFrmLimitGl::saved, this, &TFrmOperGl::LoadLists);
     DispFormPos(&editor, 1);
     if (activePage() == 1)
@@ -220,18 +219,18 @@ void TFrmOperGl::Action3Execute()
     AdminResult r;
     if (activePage() == 1) {
         if (OperatorAdmin::IsSuperUser(code)) {
-            ShowMess(OperText::NoDeleteSuper, MessWarning);
+            m_context.showMess(OperText::NoDeleteSuper, MessWarning);
             return;
         }
-        if (ShowMess(QStringLiteral("真的要删除当前用户") + name + QStringLiteral("吗？"), MessQuestion) == AnswerNo)
+        if (m_context.showMess(QStringLiteral("真的要删除当前用户") + name + QStringLiteral("吗？"), MessQuestion) == AnswerNo)
             return;
-        r = OperatorAdmin::DeleteOperator(dmData->db(), code);
+        r = OperatorAdmin::DeleteOperator(m_context.db(), code);
     } else {
-        if (ShowMess(QStringLiteral("真的要删除当前角色") + name + QStringLiteral("吗？"), MessQuestion) == AnswerNo)
+        if (m_context.showMess(QStringLiteral("真的要删除当前角色") + name + QStringLiteral("吗？"), MessQuestion) == AnswerNo)
             return;
-        r = OperatorAdmin::DeleteRole(dmData->db(), code);
+        r = OperatorAdmin::DeleteRole(m_context.db(), code);
     }
     if (!r.ok && !r.message.isEmpty())
-        ShowMess(r.message, r.kind);
+        m_context.showMess(r.message, r.kind);
     LoadLists();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WindowContext.h"
+
 #include <QDialog>
 
 class QAction;
@@ -14,7 +16,7 @@ class TFrmOperGl : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFrmOperGl(QWidget* parent = nullptr);
+    TFrmOperGl(const WindowContext& context, QWidget* parent = nullptr);
 
     // 1 operators, 2 roles.
     int activePage() const;
@@ -28,6 +30,8 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    WindowContext m_context;
+
     QTreeWidget* currentList() const;
     // Code and name of the selected line of the page shown; false when none is selected.
     bool selected(QString* code, QString* name) const;

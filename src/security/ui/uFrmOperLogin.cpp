@@ -4,7 +4,6 @@
 #include "DataDm.h"
 #include "FormKeys.h"
 #include "Messages.h"
-#include "ShowMess.h"
 #include "Permissions.h"
 #include "WidgetMessages.h"
 
@@ -17,8 +16,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TfrmOperLogin::TfrmOperLogin(int mode, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_login(mode)
+TfrmOperLogin::TfrmOperLogin(const WindowContext& context, int mode, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_context(context), m_login(mode)
 {
     setObjectName(QStringLiteral("frmOperLogin"));
     setWindowTitle(QStringLiteral("登录窗口"));
@@ -74,11 +73,11 @@ TfrmOperLogin::TfrmOperLogin(int mode, QWidget* parent)
     InstallEnterNavigation(this);
 
     // The last operator of this workstation, looked up with the code trimmed.
-    const QString preset = OperatorLogin::PresetCode(appState().ConfigIni.get());
+    const QString preset = OperatorLogin::PresetCode(m_context.state().ConfigIni.get());
     edtOperCode->setText(preset);
     QString error;
-    edtOperName->setText(OperatorLogin::LookUpName(dmData->db(), preset.trimmed(), &error));
-    ShowFailure(error);
+    edtOperName->setText(OperatorLogin::LookUpName(m_context.db(), preset.trimmed(), &error));
+    m_context.showFailure(error);
     m_lookedUpCode = preset;
     if (preset.trimmed().isEmpty())
         edtOperCode->setFocus();
@@ -90,8 +89,8 @@ void TfrmOperLogin::LookUpName()
 {
     m_lookedUpCode = edtOperCode->text();
     QString error;
-    edtOperName->setText(OperatorLogin::LookUpName(dmData->db(), m_lookedUpCode, &error));
-    ShowFailure(error);
+    edtOperName->setText(OperatorLogin::LookUpName(m_context.db(), m_lookedUpCode, &error));
+    m_context.showFailure(error);
 }
 
 bool TfrmOperLogin::eventFilter(QObject* obj, QEvent* e)
@@ -112,23 +111,23 @@ void TfrmOperLogin::btnOkClick()
     // A code changed without leaving its box (Enter on the button at once) is looked up first.
     if (edtOperCode->text() != m_lookedUpCode)
         LookUpName();
-    const OperatorLogin::Step step = m_login.Confirm(dmData->db(), edtOperCode->text(), edtOperName->text(), edtPassWord->text(),
-                                                    appState().CurOperName);
+    const OperatorLogin::Step step = m_login.Confirm(m_context.db(), edtOperCode->text(), edtOperName->text(),
+                                                    edtPassWord->text(), m_context.operName());
     switch (step.result) {
     case OperatorLogin::Accepted:
-        dmData->ApplyLogin(edtOperCode->text(), edtOperName->text());
+        m_context.data().ApplyLogin(edtOperCode->text(), edtOperName->text());
         finish(QDialog::Accepted);
         return;
     case OperatorLogin::Retry:
         if (!step.message.isEmpty())
-            ShowMess(step.message, step.kind);
+            m_context.showMess(step.message, step.kind);
         if (step.focusCode) {
             LookUpName(); // the name shown belongs to the code as typed again
             edtOperCode->setFocus();
         }
         return;
     case OperatorLogin::Refused:
-        ShowMess(step.message, step.kind);
+        m_context.showMess(step.message, step.kind);
         finish(QDialog::Rejected);
         return;
     }
@@ -159,9 +158,9 @@ void TfrmOperLogin::closeEvent(QCloseEvent* e)
         e->ignore();
 }
 
-bool ShowLogin(int mode, QWidget* owner)
+bool ShowLogin(const WindowContext& context, int mode, QWidget* owner)
 {
-    TfrmOperLogin dlg(mode, owner);
+    TfrmOperLogin dlg(context, mode, owner);
     DispFormPos(&dlg, 1);
     return dlg.exec() == QDialog::Accepted;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OperatorLogin.h"
+#include "WindowContext.h"
 
 #include <QDialog>
 
@@ -15,7 +16,7 @@ class TfrmOperLogin : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmOperLogin(int mode, QWidget* parent = nullptr);
+    TfrmOperLogin(const WindowContext& context, int mode, QWidget* parent = nullptr);
 
     int mode() const { return m_login.mode(); }
     int wrongCount() const { return m_login.wrongCount(); }
@@ -32,6 +33,8 @@ protected:
     bool eventFilter(QObject* obj, QEvent* e) override;
 
 private:
+    WindowContext m_context;
+
     void finish(int result);
 
     OperatorLogin m_login;
@@ -48,4 +51,4 @@ private:
 // logged in: the application state then belongs to that operator, and the caller (the shell) shows
 // its commands and status bar for them. False when it was cancelled or refused: at the first login
 // the caller ends the program; when changing operator the previous operator stays current.
-bool ShowLogin(int mode, QWidget* owner);
+bool ShowLogin(const WindowContext& context, int mode, QWidget* owner);
