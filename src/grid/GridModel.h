@@ -2,24 +2,19 @@
 
 #include "GridColumn.h"
 #include "GridMemoryRows.h"
-#include "GridPageCache.h"
-#include "GridStatement.h"
-#include "GridTotalsRunner.h"
+#include "GridStatementSource.h"
 #include "Money.h"
 #include "Sql.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QList>
-#include <QPointer>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
-#include <optional>
 
 class Database;
 class QueryWorker;
-struct GridBlock;
 
 // The one table model behind every data grid. Its columns are the grid's column descriptors (model
 // column i = descriptor i; the view decides visual order and visibility); its rows come from one of
@@ -38,9 +33,9 @@ struct GridBlock;
 // A statement runs on the window's own connection (setQuery: each block is read when asked, at
 // once) or on a QueryWorker (setQueryOn: the report windows; every block, the count and the sums
 // are read on the worker's thread and shown when they arrive, so no statement ever holds up the
-// window). The model composes the pieces that do the work: GridStatement builds the statements,
-// GridPageSource reads them, GridPageCache holds the rows read, GridMemoryRows holds rows being
-// edited, GridTotalsRunner computes count and sums, GridFormat turns values into texts.
+// window). The model composes the pieces that do the work: GridStatementSource reads a statement
+// and keeps the state of reading it (with GridStatement, GridPageSource, GridPageCache and
+// GridTotalsRunner), GridMemoryRows holds rows being edited, GridFormat turns values into texts.
 //
 // A list window (a search per keystroke):
 //   model->setQuery(listSql, db, {.keys = {"F_Code", "F_ID"}});
@@ -93,15 +88,15 @@ public:
     // stay. A query stopped so reports queryFinished(false, true).
     void cancel();
     // True from setQueryOn until its queryFinished.
-    bool isQuerying() const { return m_querying; }
-    const GridQueryOptions& queryOptions() const { return m_st.options; }
+    bool isQuerying() const { return m_source.isQuerying(); }
+    const GridQueryOptions& queryOptions() const { return m_source.statement().options; }
     // Count and sums of a statement computed after the first rows are shown (see above). Off by
     // default: the model then computes them before setQuery returns.
-    void setDeferredTotals(bool on) { m_deferTotals = on; }
+    void setDeferredTotals(bool on) { m_source.setDeferredTotals(on); }
     // True once the count and sums of the current source are known (always for memory rows).
-    bool totalsKnown() const { return m_totalsKnown; }
+    bool totalsKnown() const { return m_source.totalsKnown(); }
     // True when totalRows() is the source's count (not when the count failed or was cancelled).
-    bool countKnown() const { return m_mode == Mode::Memory || (m_mode == Mode::Sql && m_countKnown); }
+    bool countKnown() const { return m_mode == Mode::Memory || (m_mode == Mode::Sql && m_source.countKnown()); }
     // Waits for deferred totals; false when they failed (lastError()).
     bool waitForTotals() const;
     // Keeps only the rows of the open statement that meet condition, a boolean SQL expression over
@@ -112,14 +107,14 @@ public:
     // open statement; a new setQuery drops the filter. On a worker the answer comes later: true means
     // asked, and a failure is reported through fetchFailed().
     bool setFilter(const Sql& condition);
-    const Sql& filter() const { return m_st.filter; }
+    const Sql& filter() const { return m_source.statement().filter; }
     // In-memory rows: values[row][i] belongs to fields[i].
     void setRows(const QStringList& fields, const QList<QVariantList>& rows = {});
     // No source: an empty, closed model (the state before the first query).
     void clear();
     bool isOpen() const { return m_mode != Mode::Closed; }
     bool isSqlSource() const { return m_mode == Mode::Sql; }
-    QString lastError() const { return m_lastError; }
+    QString lastError() const { return m_source.lastError(); }
 
     // Fields of the source, as the source names them.
     QStringList fieldNames() const { return m_fields; }
@@ -132,7 +127,7 @@ public:
     // (waits for deferred totals).
     int totalRows() const;
     // Rows read so far from a statement (all rows for memory rows).
-    int fetchedRows() const { return m_rowCount; }
+    int fetchedRows() const { return rowCount(); }
     bool canFetchMore(const QModelIndex& parent = QModelIndex()) const override;
     // Reads the next block (on a worker: asks for it; the rows come later).
     void fetchMore(const QModelIndex& parent = QModelIndex()) override;
@@ -145,14 +140,14 @@ public:
     // cannot be done (no keys, a leading key, the count unknown): fetchAll() is the way then.
     bool readLastRows();
     // True while rows of the result between the pages read are still to be read (see readLastRows).
-    bool hasUnreadRows() const { return m_cache.sparse(); }
+    bool hasUnreadRows() const { return m_source.hasUnreadRows(); }
     // True when the row's values are held (always, but for rows not read yet between pages).
     bool isRowHeld(int row) const;
     // Waits until what was asked of a worker (a query, a block, a new order, a filter) has come and
     // shows; nothing to wait for on the window's connection.
     void waitForRows();
-    void setFetchBlockSize(int rows) { m_blockSize = qMax(1, rows); }
-    int fetchBlockSize() const { return m_blockSize; }
+    void setFetchBlockSize(int rows) { m_source.setFetchBlockSize(rows); }
+    int fetchBlockSize() const { return m_source.fetchBlockSize(); }
 
     QVariant value(int row, const QString& field) const;
     QVariant value(int row, int column) const; // model column
@@ -187,7 +182,7 @@ public:
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
     // The model column the rows are sorted by (-1: the source's own order).
     int sortColumn() const;
-    Qt::SortOrder sortOrder() const { return m_st.sortOrder; }
+    Qt::SortOrder sortOrder() const { return m_mode == Mode::Sql ? m_source.statement().sortOrder : m_sortOrder; }
 
     // --- footer ---------------------------------------------------------------------------------
     // The footer text of a model column: static text, or the column's sum in its display format
@@ -222,47 +217,24 @@ Q_SIGNALS:
 
 private:
     enum class Mode { Closed, Sql, Memory };
-    struct Opened; // a result read on its connection, before the model shows it
 
     void resetState();
-    // Runs a job on the connection of the current statement source: at once on the window's
-    // connection, or on the worker (done then runs later, on this thread).
-    void submit(QueryWorker* on, std::function<void(Database&)> job, std::function<void(bool cancelled)> done);
-    void readMore(qint64 limit); // -1: every remaining row
-    void applyBlock(GridBlock& block, qint64 limit);
-    // Opens (or re-opens) the statement source: prepare/materialize/first block, then show it.
-    bool open(GridStatement st, Database* db, QueryWorker* worker, QueryWorker* totals, Prepare prepare,
-              bool keepTable);
-    void show(Opened& o);
-    void releaseTable();
-    // Count and sums of the statement source: later (deferred, or on a worker), or now, on the
-    // window's connection, the caller waiting (false with lastError() when they failed).
-    bool startTotals(bool now = false);
-    void finishTotals(); // waits for the totals being computed (or computes them here) and applies them
-    void applyTotals(const GridTotalsResult& r);
-    QStringList summedFields(QList<int>* columns) const;
+    // After the source opened a statement: one that failed on the window's connection leaves the model
+    // empty and closed.
+    bool afterOpen(bool ok);
+    // Shows the result the source opened.
+    void show();
+    // Count and sums of the statement for the Sum footers (see GridStatementSource::startTotals).
+    bool startTotals();
+    void placeSums(const QList<int>& columns, const QVariantList& sums);
     void recomputeMemorySums();
     int fieldOfColumn(int column) const;
     // The declared type of a source field (through a column showing it), Auto when none.
     GridValueType fieldType(int field) const;
     QVariant cell(int row, int field) const
     {
-        if (m_mode != Mode::Sql)
-            return m_memory.at(row, field);
-        return row < m_cache.headRows() ? m_cache.head().value(row, field) : pagedCell(row, field);
+        return m_mode == Mode::Sql ? m_source.value(row, field) : m_memory.at(row, field);
     }
-    // A row after the ones read in order (readLastRows): from its page, read now when it is not yet.
-    QVariant pagedCell(int row, int field) const;
-    // Reads the page of the result around row, a row no page holds yet; false when it failed.
-    bool readPageAt(int row);
-    // The same on the worker without waiting (rows asked for by the view as it paints).
-    void askPageAt(int row);
-    // After a page was placed: a failed read is reported once the view has finished what it is doing.
-    void pageRead(bool done, const GridBlock& block);
-    // fetchAll while rows are unread between pages.
-    void readUnreadRows();
-    // True when every row of the result is held, in order (count and sums can come from them).
-    bool holdsAll() const { return !m_cache.sparse() && m_atEnd && m_rowCount >= m_serverRows; }
 
     GridColumns m_columns;
     QHash<QString, GridValueType> m_declaredTypes; // lower-case field → type, kept across column sets
@@ -271,39 +243,12 @@ private:
     Mode m_mode = Mode::Closed;
     QStringList m_fields;
     GridMemoryRows m_memory; // memory rows
-    GridPageCache m_cache;   // statement rows read
-    quint64 m_pageTicket = 0; // the page asked of the worker for the view
-    int m_rowCount = 0;
-
-    // Statement source
-    GridStatement m_st;
-    Database* m_db = nullptr;             // the window's connection (setQuery)
-    QPointer<QueryWorker> m_worker;       // or a worker (setQueryOn)
-    QPointer<QueryWorker> m_totalsWorker; // the worker for count and sums over shared tables
-    QPointer<QueryWorker> m_queryWorker;  // the worker of the query of setQueryOn not shown yet
-    QString m_tableConnection;            // where m_st.table lives (window's connection by name)
-    QList<QMetaType> m_types;             // per source field, as the server describes it
-    bool m_atEnd = true;
-    qint64 m_serverRows = 0;
-    int m_blockSize = 256;
-    int m_generation = 0;                 // an answer for an older source is dropped
-    int m_openSerial = 0;                 // the query of setQueryOn whose answer is awaited
-    bool m_querying = false;              // setQueryOn until queryFinished
-    bool m_fetching = false;              // a block asked of the worker
-    bool m_sorting = false;               // the first block in a new order asked of the worker
-    quint64 m_fetchTicket = 0;
-
-    bool m_deferTotals = false;
-    mutable bool m_totalsKnown = true;
-    bool m_countKnown = false;            // the server's count (m_serverRows) is known
-    GridTotalsRunner m_totals;
-    QList<int> m_totalsColumns; // model columns of the sums being computed, in order
-    QStringList m_totalsFields; // … and the fields they sum
+    int m_sortField = -1;    // … and the field they are sorted by
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    int m_changing = 0;      // structure changes under way (see fetchMore)
+    GridStatementSource m_source{m_changing};
 
     bool m_editable = false;
-    int m_changing = 0; // structure changes under way (see fetchMore)
-
     QList<QVariant> m_sums; // per model column, for Sum footers
-    QString m_lastError;
     TextHook m_textHook;
 };
