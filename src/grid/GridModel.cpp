@@ -6,7 +6,6 @@
 #include "QueryWorker.h"
 
 #include <QDate>
-#include <algorithm>
 
 GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent)
 {
@@ -260,25 +259,13 @@ void GridModel::cancel()
 
 bool GridModel::startTotals()
 {
-    QStringList summed;
-    QList<int> columns;
-    const QList<QMetaType>& types = m_source.types();
-    for (int c = 0; c < m_columns.size(); ++c) {
-        const int f = fieldOfColumn(c);
-        if (m_columns.at(c).footerType != FooterType::Sum || f < 0)
-            continue;
-        const QString& name = m_fields.at(f);
-        // Only plain, unambiguous names become SQL text; they come from the result itself.
-        if (!Sql::isIdentifier(name)
-            || std::count_if(m_fields.cbegin(), m_fields.cend(),
-                             [&](const QString& o) { return o.compare(name, Qt::CaseInsensitive) == 0; }) > 1)
-            continue;
-        if (f < types.size() && !GridFormat::summable(types.at(f)))
-            continue;
-        summed << name;
-        columns << c;
-    }
-    return m_source.startTotals(summed, columns);
+    QList<int> columns, fields;
+    for (int c = 0; c < m_columns.size(); ++c)
+        if (m_columns.at(c).footerType == FooterType::Sum && fieldOfColumn(c) >= 0) {
+            columns << c;
+            fields << fieldOfColumn(c);
+        }
+    return m_source.startTotals(columns, fields);
 }
 
 void GridModel::placeSums(const QList<int>& columns, const QVariantList& sums)

@@ -7,6 +7,7 @@
 #include "QueryWorker.h"
 
 #include <QTimer>
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -557,8 +558,23 @@ void GridStatementSource::readUnreadRows()
 
 // --- count and sums -----------------------------------------------------------------------------------
 
-bool GridStatementSource::startTotals(const QStringList& fields, const QList<int>& columns)
+bool GridStatementSource::startTotals(const QList<int>& sumColumns, const QList<int>& sumFields)
 {
+    QStringList fields;
+    QList<int> columns;
+    for (qsizetype i = 0; i < sumColumns.size(); ++i) {
+        const int f = sumFields.at(i);
+        const QString& name = m_st.fields.at(f);
+        // Only plain, unambiguous names become SQL text; they come from the result itself.
+        if (!Sql::isIdentifier(name)
+            || std::count_if(m_st.fields.cbegin(), m_st.fields.cend(),
+                             [&](const QString& o) { return o.compare(name, Qt::CaseInsensitive) == 0; }) > 1)
+            continue;
+        if (f < m_types.size() && !GridFormat::summable(m_types.at(f)))
+            continue;
+        fields << name;
+        columns << sumColumns.at(i);
+    }
     if (m_worker && m_totals.pending() && !m_totalsKnown && fields == m_totalsFields && columns == m_totalsColumns)
         return true;
     const bool now = !m_deferTotals && !m_worker;

@@ -57,8 +57,6 @@ public:
     bool hasConnection() const { return m_db || !m_worker.isNull(); }
     bool isQuerying() const { return m_querying; }
     const GridStatement& statement() const { return m_st; }
-    // Per field of the result, as the server describes it.
-    const QList<QMetaType>& types() const { return m_types; }
     QString lastError() const { return m_lastError; }
 
     // --- rows ------------------------------------------------------------------------------------------
@@ -94,12 +92,14 @@ public:
     bool countKnown() const { return m_countKnown; }
     // Every row is held and counted: sums can be computed from the rows.
     bool sumsFromRows() const { return holdsAll() && rows() == m_serverRows && m_totalsKnown; }
-    // The count and the sums of `fields`, for the model columns `columns` (sumsRead hands them back).
-    // Later (deferred, or on a worker), or now on the window's connection, the caller waiting: false
-    // then when they failed (lastError()). The same sums still being computed on a worker are not
-    // asked again (a column merely shown otherwise, as a report aligns its numbers once its first rows
-    // are in): over a large result they would take as long once more.
-    bool startTotals(const QStringList& fields, const QList<int>& columns);
+    // The count and the sums of the Sum columns `columns`, which show the fields `fields` of the result
+    // (sumsRead hands them back). The server sums only fields it can name: plain, unambiguous names of
+    // the result, of a type that adds up; the others have no sum. Later (deferred, or on a worker), or
+    // now on the window's connection, the caller waiting: false then when they failed (lastError()).
+    // The same sums still being computed on a worker are not asked again (a column merely shown
+    // otherwise, as a report aligns its numbers once its first rows are in): over a large result they
+    // would take as long once more.
+    bool startTotals(const QList<int>& columns, const QList<int>& fields);
     // Waits for the totals being computed (or computes them here); false when they failed.
     bool waitForTotals() const;
 
@@ -149,7 +149,7 @@ private:
     QPointer<QueryWorker> m_totalsWorker; // the worker for count and sums over shared tables
     QPointer<QueryWorker> m_queryWorker;  // the worker of the query of setQueryOn not shown yet
     QString m_tableConnection;            // where m_st.table lives (window's connection by name)
-    QList<QMetaType> m_types;
+    QList<QMetaType> m_types;             // per field of the result, as the server describes it
     std::shared_ptr<Opened> m_opened;     // announced by opened(), not taken yet
     GridPageCache m_cache;
     bool m_atEnd = true;
