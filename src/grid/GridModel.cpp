@@ -233,7 +233,7 @@ void GridModel::show()
     m_fields = m_source.statement().fields;
     for (int c = 0; c < m_columns.size(); ++c)
         m_columnField[c] = fieldIndex(m_columns.at(c).fieldName);
-    // The whole result is here: the sums need no second statement.
+    // The whole result read at once: its sums come from its rows, with no second statement.
     bool failed = false;
     if (m_source.holdsAll())
         recomputeMemorySums();

@@ -245,7 +245,7 @@ private:
     GridMemoryRows m_memory; // memory rows
     int m_sortField = -1;    // … and the field they are sorted by
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
-    int m_changing = 0;      // structure changes under way (see fetchMore)
+    int m_changing = 0;      // structure changes under way, the source's too (see ChangeScope)
     GridStatementSource m_source{m_changing};
 
     bool m_editable = false;

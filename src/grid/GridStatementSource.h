@@ -17,8 +17,8 @@ class QueryWorker;
 // window's own, or a QueryWorker), the rows read so far (GridPageCache), whether more follow, the
 // server's count and the sums, and which answers of a worker still apply. It knows no columns and
 // no views: the model that shows its rows asks it for values and is told of every change of them
-// through its signals, each change between a pair of them (rowsAboutToBeReset … rowsReset, rowsAboutTo-
-// BeAppended … rowsAppended), where the model announces it to its views.
+// through its signals; a reset or an append comes between a pair of them, where the model announces
+// it to its views.
 //
 // Everything asked of a worker is answered later, on this thread. Each answer carries the generation
 // of the result it was asked for; a new result (open, sort, close) starts a new generation and the
