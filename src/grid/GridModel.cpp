@@ -26,8 +26,8 @@ GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent)
             [this](int first, int last) { beginInsertRows(QModelIndex(), first, last); });
     connect(&m_source, &GridStatementSource::rowsAppended, this, &GridModel::endInsertRows);
     connect(&m_source, &GridStatementSource::rowsRead, this, [this](int first, int last) {
-        if (!m_columns.isEmpty())
-            emit dataChanged(index(first, 0), index(last, int(m_columns.size()) - 1));
+        if (m_map.columnCount() > 0)
+            emit dataChanged(index(first, 0), index(last, m_map.columnCount() - 1));
     });
     connect(&m_source, &GridStatementSource::sumsRead, this, &GridModel::placeSums);
     connect(&m_source, &GridStatementSource::totalsReady, this, [this] {
@@ -47,20 +47,14 @@ void GridModel::setColumns(const GridColumns& columns)
 {
     ChangeScope changing(m_changing);
     beginResetModel();
-    m_columns = columns;
-    m_columnField.clear();
-    for (const GridColumn& c : m_columns) {
-        m_columnField.append(fieldIndex(c.fieldName));
-        if (c.valueType != GridValueType::Auto)
-            m_declaredTypes.insert(c.fieldName.toLower(), c.valueType);
-    }
+    m_map.setColumns(columns);
     bool failed = false;
     if (m_mode == Mode::Memory || (m_mode == Mode::Sql && m_source.sumsFromRows()))
         recomputeMemorySums();
     else if (m_mode == Mode::Sql && m_source.hasConnection())
         failed = !startTotals(); // other columns may sum other fields
     else
-        m_sums = QList<QVariant>(m_columns.size());
+        m_sums = QList<QVariant>(m_map.columnCount());
     endResetModel();
     emit footerChanged();
     if (failed)
@@ -69,14 +63,10 @@ void GridModel::setColumns(const GridColumns& columns)
 
 void GridModel::setColumn(int column, const GridColumn& descriptor)
 {
-    if (column < 0 || column >= m_columns.size())
+    if (column < 0 || column >= m_map.columnCount())
         return;
-    const GridColumn old = m_columns.at(column);
-    m_columns[column] = descriptor;
-    if (descriptor.valueType != GridValueType::Auto)
-        m_declaredTypes.insert(descriptor.fieldName.toLower(), descriptor.valueType);
-    if (old.fieldName.compare(descriptor.fieldName, Qt::CaseInsensitive) != 0 || old.footerType != descriptor.footerType) {
-        setColumns(m_columns); // the field or the footer kind changed: rebuild as a whole
+    if (m_map.setColumn(column, descriptor)) {
+        setColumns(m_map.columns()); // the field or the footer kind changed: rebuild as a whole
         return;
     }
     if (rowCount() > 0)
@@ -85,60 +75,16 @@ void GridModel::setColumn(int column, const GridColumn& descriptor)
     emit footerChanged();
 }
 
-int GridModel::columnOfField(const QString& field) const
-{
-    for (int i = 0; i < m_columns.size(); ++i)
-        if (m_columns.at(i).fieldName.compare(field, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
-
-int GridModel::fieldIndex(const QString& field) const
-{
-    for (int i = 0; i < m_fields.size(); ++i)
-        if (m_fields.at(i).compare(field, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
-
-int GridModel::fieldOfColumn(int column) const
-{
-    return column >= 0 && column < m_columnField.size() ? m_columnField.at(column) : -1;
-}
-
-GridValueType GridModel::valueType(int column) const
-{
-    if (column < 0 || column >= m_columns.size())
-        return GridValueType::Auto;
-    const GridColumn& c = m_columns.at(column);
-    return c.valueType != GridValueType::Auto ? c.valueType
-                                              : m_declaredTypes.value(c.fieldName.toLower(), GridValueType::Auto);
-}
-
-GridValueType GridModel::fieldType(int field) const
-{
-    for (int c = 0; c < m_columnField.size(); ++c)
-        if (m_columnField.at(c) == field) {
-            const GridValueType t = valueType(c);
-            if (t != GridValueType::Auto)
-                return t;
-        }
-    if (field >= 0 && field < m_fields.size())
-        return m_declaredTypes.value(m_fields.at(field).toLower(), GridValueType::Auto);
-    return GridValueType::Auto;
-}
-
 // --- sources --------------------------------------------------------------------------------------------
 
 void GridModel::resetState()
 {
     m_mode = Mode::Closed;
-    m_fields.clear();
     m_memory.clear();
     m_sortField = -1;
     m_sortOrder = Qt::AscendingOrder;
-    m_sums = QList<QVariant>(m_columns.size());
-    m_columnField = QList<int>(m_columns.size(), -1);
+    m_map.setFields({});
+    m_sums = QList<QVariant>(m_map.columnCount());
 }
 
 void GridModel::clear()
@@ -163,14 +109,12 @@ void GridModel::setRows(const QStringList& fields, const QList<QVariantList>& ro
     m_source.close(true);
     resetState();
     m_mode = Mode::Memory;
-    m_fields = fields;
+    m_map.setFields(fields);
     m_memory.reset(fields, rows);
-    for (int c = 0; c < m_columns.size(); ++c)
-        m_columnField[c] = fieldIndex(m_columns.at(c).fieldName);
     // Values of typed fields become their type (a price read as a double becomes Money); one that
     // cannot stays as it came.
-    for (int f = 0; f < m_fields.size(); ++f) {
-        const GridValueType t = fieldType(f);
+    for (int f = 0; f < m_map.fields().size(); ++f) {
+        const GridValueType t = m_map.fieldType(f);
         if (t == GridValueType::Auto)
             continue;
         for (int r = 0; r < m_memory.rowCount(); ++r) {
@@ -230,9 +174,7 @@ void GridModel::show()
     resetState();
     m_source.takeOpened();
     m_mode = Mode::Sql;
-    m_fields = m_source.statement().fields;
-    for (int c = 0; c < m_columns.size(); ++c)
-        m_columnField[c] = fieldIndex(m_columns.at(c).fieldName);
+    m_map.setFields(m_source.statement().fields);
     // The whole result read at once: its sums come from its rows, with no second statement.
     bool failed = false;
     if (m_source.holdsAll())
@@ -260,17 +202,13 @@ void GridModel::cancel()
 bool GridModel::startTotals()
 {
     QList<int> columns, fields;
-    for (int c = 0; c < m_columns.size(); ++c)
-        if (m_columns.at(c).footerType == FooterType::Sum && fieldOfColumn(c) >= 0) {
-            columns << c;
-            fields << fieldOfColumn(c);
-        }
+    m_map.sumColumns(&columns, &fields);
     return m_source.startTotals(columns, fields);
 }
 
 void GridModel::placeSums(const QList<int>& columns, const QVariantList& sums)
 {
-    m_sums = QList<QVariant>(m_columns.size());
+    m_sums = QList<QVariant>(m_map.columnCount());
     for (qsizetype i = 0; i < sums.size(); ++i)
         m_sums[columns.at(i)] = sums.at(i);
 }
@@ -282,10 +220,10 @@ bool GridModel::waitForTotals() const
 
 void GridModel::recomputeMemorySums()
 {
-    m_sums = QList<QVariant>(m_columns.size());
-    for (int c = 0; c < m_columns.size(); ++c) {
-        const int f = fieldOfColumn(c);
-        if (m_columns.at(c).footerType != FooterType::Sum || f < 0)
+    m_sums = QList<QVariant>(m_map.columnCount());
+    for (int c = 0; c < m_map.columnCount(); ++c) {
+        const int f = m_map.fieldOfColumn(c);
+        if (m_map.column(c).footerType != FooterType::Sum || f < 0)
             continue;
         m_sums[c] = sumValues(rowCount(), [this, f](int r) { return cell(r, f); });
     }
@@ -302,7 +240,7 @@ int GridModel::rowCount(const QModelIndex& parent) const
 
 int GridModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_columns.size());
+    return parent.isValid() ? 0 : m_map.columnCount();
 }
 
 int GridModel::totalRows() const
@@ -346,7 +284,7 @@ bool GridModel::isRowHeld(int row) const
 
 QVariant GridModel::value(int row, const QString& field) const
 {
-    const int f = fieldIndex(field);
+    const int f = m_map.fieldIndex(field);
     if (f < 0 || row < 0 || row >= rowCount())
         return QVariant();
     return cell(row, f);
@@ -354,7 +292,7 @@ QVariant GridModel::value(int row, const QString& field) const
 
 QVariant GridModel::value(int row, int column) const
 {
-    const int f = fieldOfColumn(column);
+    const int f = m_map.fieldOfColumn(column);
     if (f < 0 || row < 0 || row >= rowCount())
         return QVariant();
     return cell(row, f);
@@ -365,17 +303,17 @@ QVariantList GridModel::rowValues(int row) const
     QVariantList r;
     if (row < 0 || row >= rowCount())
         return r;
-    for (int f = 0; f < m_fields.size(); ++f)
+    for (int f = 0; f < m_map.fields().size(); ++f)
         r.append(cell(row, f));
     return r;
 }
 
 QString GridModel::displayText(int row, int column) const
 {
-    if (column < 0 || column >= m_columns.size())
+    if (column < 0 || column >= m_map.columnCount())
         return QString();
     const QVariant v = value(row, column);
-    QString text = GridFormat::formatValue(v, m_columns.at(column).displayFormat);
+    QString text = GridFormat::formatValue(v, m_map.column(column).displayFormat);
     if (m_textHook)
         m_textHook(row, column, v, text);
     return text;
@@ -383,7 +321,7 @@ QString GridModel::displayText(int row, int column) const
 
 QVariant GridModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= rowCount() || index.column() >= m_columns.size())
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= m_map.columnCount())
         return QVariant();
     // A row between the pages held, painted on a worker: shown when its page comes.
     if ((role == Qt::DisplayRole || role == Qt::EditRole)
@@ -395,7 +333,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     case Qt::EditRole:
         return value(index.row(), index.column());
     case Qt::TextAlignmentRole:
-        return QVariant::fromValue(m_columns.at(index.column()).alignment);
+        return QVariant::fromValue(m_map.column(index.column()).alignment);
     default:
         return QVariant();
     }
@@ -403,15 +341,15 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || section < 0 || section >= m_columns.size())
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_map.columnCount())
         return QAbstractTableModel::headerData(section, orientation, role);
     switch (role) {
     case Qt::DisplayRole:
-        return m_columns.at(section).caption;
+        return m_map.column(section).caption;
     case Qt::TextAlignmentRole:
-        return QVariant::fromValue(m_columns.at(section).titleAlignment);
+        return QVariant::fromValue(m_map.column(section).titleAlignment);
     case Qt::UserRole:
-        return m_columns.at(section).fieldName;
+        return m_map.column(section).fieldName;
     default:
         return QVariant();
     }
@@ -422,8 +360,8 @@ Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
-    if (m_mode == Mode::Memory && m_editable && index.column() < m_columns.size()
-        && !m_columns.at(index.column()).readOnly && fieldOfColumn(index.column()) >= 0)
+    if (m_mode == Mode::Memory && m_editable && index.column() < m_map.columnCount()
+        && !m_map.column(index.column()).readOnly && m_map.fieldOfColumn(index.column()) >= 0)
         f |= Qt::ItemIsEditable;
     return f;
 }
@@ -435,25 +373,25 @@ void GridModel::setEditable(bool editable)
     if (m_editable == editable)
         return;
     m_editable = editable;
-    if (rowCount() > 0 && !m_columns.isEmpty())
-        emit dataChanged(index(0, 0), index(rowCount() - 1, int(m_columns.size()) - 1));
+    if (rowCount() > 0 && m_map.columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, m_map.columnCount() - 1));
 }
 
 bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
         return false;
-    const int f = fieldOfColumn(index.column());
+    const int f = m_map.fieldOfColumn(index.column());
     const GridValueType type = valueType(index.column());
     QVariant v = value;
     if (type != GridValueType::Auto) {
         if (!GridFormat::coerce(type, value, &v))
             return false; // not of the column's type: the cell keeps its value
-        return setValue(index.row(), m_fields.at(f), v);
+        return setValue(index.row(), m_map.fields().at(f), v);
     }
     // No declared type: a typed number follows what the cell held.
     const QVariant old = cell(index.row(), f);
-    const bool numeric = IsNumber(old) || !m_columns.at(index.column()).displayFormat.isEmpty();
+    const bool numeric = IsNumber(old) || !m_map.column(index.column()).displayFormat.isEmpty();
     if (numeric && value.typeId() == QMetaType::QString) {
         const QString t = value.toString().trimmed();
         if (t.isEmpty()) {
@@ -473,28 +411,28 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
             }
         }
     }
-    return setValue(index.row(), m_fields.at(f), v);
+    return setValue(index.row(), m_map.fields().at(f), v);
 }
 
 bool GridModel::setValue(int row, const QString& field, const QVariant& value)
 {
-    const int f = fieldIndex(field);
+    const int f = m_map.fieldIndex(field);
     if (m_mode != Mode::Memory || f < 0 || row < 0 || row >= rowCount())
         return false;
     QVariant typed;
-    if (!GridFormat::coerce(fieldType(f), value, &typed))
+    if (!GridFormat::coerce(m_map.fieldType(f), value, &typed))
         return false;
     QVariant& c = m_memory.ref(row, f);
     if (c == typed && c.typeId() == typed.typeId())
         return true;
     c = typed;
     bool sums = false;
-    for (int col = 0; col < m_columns.size(); ++col)
-        if (m_columnField.at(col) == f) {
+    for (int col = 0; col < m_map.columnCount(); ++col)
+        if (m_map.fieldOfColumn(col) == f) {
             emit dataChanged(index(row, col), index(row, col));
-            sums = sums || m_columns.at(col).footerType == FooterType::Sum;
+            sums = sums || m_map.column(col).footerType == FooterType::Sum;
         }
-    emit valueChanged(row, m_fields.at(f));
+    emit valueChanged(row, m_map.fields().at(f));
     if (sums) {
         recomputeMemorySums();
         emit footerChanged();
@@ -508,7 +446,7 @@ int GridModel::appendRow(const QVariantMap& values)
     if (m_mode == Mode::Closed) {
         // An empty line grid: the fields are the columns' own.
         QStringList fields;
-        for (const GridColumn& c : m_columns)
+        for (const GridColumn& c : m_map.columns())
             fields << c.fieldName;
         for (auto it = values.cbegin(); it != values.cend(); ++it)
             if (!fields.contains(it.key(), Qt::CaseInsensitive))
@@ -521,9 +459,9 @@ int GridModel::appendRow(const QVariantMap& values)
     beginInsertRows(QModelIndex(), row, row);
     m_memory.appendEmpty();
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        const int f = fieldIndex(it.key());
+        const int f = m_map.fieldIndex(it.key());
         QVariant typed;
-        if (f >= 0 && GridFormat::coerce(fieldType(f), it.value(), &typed))
+        if (f >= 0 && GridFormat::coerce(m_map.fieldType(f), it.value(), &typed))
             m_memory.ref(row, f) = typed;
     }
     endInsertRows();
@@ -553,8 +491,8 @@ QList<QVariantMap> GridModel::allRows() const
     rows.reserve(rowCount());
     for (int r = 0; r < rowCount(); ++r) {
         QVariantMap m;
-        for (int f = 0; f < m_fields.size(); ++f)
-            m.insert(m_fields.at(f), cell(r, f));
+        for (int f = 0; f < m_map.fields().size(); ++f)
+            m.insert(m_map.fields().at(f), cell(r, f));
         rows.append(m);
     }
     return rows;
@@ -565,13 +503,13 @@ QList<QVariantMap> GridModel::allRows() const
 void GridModel::sort(int column, Qt::SortOrder order)
 {
     ChangeScope changing(m_changing);
-    if (m_mode == Mode::Closed || column < 0 || column >= m_columns.size() || fieldOfColumn(column) < 0)
+    if (m_mode == Mode::Closed || column < 0 || column >= m_map.columnCount() || m_map.fieldOfColumn(column) < 0)
         return;
     if (m_mode == Mode::Sql) {
-        m_source.sort(fieldOfColumn(column), order);
+        m_source.sort(m_map.fieldOfColumn(column), order);
         return;
     }
-    const int f = fieldOfColumn(column);
+    const int f = m_map.fieldOfColumn(column);
     const QList<int> perm = m_memory.sortedOrder(f, order);
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
@@ -591,9 +529,9 @@ void GridModel::sort(int column, Qt::SortOrder order)
 int GridModel::sortColumn() const
 {
     const int f = m_mode == Mode::Sql ? m_source.statement().sortField : m_sortField;
-    if (f < 0 || f >= m_fields.size())
+    if (f < 0 || f >= m_map.fields().size())
         return -1;
-    return columnOfField(m_fields.at(f));
+    return m_map.columnOfField(m_map.fields().at(f));
 }
 
 // --- footer -------------------------------------------------------------------------------------------
@@ -606,9 +544,9 @@ QVariant GridModel::footerValue(int column) const
 
 QString GridModel::footerText(int column, bool wait) const
 {
-    if (column < 0 || column >= m_columns.size())
+    if (column < 0 || column >= m_map.columnCount())
         return QString();
-    const GridColumn& c = m_columns.at(column);
+    const GridColumn& c = m_map.column(column);
     switch (c.footerType) {
     case FooterType::Text:
         return c.footerValue;
@@ -634,14 +572,14 @@ bool GridModel::allDisplayRows(const QList<int>& columns, QList<QStringList>* ro
         texts.reserve(columns.size());
         QVariantList cellValues;
         for (int c : columns) {
-            if (c < 0 || c >= m_columns.size()) {
+            if (c < 0 || c >= m_map.columnCount()) {
                 texts << QString();
                 cellValues << QVariant();
                 continue;
             }
             const QVariant v = valueOf(c);
             cellValues << v;
-            QString t = GridFormat::formatValue(v, m_columns.at(c).displayFormat);
+            QString t = GridFormat::formatValue(v, m_map.column(c).displayFormat);
             if (m_textHook)
                 m_textHook(row, c, v, t);
             texts << t;
@@ -669,7 +607,7 @@ bool GridModel::allDisplayRows(const QList<int>& columns, QList<QStringList>* ro
     rows->reserve(read.rowCount());
     for (int r = 0; r < read.rowCount(); ++r) {
         rows->append(rowTexts(r, [&](int c) {
-            const int f = fieldOfColumn(c);
+            const int f = m_map.fieldOfColumn(c);
             return f < 0 ? QVariant() : read.value(r, f);
         }));
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GridColumn.h"
+#include "GridFieldMap.h"
 #include "GridMemoryRows.h"
 #include "GridStatementSource.h"
 #include "Money.h"
@@ -63,14 +64,14 @@ public:
 
     // --- columns --------------------------------------------------------------------------------
     void setColumns(const GridColumns& columns);
-    const GridColumns& columns() const { return m_columns; }
+    const GridColumns& columns() const { return m_map.columns(); }
     // Changes one descriptor without resetting the rows (widths, visibility, formats, footer).
     void setColumn(int column, const GridColumn& descriptor);
     // The model column showing field, or -1.
-    int columnOfField(const QString& field) const;
+    int columnOfField(const QString& field) const { return m_map.columnOfField(field); }
     // The type the values of a model column are kept as (see GridValueType): its own, else the one
     // its field was declared with before. Auto when neither.
-    GridValueType valueType(int column) const;
+    GridValueType valueType(int column) const { return m_map.valueType(column); }
 
     // --- sources --------------------------------------------------------------------------------
     // Opens a statement on db. The first block of rows is read at once, the rest as the view asks.
@@ -117,8 +118,8 @@ public:
     QString lastError() const { return m_source.lastError(); }
 
     // Fields of the source, as the source names them.
-    QStringList fieldNames() const { return m_fields; }
-    int fieldIndex(const QString& field) const;
+    QStringList fieldNames() const { return m_map.fields(); }
+    int fieldIndex(const QString& field) const { return m_map.fieldIndex(field); }
 
     // --- rows -----------------------------------------------------------------------------------
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -228,20 +229,13 @@ private:
     bool startTotals();
     void placeSums(const QList<int>& columns, const QVariantList& sums);
     void recomputeMemorySums();
-    int fieldOfColumn(int column) const;
-    // The declared type of a source field (through a column showing it), Auto when none.
-    GridValueType fieldType(int field) const;
     QVariant cell(int row, int field) const
     {
         return m_mode == Mode::Sql ? m_source.value(row, field) : m_memory.at(row, field);
     }
 
-    GridColumns m_columns;
-    QHash<QString, GridValueType> m_declaredTypes; // lower-case field → type, kept across column sets
-    QList<int> m_columnField; // model column → source field index, -1 when missing
-
+    GridFieldMap m_map; // columns, the source's fields and which field each column shows
     Mode m_mode = Mode::Closed;
-    QStringList m_fields;
     GridMemoryRows m_memory; // memory rows
     int m_sortField = -1;    // … and the field they are sorted by
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
