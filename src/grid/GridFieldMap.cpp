@@ -32,6 +32,17 @@ void GridFieldMap::setFields(const QStringList& fields)
         m_columnField.append(fieldIndex(c.fieldName));
 }
 
+QStringList GridFieldMap::columnFields(const QStringList& extra) const
+{
+    QStringList fields;
+    for (const GridColumn& c : m_columns)
+        fields << c.fieldName;
+    for (const QString& field : extra)
+        if (!fields.contains(field, Qt::CaseInsensitive))
+            fields << field;
+    return fields;
+}
+
 int GridFieldMap::fieldIndex(const QString& field) const
 {
     for (int i = 0; i < m_fields.size(); ++i)

@@ -24,6 +24,9 @@ public:
     void setFields(const QStringList& fields);
     const QStringList& fields() const { return m_fields; }
 
+    // The columns' fields, then those of extra that none of them shows: the fields of rows made for
+    // the columns.
+    QStringList columnFields(const QStringList& extra) const;
     int fieldIndex(const QString& field) const;
     int columnOfField(const QString& field) const;
     int fieldOfColumn(int column) const;

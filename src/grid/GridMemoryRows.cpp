@@ -1,6 +1,8 @@
 #include "GridMemoryRows.h"
 
+#include "GridFieldMap.h"
 #include "GridFormat.h"
+#include "Money.h"
 
 #include <algorithm>
 #include <numeric>
@@ -16,10 +18,70 @@ void GridMemoryRows::reset(const QStringList& fields, const QList<QVariantList>&
     m_rows = int(rows.size());
 }
 
-int GridMemoryRows::appendEmpty()
+void GridMemoryRows::coerce(const GridFieldMap& types)
+{
+    for (int f = 0; f < m_fields.size(); ++f) {
+        const GridValueType t = types.fieldType(f);
+        if (t == GridValueType::Auto)
+            continue;
+        for (int r = 0; r < m_rows; ++r) {
+            QVariant v;
+            if (GridFormat::coerce(t, at(r, f), &v))
+                ref(r, f) = v;
+        }
+    }
+}
+
+bool GridMemoryRows::entered(int row, int field, GridValueType type, bool number, const QVariant& value,
+                             QVariant* out) const
+{
+    if (type != GridValueType::Auto)
+        return GridFormat::coerce(type, value, out);
+    *out = value;
+    const QVariant& old = at(row, field);
+    if (!(IsNumber(old) || number) || value.typeId() != QMetaType::QString)
+        return true;
+    const QString t = value.toString().trimmed();
+    if (t.isEmpty()) {
+        *out = QVariant();
+        return true;
+    }
+    bool ok = false;
+    const Money m = Money::fromString(t, &ok);
+    if (!ok)
+        return false;
+    if (GridFormat::isMoney(old)) {
+        *out = QVariant::fromValue(m);
+    } else {
+        QString plain = t;
+        plain = NumberText::withoutGrouping(plain.remove(QChar(0xFFE5)), &ok); // grouping checked above
+        const double d = plain.toDouble(&ok);
+        *out = ok ? QVariant(d) : QVariant(m.toDouble());
+    }
+    return true;
+}
+
+bool GridMemoryRows::set(int row, int field, GridValueType type, const QVariant& value, bool* changed)
+{
+    QVariant typed;
+    if (!GridFormat::coerce(type, value, &typed))
+        return false;
+    QVariant& c = ref(row, field);
+    *changed = !(c == typed && c.typeId() == typed.typeId());
+    c = typed;
+    return true;
+}
+
+int GridMemoryRows::append(const QVariantMap& values, const GridFieldMap& types)
 {
     for (int f = 0; f < m_fields.size(); ++f)
         m_values.append(QVariant());
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const int f = types.fieldIndex(it.key());
+        QVariant typed;
+        if (f >= 0 && GridFormat::coerce(types.fieldType(f), it.value(), &typed))
+            ref(m_rows, f) = typed;
+    }
     return m_rows++;
 }
 

@@ -111,18 +111,7 @@ void GridModel::setRows(const QStringList& fields, const QList<QVariantList>& ro
     m_mode = Mode::Memory;
     m_map.setFields(fields);
     m_memory.reset(fields, rows);
-    // Values of typed fields become their type (a price read as a double becomes Money); one that
-    // cannot stays as it came.
-    for (int f = 0; f < m_map.fields().size(); ++f) {
-        const GridValueType t = m_map.fieldType(f);
-        if (t == GridValueType::Auto)
-            continue;
-        for (int r = 0; r < m_memory.rowCount(); ++r) {
-            QVariant v;
-            if (GridFormat::coerce(t, m_memory.at(r, f), &v))
-                m_memory.ref(r, f) = v;
-        }
-    }
+    m_memory.coerce(m_map);
     recomputeMemorySums();
     endResetModel();
     emit footerChanged();
@@ -382,36 +371,10 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
     if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
         return false;
     const int f = m_map.fieldOfColumn(index.column());
-    const GridValueType type = valueType(index.column());
-    QVariant v = value;
-    if (type != GridValueType::Auto) {
-        if (!GridFormat::coerce(type, value, &v))
-            return false; // not of the column's type: the cell keeps its value
-        return setValue(index.row(), m_map.fields().at(f), v);
-    }
-    // No declared type: a typed number follows what the cell held.
-    const QVariant old = cell(index.row(), f);
-    const bool numeric = IsNumber(old) || !m_map.column(index.column()).displayFormat.isEmpty();
-    if (numeric && value.typeId() == QMetaType::QString) {
-        const QString t = value.toString().trimmed();
-        if (t.isEmpty()) {
-            v = QVariant();
-        } else {
-            bool ok = false;
-            const Money m = Money::fromString(t, &ok);
-            if (!ok)
-                return false; // not a number: the cell keeps its value
-            if (GridFormat::isMoney(old)) {
-                v = QVariant::fromValue(m);
-            } else {
-                QString plain = t;
-                plain = NumberText::withoutGrouping(plain.remove(QChar(0xFFE5)), &ok); // grouping checked above
-                const double d = plain.toDouble(&ok);
-                v = ok ? QVariant(d) : QVariant(m.toDouble());
-            }
-        }
-    }
-    return setValue(index.row(), m_map.fields().at(f), v);
+    const bool number = !m_map.column(index.column()).displayFormat.isEmpty();
+    QVariant v; // a value that is not of the column's type is refused: the cell keeps its value
+    return m_memory.entered(index.row(), f, valueType(index.column()), number, value, &v)
+        && setValue(index.row(), m_map.fields().at(f), v);
 }
 
 bool GridModel::setValue(int row, const QString& field, const QVariant& value)
@@ -419,13 +382,11 @@ bool GridModel::setValue(int row, const QString& field, const QVariant& value)
     const int f = m_map.fieldIndex(field);
     if (m_mode != Mode::Memory || f < 0 || row < 0 || row >= rowCount())
         return false;
-    QVariant typed;
-    if (!GridFormat::coerce(m_map.fieldType(f), value, &typed))
+    bool changed = false;
+    if (!m_memory.set(row, f, m_map.fieldType(f), value, &changed))
         return false;
-    QVariant& c = m_memory.ref(row, f);
-    if (c == typed && c.typeId() == typed.typeId())
+    if (!changed)
         return true;
-    c = typed;
     bool sums = false;
     for (int col = 0; col < m_map.columnCount(); ++col)
         if (m_map.fieldOfColumn(col) == f) {
@@ -445,25 +406,13 @@ int GridModel::appendRow(const QVariantMap& values)
     ChangeScope changing(m_changing);
     if (m_mode == Mode::Closed) {
         // An empty line grid: the fields are the columns' own.
-        QStringList fields;
-        for (const GridColumn& c : m_map.columns())
-            fields << c.fieldName;
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
-            if (!fields.contains(it.key(), Qt::CaseInsensitive))
-                fields << it.key();
-        setRows(fields);
+        setRows(m_map.columnFields(values.keys()));
     }
     if (m_mode != Mode::Memory)
         return -1;
     const int row = rowCount();
     beginInsertRows(QModelIndex(), row, row);
-    m_memory.appendEmpty();
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        const int f = m_map.fieldIndex(it.key());
-        QVariant typed;
-        if (f >= 0 && GridFormat::coerce(m_map.fieldType(f), it.value(), &typed))
-            m_memory.ref(row, f) = typed;
-    }
+    m_memory.append(values, m_map);
     endInsertRows();
     recomputeMemorySums();
     emit footerChanged();
