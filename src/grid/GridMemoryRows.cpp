@@ -92,7 +92,7 @@ void GridMemoryRows::remove(int row, int count)
     m_rows -= count;
 }
 
-QList<int> GridMemoryRows::sortedOrder(int field, Qt::SortOrder order) const
+QList<int> GridMemoryRows::sort(int field, Qt::SortOrder order)
 {
     QList<int> perm(m_rows);
     std::iota(perm.begin(), perm.end(), 0);
@@ -100,18 +100,17 @@ QList<int> GridMemoryRows::sortedOrder(int field, Qt::SortOrder order) const
         const int c = GridFormat::compare(at(a, field), at(b, field));
         return order == Qt::AscendingOrder ? c < 0 : c > 0;
     });
-    return perm;
-}
-
-void GridMemoryRows::reorder(const QList<int>& oldIndexes)
-{
     QList<QVariant> sorted;
     sorted.reserve(m_values.size());
+    QList<int> newIndex(m_rows);
     const qsizetype n = m_fields.size();
-    for (int old : oldIndexes)
+    for (int i = 0; i < m_rows; ++i) {
+        newIndex[perm.at(i)] = i;
         for (qsizetype k = 0; k < n; ++k)
-            sorted.append(m_values.at(qsizetype(old) * n + k));
+            sorted.append(m_values.at(qsizetype(perm.at(i)) * n + k));
+    }
     m_values = std::move(sorted);
+    return newIndex;
 }
 
 QList<QVariantMap> GridMemoryRows::all() const

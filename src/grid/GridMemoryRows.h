@@ -37,10 +37,9 @@ public:
     // an unknown field, stays null); returns its index.
     int append(const QVariantMap& values, const GridFieldMap& types);
     void remove(int row, int count);
-    // The rows in a stable order by one field (GridFormat::compare: numbers by value, texts without
-    // regard to case, nulls first when ascending): the old index of each row in its new place.
-    QList<int> sortedOrder(int field, Qt::SortOrder order) const;
-    void reorder(const QList<int>& oldIndexes);
+    // Sorts the rows, stable, by one field (GridFormat::compare: numbers by value, texts without
+    // regard to case, nulls first when ascending); returns the new index of each old row.
+    QList<int> sort(int field, Qt::SortOrder order);
     // Every row as field → value.
     QList<QVariantMap> all() const;
 

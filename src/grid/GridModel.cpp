@@ -41,8 +41,6 @@ GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent)
 
 GridModel::~GridModel() = default;
 
-// --- columns ------------------------------------------------------------------------------------------
-
 void GridModel::setColumns(const GridColumns& columns)
 {
     ChangeScope changing(m_changing);
@@ -74,8 +72,6 @@ void GridModel::setColumn(int column, const GridColumn& descriptor)
     emit headerDataChanged(Qt::Horizontal, column, column);
     emit footerChanged();
 }
-
-// --- sources --------------------------------------------------------------------------------------------
 
 void GridModel::resetState()
 {
@@ -181,13 +177,6 @@ void GridModel::show()
         emit totalsReady();
 }
 
-void GridModel::cancel()
-{
-    m_source.cancel();
-}
-
-// --- totals ---------------------------------------------------------------------------------------------
-
 bool GridModel::startTotals()
 {
     QList<int> columns, fields;
@@ -202,11 +191,6 @@ void GridModel::placeSums(const QList<int>& columns, const QVariantList& sums)
         m_sums[columns.at(i)] = sums.at(i);
 }
 
-bool GridModel::waitForTotals() const
-{
-    return m_source.waitForTotals();
-}
-
 void GridModel::recomputeMemorySums()
 {
     m_sums = QList<QVariant>(m_map.columnCount());
@@ -217,8 +201,6 @@ void GridModel::recomputeMemorySums()
         m_sums[c] = sumValues(rowCount(), [this, f](int r) { return cell(r, f); });
     }
 }
-
-// --- rows ---------------------------------------------------------------------------------------------
 
 int GridModel::rowCount(const QModelIndex& parent) const
 {
@@ -247,21 +229,6 @@ void GridModel::fetchMore(const QModelIndex& parent)
 {
     if (canFetchMore(parent))
         m_source.fetchMore();
-}
-
-void GridModel::fetchAll()
-{
-    m_source.fetchAll();
-}
-
-void GridModel::waitForRows()
-{
-    m_source.waitForRows();
-}
-
-bool GridModel::readLastRows()
-{
-    return m_mode == Mode::Sql && m_source.readLastRows();
 }
 
 bool GridModel::isRowHeld(int row) const
@@ -301,7 +268,11 @@ QString GridModel::displayText(int row, int column) const
 {
     if (column < 0 || column >= m_map.columnCount())
         return QString();
-    const QVariant v = value(row, column);
+    return textOf(row, column, value(row, column));
+}
+
+QString GridModel::textOf(int row, int column, const QVariant& v) const
+{
     QString text = GridFormat::formatValue(v, m_map.column(column).displayFormat);
     if (m_textHook)
         m_textHook(row, column, v, text);
@@ -354,8 +325,6 @@ Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
         f |= Qt::ItemIsEditable;
     return f;
 }
-
-// --- editing ------------------------------------------------------------------------------------------
 
 void GridModel::setEditable(bool editable)
 {
@@ -447,8 +416,6 @@ QList<QVariantMap> GridModel::allRows() const
     return rows;
 }
 
-// --- sorting ------------------------------------------------------------------------------------------
-
 void GridModel::sort(int column, Qt::SortOrder order)
 {
     ChangeScope changing(m_changing);
@@ -459,13 +426,9 @@ void GridModel::sort(int column, Qt::SortOrder order)
         return;
     }
     const int f = m_map.fieldOfColumn(column);
-    const QList<int> perm = m_memory.sortedOrder(f, order);
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
-    QList<int> newPos(rowCount());
-    for (int i = 0; i < rowCount(); ++i)
-        newPos[perm.at(i)] = i;
-    m_memory.reorder(perm);
+    const QList<int> newPos = m_memory.sort(f, order);
     QModelIndexList after;
     for (const QModelIndex& i : before)
         after.append(index(newPos.at(i.row()), i.column()));
@@ -482,8 +445,6 @@ int GridModel::sortColumn() const
         return -1;
     return m_map.columnOfField(m_map.fields().at(f));
 }
-
-// --- footer -------------------------------------------------------------------------------------------
 
 QVariant GridModel::footerValue(int column) const
 {
@@ -509,56 +470,33 @@ QString GridModel::footerText(int column, bool wait) const
     }
 }
 
-// --- export -------------------------------------------------------------------------------------------
-
 bool GridModel::allDisplayRows(const QList<int>& columns, QList<QStringList>* rows, QList<QVariantList>* values)
 {
     rows->clear();
     if (values)
         values->clear();
-    auto rowTexts = [&](int row, const std::function<QVariant(int)>& valueOf) {
-        QStringList texts;
-        texts.reserve(columns.size());
-        QVariantList cellValues;
-        for (int c : columns) {
-            if (c < 0 || c >= m_map.columnCount()) {
-                texts << QString();
-                cellValues << QVariant();
-                continue;
-            }
-            const QVariant v = valueOf(c);
-            cellValues << v;
-            QString t = GridFormat::formatValue(v, m_map.column(c).displayFormat);
-            if (m_textHook)
-                m_textHook(row, c, v, t);
-            texts << t;
-        }
-        if (values)
-            values->append(cellValues);
-        return texts;
-    };
     waitForTotals();
     waitForRows();
-    if (m_mode != Mode::Sql || m_source.holdsAll()) {
-        rows->reserve(rowCount());
-        for (int r = 0; r < rowCount(); ++r)
-            rows->append(rowTexts(r, [&](int c) { return value(r, c); }));
-        return true;
-    }
-    // Every row again, in one statement on the source's connection; the model's own rows stay.
+    // A statement not held whole is read again, every row in one statement on the source's
+    // connection; the model's own rows stay.
+    const bool held = m_mode != Mode::Sql || m_source.holdsAll();
     GridRowStore read;
-    if (!m_source.readAll(&read)) {
-        rows->clear();
-        if (values)
-            values->clear();
+    if (!held && !m_source.readAll(&read))
         return false;
-    }
-    rows->reserve(read.rowCount());
-    for (int r = 0; r < read.rowCount(); ++r) {
-        rows->append(rowTexts(r, [&](int c) {
+    const int count = held ? rowCount() : read.rowCount();
+    rows->reserve(count);
+    for (int r = 0; r < count; ++r) {
+        QStringList texts;
+        QVariantList cellValues;
+        for (int c : columns) {
             const int f = m_map.fieldOfColumn(c);
-            return f < 0 ? QVariant() : read.value(r, f);
-        }));
+            const QVariant v = held ? value(r, c) : f < 0 ? QVariant() : read.value(r, f);
+            cellValues << v;
+            texts << (c < 0 || c >= m_map.columnCount() ? QString() : textOf(r, c, v));
+        }
+        rows->append(texts);
+        if (values)
+            values->append(cellValues);
     }
     return true;
 }

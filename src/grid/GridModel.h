@@ -21,34 +21,29 @@ class QueryWorker;
 // column i = descriptor i; the view decides visual order and visibility); its rows come from one of
 // two sources:
 //
-//  - a statement (setQuery, setQueryOn): read lazily in blocks as the view scrolls
-//    (canFetchMore/fetchMore), held compactly (GridRowStore). Record count and footer sums are
-//    computed by the server in one aggregate statement per query, never by walking rows; sorting
-//    reads the statement again under an ORDER BY. With deferred totals (setDeferredTotals, on in
-//    every DataGrid) the first rows come back at once and the count and sums follow (where they run:
-//    GridTotalsRunner). totalsReady() says when; totalRows(), footerText() and footerValue() wait
-//    for them, totalsKnown() does not.
+//  - a statement (setQuery, setQueryOn): read lazily in blocks as the view scrolls, held compactly
+//    (GridRowStore). Record count and footer sums are computed by the server in one aggregate
+//    statement per query, never by walking rows. On a QueryWorker (setQueryOn: the report windows)
+//    every block, the count and the sums are read on the worker's thread and shown when they
+//    arrive, so no statement ever holds up the window.
 //  - rows held in memory (setRows): document lines being edited, small results built in C++.
 //    These can be edited, appended and removed; sums are computed in C++ (money exactly).
 //
-// A statement runs on the window's own connection (setQuery: each block is read when asked, at
-// once) or on a QueryWorker (setQueryOn: the report windows; every block, the count and the sums
-// are read on the worker's thread and shown when they arrive, so no statement ever holds up the
-// window). The model composes the pieces that do the work: GridStatementSource reads a statement
-// and keeps the state of reading it (with GridStatement, GridPageSource, GridPageCache and
-// GridTotalsRunner), GridMemoryRows holds rows being edited, GridFormat turns values into texts.
+// The model composes the pieces that do the work and announces their changes to the views:
+// GridStatementSource reads a statement and keeps the state of reading it (with GridStatement,
+// GridPageSource, GridPageCache and GridTotalsRunner), GridMemoryRows holds rows being edited,
+// GridFieldMap knows which field each column shows and as what type, GridFormat turns values into texts.
 //
 // A list window (a search per keystroke):
 //   model->setQuery(listSql, db, {.keys = {"F_Code", "F_ID"}});
 // A report window (its query prepared and read on a worker, first rows shown when they come):
 //   model->setQueryOn(worker, totalsWorker, [=](Database& db, Sql* sql, GridQueryOptions* o, QString* e) {…});
 //
-// Values are looked up by field name without regard to case; a column whose field the source does
-// not have shows nothing. Roles: DisplayRole the display text, EditRole the value itself (decimal
-// texts of the server arrive as Money when they have at most four decimals), TextAlignmentRole the
-// column's alignment; on titles DisplayRole the caption and Qt::UserRole the field name. Display
-// texts go through the column's display format (FormatFloat; exact for Money values and decimal
-// texts). The model is part of the core (no widgets): tarvo-cli and the grid printer can use it too.
+// Roles: DisplayRole the display text (the column's display format, FormatFloat; exact for Money
+// values and decimal texts), EditRole the value itself (decimal texts of the server arrive as Money
+// when they have at most four decimals), TextAlignmentRole the column's alignment; on titles
+// DisplayRole the caption and Qt::UserRole the field name. The model is part of the core (no
+// widgets): tarvo-cli and the grid printer can use it too.
 class GridModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -69,8 +64,7 @@ public:
     void setColumn(int column, const GridColumn& descriptor);
     // The model column showing field, or -1.
     int columnOfField(const QString& field) const { return m_map.columnOfField(field); }
-    // The type the values of a model column are kept as (see GridValueType): its own, else the one
-    // its field was declared with before. Auto when neither.
+    // The type the values of a model column are kept as (see GridFieldMap::valueType).
     GridValueType valueType(int column) const { return m_map.valueType(column); }
 
     // --- sources --------------------------------------------------------------------------------
@@ -87,19 +81,20 @@ public:
     void setQueryOn(QueryWorker* worker, QueryWorker* totals, Prepare prepare, const Sql& filter = Sql());
     // Stops what the model's workers are doing for it (a query, a block, the count); the rows shown
     // stay. A query stopped so reports queryFinished(false, true).
-    void cancel();
+    void cancel() { m_source.cancel(); }
     // True from setQueryOn until its queryFinished.
     bool isQuerying() const { return m_source.isQuerying(); }
     const GridQueryOptions& queryOptions() const { return m_source.statement().options; }
-    // Count and sums of a statement computed after the first rows are shown (see above). Off by
-    // default: the model then computes them before setQuery returns.
+    // Count and sums of a statement computed after the first rows are shown (on in every DataGrid;
+    // where they run: GridTotalsRunner); totalsReady() tells when they are known. Off by default:
+    // the model then computes them before setQuery returns.
     void setDeferredTotals(bool on) { m_source.setDeferredTotals(on); }
     // True once the count and sums of the current source are known (always for memory rows).
     bool totalsKnown() const { return m_source.totalsKnown(); }
     // True when totalRows() is the source's count (not when the count failed or was cancelled).
     bool countKnown() const { return m_mode == Mode::Memory || (m_mode == Mode::Sql && m_source.countKnown()); }
     // Waits for deferred totals; false when they failed (lastError()).
-    bool waitForTotals() const;
+    bool waitForTotals() const { return m_source.waitForTotals(); }
     // Keeps only the rows of the open statement that meet condition, a boolean SQL expression over
     // the result's fields with its values bound ("F_Amount <> ?", {0}); an empty Sql shows every row
     // again. The order stays; count, footer sums and reading follow the filter (the server applies
@@ -133,20 +128,20 @@ public:
     // Reads the next block (on a worker: asks for it; the rows come later).
     void fetchMore(const QModelIndex& parent = QModelIndex()) override;
     // Reads every remaining row in one statement (on a worker: and waits for them).
-    void fetchAll();
+    void fetchAll() { m_source.fetchAll(); }
     // Makes the last rows of a statement read after its keys present without reading the ones
     // before them: the last page is read backwards and the model has every row of the result from
     // then on, those between the rows read and the last page read a page at a time when they are
     // asked for (by position, from whichever side is nearer). Waits for the count. False when that
     // cannot be done (no keys, a leading key, the count unknown): fetchAll() is the way then.
-    bool readLastRows();
+    bool readLastRows() { return m_mode == Mode::Sql && m_source.readLastRows(); }
     // True while rows of the result between the pages read are still to be read (see readLastRows).
     bool hasUnreadRows() const { return m_source.hasUnreadRows(); }
     // True when the row's values are held (always, but for rows not read yet between pages).
     bool isRowHeld(int row) const;
     // Waits until what was asked of a worker (a query, a block, a new order, a filter) has come and
     // shows; nothing to wait for on the window's connection.
-    void waitForRows();
+    void waitForRows() { m_source.waitForRows(); }
     void setFetchBlockSize(int rows) { m_source.setFetchBlockSize(rows); }
     int fetchBlockSize() const { return m_source.fetchBlockSize(); }
 
@@ -229,6 +224,8 @@ private:
     bool startTotals();
     void placeSums(const QList<int>& columns, const QVariantList& sums);
     void recomputeMemorySums();
+    // A display text: value through the column's display format, then the text hook.
+    QString textOf(int row, int column, const QVariant& value) const;
     QVariant cell(int row, int field) const
     {
         return m_mode == Mode::Sql ? m_source.value(row, field) : m_memory.at(row, field);
