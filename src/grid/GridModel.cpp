@@ -5,18 +5,9 @@
 #include "GridModelChange.h"
 #include "QueryWorker.h"
 
-#include <QDate>
-
 GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent)
 {
-    // Money values leave the model through QVariant (value(), the edit role); code that reads them
-    // with toDouble() or toString(), as it would a value straight from a query, gets the amount.
-    static const bool converters = [] {
-        QMetaType::registerConverter<Money, double>(&Money::toDouble);
-        QMetaType::registerConverter<Money, QString>([](const Money& m) { return m.toString(4); });
-        return true;
-    }();
-    Q_UNUSED(converters);
+    GridFormat::registerMoneyConverters(); // Money values leave the model through QVariant
     // The statement source's changes, announced to the views around them.
     connect(&m_source, &GridStatementSource::opened, this, &GridModel::show);
     connect(&m_source, &GridStatementSource::rowsAboutToBeReset, this, &GridModel::beginResetModel);
@@ -38,8 +29,6 @@ GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent)
     connect(&m_source, &GridStatementSource::rowsArrived, this, &GridModel::rowsArrived);
     connect(&m_source, &GridStatementSource::queryFinished, this, &GridModel::queryFinished);
 }
-
-GridModel::~GridModel() = default;
 
 void GridModel::setColumns(const GridColumns& columns)
 {
@@ -133,8 +122,6 @@ bool GridModel::setFilter(const Sql& condition)
 {
     if (m_mode != Mode::Sql || !m_source.hasConnection())
         return false;
-    // The same statement, read again with the condition; a result computed once is filtered where
-    // it is kept.
     return afterOpen(m_source.setFilter(condition));
 }
 
@@ -200,58 +187,6 @@ void GridModel::recomputeMemorySums()
             continue;
         m_sums[c] = sumValues(rowCount(), [this, f](int r) { return cell(r, f); });
     }
-}
-
-int GridModel::rowCount(const QModelIndex& parent) const
-{
-    if (parent.isValid())
-        return 0;
-    return m_mode == Mode::Sql ? m_source.rows() : m_memory.rowCount();
-}
-
-int GridModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : m_map.columnCount();
-}
-
-int GridModel::totalRows() const
-{
-    waitForTotals();
-    return m_mode == Mode::Sql ? m_source.totalRows() : rowCount();
-}
-
-bool GridModel::canFetchMore(const QModelIndex& parent) const
-{
-    return !parent.isValid() && m_mode == Mode::Sql && m_source.canFetchMore();
-}
-
-void GridModel::fetchMore(const QModelIndex& parent)
-{
-    if (canFetchMore(parent))
-        m_source.fetchMore();
-}
-
-bool GridModel::isRowHeld(int row) const
-{
-    if (row < 0 || row >= rowCount())
-        return false;
-    return m_mode != Mode::Sql || m_source.holds(row);
-}
-
-QVariant GridModel::value(int row, const QString& field) const
-{
-    const int f = m_map.fieldIndex(field);
-    if (f < 0 || row < 0 || row >= rowCount())
-        return QVariant();
-    return cell(row, f);
-}
-
-QVariant GridModel::value(int row, int column) const
-{
-    const int f = m_map.fieldOfColumn(column);
-    if (f < 0 || row < 0 || row >= rowCount())
-        return QVariant();
-    return cell(row, f);
 }
 
 QVariantList GridModel::rowValues(int row) const
@@ -446,12 +381,6 @@ int GridModel::sortColumn() const
     return m_map.columnOfField(m_map.fields().at(f));
 }
 
-QVariant GridModel::footerValue(int column) const
-{
-    waitForTotals();
-    return column >= 0 && column < m_sums.size() ? m_sums.at(column) : QVariant();
-}
-
 QString GridModel::footerText(int column, bool wait) const
 {
     if (column < 0 || column >= m_map.columnCount())
@@ -463,7 +392,6 @@ QString GridModel::footerText(int column, bool wait) const
     case FooterType::Sum:
         if (!isOpen() || (!wait && !totalsKnown()))
             return QString();
-        waitForTotals();
         return GridFormat::formatValue(footerValue(column).isValid() ? footerValue(column) : QVariant(0.0), c.displayFormat);
     default:
         return QString();

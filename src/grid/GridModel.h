@@ -8,7 +8,6 @@
 #include "Sql.h"
 
 #include <QAbstractTableModel>
-#include <QHash>
 #include <QList>
 #include <QStringList>
 #include <QVariant>
@@ -55,7 +54,7 @@ public:
     using Prepare = std::function<bool(Database& db, Sql* sql, GridQueryOptions* options, QString* error)>;
 
     explicit GridModel(QObject* parent = nullptr);
-    ~GridModel() override;
+    ~GridModel() override = default;
 
     // --- columns --------------------------------------------------------------------------------
     void setColumns(const GridColumns& columns);
@@ -85,9 +84,8 @@ public:
     // True from setQueryOn until its queryFinished.
     bool isQuerying() const { return m_source.isQuerying(); }
     const GridQueryOptions& queryOptions() const { return m_source.statement().options; }
-    // Count and sums of a statement computed after the first rows are shown (on in every DataGrid;
-    // where they run: GridTotalsRunner); totalsReady() tells when they are known. Off by default:
-    // the model then computes them before setQuery returns.
+    // Count and sums of a statement computed after the first rows are shown (on in every DataGrid),
+    // totalsReady() telling when. Off by default: the model then computes them before setQuery returns.
     void setDeferredTotals(bool on) { m_source.setDeferredTotals(on); }
     // True once the count and sums of the current source are known (always for memory rows).
     bool totalsKnown() const { return m_source.totalsKnown(); }
@@ -117,36 +115,55 @@ public:
     int fieldIndex(const QString& field) const { return m_map.fieldIndex(field); }
 
     // --- rows -----------------------------------------------------------------------------------
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : m_mode == Mode::Sql ? m_source.rows() : m_memory.rowCount();
+    }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : m_map.columnCount();
+    }
     // All rows of the result: for a statement the server's count, known before the rows are read
     // (waits for deferred totals).
-    int totalRows() const;
+    int totalRows() const
+    {
+        waitForTotals();
+        return m_mode == Mode::Sql ? m_source.totalRows() : rowCount();
+    }
     // Rows read so far from a statement (all rows for memory rows).
     int fetchedRows() const { return rowCount(); }
-    bool canFetchMore(const QModelIndex& parent = QModelIndex()) const override;
+    bool canFetchMore(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return !parent.isValid() && m_mode == Mode::Sql && m_source.canFetchMore();
+    }
     // Reads the next block (on a worker: asks for it; the rows come later).
-    void fetchMore(const QModelIndex& parent = QModelIndex()) override;
+    void fetchMore(const QModelIndex& parent = QModelIndex()) override
+    {
+        if (canFetchMore(parent))
+            m_source.fetchMore();
+    }
     // Reads every remaining row in one statement (on a worker: and waits for them).
     void fetchAll() { m_source.fetchAll(); }
-    // Makes the last rows of a statement read after its keys present without reading the ones
-    // before them: the last page is read backwards and the model has every row of the result from
-    // then on, those between the rows read and the last page read a page at a time when they are
-    // asked for (by position, from whichever side is nearer). Waits for the count. False when that
-    // cannot be done (no keys, a leading key, the count unknown): fetchAll() is the way then.
+    // Makes the last rows of a statement read after its keys present without reading the ones before
+    // them: the last page is read backwards; the rows between are read a page at a time when asked for
+    // (from whichever side is nearer). Waits for the count. False when that cannot be done (no keys, a
+    // leading key, the count unknown): fetchAll() is the way then.
     bool readLastRows() { return m_mode == Mode::Sql && m_source.readLastRows(); }
     // True while rows of the result between the pages read are still to be read (see readLastRows).
     bool hasUnreadRows() const { return m_source.hasUnreadRows(); }
     // True when the row's values are held (always, but for rows not read yet between pages).
-    bool isRowHeld(int row) const;
+    bool isRowHeld(int row) const
+    {
+        return row >= 0 && row < rowCount() && (m_mode != Mode::Sql || m_source.holds(row));
+    }
     // Waits until what was asked of a worker (a query, a block, a new order, a filter) has come and
     // shows; nothing to wait for on the window's connection.
     void waitForRows() { m_source.waitForRows(); }
     void setFetchBlockSize(int rows) { m_source.setFetchBlockSize(rows); }
     int fetchBlockSize() const { return m_source.fetchBlockSize(); }
 
-    QVariant value(int row, const QString& field) const;
-    QVariant value(int row, int column) const; // model column
+    QVariant value(int row, const QString& field) const { return fieldValue(row, m_map.fieldIndex(field)); }
+    QVariant value(int row, int column) const { return fieldValue(row, m_map.fieldOfColumn(column)); } // model column
     QVariantList rowValues(int row) const;     // by source field
     QString displayText(int row, int column) const;
 
@@ -185,7 +202,11 @@ public:
     // (waits for deferred totals unless wait is false; a sum not known yet is then empty).
     QString footerText(int column, bool wait = true) const;
     // The footer sum of a model column (null when the column has none). Money when exact.
-    QVariant footerValue(int column) const;
+    QVariant footerValue(int column) const
+    {
+        waitForTotals();
+        return column >= 0 && column < m_sums.size() ? m_sums.at(column) : QVariant();
+    }
 
     // --- export -----------------------------------------------------------------------------------
     // Display texts of every row of the result for the given model columns, in the current order.
@@ -229,6 +250,10 @@ private:
     QVariant cell(int row, int field) const
     {
         return m_mode == Mode::Sql ? m_source.value(row, field) : m_memory.at(row, field);
+    }
+    QVariant fieldValue(int row, int field) const
+    {
+        return field < 0 || row < 0 || row >= rowCount() ? QVariant() : cell(row, field);
     }
 
     GridFieldMap m_map; // columns, the source's fields and which field each column shows
