@@ -14,6 +14,16 @@ bool isMoney(const QVariant& v)
     return v.typeId() == qMetaTypeId<Money>();
 }
 
+void registerMoneyConverters()
+{
+    static const bool registered = [] {
+        QMetaType::registerConverter<Money, double>(&Money::toDouble);
+        QMetaType::registerConverter<Money, QString>([](const Money& m) { return m.toString(4); });
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
 bool summable(const QMetaType& t)
 {
     switch (t.id()) {

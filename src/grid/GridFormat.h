@@ -13,6 +13,9 @@
 namespace GridFormat {
 
 bool isMoney(const QVariant& v);
+// Lets code that reads a Money value out of a QVariant with toDouble() or toString(), as it would a
+// value straight from a query, get the amount. Registers once; any later call does nothing.
+void registerMoneyConverters();
 
 // A value as a display text through a display format: numbers (double, Money, decimal text) are
 // formatted; an empty format gives the plain number; dates come as yyyy-MM-dd.

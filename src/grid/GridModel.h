@@ -1,58 +1,48 @@
 #pragma once
 
 #include "GridColumn.h"
+#include "GridFieldMap.h"
 #include "GridMemoryRows.h"
-#include "GridPageCache.h"
-#include "GridStatement.h"
-#include "GridTotalsRunner.h"
+#include "GridStatementSource.h"
 #include "Money.h"
 #include "Sql.h"
 
 #include <QAbstractTableModel>
-#include <QHash>
 #include <QList>
-#include <QPointer>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
-#include <optional>
 
 class Database;
 class QueryWorker;
-struct GridBlock;
 
 // The one table model behind every data grid. Its columns are the grid's column descriptors (model
 // column i = descriptor i; the view decides visual order and visibility); its rows come from one of
 // two sources:
 //
-//  - a statement (setQuery, setQueryOn): read lazily in blocks as the view scrolls
-//    (canFetchMore/fetchMore), held compactly (GridRowStore). Record count and footer sums are
-//    computed by the server in one aggregate statement per query, never by walking rows; sorting
-//    reads the statement again under an ORDER BY. With deferred totals (setDeferredTotals, on in
-//    every DataGrid) the first rows come back at once and the count and sums follow (where they run:
-//    GridTotalsRunner). totalsReady() says when; totalRows(), footerText() and footerValue() wait
-//    for them, totalsKnown() does not.
+//  - a statement (setQuery, setQueryOn): read lazily in blocks as the view scrolls, held compactly
+//    (GridRowStore). Record count and footer sums are computed by the server in one aggregate
+//    statement per query, never by walking rows. On a QueryWorker (setQueryOn: the report windows)
+//    every block, the count and the sums are read on the worker's thread and shown when they
+//    arrive, so no statement ever holds up the window.
 //  - rows held in memory (setRows): document lines being edited, small results built in C++.
 //    These can be edited, appended and removed; sums are computed in C++ (money exactly).
 //
-// A statement runs on the window's own connection (setQuery: each block is read when asked, at
-// once) or on a QueryWorker (setQueryOn: the report windows; every block, the count and the sums
-// are read on the worker's thread and shown when they arrive, so no statement ever holds up the
-// window). The model composes the pieces that do the work: GridStatement builds the statements,
-// GridPageSource reads them, GridPageCache holds the rows read, GridMemoryRows holds rows being
-// edited, GridTotalsRunner computes count and sums, GridFormat turns values into texts.
+// The model composes the pieces that do the work and announces their changes to the views:
+// GridStatementSource reads a statement and keeps the state of reading it (with GridStatement,
+// GridPageSource, GridPageCache and GridTotalsRunner), GridMemoryRows holds rows being edited,
+// GridFieldMap knows which field each column shows and as what type, GridFormat turns values into texts.
 //
 // A list window (a search per keystroke):
 //   model->setQuery(listSql, db, {.keys = {"F_Code", "F_ID"}});
 // A report window (its query prepared and read on a worker, first rows shown when they come):
 //   model->setQueryOn(worker, totalsWorker, [=](Database& db, Sql* sql, GridQueryOptions* o, QString* e) {…});
 //
-// Values are looked up by field name without regard to case; a column whose field the source does
-// not have shows nothing. Roles: DisplayRole the display text, EditRole the value itself (decimal
-// texts of the server arrive as Money when they have at most four decimals), TextAlignmentRole the
-// column's alignment; on titles DisplayRole the caption and Qt::UserRole the field name. Display
-// texts go through the column's display format (FormatFloat; exact for Money values and decimal
-// texts). The model is part of the core (no widgets): tarvo-cli and the grid printer can use it too.
+// Roles: DisplayRole the display text (the column's display format, FormatFloat; exact for Money
+// values and decimal texts), EditRole the value itself (decimal texts of the server arrive as Money
+// when they have at most four decimals), TextAlignmentRole the column's alignment; on titles
+// DisplayRole the caption and Qt::UserRole the field name. The model is part of the core (no
+// widgets): tarvo-cli and the grid printer can use it too.
 class GridModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -64,18 +54,17 @@ public:
     using Prepare = std::function<bool(Database& db, Sql* sql, GridQueryOptions* options, QString* error)>;
 
     explicit GridModel(QObject* parent = nullptr);
-    ~GridModel() override;
+    ~GridModel() override = default;
 
     // --- columns --------------------------------------------------------------------------------
     void setColumns(const GridColumns& columns);
-    const GridColumns& columns() const { return m_columns; }
+    const GridColumns& columns() const { return m_map.columns(); }
     // Changes one descriptor without resetting the rows (widths, visibility, formats, footer).
     void setColumn(int column, const GridColumn& descriptor);
     // The model column showing field, or -1.
-    int columnOfField(const QString& field) const;
-    // The type the values of a model column are kept as (see GridValueType): its own, else the one
-    // its field was declared with before. Auto when neither.
-    GridValueType valueType(int column) const;
+    int columnOfField(const QString& field) const { return m_map.columnOfField(field); }
+    // The type the values of a model column are kept as (see GridFieldMap::valueType).
+    GridValueType valueType(int column) const { return m_map.valueType(column); }
 
     // --- sources --------------------------------------------------------------------------------
     // Opens a statement on db. The first block of rows is read at once, the rest as the view asks.
@@ -91,19 +80,19 @@ public:
     void setQueryOn(QueryWorker* worker, QueryWorker* totals, Prepare prepare, const Sql& filter = Sql());
     // Stops what the model's workers are doing for it (a query, a block, the count); the rows shown
     // stay. A query stopped so reports queryFinished(false, true).
-    void cancel();
+    void cancel() { m_source.cancel(); }
     // True from setQueryOn until its queryFinished.
-    bool isQuerying() const { return m_querying; }
-    const GridQueryOptions& queryOptions() const { return m_st.options; }
-    // Count and sums of a statement computed after the first rows are shown (see above). Off by
-    // default: the model then computes them before setQuery returns.
-    void setDeferredTotals(bool on) { m_deferTotals = on; }
+    bool isQuerying() const { return m_source.isQuerying(); }
+    const GridQueryOptions& queryOptions() const { return m_source.statement().options; }
+    // Count and sums of a statement computed after the first rows are shown (on in every DataGrid),
+    // totalsReady() telling when. Off by default: the model then computes them before setQuery returns.
+    void setDeferredTotals(bool on) { m_source.setDeferredTotals(on); }
     // True once the count and sums of the current source are known (always for memory rows).
-    bool totalsKnown() const { return m_totalsKnown; }
+    bool totalsKnown() const { return m_source.totalsKnown(); }
     // True when totalRows() is the source's count (not when the count failed or was cancelled).
-    bool countKnown() const { return m_mode == Mode::Memory || (m_mode == Mode::Sql && m_countKnown); }
+    bool countKnown() const { return m_mode == Mode::Memory || (m_mode == Mode::Sql && m_source.countKnown()); }
     // Waits for deferred totals; false when they failed (lastError()).
-    bool waitForTotals() const;
+    bool waitForTotals() const { return m_source.waitForTotals(); }
     // Keeps only the rows of the open statement that meet condition, a boolean SQL expression over
     // the result's fields with its values bound ("F_Amount <> ?", {0}); an empty Sql shows every row
     // again. The order stays; count, footer sums and reading follow the filter (the server applies
@@ -112,50 +101,69 @@ public:
     // open statement; a new setQuery drops the filter. On a worker the answer comes later: true means
     // asked, and a failure is reported through fetchFailed().
     bool setFilter(const Sql& condition);
-    const Sql& filter() const { return m_st.filter; }
+    const Sql& filter() const { return m_source.statement().filter; }
     // In-memory rows: values[row][i] belongs to fields[i].
     void setRows(const QStringList& fields, const QList<QVariantList>& rows = {});
     // No source: an empty, closed model (the state before the first query).
     void clear();
     bool isOpen() const { return m_mode != Mode::Closed; }
     bool isSqlSource() const { return m_mode == Mode::Sql; }
-    QString lastError() const { return m_lastError; }
+    QString lastError() const { return m_source.lastError(); }
 
     // Fields of the source, as the source names them.
-    QStringList fieldNames() const { return m_fields; }
-    int fieldIndex(const QString& field) const;
+    QStringList fieldNames() const { return m_map.fields(); }
+    int fieldIndex(const QString& field) const { return m_map.fieldIndex(field); }
 
     // --- rows -----------------------------------------------------------------------------------
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : m_mode == Mode::Sql ? m_source.rows() : m_memory.rowCount();
+    }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : m_map.columnCount();
+    }
     // All rows of the result: for a statement the server's count, known before the rows are read
     // (waits for deferred totals).
-    int totalRows() const;
+    int totalRows() const
+    {
+        waitForTotals();
+        return m_mode == Mode::Sql ? m_source.totalRows() : rowCount();
+    }
     // Rows read so far from a statement (all rows for memory rows).
-    int fetchedRows() const { return m_rowCount; }
-    bool canFetchMore(const QModelIndex& parent = QModelIndex()) const override;
+    int fetchedRows() const { return rowCount(); }
+    bool canFetchMore(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return !parent.isValid() && m_mode == Mode::Sql && m_source.canFetchMore();
+    }
     // Reads the next block (on a worker: asks for it; the rows come later).
-    void fetchMore(const QModelIndex& parent = QModelIndex()) override;
+    void fetchMore(const QModelIndex& parent = QModelIndex()) override
+    {
+        if (canFetchMore(parent))
+            m_source.fetchMore();
+    }
     // Reads every remaining row in one statement (on a worker: and waits for them).
-    void fetchAll();
-    // Makes the last rows of a statement read after its keys present without reading the ones
-    // before them: the last page is read backwards and the model has every row of the result from
-    // then on, those between the rows read and the last page read a page at a time when they are
-    // asked for (by position, from whichever side is nearer). Waits for the count. False when that
-    // cannot be done (no keys, a leading key, the count unknown): fetchAll() is the way then.
-    bool readLastRows();
+    void fetchAll() { m_source.fetchAll(); }
+    // Makes the last rows of a statement read after its keys present without reading the ones before
+    // them: the last page is read backwards; the rows between are read a page at a time when asked for
+    // (from whichever side is nearer). Waits for the count. False when that cannot be done (no keys, a
+    // leading key, the count unknown): fetchAll() is the way then.
+    bool readLastRows() { return m_mode == Mode::Sql && m_source.readLastRows(); }
     // True while rows of the result between the pages read are still to be read (see readLastRows).
-    bool hasUnreadRows() const { return m_cache.sparse(); }
+    bool hasUnreadRows() const { return m_source.hasUnreadRows(); }
     // True when the row's values are held (always, but for rows not read yet between pages).
-    bool isRowHeld(int row) const;
+    bool isRowHeld(int row) const
+    {
+        return row >= 0 && row < rowCount() && (m_mode != Mode::Sql || m_source.holds(row));
+    }
     // Waits until what was asked of a worker (a query, a block, a new order, a filter) has come and
     // shows; nothing to wait for on the window's connection.
-    void waitForRows();
-    void setFetchBlockSize(int rows) { m_blockSize = qMax(1, rows); }
-    int fetchBlockSize() const { return m_blockSize; }
+    void waitForRows() { m_source.waitForRows(); }
+    void setFetchBlockSize(int rows) { m_source.setFetchBlockSize(rows); }
+    int fetchBlockSize() const { return m_source.fetchBlockSize(); }
 
-    QVariant value(int row, const QString& field) const;
-    QVariant value(int row, int column) const; // model column
+    QVariant value(int row, const QString& field) const { return fieldValue(row, m_map.fieldIndex(field)); }
+    QVariant value(int row, int column) const { return fieldValue(row, m_map.fieldOfColumn(column)); } // model column
     QVariantList rowValues(int row) const;     // by source field
     QString displayText(int row, int column) const;
 
@@ -187,14 +195,18 @@ public:
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
     // The model column the rows are sorted by (-1: the source's own order).
     int sortColumn() const;
-    Qt::SortOrder sortOrder() const { return m_st.sortOrder; }
+    Qt::SortOrder sortOrder() const { return m_mode == Mode::Sql ? m_source.statement().sortOrder : m_sortOrder; }
 
     // --- footer ---------------------------------------------------------------------------------
     // The footer text of a model column: static text, or the column's sum in its display format
     // (waits for deferred totals unless wait is false; a sum not known yet is then empty).
     QString footerText(int column, bool wait = true) const;
     // The footer sum of a model column (null when the column has none). Money when exact.
-    QVariant footerValue(int column) const;
+    QVariant footerValue(int column) const
+    {
+        waitForTotals();
+        return column >= 0 && column < m_sums.size() ? m_sums.at(column) : QVariant();
+    }
 
     // --- export -----------------------------------------------------------------------------------
     // Display texts of every row of the result for the given model columns, in the current order.
@@ -222,88 +234,37 @@ Q_SIGNALS:
 
 private:
     enum class Mode { Closed, Sql, Memory };
-    struct Opened; // a result read on its connection, before the model shows it
 
     void resetState();
-    // Runs a job on the connection of the current statement source: at once on the window's
-    // connection, or on the worker (done then runs later, on this thread).
-    void submit(QueryWorker* on, std::function<void(Database&)> job, std::function<void(bool cancelled)> done);
-    void readMore(qint64 limit); // -1: every remaining row
-    void applyBlock(GridBlock& block, qint64 limit);
-    // Opens (or re-opens) the statement source: prepare/materialize/first block, then show it.
-    bool open(GridStatement st, Database* db, QueryWorker* worker, QueryWorker* totals, Prepare prepare,
-              bool keepTable);
-    void show(Opened& o);
-    void releaseTable();
-    // Count and sums of the statement source: later (deferred, or on a worker), or now, on the
-    // window's connection, the caller waiting (false with lastError() when they failed).
-    bool startTotals(bool now = false);
-    void finishTotals(); // waits for the totals being computed (or computes them here) and applies them
-    void applyTotals(const GridTotalsResult& r);
-    QStringList summedFields(QList<int>* columns) const;
+    // After the source opened a statement: one that failed on the window's connection leaves the model
+    // empty and closed.
+    bool afterOpen(bool ok);
+    // Shows the result the source opened.
+    void show();
+    // Count and sums of the statement for the Sum footers (see GridStatementSource::startTotals).
+    bool startTotals();
+    void placeSums(const QList<int>& columns, const QVariantList& sums);
     void recomputeMemorySums();
-    int fieldOfColumn(int column) const;
-    // The declared type of a source field (through a column showing it), Auto when none.
-    GridValueType fieldType(int field) const;
+    // A display text: value through the column's display format, then the text hook.
+    QString textOf(int row, int column, const QVariant& value) const;
     QVariant cell(int row, int field) const
     {
-        if (m_mode != Mode::Sql)
-            return m_memory.at(row, field);
-        return row < m_cache.headRows() ? m_cache.head().value(row, field) : pagedCell(row, field);
+        return m_mode == Mode::Sql ? m_source.value(row, field) : m_memory.at(row, field);
     }
-    // A row after the ones read in order (readLastRows): from its page, read now when it is not yet.
-    QVariant pagedCell(int row, int field) const;
-    // Reads the page of the result around row, a row no page holds yet; false when it failed.
-    bool readPageAt(int row);
-    // The same on the worker without waiting (rows asked for by the view as it paints).
-    void askPageAt(int row);
-    // After a page was placed: a failed read is reported once the view has finished what it is doing.
-    void pageRead(bool done, const GridBlock& block);
-    // fetchAll while rows are unread between pages.
-    void readUnreadRows();
-    // True when every row of the result is held, in order (count and sums can come from them).
-    bool holdsAll() const { return !m_cache.sparse() && m_atEnd && m_rowCount >= m_serverRows; }
+    QVariant fieldValue(int row, int field) const
+    {
+        return field < 0 || row < 0 || row >= rowCount() ? QVariant() : cell(row, field);
+    }
 
-    GridColumns m_columns;
-    QHash<QString, GridValueType> m_declaredTypes; // lower-case field → type, kept across column sets
-    QList<int> m_columnField; // model column → source field index, -1 when missing
-
+    GridFieldMap m_map; // columns, the source's fields and which field each column shows
     Mode m_mode = Mode::Closed;
-    QStringList m_fields;
     GridMemoryRows m_memory; // memory rows
-    GridPageCache m_cache;   // statement rows read
-    quint64 m_pageTicket = 0; // the page asked of the worker for the view
-    int m_rowCount = 0;
-
-    // Statement source
-    GridStatement m_st;
-    Database* m_db = nullptr;             // the window's connection (setQuery)
-    QPointer<QueryWorker> m_worker;       // or a worker (setQueryOn)
-    QPointer<QueryWorker> m_totalsWorker; // the worker for count and sums over shared tables
-    QPointer<QueryWorker> m_queryWorker;  // the worker of the query of setQueryOn not shown yet
-    QString m_tableConnection;            // where m_st.table lives (window's connection by name)
-    QList<QMetaType> m_types;             // per source field, as the server describes it
-    bool m_atEnd = true;
-    qint64 m_serverRows = 0;
-    int m_blockSize = 256;
-    int m_generation = 0;                 // an answer for an older source is dropped
-    int m_openSerial = 0;                 // the query of setQueryOn whose answer is awaited
-    bool m_querying = false;              // setQueryOn until queryFinished
-    bool m_fetching = false;              // a block asked of the worker
-    bool m_sorting = false;               // the first block in a new order asked of the worker
-    quint64 m_fetchTicket = 0;
-
-    bool m_deferTotals = false;
-    mutable bool m_totalsKnown = true;
-    bool m_countKnown = false;            // the server's count (m_serverRows) is known
-    GridTotalsRunner m_totals;
-    QList<int> m_totalsColumns; // model columns of the sums being computed, in order
-    QStringList m_totalsFields; // … and the fields they sum
+    int m_sortField = -1;    // … and the field they are sorted by
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    int m_changing = 0;      // structure changes under way, the source's too (see ChangeScope)
+    GridStatementSource m_source{m_changing};
 
     bool m_editable = false;
-    int m_changing = 0; // structure changes under way (see fetchMore)
-
     QList<QVariant> m_sums; // per model column, for Sum footers
-    QString m_lastError;
     TextHook m_textHook;
 };

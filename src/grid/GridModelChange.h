@@ -1,6 +1,7 @@
 #pragma once
 
-// Shared by the files GridModel is written in; not part of its interface.
+// Shared by GridModel and the statement source it shows (GridStatementSource); not part of their
+// interfaces.
 
 // Marks the model as changing its structure: a fetchMore arriving from a slot of one of the model's
 // own notifications (a view or checker reacting to modelReset or rowsInserted) is ignored, so no
